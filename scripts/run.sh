@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the driver and runs the demo against the bundled register emulator.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/scripts/install.sh"
+"$top/scripts/build.sh" release
+exec "$top/scripts/netns.sh" "$top/build/release/tools/demo/kvit_demo" "$top/build/release/src/driver/libtessel_driver.so"

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the sanitizer trees and runs every test, isolated from the network.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/scripts/install.sh"
+"$top/scripts/build.sh" asan
+"$top/scripts/build.sh" tsan
+scratch=$(mktemp -d /tmp/tessel-tests.XXXXXX)
+trap 'rm -rf "$scratch"' EXIT
+mkdir -p "$scratch/home" "$scratch/config"
+jobs=$(nproc)
+status=0
+for kind in asan tsan; do
+  echo "== tests: $kind"
+  HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" \
+    "$top/scripts/netns.sh" ctest --test-dir "$top/build/$kind" --output-on-failure -j "$jobs" \
+      $( [ "$kind" = tsan ] && echo "-L tsan" ) || status=1
+done
+exit $status
