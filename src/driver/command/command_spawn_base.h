@@ -1,0 +1,27 @@
+#pragma once
+
+#include <memory>
+
+#include <caf/actor.hpp>
+
+namespace ts {
+class caf_system_base;
+class timeouts_base;
+namespace logger {
+class logger_base;
+}
+}  // namespace ts
+
+namespace ts::driver {
+
+// Spawns a register's command actor, which turns driver commands into register requests.
+class command_spawn_base {
+ public:
+  virtual ~command_spawn_base() = default;
+  virtual caf::actor spawn() = 0;
+};
+
+std::unique_ptr<command_spawn_base> command_spawn_component(caf_system_base& system, logger::logger_base& logger,
+                                                             timeouts_base& timeouts);
+
+}  // namespace ts::driver

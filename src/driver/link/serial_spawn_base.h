@@ -1,0 +1,30 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <caf/actor.hpp>
+#include <caf/expected.hpp>
+
+namespace ts::protobuf {
+class device_interface;
+}
+
+namespace ts {
+
+class caf_system_base;
+namespace logger {
+class logger_base;
+}
+
+// Spawns the link actor of one serial port (8 data bits, no parity, one stop bit).
+class serial_spawn_base {
+ public:
+  virtual ~serial_spawn_base() = default;
+  virtual caf::expected<caf::actor> spawn(const protobuf::device_interface& interface, const std::string& port_name,
+                                          int baud_rate) = 0;
+};
+
+std::unique_ptr<serial_spawn_base> get_serial_spawn_component(caf_system_base& system, logger::logger_base& logger);
+
+}  // namespace ts
