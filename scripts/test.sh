@@ -13,6 +13,7 @@ status=0
 for kind in asan tsan; do
   echo "== tests: $kind"
   HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" \
+    TSAN_OPTIONS="suppressions=$top/scripts/tsan.supp" \
     "$top/scripts/netns.sh" ctest --test-dir "$top/build/$kind" --output-on-failure -j "$jobs" \
       $( [ "$kind" = tsan ] && echo "-L tsan" ) || status=1
 done
