@@ -3,5 +3,5 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install.sh"
-"$top/scripts/build.sh" release
+"$top/scripts/build.sh" release kvit_demo tessel_driver
 exec "$top/scripts/netns.sh" "$top/build/release/tools/demo/kvit_demo" "$top/build/release/src/driver/libtessel_driver.so"
