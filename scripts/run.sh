@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the driver and runs the demo against the bundled register emulator.
+# Installs what is missing, builds the driver and runs the demo host against it.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install.sh"
