@@ -17,4 +17,9 @@ for kind in asan tsan; do
     "$top/scripts/netns.sh" ctest --test-dir "$top/build/$kind" --output-on-failure -j "$jobs" \
       $( [ "$kind" = tsan ] && echo "-L tsan" ) || status=1
 done
+# Short coverage-guided runs over the readers that take bytes from outside.
+for fuzz in "$top"/scripts/fuzz*.sh; do
+  echo "== fuzz: $(basename "$fuzz")"
+  "$fuzz" || status=1
+done
 exit $status

@@ -1,0 +1,127 @@
+#include "command/command_type_name.h"
+
+#include <cstdint>
+#include <iterator>
+
+namespace ts::driver {
+
+QString command_type_name(command_type type)
+{
+    // Indexed by the command value; nullptr where a value has no name.
+    static constexpr const char* names[] = {
+        "OPEN_CONNECTION",
+        "CLOSE_CONNECTION",
+        "OCCUPY_DEVICE",
+        "UNOCCUPY_DEVICE",
+        "SET_SERVICE_MODE",
+        "GET_ALL_DEVICE",
+        "SEND_FROM_DEVICE",
+        "SET_PARAM_INT",
+        "SET_PARAM_DOUBLE",
+        "SET_PARAM_BOOL",
+        "SET_PARAM_STRING",
+        "SET_PARAM_BYTEARRAY",
+        "SET_PARAM_DATETIME",
+        "GET_PARAM_INT",
+        "GET_PARAM_DOUBLE",
+        "GET_PARAM_BOOL",
+        "GET_PARAM_STRING",
+        "GET_PARAM_BYTEARRAY",
+        "GET_PARAM_DATETIME",
+        "OPEN_DEVICE",
+        "CLOSE_DEVICE",
+        "BEEP",
+        "QUERY_DATA",
+        "FN_QUERY_DATA",
+        "REPORT",
+        "CASH_INCOME",
+        "CASH_OUTCOME",
+        "OPEN_SHIFT",
+        "CHECK_DOCUMENT_CLOSED",
+        "OPERATOR_LOGIN",
+        "PRINT_CLICHE",
+        "PRINT_TEXT",
+        "PRINT_TEXT_AREA",
+        "DEVICE_REBOOT",
+        "CUT",
+        "LINE_FEED",
+        "PRINT_BARCODE",
+        "PRINT_PICTURE",
+        "PRINT_PIXEL_BUFFER",
+        "PRINT_PICTURE_BY_NUMBER",
+        "OPEN_DRAWER",
+        "OPEN_DRAWER_IMPULSE",
+        "CLEAR_PICTURES",
+        "READ_DEVICE_SETTING",
+        "WRITE_DEVICE_SETTING",
+        "COMMIT_SETTING",
+        "RUN_COMMAND",
+        "WRITE_DATE_TIME",
+        "INIT_SETTINGS",
+        "RESET_SETTINGS",
+        "INIT_DEVICE",
+        "UTIL_FORM_TLV",
+        "UTIL_TAG_INFO",
+        "UPLOAD_PICTURE_MEMORY",
+        "UPLOAD_PIXEL_BUFFER_MEMORY",
+        "DOWNLOAD_PICTURE",
+        "DOWNLOAD_PIXEL_BUFFER",
+        "OPEN_RECEIPT",
+        "CANCEL_RECEIPT",
+        "REGISTRATION",
+        "RECEIPT_TAX",
+        "PAYMENT",
+        "CLOSE_RECEIPT",
+        "RECEIPT_TOTAL",
+        "UTIL_MAPPING",
+        "FN_OPERATION",
+        "UTIL_FORM_NOMECLATURE",  // sic: the established name, keep it
+        "PARSE_MARKING_CODE",
+        "BEGIN_READ_RECORDS",
+        "READ_NEXT_RECORD",
+        "END_READ_RECORDS",
+        "READ_MODEL_FLAGS",
+        nullptr,  // 72
+        "INIT_MGM",
+        "UPLOAD_FILE",
+        nullptr,  // 75
+        "READ_DEVICE_SETTING_RAW",
+        "WRITE_DEVICE_SETTING_RAW",
+        "ENABLE_OFD_CHANNEL",
+        "DISABLE_OFD_CHANNEL",
+        "BEGIN_MARKING_CODE_VALIDATION",
+        "CANCEL_MARKING_CODE_VALIDATION",
+        "GET_MARKING_CODE_VALIDATION_STATUS",
+        "ACCEPT_MARKING_CODE",
+        "DECLINE_MARKING_CODE",
+        "CLEAR_MARKING_CODE_VALIDATION_RESULT",
+        "CHECK_MARKING_CODE_VALIDATION_READY",
+        "UPDATE_FNM_KEYS",
+        "PING_MARKING_SERVER",
+        "GET_MARKING_SERVER_STATUS",
+        nullptr,  // 90
+        "SALE_OF_LABELED_PRODUCTS",
+        "WRITE_SALES_NOTICE",
+        "SYNC_FILE",
+        "FN_WRITE_ATTRIBUTES",
+        "COPY_LOG_FILE",
+        "VALIDATE_JSON",
+        "GET_JSON_DATA",
+        "SET_JSON_DATA",
+        "PROCESS_JSON",
+        "EXEC_DRIVER_SCRIPT",
+        "GET_SCRIPT_DATA",
+        "SET_SCRIPT_DATA",
+        "SET_SETTINGS",
+        "ERROR_DESCRIPTION",
+        "ERROR_CODE",
+        "GET_SETTINGS",
+    };
+    const auto index = static_cast<std::uint32_t>(type);
+    if (index >= std::size(names) || names[index] == nullptr) {
+        return QStringLiteral("UNKNOWN");
+    }
+    return QString::fromLatin1(names[index]);
+}
+
+}  // namespace ts::driver
