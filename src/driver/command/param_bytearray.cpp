@@ -1,7 +1,5 @@
 #include "command/param_bytearray.h"
 
-#include "link/link_text.h"
-
 #include <cmath>
 #include <utility>
 
@@ -49,7 +47,16 @@ double param_bytearray::to_double() const
 QString param_bytearray::to_string() const
 {
     // Two lower-case hex digits and a space for every byte, the last included.
-    return ts::bytes_to_hex(value_, " ");
+    // (Kept free of the link library so the codec fuzz target builds on its own.)
+    static const char hex[] = "0123456789abcdef";
+    QString text;
+    text.reserve(static_cast<int>(value_.size() * 3));
+    for (const std::uint8_t b : value_) {
+        text.append(QLatin1Char(hex[b >> 4]));
+        text.append(QLatin1Char(hex[b & 0x0F]));
+        text.append(QLatin1Char(' '));
+    }
+    return text;
 }
 
 std::int64_t param_bytearray::to_int64() const
