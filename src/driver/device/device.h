@@ -1,16 +1,19 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include <QString>
 #include <caf/actor.hpp>
 
+#include "command/command_type.h"
 #include "device/device_base.h"
+#include "dictionary/device_settings.h"
 #include "dictionary/error.h"
+#include "link/timeouts.h"
 
 namespace ts {
 class caf_system_base;
-class timeouts_base;
 class standard_path_base;
 namespace logger {
 class logger_base;
@@ -19,10 +22,13 @@ class logger_base;
 
 namespace ts::driver {
 
-// One register. Operations that reach the register answer "not supported" until the command
-// path to the register's actors exists.
+// One register. The settings operations work on the device's own driver settings; every
+// operation that needs the register goes through send_command, which answers "not supported"
+// until the command path to the register's actors exists.
 class device final : public device_base {
  public:
+  // Loads the settings from settings.json in the settings folder; a missing or unreadable file
+  // leaves the defaults.
   device(std::string uid, caf::actor manager, caf_system_base& system, logger::logger_base& logger,
          timeouts_base& timeouts, standard_path_base& paths);
 
@@ -34,14 +40,120 @@ class device final : public device_base {
   int open() override;
   int close() override;
 
+  void set_param_int(int id, std::int32_t value) override;
+  void set_param_double(int id, double value) override;
+  void set_param_bool(int id, bool value) override;
+  void set_param_str(int id, const QString& value) override;
+  void set_param_datetime(int id, std::int64_t seconds) override;
+  void set_param_bytearray(int id, const std::vector<std::uint8_t>& value) override;
+  std::int32_t get_param_int(int id) override;
+  double get_param_double(int id) override;
+  bool get_param_bool(int id) override;
+  QString get_param_str(int id) override;
+  std::int64_t get_param_datetime(int id) override;
+  std::vector<std::uint8_t> get_param_bytearray(int id) override;
+
+  QString get_settings() override;
+  int set_settings(const QString& json) override;
+  QString get_single_setting(const QString& key) override;
+  void set_single_setting(const QString& key, const QString& value) override;
+  int apply_single_settings() override;
+
+  QString get_device_list() override;
+  int sale_of_labeled_products() override;
+  int set_service_mode(bool on) override;
+
+  int beep() override;
+  int query_data() override;
+  int fn_query_data() override;
+  int report() override;
+  int cash_income() override;
+  int cash_outcome() override;
+  int open_shift() override;
+  int check_document_closed() override;
+  int operator_login() override;
+  int print_cliche() override;
+  int print_text() override;
+  int line_feed() override;
+  int device_reboot() override;
+  int cut() override;
+  int print_picture() override;
+  int print_picture_by_number() override;
+  int print_barcode() override;
+  int open_drawer() override;
+  int clear_pictures() override;
+  int read_device_setting() override;
+  int write_device_setting() override;
+  int commit_settings() override;
+  int run_command() override;
+  int write_date_time() override;
+  int init_settings() override;
+  int reset_settings() override;
+  int init_device() override;
+  int util_form_tlv() override;
+  int upload_picture_memory() override;
+  int upload_pixel_buffer_memory() override;
+  int download_picture() override;
+  int download_pixel_buffer() override;
+  int print_pixel_buffer() override;
+  int util_tag_info() override;
+  int open_receipt() override;
+  int cancel_receipt() override;
+  int registration() override;
+  int receipt_tax() override;
+  int payment() override;
+  int close_receipt() override;
+  int receipt_total() override;
+  int util_mapping() override;
+  int fn_operation() override;
+  int util_form_nomenclature() override;
+  int parse_marking_code() override;
+  int begin_read_records() override;
+  int read_next_record() override;
+  int end_read_records() override;
+  int read_model_flags() override;
+  int init_mgm() override;
+
+  int upload_file(int type, const QString& path) override;
+  int download_file(const QString& path) override;
+
+  int read_device_setting_raw() override;
+  int write_device_setting_raw() override;
+  int enable_ofd_channel() override;
+  int disable_ofd_channel() override;
+  int begin_marking_code_validation() override;
+  int cancel_marking_code_validation() override;
+  int get_marking_code_validation_status() override;
+  int accept_marking_code() override;
+  int decline_marking_code() override;
+  int clear_marking_code_validation_result() override;
+  int check_marking_code_validations_ready() override;
+  int update_fnm_keys() override;
+  int write_sales_notice() override;
+  int ping_marking_server() override;
+  int get_marking_server_status() override;
+  int fn_write_attributes() override;
+  int copy_log_file() override;
+
+  int validate_json() override;
+  int process_json() override;
+  int exec_driver_script() override;
+  int upload_driver_script() override;
+  int exec_driver_script_by_id() override;
+
   int error_code() const override;
   QString error_description() const override;
   void reset_error() override;
 
-  // Clears the error state, stores error 11 and answers -1.
-  int not_supported();
+  int not_supported() override;
+  int invalid_param() override;
 
  private:
+  // Clears the error state, names the command in the log and asks the register; 0 or -1.
+  int send_command(command_type type, const std::string& payload, timeouts_base::duration timeout);
+  int command(command_type type, timeouts_base::duration timeout) { return send_command(type, {}, timeout); }
+  // Puts the collection of changes in force; reconnects an open device with the new settings.
+  int adopt_changes();
   void set_error(error::value code, const QString& description = QString());
 
   const std::string uid_;
@@ -50,7 +162,9 @@ class device final : public device_base {
   caf_system_base& system_;
   logger::logger_base& logger_;
   timeouts_base& timeouts_;
-  standard_path_base& paths_;
+  device_settings settings_;
+  // Settings given but not yet in force; empty when nothing is pending.
+  std::shared_ptr<device_settings> pending_settings_;
   bool opened_ = false;
   bool occupied_ = false;
   bool service_mode_ = false;

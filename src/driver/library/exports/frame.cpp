@@ -10,4 +10,10 @@ void trace(const char* exported_name) {
   std::fflush(stdout);
 }
 
+QString from_wide(const wchar_t* text) { return text == nullptr ? QString() : QString::fromWCharArray(text); }
+
+QString task_line(const export_name& name) {
+  return QStringLiteral("[library] ") + QString::fromLatin1(name.name) + QString::fromLatin1(name.log_suffix);
+}
+
 }  // namespace ts::driver::exports
