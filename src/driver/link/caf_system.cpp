@@ -10,6 +10,7 @@ namespace ts {
 void init_type_id_block() {}
 
 void add_driver_message_types(caf::actor_system_config& config) {
+  add_program_message_types(config);
   config.add_message_types<caf::id_block::ts_driver>();
 }
 

@@ -18,8 +18,10 @@ namespace logger {
 class logger_base;
 }
 
-// How a TCP link carries the frames: 0 as a plain byte stream.
-enum class tcp_behavior : std::uint32_t { stream = 0 };
+// How a TCP link carries the frames. The driver uses `stream`: frames back to back, as on a
+// serial port. `chunks` serves register firmware that wraps every write in a chunk with a
+// 4-byte big-endian length.
+enum class tcp_behavior : std::uint32_t { stream = 0, chunks = 1 };
 
 // Connects to a register's network port and spawns the link actor on the open connection.
 class tcp_spawn_base {

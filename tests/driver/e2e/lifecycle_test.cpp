@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,7 +76,8 @@ TEST_F(lifecycle, create_starts_the_driver_and_the_last_destroy_ends_it) {
   const std::string text = log();
   EXPECT_NE(text.find("[info] [library] libkvit_create() addr = " + decimal(&handle)), std::string::npos);
   EXPECT_NE(text.find("[devices_manager]  Создаем устройство 1"), std::string::npos);
-  EXPECT_NE(text.find("[devices_manager]  Устройству 1 присвоен адрес = " + decimal(handle)), std::string::npos);
+  // The line names the caller's handle variable, not the handle.
+  EXPECT_NE(text.find("[devices_manager]  Устройству 1 присвоен адрес = " + decimal(&handle)), std::string::npos);
   EXPECT_NE(text.find("[info] [library] libkvit_destroy() addr = " + decimal(&handle)), std::string::npos);
   EXPECT_NE(text.find("[debug] [library] devices_empty"), std::string::npos);
   EXPECT_NE(last_line().find("[debug] logger shutdown"), std::string::npos) << last_line();
@@ -88,8 +90,12 @@ TEST_F(lifecycle, each_exported_function_but_destroy_names_itself_on_standard_ou
   libkvit_get_version_string();
   libkvit_init_library(nullptr);
   libkvit_destroy(&handle);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-            "libkvit_create\nlibkvit_get_version_string\nlibkvit_init_library\n");
+  // The shared actors trace their end on standard output too; those lines are not the exports'.
+  std::istringstream captured(::testing::internal::GetCapturedStdout());
+  std::string names;
+  for (std::string line; std::getline(captured, line);)
+    if (line.find("on_exit() ") == std::string::npos) names += line + "\n";
+  EXPECT_EQ(names, "libkvit_create\nlibkvit_get_version_string\nlibkvit_init_library\n");
 }
 
 TEST_F(lifecycle, destroy_takes_the_handle_itself_and_a_second_device_keeps_the_run_going) {
@@ -98,12 +104,12 @@ TEST_F(lifecycle, destroy_takes_the_handle_itself_and_a_second_device_keeps_the_
   ASSERT_EQ(libkvit_create(&first), 0);
   ASSERT_EQ(libkvit_create(&second), 0);
   EXPECT_NE(first, second);
-  EXPECT_NE(log().find("Уже есть устройство с таким UID: 1"), std::string::npos);
 
   libkvit_destroy(reinterpret_cast<libkvit_handle*>(first));
   EXPECT_GT(thread_count(), threads_before) << "one device is left";
   libkvit_destroy(&second);
   EXPECT_EQ(thread_count_settled(threads_before), threads_before);
+  EXPECT_NE(log().find("Уже есть устройство с таким UID: 1"), std::string::npos);
 }
 
 TEST_F(lifecycle, bad_handle_arguments_change_nothing) {
@@ -114,10 +120,11 @@ TEST_F(lifecycle, bad_handle_arguments_change_nothing) {
   libkvit_handle stranger = reinterpret_cast<libkvit_handle>(&handle);
   libkvit_destroy(nullptr);
   libkvit_destroy(&stranger);  // holds no handle
-  EXPECT_NE(log().find("check handle err"), std::string::npos);
   libkvit_handle again = handle;
   libkvit_destroy(&again);
   libkvit_destroy(&again);  // already gone: the run ended, nothing happens
+  // The log is complete once the run has ended.
+  EXPECT_NE(log().find("check handle err " + decimal(stranger)), std::string::npos);
 }
 
 TEST_F(lifecycle, handles_created_and_destroyed_from_many_threads_at_once) {

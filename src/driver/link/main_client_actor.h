@@ -1,0 +1,145 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <QString>
+#include <boost/multi_index/member.hpp>
+#include <boost/multi_index/ordered_index.hpp>
+#include <boost/multi_index/sequenced_index.hpp>
+#include <boost/multi_index_container.hpp>
+#include <caf/event_based_actor.hpp>
+
+#include "command/command_type.h"
+#include "dictionary/error.h"
+#include "tessel.pb.h"
+
+namespace ts {
+class timeouts_base;
+class serial_spawn_base;
+class tcp_spawn_base;
+namespace logger {
+class logger_base;
+}
+}  // namespace ts
+
+namespace ts::driver {
+
+// The driver's one client of the register service protocol and the owner of the links. Each
+// distinct connection setting gets one link and one interface id ("1", "2", ...); registers
+// with the same setting share it. Commands become service requests to the package actor, and
+// each response becomes a reply to the device-manager actor for the register that asked.
+//
+// The actor never waits inside a handler: a new link is opened (port opened or TCP connection
+// made, its connection id asked for, the transport registered with it) by a helper actor of its
+// own, and the register's OPEN_CONNECTION is answered when the helper reports back. A response
+// is taken only for a register listed on the interface it arrived on.
+class main_client_actor : public caf::event_based_actor {
+ public:
+  main_client_actor(caf::actor_config& config, logger::logger_base* logger, timeouts_base* timeouts,
+                    serial_spawn_base* serial_spawn, tcp_spawn_base* tcp_spawn);
+
+  caf::behavior make_behavior() override;
+  void on_exit() override;
+
+  struct interface_record {
+    std::string id;
+    std::string conn_id;
+    ts::protobuf::device_interface interface;  // `id` cleared
+    std::string key;                            // the serialized interface: equal settings, equal keys
+    caf::actor link;                            // empty while the link is being opened
+    bool opening = false;
+  };
+
+  struct device_record {
+    std::string uid;
+    std::string interface_id;
+  };
+
+ private:
+  struct by_key {};
+  struct by_id {};
+  struct by_uid {};
+  struct by_interface {};
+
+  using interface_table = boost::multi_index_container<
+      interface_record,
+      boost::multi_index::indexed_by<
+          boost::multi_index::sequenced<>,
+          boost::multi_index::ordered_non_unique<
+              boost::multi_index::tag<by_key>,
+              boost::multi_index::member<interface_record, std::string, &interface_record::key>>,
+          boost::multi_index::ordered_unique<
+              boost::multi_index::tag<by_id>,
+              boost::multi_index::member<interface_record, std::string, &interface_record::id>>>>;
+
+  using device_table = boost::multi_index_container<
+      device_record,
+      boost::multi_index::indexed_by<
+          boost::multi_index::ordered_unique<boost::multi_index::tag<by_uid>,
+                                             boost::multi_index::member<device_record, std::string, &device_record::uid>>,
+          boost::multi_index::ordered_non_unique<
+              boost::multi_index::tag<by_interface>,
+              boost::multi_index::member<device_record, std::string, &device_record::interface_id>>>>;
+
+  void on_init(const caf::actor& device_manager, const caf::actor& package, const caf::actor& transport);
+  void on_terminate();
+  void on_device_cmd(const std::string& uid, command_type type, const std::string& data);
+  void on_close_connection(const std::string& interface_id, const std::string& conn_id);
+  error::value on_link_opened(const std::string& interface_id, const caf::actor& link, const std::string& conn_id,
+                              error::value result);
+
+  void open_connection(const std::string& uid, const std::string& data);
+  void close_connection(const std::string& uid);
+  void upload_chunk(const std::string& uid, const std::string& data);
+  // Wraps one inner request and sends it to the package actor on the register's interface.
+  template <typename Atom, typename Request>
+  void send_request(Atom atom, const std::string& uid, command_type type, const Request& request);
+
+  // The interface record of a listed register, or nullptr.
+  const interface_record* interface_of(const std::string& uid) const;
+  // True when a response for `uid` may come from this interface and connection.
+  bool accepts(const std::string& uid, const std::string& interface_id, const std::string& conn_id,
+               const char* kind);
+
+  void add_device(const std::string& uid, const std::string& interface_id);
+  void remove_device(const std::string& uid);
+  void remove_interface(const std::string& interface_id);
+  std::string next_interface_id() const;
+
+  void reply_to_device(const std::string& uid, command_type type, error::value code, const std::string& text);
+  void reply_device_answer(const std::string& uid, std::uint8_t frame_id, error::value code, const std::string& data);
+  void log(const QString& text);
+
+  QString prefix_;
+  logger::logger_base* logger_;
+  timeouts_base* timeouts_;
+  serial_spawn_base* serial_spawn_;
+  tcp_spawn_base* tcp_spawn_;
+  caf::actor device_manager_;
+  caf::actor package_;
+  caf::actor transport_;
+  interface_table interfaces_;
+  device_table devices_;
+  // Registers whose OPEN_CONNECTION waits for a link being opened, by interface id.
+  std::map<std::string, std::vector<std::string>> waiting_;
+  caf::behavior main_;
+  caf::behavior initial_;
+};
+
+// Where one link goes, read from an interface's data ("port:baud", "host:port", or for a port
+// pair four items of which the last two count). False, with the reason, when the data cannot
+// name a port: too few items, a baud rate that is not a positive number, a TCP port that is not
+// a number from 1 to 65535, a host holding ':', or an interface type that has no link.
+struct link_target {
+  enum class kind { serial, tcp } type = kind::serial;
+  std::string port_name;   // serial
+  int baud_rate = 0;       // serial
+  std::string host;        // TCP
+  std::uint16_t port = 0;  // TCP
+};
+bool parse_link_target(const ts::protobuf::device_interface& interface, link_target& out, QString& refusal);
+
+}  // namespace ts::driver

@@ -1,0 +1,130 @@
+// The emulator as a program: started by the test, found through the line it prints, stopped by
+// its pid.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "emulator_client.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class emulator_process {
+ public:
+  explicit emulator_process(std::vector<std::string> args) {
+    int out[2];
+    if (::pipe(out) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(out[1], STDOUT_FILENO);
+      ::close(out[0]);
+      ::close(out[1]);
+      std::vector<char*> argv;
+      std::string program = KKT_EMULATOR_PATH;
+      argv.push_back(program.data());
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      ::execv(program.c_str(), argv.data());
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    output_ = ::fdopen(out[0], "r");
+  }
+
+  ~emulator_process() {
+    if (pid_ > 0 && !stopped_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (output_ != nullptr) ::fclose(output_);
+  }
+
+  std::string next_line() {
+    char buffer[256];
+    if (output_ == nullptr || std::fgets(buffer, sizeof buffer, output_) == nullptr) return {};
+    std::string line = buffer;
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    return line;
+  }
+
+  // Sends SIGTERM to the pid and waits; the exit status.
+  int stop() {
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    stopped_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  int wait_exit() {
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    stopped_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  FILE* output_ = nullptr;
+  bool stopped_ = false;
+};
+
+TEST(emulator_process, serves_tcp_with_fault_switches_logs_frames_and_stops_on_sigterm) {
+  ts::test::temp_dir dir;
+  const std::string log = dir.str() + "/frames.jsonl";
+  emulator_process emulator({"--tcp", "0", "--log", log, "--fault", "result_code=621@occupy"});
+  const std::string line = emulator.next_line();
+  const std::string prefix = "listening 127.0.0.1:";
+  ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+  const int port = std::stoi(line.substr(prefix.size()));
+
+  ts::test::emulator_client client;
+  ASSERT_TRUE(client.connect_tcp(static_cast<std::uint16_t>(port)));
+  client.send_package(1, ts::test::occupy_request("1"));
+  auto got = client.read_response();
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->second.occupy().result(), 621);
+  // The switch bent only the answer, and only once: the device is occupied.
+  client.send_package(2, ts::test::occupy_request("1", false));
+  got = client.read_response();
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->second.unoccupy().result(), 0);
+
+  EXPECT_EQ(emulator.stop(), 0);
+  EXPECT_EQ(emulator.next_line(), "stopped");
+  const auto lines = ts::test::read_lines(log);
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_NE(lines[1].find("\"dir\":\"in\""), std::string::npos);
+  EXPECT_NE(lines[2].find("\"result\":621"), std::string::npos);
+}
+
+TEST(emulator_process, prints_the_pty_it_serves) {
+  emulator_process emulator({"--pty", "--uid", "7"});
+  const std::string line = emulator.next_line();
+  ASSERT_EQ(line.rfind("pty /dev/pts/", 0), 0u) << line;
+  ts::test::emulator_client client;
+  ASSERT_TRUE(client.open_pty(line.substr(4)));
+  client.send_package(1, ts::test::occupy_request("7"));
+  const auto got = client.read_response();
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->second.occupy().result(), 0);
+  EXPECT_EQ(emulator.stop(), 0);
+}
+
+TEST(emulator_process, refuses_unknown_arguments) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--fault", "melt_down"}, {"--tcp", "70000"}, {"--bogus"}}) {
+    emulator_process emulator(args);
+    EXPECT_EQ(emulator.wait_exit(), 2) << args[0];
+  }
+}
+
+}  // namespace

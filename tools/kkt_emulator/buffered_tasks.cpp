@@ -1,0 +1,115 @@
+#include "kkt_emulator/buffered_tasks.h"
+
+#include "kkt_emulator/frame_log.h"
+
+namespace ts::kkt_emulator {
+
+namespace {
+
+constexpr const char* service_kind = "device_cmd";
+
+bytes status(std::uint8_t s) { return {s}; }
+
+}  // namespace
+
+task_reply buffered_tasks::handle(device_state& device, const bytes& request) {
+  if (request.empty()) return {status(task_status::error), {}, "empty task request"};
+  if (auto refusal = faults_.take(fault::refuse, service_kind, false)) {
+    const int code = refusal->param >= 0xB1 && refusal->param <= 0xB4 ? refusal->param : task_status::refused;
+    return {status(static_cast<std::uint8_t>(code)), {}, "fault refuse"};
+  }
+  switch (request[0]) {
+    case task_code::add:
+      return on_add(device, request);
+    case task_code::ack: {
+      if (request.size() < 2) return {status(task_status::error), {}, "ack without task id"};
+      if (device.tasks.erase(request[1]) == 0) return {status(task_status::error), {}, "ack of an unknown task"};
+      return {status(task_status::result), {}, "ack"};
+    }
+    case task_code::req: {
+      if (request.size() < 2) return {status(task_status::error), {}, "req without task id"};
+      const auto found = device.tasks.find(request[1]);
+      if (found == device.tasks.end()) return {status(task_status::error), {}, "req of an unknown task"};
+      bytes answer = status(task_status::result);
+      answer.insert(answer.end(), found->second.result.begin(), found->second.result.end());
+      return {answer, {}, "req"};
+    }
+    case task_code::abort:
+      device.tasks.clear();
+      device.pending_eot.reset();
+      return {status(task_status::result), {}, "abort"};
+    default:
+      return {status(task_status::error), {}, "unknown task code"};
+  }
+}
+
+task_reply buffered_tasks::on_add(device_state& device, const bytes& request) {
+  if (request.size() < 5) return {status(task_status::error), {}, "add shorter than five bytes"};
+  const std::uint8_t flags = request[1];
+  const std::uint8_t id = request[2];
+  if (auto forced = faults_.take(fault::add_status, service_kind, false)) {
+    return {status(static_cast<std::uint8_t>(forced->param)), {}, "fault add_status"};
+  }
+  if (flags & task_flag::end_of_transfer) {
+    device.pending_eot = id;
+    return {status(task_status::waiting), {}, "end-of-transfer slot armed"};
+  }
+  const bytes body(request.begin() + 5, request.end());
+  if (!(flags & task_flag::command)) {
+    device.exchange_records.push_back(body);
+    return {status(task_status::in_progress), {}, "exchange record"};
+  }
+
+  task_entry entry;
+  entry.id = id;
+  entry.request = body;
+  entry.result = commands_.answer(device, body);
+  device.tasks[id] = entry;
+
+  task_reply reply;
+  reply.answer = status(task_status::in_progress);
+  reply.note = "command " + to_hex(body);
+  if (faults_.take(fault::no_async, service_kind, false)) {
+    reply.note += "; fault no_async";
+    return reply;
+  }
+  bytes async;
+  if (faults_.take(fault::async_short, service_kind, false)) {
+    async = status(task_status::async_done);
+    reply.note += "; fault async_short";
+  } else {
+    std::uint8_t first = task_status::async_done;
+    if (faults_.take(fault::async_abort, service_kind, false)) {
+      first = task_status::async_aborted;
+      reply.note += "; fault async_abort";
+    }
+    std::uint8_t named = id;
+    if (auto wrong = faults_.take(fault::async_wrong_task, service_kind, false)) {
+      named = static_cast<std::uint8_t>(wrong->param != 0 ? wrong->param : (id % 0xDD) + 1);
+      reply.note += "; fault async_wrong_task";
+    }
+    async = {first, named};
+    async.insert(async.end(), entry.result.begin(), entry.result.end());
+  }
+  reply.followups.push_back(async);
+  if (faults_.take(fault::duplicate_async, service_kind, false)) {
+    reply.followups.push_back(async);
+    reply.note += "; fault duplicate_async";
+  }
+  return reply;
+}
+
+bytes buffered_tasks::complete_end_of_transfer(device_state& device, const bytes& record) {
+  if (!device.pending_eot) return {};
+  const std::uint8_t id = *device.pending_eot;
+  device.pending_eot.reset();
+  task_entry entry;
+  entry.id = id;
+  entry.result = record;
+  device.tasks[id] = entry;
+  bytes async{task_status::async_done, id};
+  async.insert(async.end(), record.begin(), record.end());
+  return async;
+}
+
+}  // namespace ts::kkt_emulator

@@ -1,0 +1,65 @@
+#include "kkt_emulator/command_table.h"
+
+#include <algorithm>
+
+namespace ts::kkt_emulator {
+
+namespace {
+
+template <typename Map>
+auto longest_prefix(const Map& map, const bytes& request) {
+  auto best = map.end();
+  std::size_t best_length = 0;
+  for (auto it = map.begin(); it != map.end(); ++it) {
+    const bytes& key = it->first;
+    if (key.size() > request.size() || key.size() < best_length) continue;
+    if (!std::equal(key.begin(), key.end(), request.begin())) continue;
+    if (best == map.end() || key.size() > best_length) {
+      best = it;
+      best_length = key.size();
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+bytes not_supported_answer() { return {0x55, 0x6C}; }
+
+bytes success_answer(const bytes& data) {
+  bytes out{0x00, 0x00};
+  out.insert(out.end(), data.begin(), data.end());
+  return out;
+}
+
+command_table::command_table() { add_connection_commands(*this); }
+
+void command_table::add(const bytes& command, command_handler handler) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  handlers_[command] = std::move(handler);
+}
+
+void command_table::set_canned(const bytes& command, const bytes& answer) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  canned_[command] = answer;
+}
+
+void command_table::clear_canned() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  canned_.clear();
+}
+
+bytes command_table::answer(device_state& device, const bytes& request) const {
+  command_handler handler;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto canned = longest_prefix(canned_, request);
+    if (canned != canned_.end()) return canned->second;
+    const auto found = longest_prefix(handlers_, request);
+    if (found == handlers_.end()) return not_supported_answer();
+    handler = found->second;
+  }
+  return handler(device, request);
+}
+
+}  // namespace ts::kkt_emulator

@@ -1,0 +1,124 @@
+#pragma once
+
+// A cash register of our own for tests: it listens on 127.0.0.1 (or on a pseudo-terminal),
+// decodes the driver's frames, answers them as the register's service and buffered-task
+// layers do, and records every frame. Fault switches make it misbehave on purpose.
+//
+// One I/O thread serves the link; every public operation is thread-safe.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kkt_emulator/command_table.h"
+#include "kkt_emulator/fault.h"
+#include "kkt_emulator/frame_log.h"
+#include "kkt_emulator/register_state.h"
+#include "kkt_emulator/service_layer.h"
+
+namespace ts::kkt_emulator {
+
+struct options {
+  enum class carrier { tcp, pty };
+  carrier transport = carrier::tcp;
+  std::uint16_t port = 0;                      // TCP: 0 takes a free port
+  bool tcp_chunks = false;                     // TCP: frames in 4-byte length chunks
+  std::vector<std::string> uids{"1"};          // the devices the service knows
+  std::string log_path;                        // JSON lines of the frame log; empty: none
+  std::chrono::milliseconds async_delay{2};    // from a status answer to the result
+  std::size_t download_chunk = 4096;
+};
+
+class emulator {
+ public:
+  explicit emulator(options opts = {});
+  ~emulator();
+  emulator(const emulator&) = delete;
+  emulator& operator=(const emulator&) = delete;
+
+  // Opens the listener or the pseudo-terminal and starts serving; false with a reason when
+  // that fails.
+  bool start(std::string* error = nullptr);
+  void stop();
+
+  std::uint16_t port() const;      // TCP: the port listened on
+  std::string pty_path() const;    // pty: the slave's path for the driver
+
+  fault_plan& faults() { return faults_; }
+  command_table& commands() { return commands_; }
+
+  // A copy of one device's state; a default state for an unknown uid.
+  device_state device(const std::string& uid) const;
+  void set_download_file(const std::string& uid, const std::string& content);
+
+  // Sends an unsolicited device message (frame id 0xF0) on the connection the uid last used.
+  bool send_unsolicited(const std::string& uid, const bytes& command);
+  // Completes the armed end-of-transfer slot with an exchange record.
+  bool complete_end_of_transfer(const std::string& uid, const bytes& record);
+  // Closes every connection (on a pty: the master, so the driver's reads fail).
+  void drop_connections();
+
+  std::vector<frame_record> frames() const;
+  void clear_frames();
+  // Waits until the frame log satisfies the predicate; false on time-out.
+  bool wait_for(const std::function<bool(const std::vector<frame_record>&)>& predicate,
+                std::chrono::milliseconds timeout) const;
+
+  int connections_accepted() const;
+  int open_connections() const;
+
+ private:
+  struct connection;
+  struct scheduled_write;
+  using clock = std::chrono::steady_clock;
+
+  void run();
+  void accept_connections();
+  void read_from(connection& c);
+  void close_connection(int id, const std::string& why);
+  void on_frame(connection& c, std::uint8_t id, const std::string& payload);
+  void queue_reply(connection& c, const service_reply& reply, clock::duration first_delay);
+  void write_package(int connection_id, const outgoing_package& package);
+  void write_wire(connection& c, const bytes& wire, bool split);
+  void flush(connection& c, bool wait);
+  void log(frame_record record);
+  void wake();
+  connection* find_connection(int id);
+  int connection_for(const std::string& uid) const;
+
+  const options options_;
+  fault_plan faults_;
+  command_table commands_;
+
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  service_layer service_;
+  std::map<int, std::unique_ptr<connection>> connections_;
+  std::multimap<clock::time_point, scheduled_write> schedule_;
+  std::map<std::string, int> uid_connection_;
+  std::vector<frame_record> frames_;
+  std::ofstream log_file_;
+  std::uint64_t next_seq_ = 1;
+  int next_connection_ = 1;
+  int accepted_ = 0;
+  clock::time_point started_at_;
+
+  int listener_ = -1;
+  int pty_master_ = -1;
+  int pty_slave_ = -1;  // kept open so the master never sees a hang-up between driver sessions
+  std::string pty_path_;
+  std::uint16_t port_ = 0;
+  int wake_pipe_[2] = {-1, -1};
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+}  // namespace ts::kkt_emulator

@@ -1,0 +1,130 @@
+// The register emulator as a program:
+//   kkt_emulator [--tcp PORT | --pty] [--tcp-chunks] [--uid UID]... [--log FILE]
+//                [--fault NAME[=PARAM][*COUNT][@KIND]]... [--async-delay-ms N]
+// It prints "listening 127.0.0.1:PORT" or "pty PATH" on one line, serves until it receives
+// SIGTERM or SIGINT, and then prints "stopped".
+#include <pthread.h>
+#include <signal.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "kkt_emulator/emulator.h"
+
+namespace {
+
+using ts::kkt_emulator::fault_rule;
+
+int usage(const std::string& problem) {
+  std::cerr << "kkt_emulator: " << problem << "\n"
+            << "usage: kkt_emulator [--tcp PORT | --pty] [--tcp-chunks] [--uid UID]... [--log FILE]\n"
+            << "                    [--fault NAME[=PARAM][*COUNT][@KIND]]... [--async-delay-ms N]\n";
+  return 2;
+}
+
+bool parse_int(const std::string& text, long min, long max, long& out) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  const long value = std::strtol(text.c_str(), &end, 0);
+  if (errno != 0 || *end != '\0' || value < min || value > max) return false;
+  out = value;
+  return true;
+}
+
+// NAME[=PARAM][*COUNT][@KIND]
+bool parse_fault(std::string text, fault_rule& rule) {
+  if (const auto at = text.find('@'); at != std::string::npos) {
+    rule.service_kind = text.substr(at + 1);
+    text.erase(at);
+  }
+  if (const auto star = text.find('*'); star != std::string::npos) {
+    long count = 0;
+    if (!parse_int(text.substr(star + 1), -1, 1000000, count)) return false;
+    rule.count = static_cast<int>(count);
+    text.erase(star);
+  }
+  if (const auto eq = text.find('='); eq != std::string::npos) {
+    rule.text = text.substr(eq + 1);
+    long param = 0;
+    if (parse_int(rule.text, -1000000, 1000000, param)) rule.param = static_cast<int>(param);
+    text.erase(eq);
+  }
+  const auto kind = ts::kkt_emulator::fault_from_name(text);
+  if (!kind) return false;
+  rule.kind = *kind;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ts::kkt_emulator::options options;
+  std::vector<fault_rule> rules;
+  bool uids_given = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc) return false;
+      out = argv[++i];
+      return true;
+    };
+    std::string text;
+    long number = 0;
+    if (arg == "--tcp") {
+      if (!value(text) || !parse_int(text, 0, 65535, number)) return usage("--tcp needs a port from 0 to 65535");
+      options.transport = ts::kkt_emulator::options::carrier::tcp;
+      options.port = static_cast<std::uint16_t>(number);
+    } else if (arg == "--pty") {
+      options.transport = ts::kkt_emulator::options::carrier::pty;
+    } else if (arg == "--tcp-chunks") {
+      options.tcp_chunks = true;
+    } else if (arg == "--uid") {
+      if (!value(text) || text.empty()) return usage("--uid needs a text");
+      if (!uids_given) options.uids.clear();
+      uids_given = true;
+      options.uids.push_back(text);
+    } else if (arg == "--log") {
+      if (!value(options.log_path)) return usage("--log needs a file");
+    } else if (arg == "--async-delay-ms") {
+      if (!value(text) || !parse_int(text, 0, 60000, number)) return usage("--async-delay-ms needs 0 to 60000");
+      options.async_delay = std::chrono::milliseconds(number);
+    } else if (arg == "--fault") {
+      fault_rule rule;
+      if (!value(text) || !parse_fault(text, rule)) return usage("unknown fault switch");
+      rules.push_back(rule);
+    } else {
+      return usage("unknown argument " + arg);
+    }
+  }
+
+  // The signals are taken by sigwait below; the I/O thread inherits the mask.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGTERM);
+  sigaddset(&stop_signals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  ts::kkt_emulator::emulator emulator(options);
+  for (const auto& rule : rules) emulator.faults().add(rule);
+  std::string error;
+  if (!emulator.start(&error)) {
+    std::cerr << "kkt_emulator: " << error << "\n";
+    return 1;
+  }
+  if (options.transport == ts::kkt_emulator::options::carrier::tcp) {
+    std::cout << "listening 127.0.0.1:" << emulator.port() << std::endl;
+  } else {
+    std::cout << "pty " << emulator.pty_path() << std::endl;
+  }
+  int received = 0;
+  sigwait(&stop_signals, &received);
+  emulator.stop();
+  std::cout << "stopped" << std::endl;
+  return 0;
+}
