@@ -1,20 +1,98 @@
 #include "device/device.h"
 
+#include <cstdint>
+
+#include <QByteArray>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSaveFile>
+#include <caf/scoped_actor.hpp>
 
 #include "command/command_type_name.h"
 #include "device/device_factory.h"
+#include "device/scope_timer.h"
 #include "dictionary/param_names.h"
+#include "libkvit.h"
 #include "library/standard_path.h"
+#include "link/caf_system.h"
+#include "link/type_ids.h"
 #include "logger/logger_base.h"
 #include "tessel.pb.h"
 #include "tessel_driver.pb.h"
 
 namespace ts::driver {
 
+// The reply line of a request is written for a code other than 0, or for every code when
+// `always`; `reply_line` nullptr means the operation writes its own. %1 is the log prefix, %2
+// the result text of the code and %3, where the line has it, the `extra` text.
+struct device_request_kind {
+  enum class extra_text { none, given, reply };
+  const char* reply_line;
+  bool debug;
+  bool always;
+  bool stores;  // false: the reply's code is neither stored nor looked at
+  extra_text extra;
+  const char* error_line;
+};
+
 namespace {
+
+using kind = device_request_kind;
+using extra = device_request_kind::extra_text;
+
+// The handling of every device request. The texts are the log's own, spelling included.
+const kind open_connection_kind{"%1 req_open_connection: result: %2", false, false, true, extra::none,
+                                "%1 req_open_connection: error %2"};
+const kind close_connection_kind{"%1 req_close_connection: result: %2", false, false, true, extra::none,
+                                 "%1 req_close_connection: error %2"};
+const kind occupy_device_kind{"%1 req_occupy_device: result %2", true, false, true, extra::none,
+                              "%1 req_occupy_device: error %2"};
+const kind unoccupy_device_kind{"%1 req_unoccupy_device: result %2", true, false, true, extra::none,
+                                "%1 req_unoccupy_device: error %2"};
+const kind set_service_mode_kind{"%1 req_set_service_mode: result %2", true, false, true, extra::none,
+                                 "%1 req_set_service_mode: error %2"};
+const kind all_devices_kind{"%1 req_all_devices: result %2", true, false, true, extra::none,
+                            "%1 req_all_devices: error %2"};
+const kind set_param_int_kind{"%1 set_param_int: result %2", true, false, true, extra::none,
+                              "%1 set_param_int: error %2"};
+const kind set_param_double_kind{"%1 set_param_double: result %2", true, false, true, extra::none,
+                                 "%1 set_param_double: error %2"};
+const kind set_param_bool_kind{"%1 set_param_bool: result %2", true, false, true, extra::none,
+                               "%1 set_param_bool: error %2"};
+const kind set_param_str_kind{"%1 set_param_str: result %2", true, false, true, extra::none,
+                              "%1 set_param_string: error %2"};
+const kind set_param_bytearray_kind{"%1 set_param_bytaarray: result %2", true, false, true, extra::none,
+                                    "%1 set_param_bytearray: error %2"};
+const kind set_param_datetime_kind{"%1 set_param_datetime: result %2", true, false, true, extra::none,
+                                   "%1 set_param_datetime: error %2"};
+const kind get_param_int_kind{"%1 get_param_int: result %2", true, false, true, extra::none,
+                              "%1 get_param_int: error %2"};
+const kind get_param_double_kind{"%1 get_param_double: result %2", true, false, true, extra::none,
+                                 "%1 get_param_double: error %2"};
+const kind get_param_bool_kind{"%1 get_param_bool: result %2", true, false, true, extra::none,
+                               "%1 get_param_bool: error %2"};
+const kind get_param_str_kind{"%1 get_param_str: result %2", true, false, true, extra::none,
+                              "%1 get_param_string: error %2"};
+const kind get_param_bytearray_kind{"%1 get_param_bytearrey: result %2", true, false, true, extra::none,
+                                    "%1 get_param_bytearray: error %2"};
+const kind get_param_datetime_kind{"%1 get_param_datetime: result %2", true, false, true, extra::none,
+                                   "%1 get_param_datetime: error %2"};
+const kind open_device_kind{"%1 req_open_device: result %2", true, false, true, extra::none,
+                            "%1 req_open_device: error %2"};
+const kind close_device_kind{"%1 req_close_device: result %2", true, false, true, extra::none,
+                             "%1 req_close_device: error %2"};
+const kind command_kind{"%1 result: %2", false, true, true, extra::none, "%1 req_device_cmd: error %2"};
+const kind upload_file_kind{"%1 req_upload_file: %2", false, true, true, extra::none, "%1 req_upload_file: error %2"};
+const kind upload_chunk_kind{nullptr, false, true, true, extra::none, "%1 req_upload_file: error %2"};
+const kind download_chunk_kind{nullptr, false, true, true, extra::none, "%1 req_download_file: error %2"};
+const kind get_json_data_kind{"%1 result: %2 json: %3", false, true, true, extra::reply, "%1 get_json_data: error %2"};
+const kind set_json_data_kind{"%1 result: %2 json: %3", false, true, true, extra::given, "%1 set_json_data: error %2"};
+const kind get_script_data_kind{nullptr, false, false, false, extra::none, "%1 get_script_data: error %2"};
+const kind set_script_data_kind{nullptr, false, false, true, extra::none, "%1 set_script_data: error %2"};
+
+// Pieces of an uploaded file sent one request each.
+constexpr std::int64_t upload_chunk_size = 30720;
 
 QString masked_setting(const QString& key, const QString& value) {
   return is_secret_setting(key) && !value.isEmpty() ? QString::fromLatin1(secret_value_mask) : value;
@@ -38,6 +116,8 @@ std::string bytes_of(const QString& text) {
   return std::string(utf8.constData(), static_cast<std::size_t>(utf8.size()));
 }
 
+QString text_of(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size())); }
+
 template <typename Message>
 std::string serialized(const Message& message) {
   std::string out;
@@ -60,14 +140,23 @@ std::string param_payload(int id, const Value& value) {
   return serialized(message);
 }
 
+// The value a getter's reply carries; a text that does not parse gives what the parse left,
+// the message's defaults when nothing could be read.
+template <typename Message>
+Message parsed(const std::string& text) {
+  Message message;
+  message.ParseFromString(text);
+  return message;
+}
+
 }  // namespace
 
 device::device(std::string uid, caf::actor manager, caf_system_base& system, logger::logger_base& logger,
-               timeouts_base& timeouts, standard_path_base& paths)
-    : uid_(std::move(uid)),
+               timeouts_base& timeouts, standard_path_base& paths, const engine_factory& engines)
+    : system_(system),
+      uid_(std::move(uid)),
       log_prefix_(QStringLiteral("[%1][device]").arg(QString::fromStdString(uid_))),
       manager_(std::move(manager)),
-      system_(system),
       logger_(logger),
       timeouts_(timeouts),
       settings_(true) {
@@ -78,103 +167,284 @@ device::device(std::string uid, caf::actor manager, caf_system_base& system, log
     // An invalid file leaves the defaults, which set_settings has put in place.
     settings_.set_settings(text);
   }
+  engine_ = engines ? engines(*this, logger_) : nullptr;
+  if (!engine_) engine_ = make_engine(*this, logger_);
 }
+
+device::~device() = default;
+
+// Requests ----------------------------------------------------------------------------------
+
+device::outcome device::exchange(const device_request_kind& k, command_type type, const std::string& payload,
+                                 timeouts_base::duration timeout, bool store, const QString& extra_text) {
+  outcome out;
+  QString failure;
+  {
+    caf::scoped_actor self{system_.system()};
+    self->request(manager_, timeout, req_from_device_atom_v, uid_, type, payload)
+        .receive(
+            [&](error::value code, std::string& text) {
+              out.replied = true;
+              out.code = code;
+              out.text = std::move(text);
+            },
+            [&](caf::error& err) { failure = QString::fromStdString(system_.system().render(err)); });
+  }
+  if (!out.replied) {
+    info(QString::fromLatin1(k.error_line).arg(log_prefix_, failure));
+    set_error(error::internal);
+    return out;
+  }
+  const int valid = error::to_int(out.code);
+  out.code = error::from_int(valid);
+  out.result_text = k.stores ? store_error(out.code, store)
+                             : QStringLiteral("%1 [%2]").arg(QString::number(valid), error::description(out.code));
+  if (k.reply_line != nullptr && (k.always || out.code != error::ok)) {
+    const QString format = QString::fromLatin1(k.reply_line);
+    QString line;
+    switch (k.extra) {
+      case extra::none: line = format.arg(log_prefix_, out.result_text); break;
+      case extra::given: line = format.arg(log_prefix_, out.result_text, extra_text); break;
+      case extra::reply: line = format.arg(log_prefix_, out.result_text, text_of(out.text)); break;
+    }
+    if (k.debug)
+      logger_.debug(line);
+    else
+      info(line);
+  }
+  return out;
+}
+
+QString device::store_error(error::value code, bool store) {
+  const int valid = error::to_int(code);
+  const error::value checked = error::from_int(valid);
+  if (store) error_ = checked;
+  // A lost connection is lost whoever asked.
+  if (checked == error::connection_lost) {
+    opened_ = false;
+    occupied_ = false;
+  }
+  return QStringLiteral("%1 [%2]").arg(QString::number(valid), error::description(checked));
+}
+
+int device::send_command(command_type type, const std::string& payload, timeouts_base::duration timeout) {
+  reset_error();
+  info(QStringLiteral("%1 %2()").arg(log_prefix_, command_type_name(type).toLower()));
+  const outcome o = exchange(command_kind, type, payload, timeout);
+  return o.replied && o.code == error::ok ? 0 : -1;
+}
+
+int device::req_open_connection(const std::string& interface_description) {
+  const outcome o = exchange(open_connection_kind, command_type::OPEN_CONNECTION, interface_description,
+                             timeouts_.device_command() * 10);
+  if (!o.replied || o.code != error::ok) return -1;
+  opened_ = true;
+  return 0;
+}
+
+int device::req_occupy_device() {
+  const outcome o = exchange(occupy_device_kind, command_type::OCCUPY_DEVICE, {}, timeouts_.device_command());
+  if (!o.replied) return -1;
+  occupied_ = o.code == error::ok;
+  return occupied_ ? 0 : -1;
+}
+
+int device::req_open_device() {
+  protobuf::driver::param_ofd_channel channel;
+  channel.set_channel(settings_.ofd_channel());
+  channel.set_password(settings_.user_password());
+  const outcome o = exchange(open_device_kind, command_type::OPEN_DEVICE, serialized(channel), timeouts_.device_command());
+  return o.replied && o.code == error::ok ? 0 : -1;
+}
+
+int device::req_close_device() {
+  const outcome o = exchange(close_device_kind, command_type::CLOSE_DEVICE, {}, timeouts_.device_command());
+  return o.replied && o.code == error::ok ? 0 : -1;
+}
+
+int device::req_unoccupy_device(bool store) {
+  const outcome o = exchange(unoccupy_device_kind, command_type::UNOCCUPY_DEVICE, {}, timeouts_.device_command(), store);
+  if (!o.replied) return -1;
+  // The main client knows nothing of the register any more: its connection has gone already.
+  if (o.code == error::ok || o.code == error::device_not_found) occupied_ = false;
+  return o.code == error::ok ? 0 : -1;
+}
+
+int device::req_close_connection(bool store) {
+  const outcome o =
+      exchange(close_connection_kind, command_type::CLOSE_CONNECTION, {}, timeouts_.device_command(), store);
+  if (!o.replied) return -1;
+  // Without its connection the register is no longer occupied by this driver either.
+  if (o.code == error::ok || o.code == error::device_not_found) opened_ = occupied_ = false;
+  return o.code == error::ok ? 0 : -1;
+}
+
+int device::req_set_service_mode(bool on) {
+  protobuf::uint32_value flag;
+  flag.set_value(on ? 1 : 0);
+  const outcome o =
+      exchange(set_service_mode_kind, command_type::SET_SERVICE_MODE, serialized(flag), timeouts_.device_command());
+  if (!o.replied || o.code != error::ok) return -1;
+  service_mode_ = on;
+  return 0;
+}
+
+QString device::req_all_devices() {
+  const outcome o = exchange(all_devices_kind, command_type::GET_ALL_DEVICE, {}, timeouts_.device_command());
+  return o.replied && o.code == error::ok ? text_of(o.text) : QString();
+}
+
+// Opening and closing -----------------------------------------------------------------------
 
 bool device::is_opened() {
   reset_error();
-  logger_.write(QStringLiteral("%1 is_opened(): %2").arg(log_prefix_, opened_ ? "true" : "false"), 0);
+  info(QStringLiteral("%1 is_opened(): %2").arg(log_prefix_, opened_ ? "true" : "false"));
   return opened_;
 }
 
 int device::open() {
-  logger_.write(QStringLiteral("%1 open()").arg(log_prefix_), 0);
+  info(QStringLiteral("%1 open()").arg(log_prefix_));
   reset_error();
   std::string interface_description;
-  settings_.make_interface(interface_description);
-  const int result = send_command(command_type::OPEN_CONNECTION, interface_description, timeouts_.device_command() * 10);
-  logger_.write(QStringLiteral("%1 result: %2").arg(log_prefix_).arg(result), 0);
+  int result = -1;
+  // Settings that name no serial port and no network address cannot connect: said at once.
+  if (settings_.make_interface(interface_description) != 0)
+    set_error(error::invalid_settings);
+  else
+    result = connect_device(interface_description);
+  info(QStringLiteral("%1 result: %2").arg(log_prefix_).arg(result));
   return result;
 }
 
+int device::connect_device(const std::string& interface_description) {
+  if (req_open_connection(interface_description) != 0) return -1;
+  // The undo steps keep the error of the step that failed, whatever they meet.
+  const auto undo = [this](bool unoccupy) {
+    const error::value failed = error_;
+    if (unoccupy && occupied_) req_unoccupy_device(false);
+    // Closed also when unoccupying failed: the link would otherwise keep its port.
+    req_close_connection(false);
+    error_ = failed;
+  };
+  if (req_occupy_device() != 0) {
+    undo(false);
+    return -1;
+  }
+  if (req_open_device() == 0) return 0;
+  undo(true);
+  return -1;
+}
+
 int device::close() {
-  logger_.write(QStringLiteral("%1 close()").arg(log_prefix_), 0);
+  info(QStringLiteral("%1 close()").arg(log_prefix_));
   reset_error();
+  // Every step is tried, so that a register that no longer answers still lets go of its
+  // connection; the first failure is the error of the whole.
   int result = 0;
-  // A device that never connected has nothing to close.
-  if (service_mode_ || opened_) result = command(command_type::CLOSE_CONNECTION, timeouts_.device_command());
-  logger_.write(QStringLiteral("%1 result: %2").arg(log_prefix_).arg(result), 0);
+  error::value first_failure = error::ok;
+  const auto failed = [&] {
+    if (result == 0) first_failure = error_;
+    result = -1;
+  };
+  // 107 from the main client: it holds no connection of the register any more.
+  const auto gone = [this] { return error_ == error::device_not_found; };
+  if (service_mode_ && req_set_service_mode(false) < 0) failed();
+  if (opened_) {
+    const bool was_occupied = occupied_;
+    if (req_close_device() < 0) failed();
+    if (was_occupied && req_unoccupy_device(true) < 0 && !gone()) failed();
+    if (req_close_connection(true) < 0 && !gone()) failed();
+  }
+  error_ = result == 0 ? error::ok : first_failure;
+  info(QStringLiteral("%1 result: %2").arg(log_prefix_).arg(result));
   return result;
 }
 
 // Parameters --------------------------------------------------------------------------------
 
 void device::set_param_int(int id, std::int32_t value) {
-  send_command(command_type::SET_PARAM_INT,
-               param_payload<protobuf::driver::param_int_value>(id, static_cast<std::uint32_t>(value)),
-               timeouts_.device_command());
+  reset_error();
+  exchange(set_param_int_kind, command_type::SET_PARAM_INT,
+           param_payload<protobuf::driver::param_int_value>(id, static_cast<std::uint32_t>(value)),
+           timeouts_.device_command());
 }
 
 void device::set_param_double(int id, double value) {
-  send_command(command_type::SET_PARAM_DOUBLE, param_payload<protobuf::driver::param_double_value>(id, value),
-               timeouts_.device_command());
+  reset_error();
+  exchange(set_param_double_kind, command_type::SET_PARAM_DOUBLE,
+           param_payload<protobuf::driver::param_double_value>(id, value), timeouts_.device_command());
 }
 
 void device::set_param_bool(int id, bool value) {
-  send_command(command_type::SET_PARAM_BOOL, param_payload<protobuf::driver::param_bool_value>(id, value),
-               timeouts_.device_command());
+  reset_error();
+  exchange(set_param_bool_kind, command_type::SET_PARAM_BOOL,
+           param_payload<protobuf::driver::param_bool_value>(id, value), timeouts_.device_command());
 }
 
 void device::set_param_str(int id, const QString& value) {
-  send_command(command_type::SET_PARAM_STRING,
-               param_payload<protobuf::driver::param_string_value>(id, bytes_of(value)), timeouts_.device_command());
+  reset_error();
+  const std::string payload = param_payload<protobuf::driver::param_string_value>(id, bytes_of(value));
+  scope_timer timer("device::set_param_str::request");
+  exchange(set_param_str_kind, command_type::SET_PARAM_STRING, payload, timeouts_.device_command());
 }
 
 void device::set_param_datetime(int id, std::int64_t seconds) {
-  send_command(command_type::SET_PARAM_DATETIME,
-               param_payload<protobuf::driver::param_datetime_value>(id, seconds), timeouts_.device_command());
+  reset_error();
+  exchange(set_param_datetime_kind, command_type::SET_PARAM_DATETIME,
+           param_payload<protobuf::driver::param_datetime_value>(id, seconds), timeouts_.device_command());
 }
 
 void device::set_param_bytearray(int id, const std::vector<std::uint8_t>& value) {
-  send_command(command_type::SET_PARAM_BYTEARRAY,
-               param_payload<protobuf::driver::param_bytearray_value>(id, std::string(value.begin(), value.end())),
-               timeouts_.device_command());
+  reset_error();
+  exchange(set_param_bytearray_kind, command_type::SET_PARAM_BYTEARRAY,
+           param_payload<protobuf::driver::param_bytearray_value>(id, std::string(value.begin(), value.end())),
+           timeouts_.device_command());
 }
 
-// Until the register answers, a getter reads the zero value of its kind.
+// A getter takes the value of every reply, whatever its code; a failed request leaves the zero
+// value of the kind.
 std::int32_t device::get_param_int(int id) {
-  send_command(command_type::GET_PARAM_INT, param_payload<protobuf::driver::param_int_value>(id),
-               timeouts_.device_command());
-  return 0;
+  reset_error();
+  const outcome o = exchange(get_param_int_kind, command_type::GET_PARAM_INT,
+                             param_payload<protobuf::driver::param_int_value>(id), timeouts_.device_command());
+  return o.replied ? static_cast<std::int32_t>(parsed<protobuf::driver::param_int_value>(o.text).value()) : 0;
 }
 
 double device::get_param_double(int id) {
-  send_command(command_type::GET_PARAM_DOUBLE, param_payload<protobuf::driver::param_double_value>(id),
-               timeouts_.device_command());
-  return 0.0;
+  reset_error();
+  const outcome o = exchange(get_param_double_kind, command_type::GET_PARAM_DOUBLE,
+                             param_payload<protobuf::driver::param_double_value>(id), timeouts_.device_command());
+  return o.replied ? parsed<protobuf::driver::param_double_value>(o.text).value() : 0.0;
 }
 
 bool device::get_param_bool(int id) {
-  send_command(command_type::GET_PARAM_BOOL, param_payload<protobuf::driver::param_bool_value>(id),
-               timeouts_.device_command());
-  return false;
+  reset_error();
+  const outcome o = exchange(get_param_bool_kind, command_type::GET_PARAM_BOOL,
+                             param_payload<protobuf::driver::param_bool_value>(id), timeouts_.device_command());
+  return o.replied && parsed<protobuf::driver::param_bool_value>(o.text).value();
 }
 
 QString device::get_param_str(int id) {
-  send_command(command_type::GET_PARAM_STRING, param_payload<protobuf::driver::param_string_value>(id),
-               timeouts_.device_command());
-  return {};
+  reset_error();
+  const outcome o = exchange(get_param_str_kind, command_type::GET_PARAM_STRING,
+                             param_payload<protobuf::driver::param_string_value>(id), timeouts_.device_command());
+  return o.replied ? text_of(parsed<protobuf::driver::param_string_value>(o.text).value()) : QString();
 }
 
 std::int64_t device::get_param_datetime(int id) {
-  send_command(command_type::GET_PARAM_DATETIME, param_payload<protobuf::driver::param_datetime_value>(id),
-               timeouts_.device_command());
-  return 0;
+  reset_error();
+  const outcome o = exchange(get_param_datetime_kind, command_type::GET_PARAM_DATETIME,
+                             param_payload<protobuf::driver::param_datetime_value>(id), timeouts_.device_command());
+  return o.replied ? parsed<protobuf::driver::param_datetime_value>(o.text).value() : 0;
 }
 
 std::vector<std::uint8_t> device::get_param_bytearray(int id) {
-  send_command(command_type::GET_PARAM_BYTEARRAY, param_payload<protobuf::driver::param_bytearray_value>(id),
-               timeouts_.device_command());
-  return {};
+  reset_error();
+  const outcome o = exchange(get_param_bytearray_kind, command_type::GET_PARAM_BYTEARRAY,
+                             param_payload<protobuf::driver::param_bytearray_value>(id), timeouts_.device_command());
+  if (!o.replied) return {};
+  const std::string bytes = parsed<protobuf::driver::param_bytearray_value>(o.text).value();
+  return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 
 // Settings ----------------------------------------------------------------------------------
@@ -182,13 +452,13 @@ std::vector<std::uint8_t> device::get_param_bytearray(int id) {
 QString device::get_settings() {
   reset_error();
   const QString text = settings_.get_settings();
-  logger_.write(QStringLiteral("%1 get_settings(): %2").arg(log_prefix_, settings_log_text(text)), 0);
+  info(QStringLiteral("%1 get_settings(): %2").arg(log_prefix_, settings_log_text(text)));
   return text;
 }
 
 int device::set_settings(const QString& json) {
   reset_error();
-  logger_.write(QStringLiteral("%1 set_settings(): %2").arg(log_prefix_, settings_log_text(json)), 0);
+  info(QStringLiteral("%1 set_settings(): %2").arg(log_prefix_, settings_log_text(json)));
   auto changes = std::make_shared<device_settings>(false);
   if (changes->set_settings(json) != 0) {
     // Settings that do not validate are dropped whole: the settings in force stay in force,
@@ -198,7 +468,7 @@ int device::set_settings(const QString& json) {
     return -1;
   }
   pending_settings_ = std::move(changes);
-  return adopt_changes();
+  return commit_pending_settings();
 }
 
 QString device::get_single_setting(const QString& key) {
@@ -206,22 +476,20 @@ QString device::get_single_setting(const QString& key) {
   const QString value = pending_settings_ && pending_settings_->contains(key)
                             ? pending_settings_->get_single_setting(key)
                             : settings_.get_single_setting(key);
-  logger_.write(
-      QStringLiteral("%1 get_single_setting(): %2 = %3").arg(log_prefix_, key, masked_setting(key, value)), 0);
+  info(QStringLiteral("%1 get_single_setting(): %2 = %3").arg(log_prefix_, key, masked_setting(key, value)));
   return value;
 }
 
 void device::set_single_setting(const QString& key, const QString& value) {
   reset_error();
-  logger_.write(
-      QStringLiteral("%1 set_single_setting(): %2 = %3").arg(log_prefix_, key, masked_setting(key, value)), 0);
+  info(QStringLiteral("%1 set_single_setting(): %2 = %3").arg(log_prefix_, key, masked_setting(key, value)));
   if (!pending_settings_) pending_settings_ = std::make_shared<device_settings>(false);
   pending_settings_->set_single_setting(key, value);
 }
 
 int device::apply_single_settings() {
   reset_error();
-  logger_.write(QStringLiteral("%1 apply_single_settings()").arg(log_prefix_), 0);
+  info(QStringLiteral("%1 apply_single_settings()").arg(log_prefix_));
   int result = 0;
   if (pending_settings_) {
     if (pending_settings_->apply_single_settings(settings_) != 0) {
@@ -230,19 +498,27 @@ int device::apply_single_settings() {
       set_error(error::invalid_settings);
       result = -1;
     } else {
-      result = adopt_changes();
+      result = commit_pending_settings();
     }
   }
-  logger_.write(QStringLiteral("%1 result: %2 (%3)").arg(log_prefix_).arg(error_code()).arg(error_description()), 0);
+  info(QStringLiteral("%1 result: %2 (%3)").arg(log_prefix_).arg(error_code()).arg(error_description()));
   return result;
 }
 
-int device::adopt_changes() {
+int device::commit_pending_settings() {
   settings_ = *pending_settings_;
   pending_settings_.reset();
   if (!opened_) return 0;
-  // An open connection is rebuilt with the new settings.
-  return command(command_type::CLOSE_DEVICE, timeouts_.device_command());
+  // An open register is reconnected with the new settings.
+  if (req_close_device() < 0) return -1;
+  if (occupied_ && req_unoccupy_device(true) < 0) return -1;
+  if (req_close_connection(true) < 0) return -1;
+  std::string interface_description;
+  if (settings_.make_interface(interface_description) != 0) {
+    set_error(error::invalid_settings);
+    return -1;
+  }
+  return connect_device(interface_description);
 }
 
 // Service mode ------------------------------------------------------------------------------
@@ -250,8 +526,7 @@ int device::adopt_changes() {
 QString device::get_device_list() {
   reset_error();
   if (!opened_ || !service_mode_) return {};
-  command(command_type::GET_ALL_DEVICE, timeouts_.device_command());
-  return {};
+  return req_all_devices();
 }
 
 int device::set_service_mode(bool on) {
@@ -260,9 +535,7 @@ int device::set_service_mode(bool on) {
     set_error(error::connection_disabled);
     return -1;
   }
-  protobuf::uint32_value flag;
-  flag.set_value(on ? 1 : 0);
-  return send_command(command_type::SET_SERVICE_MODE, serialized(flag), timeouts_.device_command());
+  return req_set_service_mode(on);
 }
 
 // Single commands ---------------------------------------------------------------------------
@@ -380,91 +653,307 @@ int device::fn_write_attributes() {
 }
 int device::copy_log_file() { return command(command_type::COPY_LOG_FILE, timeouts_.device_command()); }
 
-// Files, JSON tasks and driver scripts ------------------------------------------------------
+// Files -------------------------------------------------------------------------------------
 
-int device::upload_file(int type, const QString& path) {
+int device::upload_chunk(int type, const std::string& path, std::int64_t offset, int index, int chunks) {
   protobuf::driver::param_file_upload piece;
   piece.set_type(type);
-  piece.set_path(bytes_of(path));
-  return send_command(command_type::UPLOAD_FILE, serialized(piece), timeouts_.download_file());
+  piece.set_path(path);
+  piece.set_offset(static_cast<std::int32_t>(offset));
+  piece.set_chunk_size(static_cast<std::int32_t>(upload_chunk_size));
+  const outcome o = exchange(upload_chunk_kind, command_type::UPLOAD_FILE, serialized(piece), timeouts_.download_file());
+  if (!o.replied) return -1;
+  info(QStringLiteral("%1 result (%2/%3): %4")
+           .arg(log_prefix_, QString::number(index), QString::number(chunks), o.result_text));
+  return o.code == error::ok ? 0 : -1;
+}
+
+int device::upload_file(int type, const QString& path) {
+  info(QStringLiteral("%1 req_upload_file()").arg(log_prefix_));
+  // The main client reads the file itself; here it is only measured. A file that cannot be
+  // read, or whose offsets would not fit the transfer's 32-bit fields, is refused with 155.
+  reset_error();
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    set_error(error::file_not_found);
+    return -1;
+  }
+  const std::int64_t size = file.size();
+  file.close();
+  if (size > INT32_MAX) {
+    set_error(error::file_not_found);
+    return -1;
+  }
+  const std::string utf8_path = bytes_of(path);
+
+  bool failed = false;
+  error::value failure = error::ok;
+  if (type == 0 || type == 1) {
+    const std::int64_t chunks = size / upload_chunk_size + (size % upload_chunk_size != 0 ? 1 : 0);
+    set_param_str(LIBKVIT_PARAM_TEXT, QStringLiteral("Загрузка файла началась."));
+    print_text();
+    std::int64_t last_printed = 0;
+    for (std::int64_t e = 0; e < chunks; ++e) {
+      if (upload_chunk(type, utf8_path, e * upload_chunk_size, static_cast<int>(e + 1), static_cast<int>(chunks)) != 0) {
+        failed = true;
+        failure = error_;
+        break;
+      }
+      const std::int64_t progress = (e + 1) * 100 / chunks;
+      if (progress - last_printed > 10) {
+        last_printed = progress;
+        set_param_str(LIBKVIT_PARAM_TEXT, QStringLiteral("->%1%").arg(progress));
+        print_text();
+      }
+    }
+    if (!failed && chunks > 0) {
+      set_param_str(LIBKVIT_PARAM_TEXT,
+                    QStringLiteral("Загрузка файла завершена успешно. Для использования файла необходимо "
+                                   "перезагрузить ККТ."));
+      print_text();
+      for (int i = 0; i < 6; ++i) line_feed();
+      cut();
+    }
+  } else if (type == 2 || type == 3) {
+    protobuf::driver::param_file_upload whole;
+    whole.set_type(type);
+    whole.set_path(utf8_path);
+    whole.set_offset(0);
+    whole.set_chunk_size(static_cast<std::int32_t>(size));
+    const outcome o = exchange(upload_file_kind, command_type::UPLOAD_FILE, serialized(whole), timeouts_.download_file());
+    if (!o.replied || o.code != error::ok) {
+      failed = true;
+      failure = error_;
+    }
+  }
+  // The register ends its side of the transfer on SYNC_FILE, also after a failed piece; the
+  // failed piece stays the outcome.
+  const int synced = send_command(command_type::SYNC_FILE, {}, timeouts_.device_command());
+  if (failed) {
+    error_ = failure;
+    return -1;
+  }
+  return synced;
 }
 
 int device::download_file(const QString& path) {
-  logger_.write(QStringLiteral("%1 req_download_file()").arg(log_prefix_), 0);
-  (void)path;
-  protobuf::driver::param_file_download piece;
-  piece.set_offset(0);
-  return send_command(command_type::DOWNLOAD_FILE, serialized(piece), timeouts_.download_file());
+  info(QStringLiteral("%1 req_download_file()").arg(log_prefix_));
+  // The pieces go to a temporary file beside the target, which takes the target's place only
+  // when the register has ended the transfer: a failed download leaves the target as it was.
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) {
+    set_error(error::file_not_found);
+    info(QStringLiteral("%1 result: -1").arg(log_prefix_));
+    return -1;
+  }
+  int result = -1;
+  std::int64_t offset = 0;
+  for (bool done = false; !done;) {
+    protobuf::driver::param_file_download piece;
+    piece.set_offset(static_cast<std::int32_t>(offset));
+    const outcome o =
+        exchange(download_chunk_kind, command_type::DOWNLOAD_FILE, serialized(piece), timeouts_.download_file());
+    if (!o.replied) break;
+    if (o.code != error::ok) {
+      info(QStringLiteral("%1 result by offset %2: %3").arg(log_prefix_, QString::number(offset), o.result_text));
+      break;
+    }
+    if (o.text.empty()) {
+      result = 0;
+      info(QStringLiteral("%1 result: %2").arg(log_prefix_, o.result_text));
+      break;
+    }
+    info(QStringLiteral("%1 result by offset %2: %3").arg(log_prefix_, QString::number(offset), o.result_text));
+    const auto size = static_cast<std::int64_t>(o.text.size());
+    // A piece that cannot be written, or a file longer than the transfer's offsets reach, ends
+    // the download: nothing is dropped silently.
+    if (offset + size > INT32_MAX || file.write(o.text.data(), size) != size) {
+      set_error(error::file_not_found);
+      done = true;
+      continue;
+    }
+    offset += size;
+  }
+  if (result == 0 && !file.commit()) {
+    set_error(error::file_not_found);
+    result = -1;
+  }
+  if (result != 0) file.cancelWriting();
+  return result;
 }
 
-int device::validate_json() {
-  logger_.write(QStringLiteral("%1 %2").arg(log_prefix_, QStringLiteral("validate_json()")), 0);
-  return command(command_type::GET_JSON_DATA, timeouts_.device_command());
+// JSON tasks and driver scripts -------------------------------------------------------------
+
+QString device::get_json_data() {
+  reset_error();
+  info(QStringLiteral("%1 get_json_data()").arg(log_prefix_));
+  const outcome o = exchange(get_json_data_kind, command_type::GET_JSON_DATA, {}, timeouts_.device_command());
+  return o.replied ? text_of(o.text) : QString();
+}
+
+bool device::set_json_data(const QString& json) {
+  info(QStringLiteral("%1 set_json_data()").arg(log_prefix_));
+  scope_timer timer("device::req_set_json_data");
+  const std::string payload = param_payload<protobuf::driver::param_string_value>(0, bytes_of(json));
+  const outcome o = exchange(set_json_data_kind, command_type::SET_JSON_DATA, payload, timeouts_.device_command(), true,
+                             json);
+  return o.replied && o.code == error::ok;
+}
+
+void device::get_script_data(std::string& code, std::string& params) {
+  reset_error();
+  info(QStringLiteral("%1 get_script_data()").arg(log_prefix_));
+  const outcome o = exchange(get_script_data_kind, command_type::GET_SCRIPT_DATA, {}, timeouts_.device_command());
+  if (!o.replied) return;
+  const auto script = parsed<protobuf::driver::param_exec_driver_script>(o.text);
+  code = script.code();
+  params = script.params();
+}
+
+void device::set_script_data(const QString& text) {
+  reset_error();
+  info(QStringLiteral("%1 set_script_data()").arg(log_prefix_));
+  const std::string payload = param_payload<protobuf::driver::param_string_value>(0, bytes_of(text));
+  exchange(set_script_data_kind, command_type::SET_SCRIPT_DATA, payload, timeouts_.device_command());
 }
 
 int device::process_json() {
-  logger_.write(QStringLiteral("%1 %2").arg(log_prefix_, QStringLiteral("process_json()")), 0);
-  return command(command_type::GET_JSON_DATA, timeouts_.device_command());
+  scope_timer whole("device::process_json");
+  {
+    scope_timer t("device::process_json::logger_log");
+    info(QStringLiteral("%1 %2").arg(log_prefix_, QStringLiteral("process_json()")));
+  }
+  {
+    scope_timer t("device::process_json::reset_error");
+    reset_error();
+  }
+  QString task;
+  {
+    scope_timer t("device::process_json::req_get_json_data");
+    task = get_json_data();
+  }
+  // No task to run: the engine would only misreport the failed fetch as a parse error.
+  if (error_ != error::ok) {
+    info(QStringLiteral("%1 result: -1").arg(log_prefix_));
+    return -1;
+  }
+  std::string scripts_path;
+  {
+    scope_timer t("device::process_json::get_script_path");
+    scripts_path = settings_.scripts_path();
+  }
+  script_result outcome;
+  {
+    scope_timer t("device::process_json::engine_.process_json");
+    outcome = engine_->process_json(bytes_of(task), scripts_path);
+  }
+  {
+    scope_timer t("device::process_json::result.get_error");
+    script_error_ = outcome.get_error();
+  }
+  {
+    scope_timer t("device::process_json::result.get_error_description");
+    script_error_text_ = text_of(outcome.get_error_description());
+  }
+  int result = 0;
+  {
+    scope_timer t("device::process_json::result.get_error");
+    result = script_error_ != 0 ? -1 : 0;
+  }
+  bool stored = false;
+  {
+    scope_timer t("device::process_json::req_set_json_data");
+    stored = set_json_data(text_of(outcome.get_result()));
+  }
+  // A result that could not be stored is lost: the caller would read its own task back.
+  if (!stored && result == 0) {
+    script_error_text_.clear();
+    result = -1;
+  }
+  info(QStringLiteral("%1 result: %2").arg(log_prefix_).arg(result));
+  return result;
+}
+
+int device::validate_json() {
+  info(QStringLiteral("%1 %2").arg(log_prefix_, QStringLiteral("validate_json()")));
+  reset_error();
+  const QString task = get_json_data();
+  int result = -1;
+  if (error_ == error::ok) {
+    const script_result outcome = engine_->validate_json(bytes_of(task), settings_.scripts_path());
+    script_error_ = outcome.get_error();
+    script_error_text_ = text_of(outcome.get_error_description());
+    result = script_error_ != 0 ? -1 : 0;
+  }
+  info(QStringLiteral("%1 result: %2").arg(log_prefix_).arg(result));
+  return result;
 }
 
 int device::exec_driver_script() {
-  logger_.write(QStringLiteral("%1 %2").arg(log_prefix_, QStringLiteral("exec_driver_script()")), 0);
-  return command(command_type::GET_SCRIPT_DATA, timeouts_.device_command());
+  info(QStringLiteral("%1 %2").arg(log_prefix_, QStringLiteral("exec_driver_script()")));
+  reset_error();
+  std::string code;
+  std::string params;
+  get_script_data(code, params);
+  int result = -1;
+  // A script that could not be fetched is not run: running an empty one would report success.
+  if (error_ == error::ok) {
+    const script_result outcome = engine_->exec_driver_script(code, params, std::string());
+    set_script_data(text_of(outcome.get_result()));
+    const bool stored = error_ == error::ok;
+    if (outcome.get_error() != 0) {
+      script_error_ = outcome.get_error();
+      script_error_text_ = text_of(outcome.get_error_description());
+    } else if (stored) {
+      result = 0;
+    }
+  }
+  info(QStringLiteral("%1 result: %2").arg(log_prefix_).arg(result));
+  return result;
 }
 
 // Uploading and running stored driver scripts does not exist in this driver: saying 0 would
 // tell the caller that a script was stored or run when nothing happened.
 int device::upload_driver_script() {
-  logger_.write(QStringLiteral("%1 %2").arg(log_prefix_, QStringLiteral("upload_driver_script()")), 0);
+  info(QStringLiteral("%1 %2").arg(log_prefix_, QStringLiteral("upload_driver_script()")));
   return not_supported();
 }
 
 int device::exec_driver_script_by_id() {
-  logger_.write(QStringLiteral("%1 %2").arg(log_prefix_, QStringLiteral("exec_driver_script_by_id()")), 0);
+  info(QStringLiteral("%1 %2").arg(log_prefix_, QStringLiteral("exec_driver_script_by_id()")));
   return not_supported();
 }
 
 // Error state -------------------------------------------------------------------------------
 
-int device::error_code() const { return error_code_ != 0 ? error_code_ : error::to_int(error_); }
+int device::error_code() const { return script_error_ != 0 ? script_error_ : error::to_int(error_); }
 
 QString device::error_description() const {
-  return error_description_.isEmpty() ? error::description(error_) : error_description_;
+  return script_error_text_.isEmpty() ? error::description(error_) : script_error_text_;
 }
 
 void device::reset_error() {
   error_ = error::ok;
-  error_code_ = 0;
-  error_description_.clear();
+  script_error_text_.clear();
+  script_error_ = 0;
 }
 
-void device::set_error(error::value code, const QString& description) {
-  error_ = code;
-  error_code_ = 0;
-  error_description_ = description;
-}
+void device::set_error(error::value code) { error_ = error::from_int(error::to_int(code)); }
+
+void device::info(const QString& text) { logger_.write(text, 0); }
 
 int device::not_supported() {
   reset_error();
   set_error(error::not_supported);
-  logger_.write(QStringLiteral("%1 result: -1").arg(log_prefix_), 0);
+  info(QStringLiteral("%1 result: -1").arg(log_prefix_));
   return -1;
 }
 
 int device::invalid_param() {
   reset_error();
   set_error(error::invalid_param);
-  logger_.write(QStringLiteral("%1 result: -1").arg(log_prefix_), 0);
+  info(QStringLiteral("%1 result: -1").arg(log_prefix_));
   return -1;
-}
-
-int device::send_command(command_type type, const std::string& payload, timeouts_base::duration timeout) {
-  reset_error();
-  logger_.write(QStringLiteral("%1 %2()").arg(log_prefix_, command_type_name(type).toLower()), 0);
-  // The register's actors are not wired to the device yet: nothing can be sent.
-  (void)payload;
-  (void)timeout;
-  return not_supported();
 }
 
 device_factory get_device_factory_component(caf_system_base& system, logger::logger_base& logger,

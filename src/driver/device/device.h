@@ -8,6 +8,7 @@
 
 #include "command/command_type.h"
 #include "device/device_base.h"
+#include "device/engine_base.h"
 #include "dictionary/device_settings.h"
 #include "dictionary/error.h"
 #include "link/timeouts.h"
@@ -22,15 +23,21 @@ class logger_base;
 
 namespace ts::driver {
 
-// One register. The settings operations work on the device's own driver settings; every
-// operation that needs the register goes through send_command, which answers "not supported"
-// until the command path to the register's actors exists.
+// How the reply and a failure of one kind of device request are handled and logged.
+struct device_request_kind;
+
+// One register. The device does not talk to the register itself: every operation that needs it
+// becomes a blocking request (req_from_device_atom, uid, command type, payload) to the shared
+// device-manager actor, which answers (code, text). The device keeps the connection flags and
+// the error state of the last operation, and holds the register's driver settings and its
+// script engine. Used on the driver thread only; no lock.
 class device final : public device_base {
  public:
-  // Loads the settings from settings.json in the settings folder; a missing or unreadable file
-  // leaves the defaults.
+  // Loads the settings from settings.json in the settings folder; a missing, unreadable or
+  // invalid file leaves the defaults. Sends nothing.
   device(std::string uid, caf::actor manager, caf_system_base& system, logger::logger_base& logger,
-         timeouts_base& timeouts, standard_path_base& paths);
+         timeouts_base& timeouts, standard_path_base& paths, const engine_factory& engines = make_engine);
+  ~device() override;
 
   std::string uid() const override { return uid_; }
   bool is_opened() override;
@@ -149,28 +156,67 @@ class device final : public device_base {
   int invalid_param() override;
 
  private:
+  struct outcome {
+    bool replied = false;          // false: the request failed inside the actor system
+    error::value code = error::ok;
+    std::string text;              // the reply text
+    QString result_text;           // "<code> [<description>]" of the reply's code
+  };
+
+  // One blocking request to the device-manager actor with the reply and error handling that
+  // `kind` describes: the code is stored (when `store`), the reply line and the error line are
+  // logged, and a failure inside the actor system leaves error 6.
+  outcome exchange(const device_request_kind& kind, command_type type, const std::string& payload,
+                   timeouts_base::duration timeout, bool store = true, const QString& extra = QString());
+  // Stores the code (when `store`); code 241 marks the register as neither opened nor
+  // occupied. Returns "<code> [<description>]".
+  QString store_error(error::value code, bool store);
+
   // Clears the error state, names the command in the log and asks the register; 0 or -1.
   int send_command(command_type type, const std::string& payload, timeouts_base::duration timeout);
   int command(command_type type, timeouts_base::duration timeout) { return send_command(type, {}, timeout); }
-  // Puts the collection of changes in force; reconnects an open device with the new settings.
-  int adopt_changes();
-  void set_error(error::value code, const QString& description = QString());
 
+  int req_open_connection(const std::string& interface_description);
+  int req_occupy_device();
+  int req_open_device();
+  int req_close_device();
+  int req_unoccupy_device(bool store);
+  int req_close_connection(bool store);
+  int req_set_service_mode(bool on);
+  QString req_all_devices();
+
+  // Connects, occupies and opens the register; on a failure the steps already taken are undone
+  // and the failing step's error stays the device's error.
+  int connect_device(const std::string& interface_description);
+  // Puts the collection of changes in force; reconnects an open device with the new settings.
+  int commit_pending_settings();
+
+  QString get_json_data();
+  bool set_json_data(const QString& json);
+  void get_script_data(std::string& code, std::string& params);
+  void set_script_data(const QString& text);
+  int upload_chunk(int type, const std::string& path, std::int64_t offset, int index, int chunks);
+
+  void info(const QString& text);
+  void set_error(error::value code);
+
+  caf_system_base& system_;
   const std::string uid_;
   const QString log_prefix_;
   caf::actor manager_;
-  caf_system_base& system_;
   logger::logger_base& logger_;
   timeouts_base& timeouts_;
   device_settings settings_;
   // Settings given but not yet in force; empty when nothing is pending.
   std::shared_ptr<device_settings> pending_settings_;
+  bool service_mode_ = false;
   bool opened_ = false;
   bool occupied_ = false;
-  bool service_mode_ = false;
   error::value error_ = error::ok;
-  int error_code_ = 0;
-  QString error_description_;
+  // Left by the last JSON task or driver script; they take precedence over error_.
+  QString script_error_text_;
+  int script_error_ = 0;
+  std::unique_ptr<engine_base> engine_;
 };
 
 }  // namespace ts::driver

@@ -77,7 +77,7 @@ TEST_F(lifecycle, create_starts_the_driver_and_the_last_destroy_ends_it) {
   EXPECT_NE(text.find("[info] [library] libkvit_create() addr = " + decimal(&handle)), std::string::npos);
   EXPECT_NE(text.find("[devices_manager]  Создаем устройство 1"), std::string::npos);
   // The line names the caller's handle variable, not the handle.
-  EXPECT_NE(text.find("[devices_manager]  Устройству 1 присвоен адрес = " + decimal(handle)), std::string::npos);
+  EXPECT_NE(text.find("[devices_manager]  Устройству 1 присвоен адрес = " + decimal(&handle)), std::string::npos);
   EXPECT_NE(text.find("[info] [library] libkvit_destroy() addr = " + decimal(&handle)), std::string::npos);
   EXPECT_NE(text.find("[debug] [library] devices_empty"), std::string::npos);
   EXPECT_NE(last_line().find("[debug] logger shutdown"), std::string::npos) << last_line();

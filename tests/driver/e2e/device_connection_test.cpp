@@ -1,0 +1,370 @@
+// A register opened and closed through the exported interface only, over TCP and over a
+// pseudo-terminal, against the register emulator run as a program of its own. The failures a
+// point-of-sale program meets are here too: no register listening, settings that name no
+// connection, a connection that drops while open, and a register that stops answering before
+// its handle is destroyed.
+#include <dirent.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "libkvit.h"
+#include "support/temp_dir.h"
+
+extern char** environ;
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+int thread_count() {
+  int n = 0;
+  if (DIR* d = ::opendir("/proc/self/task")) {
+    while (dirent* e = ::readdir(d)) n += e->d_name[0] != '.';
+    ::closedir(d);
+  }
+  return n;
+}
+
+// A joined thread can stay listed for a moment after it ended.
+int thread_count_settled(int expected) {
+  int n = thread_count();
+  for (int i = 0; i < 300 && n != expected; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    n = thread_count();
+  }
+  return n;
+}
+
+std::wstring wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+
+std::string narrow(const wchar_t* text) {
+  std::string out;
+  for (; *text != 0; ++text) {
+    const auto c = static_cast<std::uint32_t>(*text);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::string error_description(libkvit_handle handle) {
+  wchar_t text[256] = {};
+  libkvit_error_description(handle, text, 256);
+  return narrow(text);
+}
+
+// A loopback port on which nothing listens.
+std::uint16_t refused_port() {
+  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t size = sizeof address;
+  ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &size);
+  ::close(s);
+  return ntohs(address.sin_port);
+}
+
+// The emulator program, started with the given arguments and ended by its pid.
+class emulator_process {
+ public:
+  explicit emulator_process(std::vector<std::string> args, const std::filesystem::path& log) : log_(log) {
+    args.insert(args.begin(), program());
+    args.push_back("--log");
+    args.push_back(log.string());
+    int out[2];
+    if (::pipe(out) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    out_ = out[0];
+    const std::string line = read_line(std::chrono::seconds(5));
+    if (line.rfind("listening 127.0.0.1:", 0) == 0) port_ = static_cast<std::uint16_t>(std::stoi(line.substr(20)));
+    if (line.rfind("pty ", 0) == 0) pty_ = line.substr(4);
+  }
+  ~emulator_process() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGCONT);
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (out_ >= 0) ::close(out_);
+  }
+  emulator_process(const emulator_process&) = delete;
+  emulator_process& operator=(const emulator_process&) = delete;
+
+  bool started() const { return pid_ > 0 && (port_ != 0 || !pty_.empty()); }
+  std::uint16_t port() const { return port_; }
+  const std::string& pty() const { return pty_; }
+  void freeze() { ::kill(pid_, SIGSTOP); }
+  void thaw() { ::kill(pid_, SIGCONT); }
+  // Ends the program at once, as a register that is switched off.
+  void kill_now() {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+  std::vector<std::string> frames() const {
+    std::vector<std::string> lines;
+    std::ifstream in(log_);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  // The requests of the driver of that service kind for that uid.
+  std::size_t requests(const std::string& kind, const std::string& uid) const {
+    std::size_t n = 0;
+    for (const auto& f : frames())
+      n += f.find("\"dir\":\"in\"") != std::string::npos && f.find("\"kind\":\"" + kind + "\"") != std::string::npos &&
+           f.find("\"uid\":\"" + uid + "\"") != std::string::npos;
+    return n;
+  }
+  std::size_t events(const std::string& note_head) const {
+    std::size_t n = 0;
+    for (const auto& f : frames()) n += f.find("\"note\":\"" + note_head) != std::string::npos;
+    return n;
+  }
+  bool wait_for_event(const std::string& note_head, std::size_t n = 1) const {
+    for (int i = 0; i < 300; ++i) {
+      if (events(note_head) >= n) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
+ private:
+  static std::string program() { return TS_KKT_EMULATOR; }
+  std::string read_line(std::chrono::milliseconds limit) {
+    std::string line;
+    const auto end = clock_type::now() + limit;
+    while (clock_type::now() < end) {
+      pollfd p{out_, POLLIN, 0};
+      if (::poll(&p, 1, 50) <= 0) continue;
+      char c = 0;
+      if (::read(out_, &c, 1) != 1) break;
+      if (c == '\n') return line;
+      line += c;
+    }
+    return line;
+  }
+
+  std::filesystem::path log_;
+  pid_t pid_ = -1;
+  int out_ = -1;
+  std::uint16_t port_ = 0;
+  std::string pty_;
+};
+
+std::wstring tcp_settings(std::uint16_t port) {
+  return wide(R"({"Model": 500, "Port": 2, "IPAddress": "127.0.0.1", "IPPort": )" + std::to_string(port) +
+              R"(, "UserPassword": "e2e-secret"})");
+}
+
+std::wstring pty_settings(const std::string& path) {
+  return wide(R"({"Model": 500, "Port": 0, "ComFile": ")" + path + R"(", "BaudRate": 115200})");
+}
+
+// The settings folder is read once per process: one folder for every case, with settings
+// that point at a loopback port on which nothing listens.
+class device_connection : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    config = new ts::test::temp_dir;
+    ::setenv("XDG_CONFIG_HOME", config->str().c_str(), 1);
+    std::filesystem::create_directories(config->path() / "Lirak");
+    std::ofstream(config->path() / "Lirak" / "settings.json")
+        << R"({"Model": 500, "Port": 2, "IPAddress": "127.0.0.1", "IPPort": )" << refused_port() << "}";
+  }
+  static void TearDownTestSuite() {
+    delete config;
+    config = nullptr;
+  }
+  void SetUp() override { threads_before = thread_count(); }
+
+  static std::string driver_log() {
+    return ts::test::read_file(config->path() / "Lirak" / "logs" / "tessel_driver.log");
+  }
+  std::filesystem::path frame_log(const char* name) const { return folder.path() / name; }
+
+  static ts::test::temp_dir* config;
+  ts::test::temp_dir folder;
+  int threads_before = 0;
+};
+ts::test::temp_dir* device_connection::config = nullptr;
+
+TEST_F(device_connection, a_register_on_tcp_opens_and_closes_and_the_last_destroy_ends_everything) {
+  emulator_process emulator({"--tcp", "0"}, frame_log("tcp.jsonl"));
+  ASSERT_TRUE(emulator.started());
+  libkvit_handle handle = nullptr;
+  ASSERT_EQ(libkvit_create(&handle), 0);
+  ASSERT_EQ(libkvit_set_settings(handle, tcp_settings(emulator.port()).c_str()), 0);
+  EXPECT_EQ(libkvit_is_opened(handle), 0);
+
+  ASSERT_EQ(libkvit_open(handle), 0) << libkvit_error_code(handle) << " " << error_description(handle);
+  EXPECT_EQ(libkvit_is_opened(handle), 1);
+  EXPECT_EQ(libkvit_error_code(handle), 0);
+  EXPECT_EQ(error_description(handle), "Ошибок нет");
+  EXPECT_EQ(emulator.requests("occupy", "1"), 1u);
+
+  EXPECT_EQ(libkvit_close(handle), 0) << libkvit_error_code(handle) << " " << error_description(handle);
+  EXPECT_EQ(libkvit_is_opened(handle), 0);
+  EXPECT_EQ(emulator.requests("unoccupy", "1"), 1u);
+  EXPECT_TRUE(emulator.wait_for_event("connection closed")) << "closing frees the link";
+
+  libkvit_destroy(&handle);
+  EXPECT_EQ(thread_count_settled(threads_before), threads_before);
+  EXPECT_EQ(driver_log().find("e2e-secret"), std::string::npos) << "the password is never logged";
+}
+
+TEST_F(device_connection, a_register_on_a_pseudo_terminal_opens_and_closes) {
+  emulator_process emulator({"--pty"}, frame_log("pty.jsonl"));
+  ASSERT_TRUE(emulator.started());
+  libkvit_handle handle = nullptr;
+  ASSERT_EQ(libkvit_create(&handle), 0);
+  ASSERT_EQ(libkvit_set_settings(handle, pty_settings(emulator.pty()).c_str()), 0);
+  ASSERT_EQ(libkvit_open(handle), 0) << libkvit_error_code(handle) << " " << error_description(handle);
+  EXPECT_EQ(libkvit_is_opened(handle), 1);
+  EXPECT_EQ(emulator.requests("occupy", "1"), 1u);
+  EXPECT_EQ(libkvit_close(handle), 0);
+  EXPECT_EQ(emulator.requests("unoccupy", "1"), 1u);
+  libkvit_destroy(&handle);
+  EXPECT_EQ(thread_count_settled(threads_before), threads_before) << "the port's reading thread has ended";
+}
+
+TEST_F(device_connection, no_register_listening_is_a_clean_error_within_seconds) {
+  libkvit_handle handle = nullptr;
+  ASSERT_EQ(libkvit_create(&handle), 0);
+  ASSERT_EQ(libkvit_set_settings(handle, tcp_settings(refused_port()).c_str()), 0);
+  const auto started = clock_type::now();
+  EXPECT_EQ(libkvit_open(handle), -1);
+  EXPECT_LT(clock_type::now() - started, std::chrono::seconds(5));
+  EXPECT_EQ(libkvit_error_code(handle), LIBKVIT_ERROR_PORT_NOT_AVAILABLE);
+  EXPECT_EQ(error_description(handle), "Порт недоступен");
+  EXPECT_EQ(libkvit_is_opened(handle), 0);
+  EXPECT_EQ(libkvit_close(handle), 0);
+  libkvit_destroy(&handle);
+  EXPECT_EQ(thread_count_settled(threads_before), threads_before);
+}
+
+TEST_F(device_connection, settings_that_name_no_connection_are_refused_with_9_at_once) {
+  libkvit_handle handle = nullptr;
+  ASSERT_EQ(libkvit_create(&handle), 0);
+  ASSERT_EQ(libkvit_set_settings(handle, LR"({"Model": 500, "Port": 1})"), 0);
+  const auto started = clock_type::now();
+  EXPECT_EQ(libkvit_open(handle), -1);
+  EXPECT_LT(clock_type::now() - started, std::chrono::milliseconds(500));
+  EXPECT_EQ(libkvit_error_code(handle), LIBKVIT_ERROR_INVALID_SETTINGS);
+  EXPECT_EQ(error_description(handle), "Некорректные настройки");
+  libkvit_destroy(&handle);
+}
+
+TEST_F(device_connection, devices_with_the_same_connection_share_one_link_and_the_last_destroy_ends_it) {
+  emulator_process emulator({"--tcp", "0", "--uid", "1", "--uid", "2"}, frame_log("shared.jsonl"));
+  ASSERT_TRUE(emulator.started());
+  libkvit_handle first = nullptr;
+  libkvit_handle second = nullptr;
+  ASSERT_EQ(libkvit_create(&first), 0);
+  ASSERT_EQ(libkvit_create(&second), 0);
+  for (libkvit_handle h : {first, second}) {
+    ASSERT_EQ(libkvit_set_settings(h, tcp_settings(emulator.port()).c_str()), 0);
+    ASSERT_EQ(libkvit_open(h), 0) << libkvit_error_code(h) << " " << error_description(h);
+  }
+  EXPECT_EQ(emulator.requests("occupy", "1"), 1u);
+  EXPECT_EQ(emulator.requests("occupy", "2"), 1u);
+  EXPECT_EQ(emulator.events("connection accepted"), 1u) << "one link for both";
+
+  libkvit_destroy(&first);
+  EXPECT_EQ(emulator.requests("unoccupy", "1"), 1u);
+  EXPECT_EQ(libkvit_is_opened(second), 1) << "the other device keeps the chain and the link";
+  EXPECT_EQ(emulator.events("connection closed"), 0u);
+  EXPECT_EQ(libkvit_close(second), 0);
+  EXPECT_EQ(emulator.requests("unoccupy", "2"), 1u);
+  libkvit_destroy(&second);
+  EXPECT_EQ(thread_count_settled(threads_before), threads_before);
+}
+
+TEST_F(device_connection, a_connection_that_drops_while_open_fails_the_next_call_cleanly_and_reopens) {
+  std::uint16_t port = 0;
+  libkvit_handle handle = nullptr;
+  ASSERT_EQ(libkvit_create(&handle), 0);
+  {
+    emulator_process first({"--tcp", "0"}, frame_log("first.jsonl"));
+    ASSERT_TRUE(first.started());
+    port = first.port();
+    ASSERT_EQ(libkvit_set_settings(handle, tcp_settings(port).c_str()), 0);
+    ASSERT_EQ(libkvit_open(handle), 0);
+    first.kill_now();
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the link notices the drop
+  const auto started = clock_type::now();
+  EXPECT_EQ(libkvit_set_service_mode(handle, 1), -1);
+  EXPECT_LT(clock_type::now() - started, std::chrono::seconds(3));
+  EXPECT_NE(libkvit_error_code(handle), 0);
+  EXPECT_FALSE(error_description(handle).empty());
+
+  emulator_process second({"--tcp", std::to_string(port)}, frame_log("second.jsonl"));
+  ASSERT_TRUE(second.started());
+  ASSERT_EQ(libkvit_open(handle), 0) << libkvit_error_code(handle) << " " << error_description(handle);
+  EXPECT_EQ(libkvit_is_opened(handle), 1);
+  EXPECT_EQ(second.requests("occupy", "1"), 1u);
+  EXPECT_EQ(libkvit_close(handle), 0);
+  libkvit_destroy(&handle);
+  EXPECT_EQ(thread_count_settled(threads_before), threads_before);
+}
+
+TEST_F(device_connection, a_device_whose_register_stopped_answering_is_destroyed_and_its_port_freed) {
+  emulator_process emulator({"--pty"}, frame_log("gone.jsonl"));
+  ASSERT_TRUE(emulator.started());
+  libkvit_handle handle = nullptr;
+  ASSERT_EQ(libkvit_create(&handle), 0);
+  ASSERT_EQ(libkvit_set_settings(handle, pty_settings(emulator.pty()).c_str()), 0);
+  ASSERT_EQ(libkvit_open(handle), 0);
+  emulator.freeze();
+  const auto started = clock_type::now();
+  libkvit_destroy(&handle);
+  EXPECT_LT(clock_type::now() - started, std::chrono::seconds(15));
+  EXPECT_EQ(thread_count_settled(threads_before), threads_before) << "no link, no driver thread is left";
+  EXPECT_NE(driver_log().find("Ошибка освобождения устройства"), std::string::npos);
+  emulator.thaw();
+
+  // The same port opens again.
+  ASSERT_EQ(libkvit_create(&handle), 0);
+  ASSERT_EQ(libkvit_set_settings(handle, pty_settings(emulator.pty()).c_str()), 0);
+  EXPECT_EQ(libkvit_open(handle), 0) << libkvit_error_code(handle) << " " << error_description(handle);
+  EXPECT_EQ(libkvit_close(handle), 0);
+  libkvit_destroy(&handle);
+}
+
+}  // namespace
