@@ -1,6 +1,7 @@
 // The devices manager: the registry of devices and the shared actor chain it starts with the
 // first device and ends with the last, against fake chain actors that record what they are
 // asked and answer as scripted. Whatever fails, no actor may be left running.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -256,8 +257,13 @@ TEST_F(devices_manager_test, the_first_device_starts_and_wires_the_chain_and_get
   EXPECT_TRUE(manager->check_handle(handle));
   EXPECT_EQ(device_of(handle).uid(), "1");
   EXPECT_EQ(manager->size(), 1u);
-  EXPECT_EQ(script->requests(),
-            (std::vector<std::string>{"device_manager init", "main_client init", "package registration", "init_device 1"}));
+  // The package registration is a plain send to another actor: it may be seen before or after
+  // the blocking init of the device, only the requests keep their order.
+  auto requests = script->requests();
+  const auto registration = std::find(requests.begin(), requests.end(), "package registration");
+  ASSERT_NE(registration, requests.end());
+  requests.erase(registration);
+  EXPECT_EQ(requests, (std::vector<std::string>{"device_manager init", "main_client init", "init_device 1"}));
   EXPECT_EQ(*spawners.wiring, std::to_string(spawners.transport.id()) + " " + std::to_string(spawners.client.id()));
   EXPECT_EQ(spawners.transport_upstream, spawners.package.id());
   EXPECT_EQ(spawners.transport_links, 0u);

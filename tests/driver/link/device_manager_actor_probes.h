@@ -87,6 +87,12 @@ struct probe_world {
   child_script command, ofd, buffer_task;
   std::vector<std::pair<std::string, caf::actor>> spawned;
 
+  // The children were spawned on actor threads: drop them under the same lock.
+  ~probe_world() {
+    std::lock_guard<std::mutex> lock(mutex);
+    spawned.clear();
+  }
+
   caf::actor spawn(const std::string& role) {
     std::lock_guard<std::mutex> lock(mutex);
     const child_script script = role == "command" ? command : role == "ofd" ? ofd : buffer_task;
