@@ -91,6 +91,16 @@ task_reply buffered_tasks::on_add(device_state& device, const bytes& request) {
     async = {first, named};
     async.insert(async.end(), entry.result.begin(), entry.result.end());
   }
+  if (faults_.take(fault::stale_async, service_kind, false)) {
+    const auto earlier = last_result_.find(device.uid);
+    if (earlier != last_result_.end()) {
+      reply.followups.push_back(earlier->second);
+      reply.note += "; fault stale_async";
+    } else {
+      reply.note += "; fault stale_async: no earlier result";
+    }
+  }
+  last_result_[device.uid] = async;
   reply.followups.push_back(async);
   if (faults_.take(fault::duplicate_async, service_kind, false)) {
     reply.followups.push_back(async);

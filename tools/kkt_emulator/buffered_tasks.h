@@ -5,6 +5,8 @@
 // with a status byte and delivers a command's result later as an asynchronous message.
 
 #include <cstdint>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "kkt_emulator/command_table.h"
@@ -58,6 +60,8 @@ class buffered_tasks {
 
   const command_table& commands_;
   fault_plan& faults_;
+  // By device uid: the asynchronous result of its latest command task, for stale_async.
+  std::map<std::string, bytes> last_result_;
 };
 
 }  // namespace ts::kkt_emulator

@@ -36,6 +36,7 @@ constexpr named_fault fault_names[] = {
     {fault::duplicate_async, "duplicate_async"},
     {fault::async_wrong_task, "async_wrong_task"},
     {fault::async_short, "async_short"},
+    {fault::stale_async, "stale_async"},
 };
 
 }  // namespace

@@ -38,6 +38,7 @@ enum class fault {
   duplicate_async,   // the asynchronous result is sent twice
   async_wrong_task,  // the asynchronous result names another task id
   async_short,       // the asynchronous result holds a single byte
+  stale_async,       // an earlier task's result is sent again before the task's own result
 };
 
 // Which frames a frame-layer fault hits (the other layers ignore it).

@@ -1,6 +1,9 @@
 // The register emulator as a program:
 //   kkt_emulator [--tcp PORT | --pty] [--tcp-chunks] [--uid UID]... [--log FILE]
 //                [--fault NAME[=PARAM][*COUNT][@KIND]]... [--async-delay-ms N]
+//                [--password DIGITS] [--old-firmware]
+// --password sets the register password its login takes (30 by default); --old-firmware makes
+// it report firmware 1.2.39, the last version of the old position layout, instead of 1.2.40.
 // It prints "listening 127.0.0.1:PORT" or "pty PATH" on one line, serves until it receives
 // SIGTERM or SIGINT, and then prints "stopped".
 #include <pthread.h>
@@ -22,7 +25,8 @@ using ts::kkt_emulator::fault_rule;
 int usage(const std::string& problem) {
   std::cerr << "kkt_emulator: " << problem << "\n"
             << "usage: kkt_emulator [--tcp PORT | --pty] [--tcp-chunks] [--uid UID]... [--log FILE]\n"
-            << "                    [--fault NAME[=PARAM][*COUNT][@KIND]]... [--async-delay-ms N]\n";
+            << "                    [--fault NAME[=PARAM][*COUNT][@KIND]]... [--async-delay-ms N]\n"
+            << "                    [--password DIGITS] [--old-firmware]\n";
   return 2;
 }
 
@@ -65,6 +69,7 @@ bool parse_fault(std::string text, fault_rule& rule) {
 int main(int argc, char** argv) {
   ts::kkt_emulator::options options;
   std::vector<fault_rule> rules;
+  ts::kkt_emulator::register_identity identity;
   bool uids_given = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -97,6 +102,15 @@ int main(int argc, char** argv) {
       fault_rule rule;
       if (!value(text) || !parse_fault(text, rule)) return usage("unknown fault switch");
       rules.push_back(rule);
+    } else if (arg == "--password") {
+      // Decimal digits only: a leading zero is not an octal prefix here.
+      if (!value(text) || text.empty() || text.size() > 8 ||
+          text.find_first_not_of("0123456789") != std::string::npos) {
+        return usage("--password needs 1 to 8 decimal digits");
+      }
+      identity.password = static_cast<std::uint32_t>(std::stoul(text, nullptr, 10));
+    } else if (arg == "--old-firmware") {
+      identity.firmware_build = ts::kkt_emulator::register_identity::with_old_firmware_layout().firmware_build;
     } else {
       return usage("unknown argument " + arg);
     }
@@ -111,6 +125,7 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
 
   ts::kkt_emulator::emulator emulator(options);
+  ts::kkt_emulator::add_open_commands(emulator.commands(), identity);
   for (const auto& rule : rules) emulator.faults().add(rule);
   std::string error;
   if (!emulator.start(&error)) {

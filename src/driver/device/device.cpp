@@ -219,11 +219,10 @@ QString device::store_error(error::value code, bool store) {
   const int valid = error::to_int(code);
   const error::value checked = error::from_int(valid);
   if (store) error_ = checked;
-  // A lost connection is lost whoever asked.
-  if (checked == error::connection_lost) {
-    opened_ = false;
-    occupied_ = false;
-  }
+  // A register that stopped answering is no longer open, whoever asked. Its occupation and the
+  // link are service state that only the main client can end: closing or reopening lets go of
+  // them (see release_register).
+  if (checked == error::connection_lost) opened_ = false;
   return QStringLiteral("%1 [%2]").arg(QString::number(valid), error::description(checked));
 }
 
@@ -316,7 +315,18 @@ int device::open() {
   return result;
 }
 
+void device::release_register() {
+  const error::value kept = error_;
+  if (occupied_) req_unoccupy_device(false);
+  req_close_connection(false);
+  occupied_ = false;
+  error_ = kept;
+}
+
 int device::connect_device(const std::string& interface_description) {
+  // Still occupied after the register was lost: let go of the old occupation and link first,
+  // or the register would refuse a second occupation.
+  if (occupied_) release_register();
   if (req_open_connection(interface_description) != 0) return -1;
   // The undo steps keep the error of the step that failed, whatever they meet.
   const auto undo = [this](bool unoccupy) {
@@ -349,9 +359,10 @@ int device::close() {
   // 107 from the main client: it holds no connection of the register any more.
   const auto gone = [this] { return error_ == error::device_not_found; };
   if (service_mode_ && req_set_service_mode(false) < 0) failed();
-  if (opened_) {
+  // A device that lost its register is not open but may still hold the occupation and link.
+  if (opened_ || occupied_) {
     const bool was_occupied = occupied_;
-    if (req_close_device() < 0) failed();
+    if (opened_ && req_close_device() < 0) failed();
     if (was_occupied && req_unoccupy_device(true) < 0 && !gone()) failed();
     if (req_close_connection(true) < 0 && !gone()) failed();
   }

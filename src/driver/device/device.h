@@ -187,6 +187,8 @@ class device final : public device_base {
 
   // Connects, occupies and opens the register; on a failure the steps already taken are undone
   // and the failing step's error stays the device's error.
+  // Ends an occupation and link left behind by a register that was lost; keeps the error.
+  void release_register();
   int connect_device(const std::string& interface_description);
   // Puts the collection of changes in force; reconnects an open device with the new settings.
   int commit_pending_settings();

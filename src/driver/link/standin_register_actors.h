@@ -1,13 +1,13 @@
 #pragma once
 
-// Stand-ins of a register's command, OFD and buffered-task actors, spawned through the real
-// spawner interfaces until each actor is built. They take part in the start-up and shut-down
-// chains (init and terminate answer 0); the command stand-in answers OPEN_DEVICE and
-// CLOSE_DEVICE with 0 and every other command with 11, through the device-manager actor.
-
-#include <string>
+// The stand-in of a register's OFD actor, spawned through the real spawner interface until the
+// actor is built. It takes part in the start-up and shut-down chains (init and terminate answer
+// 0) and accepts the command actor's orders; it answers the orders that have an answer as the
+// OFD actor does (relay mode 3 and status 4 with one zero byte, stop 6 with no bytes), so that
+// a command waiting for them goes on.
 
 #include <caf/event_based_actor.hpp>
+#include <string>
 
 namespace ts {
 class caf_system_base;
@@ -15,7 +15,7 @@ class caf_system_base;
 
 namespace ts::driver {
 
-enum class standin_role { command, ofd, buffer_task };
+enum class standin_role { ofd };
 
 class standin_register_actor : public caf::event_based_actor {
  public:
@@ -26,8 +26,7 @@ class standin_register_actor : public caf::event_based_actor {
 
  private:
   standin_role role_;
-  caf::actor device_manager_;
-  std::string uid_;
+  caf::actor command_;
 };
 
 // Spawns one stand-in of the role in the system.

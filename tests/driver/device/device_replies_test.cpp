@@ -193,7 +193,7 @@ TEST_F(device_replies, code_241_to_the_service_mode_request_closes_the_device_an
   reg->queue(command_type::SET_SERVICE_MODE, ts::test::reply(error::connection_lost));
   EXPECT_EQ(d.set_service_mode(true), -1);
   EXPECT_EQ(d.error_code(), 241);
-  EXPECT_FALSE(d.is_occupied());
+  EXPECT_TRUE(d.is_occupied()) << "the occupation is the main client's to end";
   EXPECT_FALSE(d.service_mode());
   EXPECT_FALSE(d.is_opened());
 }

@@ -376,18 +376,32 @@ TEST_F(device_test, service_mode_needs_an_open_device_and_a_change) {
   EXPECT_EQ(o.error_code(), 15);
 }
 
-TEST_F(device_test, a_lost_connection_in_any_reply_closes_the_device_but_not_its_service_mode) {
+TEST_F(device_test, a_lost_register_closes_the_device_and_close_then_lets_go_of_occupation_and_link) {
   device& d = opened_device();
   ASSERT_EQ(d.set_service_mode(true), 0);
   reg->queue(command_type::PRINT_TEXT, reply(error::connection_lost));
   EXPECT_EQ(d.print_text(), -1);
   EXPECT_EQ(d.error_code(), 241);
   EXPECT_FALSE(d.is_opened());
-  EXPECT_FALSE(d.is_occupied());
+  EXPECT_TRUE(d.is_occupied()) << "a silent register does not end the occupation";
   EXPECT_TRUE(d.service_mode());
   reg->forget();
   EXPECT_EQ(d.close(), 0);
-  EXPECT_EQ(reg->types(), std::vector<int>{SERVICE_MODE}) << "only what service mode needs";
+  EXPECT_EQ(reg->types(), (std::vector<int>{SERVICE_MODE, 3, 1})) << "no CLOSE_DEVICE to a register that is gone";
+  EXPECT_FALSE(d.is_occupied());
+}
+
+TEST_F(device_test, reopening_after_a_lost_register_first_ends_the_old_occupation) {
+  device& d = opened_device();
+  reg->queue(command_type::PRINT_TEXT, reply(error::connection_lost));
+  EXPECT_EQ(d.print_text(), -1);
+  reg->forget();
+  EXPECT_EQ(d.open(), 0);
+  const std::vector<int> types = reg->types();
+  ASSERT_GE(types.size(), 4u);
+  EXPECT_EQ(std::vector<int>(types.begin(), types.begin() + 4), (std::vector<int>{3, 1, 0, 2}))
+      << "unoccupy and close the old link, then open and occupy anew";
+  EXPECT_TRUE(d.is_opened());
 }
 
 // Parameters ---------------------------------------------------------------------------------

@@ -189,7 +189,7 @@ class emulator_process {
 
 std::wstring tcp_settings(std::uint16_t port) {
   return wide(R"({"Model": 500, "Port": 2, "IPAddress": "127.0.0.1", "IPPort": )" + std::to_string(port) +
-              R"(, "UserPassword": "e2e-secret"})");
+              R"(, "UserPassword": "00000030"})");  // the emulated register's password
 }
 
 std::wstring pty_settings(const std::string& path) {
@@ -245,7 +245,7 @@ TEST_F(device_connection, a_register_on_tcp_opens_and_closes_and_the_last_destro
 
   libkvit_destroy(&handle);
   EXPECT_EQ(thread_count_settled(threads_before), threads_before);
-  EXPECT_EQ(driver_log().find("e2e-secret"), std::string::npos) << "the password is never logged";
+  EXPECT_EQ(driver_log().find("00000030"), std::string::npos) << "the password is never logged";
 }
 
 TEST_F(device_connection, a_register_on_a_pseudo_terminal_opens_and_closes) {

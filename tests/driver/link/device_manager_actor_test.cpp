@@ -346,7 +346,7 @@ TEST_F(device_manager_actor_test, only_terminate_and_one_init_are_taken_before_a
   EXPECT_TRUE(second_init_failed);
 }
 
-TEST(device_manager_actor_standins, stand_ins_take_part_in_the_chains_and_answer_commands) {
+TEST(device_manager_actor_register_actors, register_actors_take_part_in_the_chains_and_answer_commands) {
   ts::test::test_caf_system system;
   ts::test::recording_logger logger;
   ts::test::short_timeouts timeouts;
@@ -366,8 +366,11 @@ TEST(device_manager_actor_standins, stand_ins_take_part_in_the_chains_and_answer
     return code;
   };
   EXPECT_EQ(ask(ts::init_device_atom_v, std::string("1")), error::ok);
-  EXPECT_EQ(ask(ts::req_from_device_atom_v, std::string("1"), command_type::OPEN_DEVICE, std::string()), error::ok);
-  EXPECT_EQ(ask(ts::req_from_device_atom_v, std::string("1"), command_type::CLOSE_DEVICE, std::string()), error::ok);
+  // Commands the command actor answers without the register.
+  EXPECT_EQ(ask(ts::req_from_device_atom_v, std::string("1"), command_type::ENABLE_OFD_CHANNEL, std::string()),
+            error::ok);
+  EXPECT_EQ(ask(ts::req_from_device_atom_v, std::string("1"), command_type::READ_MODEL_FLAGS, std::string()),
+            error::ok);
   EXPECT_EQ(ask(ts::req_from_device_atom_v, std::string("1"), command_type::BEEP, std::string()),
             error::not_supported);
   EXPECT_EQ(ask(ts::terminate_device_atom_v, std::string("1")), error::ok);

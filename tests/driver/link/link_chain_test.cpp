@@ -195,7 +195,8 @@ TEST_P(link_chain, opens_occupies_exchanges_commands_and_files_unoccupies_and_cl
     ASSERT_EQ(c.device(command_type::OPEN_CONNECTION, interface_for(GetParam(), *emulator)).code, error::ok);
     ASSERT_EQ(c.device(command_type::OCCUPY_DEVICE).code, error::ok);
     EXPECT_TRUE(emulator->device("1").occupied);
-    EXPECT_EQ(c.device(command_type::OPEN_DEVICE).code, error::ok);  // the command stand-in
+    // A command the register's command actor answers itself.
+    EXPECT_EQ(c.device(command_type::ENABLE_OFD_CHANNEL).code, error::ok);
 
     // Register requests and their answers, as the buffered-task actor sees them.
     c.register_request(std::string("\xC4", 1));
@@ -256,7 +257,7 @@ TEST_P(link_chain, opens_occupies_exchanges_commands_and_files_unoccupies_and_cl
     EXPECT_EQ(devices.devices_size(), 1);
     EXPECT_EQ(c.device(command_type::SET_SERVICE_MODE, off.SerializeAsString()).code, error::ok);
 
-    EXPECT_EQ(c.device(command_type::CLOSE_DEVICE).code, error::ok);
+    EXPECT_EQ(c.device(command_type::DISABLE_OFD_CHANNEL).code, error::ok);
     EXPECT_EQ(c.device(command_type::UNOCCUPY_DEVICE).code, error::ok);
     EXPECT_FALSE(emulator->device("1").occupied);
     const auto closing = std::chrono::steady_clock::now();

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <caf/atom.hpp>
+#include <caf/event_based_actor.hpp>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "command/command_engine.h"
+#include "command/command_outbox.h"
+#include "command/command_task_messages.h"
+
+namespace ts {
+class timeouts_base;
+namespace logger {
+class logger_base;
+}
+}  // namespace ts
+
+namespace ts::driver {
+
+// Messages the command actor sends itself.
+using command_receive_timeout_atom = caf::atom_constant<caf::atom("cmdrecvto")>;
+using command_deadline_atom = caf::atom_constant<caf::atom("cmddeadln")>;
+using command_delayed_task_atom = caf::atom_constant<caf::atom("cmddelayed")>;
+
+// A register's command actor: keeps the handle's parameters, turns each driver command into the
+// register requests of its queue, hands them one at a time to the buffered-task actor and
+// reports each command's result to the device-manager actor. The logic is the command engine's;
+// the actor carries its messages, tags every task with the command's generation and the request
+// number, and keeps the waits: the receive time-out of each awaited reply and the overall
+// deadline of each command.
+//
+// Until init it answers init and terminate only. A command that arrives while another runs is
+// answered at once with 6 (internal error), never dropped or queued behind it.
+class command_actor : public caf::event_based_actor, private command_outbox {
+ public:
+  command_actor(caf::actor_config& config, logger::logger_base* logger, timeouts_base* timeouts);
+
+  caf::behavior make_behavior() override;
+  void on_exit() override;
+
+ private:
+  // command_outbox
+  void command_started(command_type command) override;
+  void send_device_bytes(std::uint16_t number, std::vector<std::uint8_t> bytes, std::int64_t delay_ms) override;
+  void start_work(std::uint16_t number) override;
+  void stop_work(std::uint16_t number) override;
+  void send_ofd_order(ofd_type type) override;
+  void send_ofd_order(ofd_type type, const std::string& text) override;
+  void send_ofd_order(ofd_type type, const std::string& text, std::uint8_t byte) override;
+  void await_reply(std::uint16_t number, reply_source source) override;
+  void reply_to_device(command_type command, error::value code, const std::string& text) override;
+  void command_ended() override;
+
+  void on_command(command_type command, const std::string& message);
+  void on_task_result(error::value code, const std::vector<std::uint8_t>& bytes, task_tag tag);
+  void on_ofd_result(error::value code, const std::vector<std::uint8_t>& bytes);
+  // A command that ended by a wait running out: its tasks are dropped from the register's
+  // queue, and nothing that still comes for them can be taken for another command's answer.
+  void drop_abandoned_tasks();
+  task_tag tag_of(std::uint16_t number) const { return make_task_tag(generation_, number); }
+  void debug(const QString& text);
+
+  logger::logger_base* logger_;
+  timeouts_base* timeouts_;
+  caf::behavior initial_behavior_;
+  caf::behavior main_behavior_;
+  caf::actor buffer_task_actor_;
+  caf::actor device_manager_actor_;
+  caf::actor ofd_actor_;
+  std::string device_id_;
+  command_engine engine_;
+
+  std::uint16_t generation_ = 0;
+  std::optional<task_tag> awaited_;
+  reply_source awaited_source_ = reply_source::buffer_task;
+  std::int64_t last_delay_ms_ = 0;  // of the request last handed over
+};
+
+}  // namespace ts::driver

@@ -1,0 +1,81 @@
+#include "command/command_engine.h"
+
+#include "command/command_outbox.h"
+#include "libkvit.h"
+#include "logger/logger_base.h"
+
+namespace ts::driver {
+
+command_engine::command_engine(logger::logger_base* logger, command_outbox& outbox)
+    : logger_(logger), outbox_(outbox), log_prefix_(QStringLiteral("[command] ")) {}
+
+void command_engine::log(const QString& text) const {
+  if (logger_ != nullptr) logger_->write(log_prefix_ + text, 0);
+}
+
+void command_engine::begin_device_command(command_type command) {
+  current_request_ = 0;
+  requests_.clear_requests();
+  params_.clear_outputs();
+  command_ = command;
+  running_ = true;
+  last_setting_secret_ = masked_in_log(LIBKVIT_PARAM_SETTING_VALUE, false);
+  outbox_.command_started(command);
+}
+
+bool command_engine::queue(std::int32_t step, std::vector<std::uint8_t> data, bool wait_reply, std::int64_t delay_ms) {
+  if (requests_.queue(step, std::move(data), wait_reply, delay_ms)) return true;
+  log(QStringLiteral("error too many requests in one command"));
+  stop_with(error::unknown);
+  return false;
+}
+
+void command_engine::finish_with_error(error::value code) {
+  if (!running_) return;
+  running_ = false;
+  outbox_.reply_to_device(command_, code, std::string());
+  params_.clear_inputs();
+  outbox_.command_ended();
+}
+
+void command_engine::on_device_reply(error::value code, const std::vector<std::uint8_t>& bytes) {
+  if (!running_) return;
+  const device_request* request = requests_.find_by_number(current_request_);
+  if (request == nullptr) return;  // the step engine never waits without a request
+  bool accepted = code == error::ok;
+  if (!accepted && code == error::fn_no_more_data) {
+    const params::param* data_type = params_.input(LIBKVIT_PARAM_FN_DATA_TYPE);
+    accepted = request->step == 78 || request->step == 81 ||
+               (command_ == command_type::FN_QUERY_DATA && data_type != nullptr &&
+                data_type->to_int() == LIBKVIT_FNDT_REG_INFO) ||
+               (command_ == command_type::SALE_OF_LABELED_PRODUCTS && request->step == 116);
+  } else if (!accepted && code == error::fn_invalid_format) {
+    accepted = request->step == 113;
+  } else if (!accepted && code == error::not_supported) {
+    // A register without one of the opening reads still connects.
+    accepted = command_ == command_type::OPEN_DEVICE;
+  }
+  if (!accepted) {
+    finish_with_error(code);
+    return;
+  }
+  requests_.store_answer(current_request_, bytes, code);
+  ++current_request_;
+  run_next_request();
+}
+
+void command_engine::on_receive_timeout() {
+  if (!running_) return;
+  log(QStringLiteral("error command timeout triggered"));
+  // Like every other end of a command, the inputs go: fiscal tags are appended, so a retried
+  // command would otherwise carry this one's tags twice.
+  finish_with_error(error::connection_lost);
+}
+
+void command_engine::on_deadline() {
+  if (!running_) return;
+  log(QStringLiteral("error command deadline passed"));
+  finish_with_error(error::connection_lost);
+}
+
+}  // namespace ts::driver

@@ -1,0 +1,153 @@
+#pragma once
+
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "command/byte_cursor.h"
+#include "command/command_type.h"
+#include "command/parameter_store.h"
+#include "command/request_container.h"
+#include "dictionary/error.h"
+
+namespace ts::logger {
+class logger_base;
+}
+
+namespace ts::driver {
+
+class command_outbox;
+enum class param_kind;
+enum class reply_source;
+
+// The state and logic of a register's command actor, apart from the actor itself: the
+// parameter store, command execution (the parameter and local commands, the branches of the
+// device commands), the step engine that runs a command's queue of requests and pseudo-steps,
+// the reply matching and the result builder. It sends nothing itself: every message goes
+// through the outbox, so the actor owns the tags, the timers and the behaviours.
+class command_engine {
+ public:
+  command_engine(logger::logger_base* logger, command_outbox& outbox);
+
+  // "[command] " until the actor is initialised, then "[uid][command] ".
+  void set_log_prefix(const QString& prefix) { log_prefix_ = prefix; }
+  const QString& log_prefix() const { return log_prefix_; }
+
+  // Runs one driver command with its serialized parameter message.
+  void execute_command(command_type command, const std::string& message);
+  // The reply to the request being run (the actor has matched it): stores an accepted answer
+  // and goes on, or ends the command with a code it does not accept.
+  void on_device_reply(error::value code, const std::vector<std::uint8_t>& bytes);
+  // No reply came in time, or the command ran past its deadline: 241, inputs cleared.
+  void on_receive_timeout();
+  void on_deadline();
+
+  bool running() const { return running_; }
+  command_type command() const { return command_; }
+  std::uint16_t current_request() const { return current_request_; }
+  std::int64_t firmware_version() const { return firmware_version_; }
+
+  // The parts a command's steps work on; tests reach them to script a command.
+  parameter_store& params() { return params_; }
+  const parameter_store& params() const { return params_; }
+  request_container& requests() { return requests_; }
+  const request_container& requests() const { return requests_; }
+
+  // Starts a device command without a branch: empties the per-command state. Then queue
+  // requests and call run_next_request().
+  void begin_device_command(command_type command);
+  // The step engine: runs requests until one waits for its reply, or the command ends.
+  void run_next_request();
+
+  // Queues (next number, step, data, wait, delay); when the command has no room for another
+  // request, stores the error that ends it and gives false.
+  bool queue(std::int32_t step, std::vector<std::uint8_t> data = {}, bool wait_reply = true, std::int64_t delay_ms = 0);
+  // Ends the current command with the code (0 is success).
+  void finish_with_error(error::value code);
+
+  // Queues the register's query of a fiscal tag (step 90): the tag as u16 LE and 00.
+  bool queue_tag_query(std::uint16_t tag);
+  // Stores the answer of the tag's query as the output of the tag's number; false when the
+  // answer does not fit its layout (a status other than 0 stores nothing and is no failure).
+  bool store_tag_answer(std::uint16_t tag);
+  // Of the counter reads (step 6 with 41 rt 00, and with 2E rt 00): the cancelled receipts'
+  // count and sum of a receipt type; nullopt when the answer is missing or too short.
+  std::optional<std::uint64_t> cancellation_count_answer(std::uint8_t receipt_type) const;
+  std::optional<std::uint64_t> cancellation_sum_answer(std::uint8_t receipt_type) const;
+
+  // At most this many rounds of one polling pseudo-step per command.
+  static constexpr std::size_t max_poll_rounds = 100;
+  // The pseudo-step codes: steps without command bytes that the engine carries out itself.
+  static bool is_pseudo_step(std::int32_t step);
+
+ private:
+  // Parameter and local commands (answered at once, the actor stays idle).
+  void set_param(command_type command, param_kind kind, const std::string& message);
+  void get_param(command_type command, param_kind kind, const std::string& message);
+  void get_json_data(command_type command);
+  void set_json_data(command_type command, const std::string& message);
+  void get_script_data(command_type command);
+  void set_script_data(command_type command, const std::string& message);
+  // Whether the value of this parameter must stay out of the log.
+  bool masked_in_log(int id, bool outgoing) const;
+
+  // Device command branches; each queues its requests or ends the command.
+  void run_device_command(command_type command, const std::string& message);
+  void queue_open_device(const std::string& message);
+  void queue_close_device();
+
+  // The step engine's parts.
+  // Carries out a pseudo-step; gives who answers it when it waits for a reply.
+  std::optional<reply_source> run_pseudo_step(const device_request& request);
+  bool send_ordinary_step(const device_request& request);
+  void stop_with(error::value code);      // stores LIBKVIT_PARAM_ERROR_CODE; the next run ends with it
+  void layout_failed(std::int32_t step);  // an answer that does not fit what a step reads: 15
+  bool poll_round_left(std::int32_t step);
+  bool queue_tag_write(int tag, const std::vector<std::uint8_t>& prefix);
+
+  void step_report_ofd_channel(const device_request& request);  // 87
+  void step_fn_number(const device_request& request);           // 131
+  void step_ffd_version(const device_request& request);         // 133
+  void step_write_setting_bit(const device_request& request);   // 9
+  void step_shift_check(std::int32_t continue_step);            // 27, 57, 28
+  void step_key_check();                                        // 111
+  void step_key_update_status();                                // 109
+  void step_open_shift();                                       // 56
+  void step_open_receipt();                                     // 58
+  void step_cash(std::int32_t cash_step);                       // 59, 60
+  void step_receipt_total();                                    // 68
+  void step_ofd_branch(std::int32_t step);                      // 92, 94
+  void step_poll(const device_request& request, std::int32_t polled_step, std::size_t offset,
+                 std::int64_t delay_ms);  // 53, 128, 136
+
+  // A cursor over the answer of a request from `offset`. Missing, or answered with a code:
+  // `available` is false and the cursor failed. The cursor fails on a read past the end.
+  codec::byte_cursor answer_from(const device_request* request, std::size_t offset, bool& available) const;
+
+  // The result builder: fills the outputs from the answers and ends the command.
+  void build_command_result();
+  void store_text(std::int32_t step, std::size_t offset);  // TEXT(sN, k)
+  void decode_ibm866_text(const std::vector<std::uint8_t>& answer, std::size_t offset);
+  void build_report_result();
+
+  void log(const QString& text) const;
+
+  logger::logger_base* logger_;
+  command_outbox& outbox_;
+  QString log_prefix_;
+
+  parameter_store params_;
+  request_container requests_;
+  command_type command_ = command_type::OPEN_CONNECTION;
+  std::uint16_t current_request_ = 0;
+  std::int64_t firmware_version_ = 0;
+  bool running_ = false;
+  // The setting the last device command was given names a secret setting: its value stays
+  // out of the log when a getter reads it back.
+  bool last_setting_secret_ = false;
+};
+
+}  // namespace ts::driver

@@ -1,0 +1,303 @@
+#include <QByteArray>
+
+#include "command/codec_writers.h"
+#include "command/command_engine.h"
+#include "command/command_outbox.h"
+#include "command/command_type_name.h"
+#include "command/fiscal_tag_values.h"
+#include "command/param_bool.h"
+#include "command/param_bytearray.h"
+#include "command/param_datetime.h"
+#include "command/param_double.h"
+#include "command/param_int.h"
+#include "command/param_log_text.h"
+#include "command/param_string.h"
+#include "command/register_password.h"
+#include "command/setting_address.h"
+#include "dictionary/device_setting_info.h"
+#include "dictionary/param_names.h"
+#include "libkvit.h"
+#include "tessel_driver.pb.h"
+
+namespace ts::driver {
+
+namespace pb = protobuf::driver;
+
+namespace {
+
+QString from_utf8(const std::string& bytes) { return QString::fromUtf8(bytes.data(), static_cast<int>(bytes.size())); }
+
+std::string to_utf8(const QString& text) {
+  const QByteArray utf8 = text.toUtf8();
+  return std::string(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+}
+
+// The OFD exchange channel setting, read when a register opens.
+constexpr std::uint16_t ofd_channel_setting = 276;
+
+}  // namespace
+
+bool command_engine::masked_in_log(int id, bool outgoing) const {
+  if (is_secret_param(id)) return true;
+  if (id != LIBKVIT_PARAM_SETTING_VALUE) return false;
+  // The value of a password setting: the setting named for this command, or, for a value read
+  // back, the one the last command was given (the inputs are gone by then).
+  if (outgoing && last_setting_secret_) return true;
+  const params::param* setting = params_.input(LIBKVIT_PARAM_SETTING_ID);
+  return setting != nullptr && setting->to_int() <= 0xFFFF &&
+         find_device_setting_info(static_cast<std::uint16_t>(setting->to_int())).secret;
+}
+
+void command_engine::execute_command(command_type command, const std::string& message) {
+  switch (command) {
+    case command_type::SET_PARAM_INT:
+      return set_param(command, param_kind::int_kind, message);
+    case command_type::SET_PARAM_DOUBLE:
+      return set_param(command, param_kind::double_kind, message);
+    case command_type::SET_PARAM_BOOL:
+      return set_param(command, param_kind::bool_kind, message);
+    case command_type::SET_PARAM_STRING:
+      return set_param(command, param_kind::string_kind, message);
+    case command_type::SET_PARAM_BYTEARRAY:
+      return set_param(command, param_kind::bytearray_kind, message);
+    case command_type::SET_PARAM_DATETIME:
+      return set_param(command, param_kind::datetime_kind, message);
+    case command_type::GET_PARAM_INT:
+      return get_param(command, param_kind::int_kind, message);
+    case command_type::GET_PARAM_DOUBLE:
+      return get_param(command, param_kind::double_kind, message);
+    case command_type::GET_PARAM_BOOL:
+      return get_param(command, param_kind::bool_kind, message);
+    case command_type::GET_PARAM_STRING:
+      return get_param(command, param_kind::string_kind, message);
+    case command_type::GET_PARAM_BYTEARRAY:
+      return get_param(command, param_kind::bytearray_kind, message);
+    case command_type::GET_PARAM_DATETIME:
+      return get_param(command, param_kind::datetime_kind, message);
+    case command_type::ENABLE_OFD_CHANNEL:
+    case command_type::DISABLE_OFD_CHANNEL:
+      // The answer goes first: the caller does not wait for the OFD actor.
+      outbox_.reply_to_device(command, error::ok, std::string());
+      outbox_.send_ofd_order(command == command_type::ENABLE_OFD_CHANNEL ? ofd_type::enable_channel
+                                                                         : ofd_type::disable_channel);
+      return;
+    case command_type::GET_JSON_DATA:
+      return get_json_data(command);
+    case command_type::SET_JSON_DATA:
+      return set_json_data(command, message);
+    case command_type::GET_SCRIPT_DATA:
+      return get_script_data(command);
+    case command_type::SET_SCRIPT_DATA:
+      return set_script_data(command, message);
+    default:
+      return run_device_command(command, message);
+  }
+}
+
+namespace {
+
+// The id and the value of a set message of one kind.
+template <typename Message, typename Make>
+int parse_set(const std::string& message, std::unique_ptr<params::param>& value, Make make) {
+  Message m;
+  (void)m.ParseFromString(message);  // a message that does not parse gives the fields it yielded
+  value = make(m.value());
+  return m.id();
+}
+
+// The answer of a get message of one kind: the output converted by `read`, in the same message.
+template <typename Message, typename Read, typename Make>
+std::string answer_get(const std::string& message, const parameter_store& store, int& id,
+                       std::unique_ptr<params::param>& shown, Read read, Make make) {
+  Message m;
+  (void)m.ParseFromString(message);
+  const auto value = read(store.output(m.id()));
+  id = m.id();
+  shown = make(value);
+  m.set_value(value);
+  return m.SerializeAsString();
+}
+
+std::vector<std::uint8_t> bytes_of(const std::string& s) { return std::vector<std::uint8_t>(s.begin(), s.end()); }
+
+}  // namespace
+
+void command_engine::set_param(command_type command, param_kind kind, const std::string& message) {
+  using namespace params;
+  std::unique_ptr<param> value;
+  int id = 0;
+  switch (kind) {
+    case param_kind::int_kind:
+      id = parse_set<pb::param_int_value>(message, value,
+                                          [](std::uint32_t v) { return std::make_unique<param_int>(v); });
+      break;
+    case param_kind::double_kind:
+      id =
+          parse_set<pb::param_double_value>(message, value, [](double v) { return std::make_unique<param_double>(v); });
+      break;
+    case param_kind::bool_kind:
+      id = parse_set<pb::param_bool_value>(message, value, [](bool v) { return std::make_unique<param_bool>(v); });
+      break;
+    case param_kind::string_kind:
+      id = parse_set<pb::param_string_value>(
+          message, value, [](const std::string& v) { return std::make_unique<param_string>(from_utf8(v)); });
+      break;
+    case param_kind::bytearray_kind:
+      id = parse_set<pb::param_bytearray_value>(
+          message, value, [](const std::string& v) { return std::make_unique<param_bytearray>(bytes_of(v)); });
+      break;
+    case param_kind::datetime_kind:
+      id = parse_set<pb::param_datetime_value>(message, value,
+                                               [](std::int64_t v) { return std::make_unique<param_datetime>(v); });
+      break;
+  }
+  log(param_log_line('>', id, kind, *value, masked_in_log(id, false)));
+  if (parameter_store::is_tag_id(id)) {
+    params_.append_tag(id, std::shared_ptr<const param>(std::move(value)));
+  } else if (kind == param_kind::string_kind && id == LIBKVIT_PARAM_PRODUCT_CODE) {
+    set_product_code(params_, value->to_string());
+  } else {
+    params_.set_input(id, std::move(value));
+  }
+  outbox_.reply_to_device(command, error::ok, std::string());
+}
+
+void command_engine::get_param(command_type command, param_kind kind, const std::string& message) {
+  // Only the outputs are read: an input set a moment ago is not an answer.
+  using namespace params;
+  using out = const param*;
+  std::unique_ptr<param> shown;
+  int id = 0;
+  std::string answer;
+  switch (kind) {
+    case param_kind::int_kind:
+      answer = answer_get<pb::param_int_value>(
+          message, params_, id, shown, [](out p) { return p ? static_cast<std::uint32_t>(p->to_int()) : 0u; },
+          [](std::uint32_t v) { return std::make_unique<param_int>(v); });
+      break;
+    case param_kind::double_kind:
+      answer = answer_get<pb::param_double_value>(
+          message, params_, id, shown, [](out p) { return p ? p->to_double() : 0.0; },
+          [](double v) { return std::make_unique<param_double>(v); });
+      break;
+    case param_kind::bool_kind:
+      answer = answer_get<pb::param_bool_value>(
+          message, params_, id, shown, [](out p) { return p != nullptr && p->to_bool(); },
+          [](bool v) { return std::make_unique<param_bool>(v); });
+      break;
+    case param_kind::string_kind:
+      answer = answer_get<pb::param_string_value>(
+          message, params_, id, shown, [](out p) { return p ? to_utf8(p->to_string()) : std::string(); },
+          [](const std::string& v) { return std::make_unique<param_string>(from_utf8(v)); });
+      break;
+    case param_kind::bytearray_kind:
+      answer = answer_get<pb::param_bytearray_value>(
+          message, params_, id, shown,
+          [](out p) {
+            const std::vector<std::uint8_t> b = p ? p->to_bytearray() : std::vector<std::uint8_t>();
+            return std::string(b.begin(), b.end());
+          },
+          [](const std::string& v) { return std::make_unique<param_bytearray>(bytes_of(v)); });
+      break;
+    case param_kind::datetime_kind:
+      answer = answer_get<pb::param_datetime_value>(
+          message, params_, id, shown, [](out p) { return p ? p->to_int64() : std::int64_t{0}; },
+          [](std::int64_t v) { return std::make_unique<param_datetime>(v); });
+      break;
+  }
+  log(param_log_line('<', id, kind, *shown, masked_in_log(id, true)));
+  outbox_.reply_to_device(command, error::ok, answer);
+}
+
+void command_engine::get_json_data(command_type command) {
+  const params::param* json = params_.input(LIBKVIT_PARAM_JSON_DATA);
+  const std::string answer = json != nullptr ? to_utf8(json->to_string()) : std::string();
+  params_.clear_inputs();
+  outbox_.reply_to_device(command, error::ok, answer);
+}
+
+void command_engine::set_json_data(command_type command, const std::string& message) {
+  pb::param_string_value m;
+  (void)m.ParseFromString(message);
+  params_.replace_output(LIBKVIT_PARAM_JSON_DATA, std::make_unique<params::param_string>(from_utf8(m.value())));
+  outbox_.reply_to_device(command, error::ok, std::string());
+}
+
+void command_engine::get_script_data(command_type command) {
+  pb::param_exec_driver_script m;
+  if (const params::param* code = params_.input(LIBKVIT_PARAM_SCRIPT_CODE)) m.set_code(to_utf8(code->to_string()));
+  if (const params::param* p = params_.input(LIBKVIT_PARAM_SCRIPT_PARAMS)) m.set_params(to_utf8(p->to_string()));
+  params_.clear_inputs();
+  outbox_.reply_to_device(command, error::ok, m.SerializeAsString());
+}
+
+void command_engine::set_script_data(command_type command, const std::string& message) {
+  pb::param_string_value m;
+  (void)m.ParseFromString(message);
+  params_.replace_output(LIBKVIT_PARAM_SCRIPT_RESULT, std::make_unique<params::param_string>(from_utf8(m.value())));
+  outbox_.reply_to_device(command, error::ok, std::string());
+}
+
+void command_engine::run_device_command(command_type command, const std::string& message) {
+  begin_device_command(command);
+  switch (command) {
+    case command_type::OPEN_DEVICE:
+      queue_open_device(message);
+      break;
+    case command_type::CLOSE_DEVICE:
+      queue_close_device();
+      break;
+    // Device commands that send nothing to the register.
+    case command_type::SEND_FROM_DEVICE:
+    case command_type::PRINT_TEXT_AREA:
+    case command_type::OPEN_DRAWER_IMPULSE:
+    case command_type::COMMIT_SETTING:
+    case command_type::READ_MODEL_FLAGS:
+    case command_type::VALIDATE_JSON:
+    case command_type::PROCESS_JSON:
+    case command_type::EXEC_DRIVER_SCRIPT:
+    case command_type::SET_SETTINGS:
+    case command_type::ERROR_DESCRIPTION:
+    case command_type::ERROR_CODE:
+    case command_type::GET_SETTINGS:
+      break;
+    default:
+      log(QStringLiteral("%1 is not supported").arg(command_type_name(command).toLower()));
+      finish_with_error(error::not_supported);
+      return;
+  }
+  if (running_) run_next_request();
+}
+
+void command_engine::queue_open_device(const std::string& message) {
+  pb::param_ofd_channel m;
+  (void)m.ParseFromString(message);
+  std::uint32_t password = 0;
+  if (!register_password_of(m.password(), password)) {
+    // The text itself is a password: it is not written.
+    log(QStringLiteral("error the user password must be 1 to 8 decimal digits"));
+    finish_with_error(error::invalid_settings);
+    return;
+  }
+  const std::uint8_t channel = static_cast<std::uint8_t>(m.channel() & 0xFF);
+  std::vector<std::uint8_t> login;
+  (void)codec::write_bcd(password, 4, login);  // eight digits always fit
+  std::vector<std::uint8_t> channel_address;
+  queue(1);
+  queue(86, login);
+  if (append_setting_address(ofd_channel_setting, channel_address)) queue(7, channel_address);
+  queue(15);
+  queue(131, {}, false);
+  queue(132);
+  queue(133, {}, false);
+  queue(87, {channel}, false);
+  queue(87, {channel}, false);
+  queue(12);
+}
+
+void command_engine::queue_close_device() {
+  queue(2);
+  queue(88);
+}
+
+}  // namespace ts::driver

@@ -1,0 +1,309 @@
+// Command execution: the parameter commands, the local commands and the opening and closing of
+// a register, on a command engine whose outbox records what it would send.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "command/param_string.h"
+#include "engine_fixture.h"
+#include "libkvit.h"
+#include "tessel.pb.h"
+
+namespace {
+
+using ts::driver::command_type;
+using ts::driver::ofd_type;
+using ts::driver::reply_source;
+using ts::test::ascii;
+using ts::test::hex;
+using ts::test::outbox_event;
+namespace err = ts::driver::error;
+namespace pb = ts::protobuf::driver;
+
+using command_execution = ts::test::engine_fixture;
+
+// --- parameters -------------------------------------------------------------------------------
+
+TEST_F(command_execution, set_parameters_are_inputs_and_getters_read_outputs_only) {
+  set_string(LIBKVIT_PARAM_TEXT, "первый");
+  set_string(LIBKVIT_PARAM_TEXT, "второй");
+  set_string(1222, "a");
+  set_string(1222, "b");
+  ASSERT_EQ(engine.params().input_params.count(LIBKVIT_PARAM_TEXT), 1u);
+  EXPECT_EQ(engine.params().input(LIBKVIT_PARAM_TEXT)->to_string(), QString::fromUtf8("второй"));
+  ASSERT_EQ(engine.params().input_tag_params.at(1222).size(), 2u);
+  EXPECT_EQ(engine.params().input_tag_params.at(1222)[0]->to_string(), "a");
+  EXPECT_EQ(engine.params().input_tag_params.at(1222)[1]->to_string(), "b");
+
+  // A getter never returns an input, and an id nothing produced gives the kind's zero.
+  pb::param_string_value get;
+  get.set_id(LIBKVIT_PARAM_TEXT);
+  run(command_type::GET_PARAM_STRING, get);
+  pb::param_string_value got;
+  ASSERT_TRUE(got.ParseFromString(outbox.last_reply()->text));
+  EXPECT_EQ(got.id(), LIBKVIT_PARAM_TEXT);
+  EXPECT_EQ(got.value(), "");
+  EXPECT_EQ(result(), err::ok);
+  EXPECT_FALSE(engine.running());
+  EXPECT_TRUE(outbox.of(outbox_event::device_bytes).empty());
+}
+
+// Every kind goes in as an output would come out: the value stored, converted by the getter of
+// the same kind, and the log lines of both directions.
+struct kind_case {
+  const char* name;
+  command_type set;
+  command_type get;
+  std::string set_message;       // serialized set message for id 65536
+  std::string expected_set_log;  // after the prefix
+  std::string expected_get_log;
+};
+
+std::string serialized(const google::protobuf::MessageLite& m) { return m.SerializeAsString(); }
+
+std::vector<kind_case> kind_cases() {
+  pb::param_int_value i;
+  i.set_id(LIBKVIT_PARAM_TEXT);
+  i.set_value(4000000000u);
+  pb::param_double_value d;
+  d.set_id(LIBKVIT_PARAM_TEXT);
+  d.set_value(123.456789);
+  pb::param_bool_value b;
+  b.set_id(LIBKVIT_PARAM_TEXT);
+  b.set_value(true);
+  pb::param_string_value s;
+  s.set_id(LIBKVIT_PARAM_TEXT);
+  s.set_value("Кассир");
+  pb::param_bytearray_value y;
+  y.set_id(LIBKVIT_PARAM_TEXT);
+  y.set_value(std::string("\x0a\xff", 2));
+  pb::param_datetime_value t;
+  t.set_id(LIBKVIT_PARAM_TEXT);
+  t.set_value(1700000000);  // 14.11.2023 22:13:20 UTC
+  return {
+      {"int", command_type::SET_PARAM_INT, command_type::GET_PARAM_INT, serialized(i),
+       "> LIBKVIT_PARAM_TEXT (65536) = 4000000000", "< LIBKVIT_PARAM_TEXT (65536) = 4000000000"},
+      {"double", command_type::SET_PARAM_DOUBLE, command_type::GET_PARAM_DOUBLE, serialized(d),
+       "> LIBKVIT_PARAM_TEXT (65536) = 123.457", "< LIBKVIT_PARAM_TEXT (65536) = 123.457"},
+      {"bool", command_type::SET_PARAM_BOOL, command_type::GET_PARAM_BOOL, serialized(b),
+       "> LIBKVIT_PARAM_TEXT (65536) = true", "< LIBKVIT_PARAM_TEXT (65536) = true"},
+      {"string", command_type::SET_PARAM_STRING, command_type::GET_PARAM_STRING, serialized(s),
+       "> LIBKVIT_PARAM_TEXT (65536) = \"Кассир\"", "< LIBKVIT_PARAM_TEXT (65536) = \"Кассир\""},
+      {"bytearray", command_type::SET_PARAM_BYTEARRAY, command_type::GET_PARAM_BYTEARRAY, serialized(y),
+       "> LIBKVIT_PARAM_TEXT (65536) = [0a ff ]", "< LIBKVIT_PARAM_TEXT (65536) = [0a ff ]"},
+      {"datetime", command_type::SET_PARAM_DATETIME, command_type::GET_PARAM_DATETIME, serialized(t),
+       "> LIBKVIT_PARAM_TEXT (65536) = 14.11.2023 22:13", "< LIBKVIT_PARAM_TEXT (65536) = 14.11.2023 22:13"},
+  };
+}
+
+class parameter_kinds : public ts::test::engine_fixture, public ::testing::WithParamInterface<kind_case> {};
+
+TEST_P(parameter_kinds, set_logs_the_value_and_get_gives_the_output_back) {
+  const kind_case& c = GetParam();
+  engine.execute_command(c.set, c.set_message);
+  EXPECT_EQ(logger.count("[command] " + c.expected_set_log), 1u) << logger.lines().back().text;
+
+  // Make the value an output, as a device command would, and read it with the same kind.
+  auto& in = engine.params().input_params;
+  ASSERT_EQ(in.count(LIBKVIT_PARAM_TEXT), 1u);
+  engine.params().output_params[LIBKVIT_PARAM_TEXT] = std::move(in[LIBKVIT_PARAM_TEXT]);
+  pb::param_int_value ask;  // every kind's message has the id as field 1
+  ask.set_id(LIBKVIT_PARAM_TEXT);
+  engine.execute_command(c.get, ask.SerializeAsString());
+  EXPECT_EQ(logger.count("[command] " + c.expected_get_log), 1u) << logger.lines().back().text;
+  EXPECT_EQ(outbox.last_reply()->text, c.set_message);  // same id, same value
+}
+
+INSTANTIATE_TEST_SUITE_P(kinds, parameter_kinds, ::testing::ValuesIn(kind_cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(command_execution, password_values_never_reach_the_log) {
+  set_string(LIBKVIT_PARAM_USER_PASSWORD, "12345678");
+  set_int(LIBKVIT_PARAM_SETTING_ID, 11);  // the access password setting
+  set_string(LIBKVIT_PARAM_SETTING_VALUE, "87654321");
+  set_int(LIBKVIT_PARAM_SETTING_ID, 1);  // not a secret
+  set_int(LIBKVIT_PARAM_SETTING_VALUE, 5);
+  for (const auto& line : logger.lines()) {
+    EXPECT_EQ(line.text.find("12345678"), std::string::npos) << line.text;
+    EXPECT_EQ(line.text.find("87654321"), std::string::npos) << line.text;
+  }
+  EXPECT_EQ(logger.count("LIBKVIT_PARAM_USER_PASSWORD (65573) = \"******\""), 1u);
+  EXPECT_EQ(logger.count("LIBKVIT_PARAM_SETTING_VALUE (65651) = \"******\""), 1u);
+  EXPECT_EQ(logger.count("LIBKVIT_PARAM_SETTING_VALUE (65651) = 5"), 1u);
+}
+
+TEST_F(command_execution, product_code_is_filed_under_its_tag_not_as_a_parameter) {
+  set_string(LIBKVIT_PARAM_PRODUCT_CODE, "4600000000008");  // EAN-13
+  EXPECT_FALSE(engine.params().has_input(LIBKVIT_PARAM_PRODUCT_CODE));
+  ASSERT_TRUE(engine.params().has_tag(1302));
+  EXPECT_EQ(engine.params().input_tag_params.at(1302)[0]->to_string(), "4600000000008");
+}
+
+TEST_F(command_execution, json_and_script_data) {
+  set_string(LIBKVIT_PARAM_JSON_DATA, "{\"type\":\"x\"}");
+  set_string(LIBKVIT_PARAM_TEXT, "kept until now");
+  run(command_type::GET_JSON_DATA);
+  EXPECT_EQ(outbox.last_reply()->text, "{\"type\":\"x\"}");
+  EXPECT_TRUE(engine.params().input_params.empty());
+  run(command_type::GET_JSON_DATA);
+  EXPECT_EQ(outbox.last_reply()->text, "");
+
+  pb::param_string_value result;
+  result.set_value("first");
+  run(command_type::SET_SCRIPT_DATA, result);
+  result.set_value("second");
+  run(command_type::SET_SCRIPT_DATA, result);
+  EXPECT_EQ(engine.params().output(LIBKVIT_PARAM_SCRIPT_RESULT)->to_string(), "second");
+
+  set_string(LIBKVIT_PARAM_SCRIPT_CODE, "return 1;");
+  run(command_type::GET_SCRIPT_DATA);
+  pb::param_exec_driver_script script;
+  ASSERT_TRUE(script.ParseFromString(outbox.last_reply()->text));
+  EXPECT_EQ(script.code(), "return 1;");
+  EXPECT_EQ(script.params(), "");
+  EXPECT_TRUE(engine.params().input_params.empty());
+}
+
+TEST_F(command_execution, ofd_channel_commands_answer_before_the_order) {
+  run(command_type::ENABLE_OFD_CHANNEL);
+  run(command_type::DISABLE_OFD_CHANNEL);
+  ASSERT_EQ(outbox.events.size(), 4u);
+  EXPECT_EQ(outbox.events[0].what, outbox_event::reply);
+  EXPECT_EQ(outbox.events[1].what, outbox_event::ofd_order);
+  EXPECT_EQ(outbox.events[1].ofd, ofd_type::enable_channel);
+  EXPECT_EQ(outbox.events[3].ofd, ofd_type::disable_channel);
+  EXPECT_FALSE(engine.running());
+}
+
+// --- device commands --------------------------------------------------------------------------
+
+TEST_F(command_execution, commands_without_requests_end_at_once_and_clear_the_inputs) {
+  set_string(LIBKVIT_PARAM_TEXT, "x");
+  run(command_type::READ_MODEL_FLAGS);
+  EXPECT_EQ(result(), err::ok);
+  EXPECT_TRUE(outbox.sent().empty());
+  EXPECT_TRUE(engine.params().input_params.empty());
+  EXPECT_EQ(engine.params().output(LIBKVIT_PARAM_CAP_PAYMENTS_COUNT)->to_int(), 10u);
+  EXPECT_TRUE(engine.params().output(LIBKVIT_PARAM_CAP_54FZ)->to_bool());
+  EXPECT_FALSE(engine.params().output(LIBKVIT_PARAM_NEW_PLATFORM)->to_bool());
+}
+
+TEST_F(command_execution, a_command_without_a_branch_is_refused_with_11) {
+  run(command_type::OPEN_RECEIPT);
+  EXPECT_EQ(result(), err::not_supported);
+  EXPECT_TRUE(outbox.sent().empty());
+  EXPECT_FALSE(engine.running());
+}
+
+pb::param_ofd_channel open_message(int channel, const std::string& password) {
+  pb::param_ofd_channel m;
+  m.set_channel(channel);
+  m.set_password(password);
+  return m;
+}
+
+TEST_F(command_execution, open_device_logs_in_reads_the_register_and_tells_the_ofd_actor) {
+  run(command_type::OPEN_DEVICE, open_message(0x102, "1234"));
+  ASSERT_EQ(engine.requests().size(), 10u);
+  const std::vector<int> steps = {1, 86, 7, 15, 131, 132, 133, 87, 87, 12};
+  for (std::size_t k = 0; k < steps.size(); ++k) EXPECT_EQ(engine.requests().find_by_number(k)->step, steps[k]);
+
+  ASSERT_EQ(outbox.events.back().what, outbox_event::await);
+  EXPECT_EQ(outbox.of(outbox_event::start_work).size(), 1u);
+  answer("");          // the buffered-task actor's reset is done
+  answer("00 00");     // login
+  answer("00 00 02");  // OFD channel setting: 2
+  answer("00 00" + std::string(" 30 30 30 30 30 30 30 30 30 30 30 30 31 32 33 34"));  // FN number
+  answer("00 00 03");                                                                 // FFD versions: 1.1
+  answer("00 00 01 02 00 40");                                                        // firmware 1.2 build 40
+  EXPECT_EQ(result(), err::ok);
+  EXPECT_EQ(engine.firmware_version(), 10200040);
+  EXPECT_EQ(logger.count("[command] Start work with kkt version: 10200040"), 1u);
+
+  const auto sent = outbox.sent();
+  ASSERT_EQ(sent.size(), 5u);
+  EXPECT_EQ(sent[0], hex("56 01 00 00 12 34"));
+  EXPECT_EQ(sent[1], hex("46 13 00 01 04"));
+  EXPECT_EQ(sent[2], hex("A4 31"));
+  EXPECT_EQ(sent[3], hex("A4 3A"));
+  EXPECT_EQ(sent[4], hex("9D"));
+
+  const auto orders = outbox.of(outbox_event::ofd_order);
+  ASSERT_EQ(orders.size(), 4u);
+  EXPECT_EQ(orders[0].ofd, ofd_type::fn_number);
+  EXPECT_EQ(orders[0].text, "0000000000001234");
+  EXPECT_EQ(orders[1].ofd, ofd_type::ffd_version);
+  ts::protobuf::uint32_value value;
+  ASSERT_TRUE(value.ParseFromString(orders[1].text));
+  EXPECT_EQ(value.value(), 3u);
+  for (int k : {2, 3}) {
+    EXPECT_EQ(orders[k].ofd, ofd_type::start);
+    EXPECT_EQ(orders[k].form, 3);
+    EXPECT_EQ(orders[k].byte, 0x02);  // the low byte of the channel
+    ASSERT_TRUE(value.ParseFromString(orders[k].text));
+    EXPECT_EQ(value.value(), 2u);  // what the register holds
+  }
+}
+
+TEST_F(command_execution, open_device_with_a_register_that_lacks_the_reads) {
+  run(command_type::OPEN_DEVICE, open_message(1, ""));
+  answer("");
+  answer("00 00");
+  for (int k = 0; k < 4; ++k) answer("", err::not_supported);  // setting, FN, FFD, firmware
+  EXPECT_EQ(result(), err::ok);
+  EXPECT_EQ(engine.firmware_version(), 0);
+  // Without the answers only the relay start goes out, with channel 0 as the register's setting.
+  const auto orders = outbox.of(outbox_event::ofd_order);
+  ASSERT_EQ(orders.size(), 2u);
+  EXPECT_EQ(orders[0].ofd, ofd_type::start);
+}
+
+TEST_F(command_execution, open_device_password_forms) {
+  struct row {
+    std::string password;
+    bool accepted;
+    std::string login;
+  };
+  const std::vector<row> rows = {
+      {"", true, "56 01 00 00 00 30"},  // the default password
+      {"1", true, "56 01 00 00 00 01"},
+      {"99999999", true, "56 01 99 99 99 99"},
+      {"123456789", false, ""},  // nine digits would lose one
+      {"-5", false, ""},
+      {"12a", false, ""},
+      {" 12", false, ""},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE("password \"" + r.password + "\"");
+    outbox.events.clear();
+    run(command_type::OPEN_DEVICE, open_message(0, r.password));
+    if (!r.accepted) {
+      EXPECT_EQ(result(), err::invalid_settings);
+      EXPECT_TRUE(outbox.of(outbox_event::start_work).empty());
+      EXPECT_FALSE(engine.running());
+      continue;
+    }
+    answer("");
+    ASSERT_EQ(outbox.sent().size(), 1u);
+    EXPECT_EQ(outbox.sent()[0], hex(r.login));
+    engine.on_receive_timeout();  // end this run
+  }
+  for (const auto& line : logger.lines()) EXPECT_EQ(line.text.find("99999999"), std::string::npos);
+}
+
+TEST_F(command_execution, close_device_stops_the_buffer_work_then_the_ofd_relay) {
+  run(command_type::CLOSE_DEVICE);
+  ASSERT_EQ(outbox.of(outbox_event::stop_work).size(), 1u);
+  EXPECT_EQ(outbox.events.back().source, reply_source::buffer_task);
+  answer("");
+  ASSERT_EQ(outbox.of(outbox_event::ofd_order).size(), 1u);
+  EXPECT_EQ(outbox.of(outbox_event::ofd_order)[0].ofd, ofd_type::stop);
+  EXPECT_EQ(outbox.events.back().source, reply_source::ofd);
+  answer("");
+  EXPECT_EQ(result(), err::ok);
+  EXPECT_TRUE(outbox.sent().empty());
+}
+
+}  // namespace
