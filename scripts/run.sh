@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the driver and runs the demo host against it.
+# Installs what is missing, builds the driver and the register emulator, and runs the demo host:
+# it opens the emulated register over loopback, shows what the open read, and closes it.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install.sh"
-"$top/scripts/build.sh" release kvit_demo tessel_driver
-exec "$top/scripts/netns.sh" "$top/build/release/tools/demo/kvit_demo" "$top/build/release/src/driver/libtessel_driver.so"
+"$top/scripts/build.sh" release kvit_demo tessel_driver kkt_emulator
+exec "$top/scripts/netns.sh" "$top/build/release/tools/demo/kvit_demo" \
+  "$top/build/release/src/driver/libtessel_driver.so" "$top/build/release/tools/kkt_emulator/kkt_emulator"

@@ -1,0 +1,189 @@
+// The main job of the project: a point-of-sale host that binds the core driver at run time,
+// opens the bundled register emulator over loopback TCP, shows what the driver read from the
+// register while opening it, and closes it again.
+//
+//   kvit_demo <libtessel_driver.so> <kkt_emulator>
+#include <dlfcn.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "libkvit.h"
+
+extern char** environ;
+
+namespace {
+
+template <typename F>
+F need(void* library, const char* name) {
+  void* symbol = ::dlsym(library, name);
+  if (symbol == nullptr) {
+    std::fprintf(stderr, "kvit_demo: %s is missing: %s\n", name, ::dlerror());
+    std::exit(2);
+  }
+  return reinterpret_cast<F>(symbol);
+}
+
+// The emulator prints "listening 127.0.0.1:PORT" once it accepts connections.
+struct emulator_process {
+  pid_t pid = -1;
+  int port = 0;
+
+  bool start(const std::string& program) {
+    int out[2];
+    if (::pipe(out) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>("--tcp"),
+                            const_cast<char*>("0"), nullptr};
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    if (spawned != 0) {
+      ::close(out[0]);
+      return false;
+    }
+    std::string line;
+    for (int waited = 0; waited < 100 && line.find('\n') == std::string::npos; ++waited) {
+      pollfd p{out[0], POLLIN, 0};
+      if (::poll(&p, 1, 100) <= 0) continue;
+      char c = 0;
+      if (::read(out[0], &c, 1) != 1) break;
+      line += c;
+    }
+    ::close(out[0]);
+    const auto at = line.find("listening 127.0.0.1:");
+    if (at == std::string::npos) return false;
+    port = std::atoi(line.c_str() + at + 20);
+    return port > 0;
+  }
+
+  ~emulator_process() {
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+  }
+};
+
+std::string log_path() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  if (config != nullptr && *config != '\0') return std::string(config) + "/Lirak/logs/tessel_driver.log";
+  const char* home = std::getenv("HOME");
+  return std::string(home != nullptr ? home : "") + "/.config/Lirak/logs/tessel_driver.log";
+}
+
+std::string read_from(const std::string& path, std::streamoff offset) {
+  std::ifstream in(path, std::ios::binary);
+  in.seekg(0, std::ios::end);
+  if (in.tellg() < offset) offset = 0;  // rotated meanwhile
+  in.seekg(offset);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::streamoff size_of(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  return in ? static_cast<std::streamoff>(in.tellg()) : 0;
+}
+
+// The bytes of the register's answer to `request` ("a4 31") in the driver's exchange log,
+// after its two status bytes.
+std::vector<unsigned> answer_to(const std::string& log, const std::string& request) {
+  const auto asked = log.find("[1][buffer] request " + request + " ");
+  if (asked == std::string::npos) return {};
+  const auto answered = log.find("[1][buffer] response ", asked);
+  if (answered == std::string::npos) return {};
+  std::istringstream hex(log.substr(answered + 21, log.find('\n', answered) - answered - 21));
+  std::vector<unsigned> bytes;
+  for (unsigned b = 0; hex >> std::hex >> b;) bytes.push_back(b);
+  if (bytes.size() < 2) return {};
+  return {bytes.begin() + 2, bytes.end()};
+}
+
+std::string line_after(const std::string& log, const std::string& marker) {
+  const auto at = log.find(marker);
+  if (at == std::string::npos) return {};
+  return log.substr(at + marker.size(), log.find('\n', at) - at - marker.size());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: kvit_demo <libtessel_driver.so> <kkt_emulator>\n");
+    return 2;
+  }
+  void* driver = ::dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+  if (driver == nullptr) {
+    std::fprintf(stderr, "kvit_demo: cannot load %s: %s\n", argv[1], ::dlerror());
+    return 2;
+  }
+  const auto create = need<int (*)(libkvit_handle*)>(driver, "libkvit_create");
+  const auto destroy = need<void (*)(libkvit_handle*)>(driver, "libkvit_destroy");
+  const auto version = need<const char* (*)()>(driver, "libkvit_get_version_string");
+  const auto set_settings = need<int (*)(libkvit_handle, const wchar_t*)>(driver, "libkvit_set_settings");
+  const auto open = need<int (*)(libkvit_handle)>(driver, "libkvit_open");
+  const auto is_opened = need<int (*)(libkvit_handle)>(driver, "libkvit_is_opened");
+  const auto close = need<int (*)(libkvit_handle)>(driver, "libkvit_close");
+  const auto error_code = need<int (*)(libkvit_handle)>(driver, "libkvit_error_code");
+  const auto error_description =
+      need<int (*)(libkvit_handle, wchar_t*, int)>(driver, "libkvit_error_description");
+
+  emulator_process emulator;
+  if (!emulator.start(argv[2])) {
+    std::fprintf(stderr, "kvit_demo: the register emulator %s did not start\n", argv[2]);
+    return 1;
+  }
+  const std::string log = log_path();
+  const std::streamoff log_start = size_of(log);
+
+  libkvit_handle handle = nullptr;
+  if (create(&handle) != 0 || handle == nullptr) {
+    std::fprintf(stderr, "kvit_demo: libkvit_create failed\n");
+    return 1;
+  }
+  std::printf("driver version: %s\n", version());
+  // Always the emulator on loopback: the driver's default register address is never dialled.
+  const std::wstring settings = L"{\"Model\": 500, \"Port\": 2, \"IPAddress\": \"127.0.0.1\", \"IPPort\": " +
+                                std::to_wstring(emulator.port) + L"}";
+  int result = set_settings(handle, settings.c_str());
+  if (result == 0) result = open(handle);
+  if (result != 0) {
+    wchar_t text[256] = {};
+    error_description(handle, text, 256);
+    std::printf("open failed: %d %ls\n", error_code(handle), text);
+    destroy(&handle);
+    return 1;
+  }
+  std::printf("register on 127.0.0.1:%d opened: %s\n", emulator.port, is_opened(handle) == 1 ? "yes" : "no");
+  const int closed = close(handle);
+  destroy(&handle);  // the last handle: the driver's run ends and its log is complete
+  std::printf("register closed: %s\n", closed == 0 ? "yes" : "no");
+
+  const std::string exchange = read_from(log, log_start);
+  std::string fn_serial;
+  for (unsigned b : answer_to(exchange, "a4 31")) fn_serial += static_cast<char>(b);
+  const std::vector<unsigned> ffd = answer_to(exchange, "a4 3a");
+  std::printf("read while opening:\n");
+  std::printf("  FN serial number: %s\n", fn_serial.empty() ? "?" : fn_serial.c_str());
+  if (ffd.size() >= 2)
+    std::printf("  FFD versions: %u, %u\n", ffd[0], ffd[1]);
+  else
+    std::printf("  FFD versions: ?\n");
+  const std::string firmware = line_after(exchange, "Start work with kkt version: ");
+  std::printf("  firmware version: %s\n", firmware.empty() ? "?" : firmware.c_str());
+  std::printf("driver log: %s\n", log.c_str());
+  return 0;
+}
