@@ -16,7 +16,7 @@
 #include "command/command_spawn.h"
 #include "command/command_task_messages.h"
 #include "driver/link/actor_test_system.h"
-#include "driver/link/recording_logger.h"
+#include "support/recording_logger.h"
 #include "libkvit.h"
 #include "link/timeouts.h"
 #include "link/type_ids.h"

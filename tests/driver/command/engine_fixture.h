@@ -8,7 +8,7 @@
 
 #include "command/command_engine.h"
 #include "command/command_outbox.h"
-#include "driver/link/recording_logger.h"
+#include "support/recording_logger.h"
 #include "tessel_driver.pb.h"
 #include "test_bytes.h"
 

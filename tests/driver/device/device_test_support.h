@@ -23,60 +23,9 @@
 #include "link/timeouts.h"
 #include "link/type_ids.h"
 #include "logger/logger_base.h"
+#include "support/recording_logger.h"
 
 namespace ts::test {
-
-// Keeps every line. Levels: 0-2 as written, -1 for debug lines.
-class recording_logger final : public logger::logger_base {
- public:
-  struct line {
-    int level;
-    std::string text;
-  };
-
-  void shutdown() override {}
-  void write(const QString& text, int level) override { add(level, text); }
-  QString log_path() const override { return {}; }
-  void debug(const QString& text) override { add(-1, text); }
-
-  std::vector<line> lines() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return lines_;
-  }
-  void clear() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    lines_.clear();
-  }
-  // True when a line of that level holds the text exactly.
-  bool has(int level, const std::string& text) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (const auto& l : lines_)
-      if (l.level == level && l.text == text) return true;
-    return false;
-  }
-  // Number of lines, of any level, that contain the part.
-  std::size_t count(const std::string& part) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    std::size_t n = 0;
-    for (const auto& l : lines_) n += l.text.find(part) != std::string::npos;
-    return n;
-  }
-  std::string all() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    std::string out;
-    for (const auto& l : lines_) out += std::to_string(l.level) + " " + l.text + "\n";
-    return out;
-  }
-
- private:
-  void add(int level, const QString& text) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    lines_.push_back({level, text.toStdString()});
-  }
-
-  mutable std::mutex mutex_;
-  std::vector<line> lines_;
-};
 
 // The driver's time-outs, shortened so that a request nobody answers fails quickly.
 class short_timeouts final : public ts::timeouts {

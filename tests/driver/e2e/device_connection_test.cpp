@@ -25,6 +25,7 @@
 
 #include "libkvit.h"
 #include "support/temp_dir.h"
+#include "support/threads.h"
 
 extern char** environ;
 
@@ -32,24 +33,8 @@ namespace {
 
 using clock_type = std::chrono::steady_clock;
 
-int thread_count() {
-  int n = 0;
-  if (DIR* d = ::opendir("/proc/self/task")) {
-    while (dirent* e = ::readdir(d)) n += e->d_name[0] != '.';
-    ::closedir(d);
-  }
-  return n;
-}
-
-// A joined thread can stay listed for a moment after it ended.
-int thread_count_settled(int expected) {
-  int n = thread_count();
-  for (int i = 0; i < 300 && n != expected; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    n = thread_count();
-  }
-  return n;
-}
+using ts::test::thread_count;
+using ts::test::thread_count_settled;
 
 std::wstring wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
 

@@ -14,27 +14,12 @@
 
 #include "libkvit.h"
 #include "support/temp_dir.h"
+#include "support/threads.h"
 
 namespace {
 
-int thread_count() {
-  int n = 0;
-  if (DIR* d = ::opendir("/proc/self/task")) {
-    while (dirent* e = ::readdir(d)) n += e->d_name[0] != '.';
-    ::closedir(d);
-  }
-  return n;
-}
-
-// A joined thread can stay listed for a moment after it ended: wait for the count to settle.
-int thread_count_settled(int expected) {
-  int n = thread_count();
-  for (int i = 0; i < 200 && n != expected; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    n = thread_count();
-  }
-  return n;
-}
+using ts::test::thread_count;
+using ts::test::thread_count_settled;
 
 std::string decimal(const void* p) { return std::to_string(reinterpret_cast<std::uintptr_t>(p)); }
 

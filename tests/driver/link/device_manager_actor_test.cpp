@@ -11,7 +11,7 @@
 #include "device_manager_actor_probes.h"
 #include "link/device_manager_spawn.h"
 #include "link/standin_register_actors.h"
-#include "recording_logger.h"
+#include "support/recording_logger.h"
 
 namespace {
 

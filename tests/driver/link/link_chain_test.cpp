@@ -20,7 +20,7 @@
 #include "link/standin_register_actors.h"
 #include "link/tcp_spawn.h"
 #include "link/transport_spawn.h"
-#include "recording_logger.h"
+#include "support/recording_logger.h"
 #include "support/temp_dir.h"
 #include "tessel.pb.h"
 #include "tessel_driver.pb.h"

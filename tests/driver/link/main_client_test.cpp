@@ -14,7 +14,7 @@
 #include "device_manager_actor_probes.h"
 #include "link/main_client_spawn.h"
 #include "main_client_probes.h"
-#include "recording_logger.h"
+#include "support/recording_logger.h"
 #include "support/temp_dir.h"
 #include "tessel_driver.pb.h"
 

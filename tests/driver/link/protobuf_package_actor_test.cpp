@@ -11,7 +11,7 @@
 #include "link/protobuf_package_spawn.h"
 #include "link/type_ids.h"
 #include "message_text.h"
-#include "recording_logger.h"
+#include "support/recording_logger.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "link/serial_spawn.h"
 #include "link/type_ids.h"
 #include "pty_pair.h"
-#include "recording_logger.h"
+#include "support/recording_logger.h"
 #include "tessel.pb.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "link/tcp_spawn.h"
 #include "link/type_ids.h"
 #include "loopback_peer.h"
-#include "recording_logger.h"
+#include "support/recording_logger.h"
 #include "tessel.pb.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "byte_text.h"
 #include "link/transport_spawn.h"
 #include "link/type_ids.h"
-#include "recording_logger.h"
+#include "support/recording_logger.h"
 
 namespace {
 

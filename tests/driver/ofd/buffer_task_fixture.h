@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/link/actor_test_system.h"
-#include "driver/link/recording_logger.h"
+#include "support/recording_logger.h"
 #include "link/timeouts.h"
 #include "link/type_ids.h"
 #include "ofd/buffer_task_actor.h"

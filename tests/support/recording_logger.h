@@ -30,6 +30,26 @@ class recording_logger final : public logger::logger_base {
     std::lock_guard<std::mutex> lock(mutex_);
     return lines_;
   }
+  void clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lines_.clear();
+  }
+
+  // True when a line of that level holds the text exactly.
+  bool has(int level, const std::string& text) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& l : lines_)
+      if (l.level == level && l.text == text) return true;
+    return false;
+  }
+
+  // Every line, with its level, for failure messages.
+  std::string all() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::string out;
+    for (const auto& l : lines_) out += std::to_string(l.level) + " " + l.text + "\n";
+    return out;
+  }
 
   // Number of lines containing `part`.
   std::size_t count(const std::string& part) const {

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <dirent.h>
+
+#include <chrono>
+#include <thread>
+
+namespace ts::test {
+
+// Threads of this process right now.
+inline int thread_count() {
+  int n = 0;
+  if (DIR* d = ::opendir("/proc/self/task")) {
+    while (dirent* e = ::readdir(d)) n += e->d_name[0] != '.';
+    ::closedir(d);
+  }
+  return n;
+}
+
+// A joined thread can stay listed for a moment after it ended: wait for the count to settle.
+inline int thread_count_settled(int expected) {
+  int n = thread_count();
+  for (int i = 0; i < 300 && n != expected; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    n = thread_count();
+  }
+  return n;
+}
+
+}  // namespace ts::test
