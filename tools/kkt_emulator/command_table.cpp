@@ -32,7 +32,10 @@ bytes success_answer(const bytes& data) {
   return out;
 }
 
-command_table::command_table() { add_open_commands(*this); }
+command_table::command_table() {
+  add_open_commands(*this);
+  add_file_commands(*this);
+}
 
 void command_table::add(const bytes& command, command_handler handler) {
   std::lock_guard<std::mutex> lock(mutex_);

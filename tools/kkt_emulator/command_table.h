@@ -66,5 +66,7 @@ struct register_identity {
 // The login and the reads of the open handshake (commands_open.cpp); called again with another
 // identity, it replaces the handlers.
 void add_open_commands(command_table& table, const register_identity& identity = {});
+// The end of a file upload.
+void add_file_commands(command_table& table);
 
 }  // namespace ts::kkt_emulator

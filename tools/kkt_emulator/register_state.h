@@ -31,6 +31,7 @@ struct device_state {
   std::map<std::uint32_t, std::string> files;     // uploaded files by file type
   std::vector<std::string> md5_checks;            // digests received for file types 2 and 3
   std::string download_file;                      // what download_file hands out
+  int file_syncs = 0;                             // register commands that took the uploads
   std::vector<std::string> tape;                  // printed lines, newest last
   std::uint32_t password = 0;                     // last login password (BCD decoded)
   bool logged_in = false;

@@ -247,6 +247,10 @@ void command_engine::run_device_command(command_type command, const std::string&
     case command_type::CLOSE_DEVICE:
       queue_close_device();
       break;
+    case command_type::SYNC_FILE:
+      // Ends a file upload: the register takes the pieces it received.
+      queue(125);
+      break;
     // Device commands that send nothing to the register.
     case command_type::SEND_FROM_DEVICE:
     case command_type::PRINT_TEXT_AREA:
