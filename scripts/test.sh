@@ -3,6 +3,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install.sh"
+"$top/scripts/format_check.sh"
 "$top/scripts/build.sh" asan
 "$top/scripts/build.sh" tsan
 scratch=$(mktemp -d /tmp/tessel-tests.XXXXXX)

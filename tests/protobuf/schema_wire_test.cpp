@@ -2,20 +2,19 @@
 // the unknown-field round trip, with messages made by full name through reflection, and a
 // round trip of every message with every field filled.
 
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/dynamic_message.h>
+#include <google/protobuf/message.h>
+#include <google/protobuf/text_format.h>
+#include <google/protobuf/util/message_differencer.h>
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
-
-#include <google/protobuf/descriptor.h>
-#include <google/protobuf/dynamic_message.h>
-#include <google/protobuf/message.h>
-#include <google/protobuf/text_format.h>
-#include <google/protobuf/util/message_differencer.h>
 
 #include "schema_test_support.h"
 #include "tessel.pb.h"
@@ -32,25 +31,24 @@ using ts::test::hex_bytes;
 using ts::test::to_hex;
 
 enum class kind {
-    encode,         // build from `text`; serializes to `hex`, which parses back to the same
-    decode,         // `hex` parses to `text` (unknown fields by number) and serializes to `out`
-    reject,         // `hex` does not parse; the runtime logs `log`
-    write_bad_utf8  // the string field `text` holds FF: serializes to `hex`, logs `log`,
-                    // and the result does not parse
+  encode,         // build from `text`; serializes to `hex`, which parses back to the same
+  decode,         // `hex` parses to `text` (unknown fields by number) and serializes to `out`
+  reject,         // `hex` does not parse; the runtime logs `log`
+  write_bad_utf8  // the string field `text` holds FF: serializes to `hex`, logs `log`,
+                  // and the result does not parse
 };
 
 struct wire_case {
-    const char* type;  // message name without the "ts.protobuf." prefix
-    kind what;
-    const char* text;
-    const char* hex;
-    const char* out = "";
-    const char* log = "";
+  const char* type;  // message name without the "ts.protobuf." prefix
+  kind what;
+  const char* text;
+  const char* hex;
+  const char* out = "";
+  const char* log = "";
 };
 
-std::ostream& operator<<(std::ostream& os, const wire_case& c)
-{
-    return os << c.type << " [" << c.text << "] " << c.hex;
+std::ostream& operator<<(std::ostream& os, const wire_case& c) {
+  return os << c.type << " [" << c.text << "] " << c.hex;
 }
 
 const wire_case wire_cases[] = {
@@ -122,10 +120,8 @@ const wire_case wire_cases[] = {
     {"fm.fm_res", kind::encode, "error_code: 4294967295", "08 FF FF FF FF 0F"},
     {"fn.switch_speed_req", kind::encode, "speed: -1", "08 FFx9 01"},
     {"fn.counter_structure", kind::encode, "total: -1", "10 FFx9 01"},
-    {"fn.submit_marking_code_verification_to_fn_res", kind::encode, "result_checking_the_km_in_fn: -1",
-     "08 FFx9 01"},
-    {"fn.get_notification_session_or_its_state_req", kind::encode, "code_commands: 4294967295",
-     "08 FF FF FF FF 0F"},
+    {"fn.submit_marking_code_verification_to_fn_res", kind::encode, "result_checking_the_km_in_fn: -1", "08 FFx9 01"},
+    {"fn.get_notification_session_or_its_state_req", kind::encode, "code_commands: 4294967295", "08 FF FF FF FF 0F"},
     {"memory.ecr_settings", kind::encode, "serial_number: -1", "10 FFx9 01"},
     {"memory.protocol_flags", kind::encode, "not_printed_doc: -1", "28 FFx9 01"},
     {"memory.get_cashier_res", kind::encode, "number: -1", "18 FFx9 01"},
@@ -135,8 +131,7 @@ const wire_case wire_cases[] = {
     {"printer.custom_beep", kind::encode, "divider: -1 duration: 0", "08 FFx9 01"},
     {"printer.init_req", kind::encode, "fn_error: -1", "58 FFx9 01"},
     {"fn.get_status_res", kind::encode, "last_doc_unixtime: 1700000000", "30 80 E2 CF AA 06"},
-    {"fn.generate_request_marking_code_req", kind::encode, "date_and_time_request: 1700000000",
-     "08 80 E2 CF AA 06"},
+    {"fn.generate_request_marking_code_req", kind::encode, "date_and_time_request: 1700000000", "08 80 E2 CF AA 06"},
     {"fn.generate_request_marking_code_req", kind::encode, "is_accessing_not_send: true", "40 01"},
     {"fn.counter_structure", kind::encode, "total_tax_10_110: 1", "68 01"},
 
@@ -156,8 +151,7 @@ const wire_case wire_cases[] = {
     {"fm.close_position_req", kind::encode, R"(name: "A")", "62 01 41"},
     {"ofd.transfer_ticket_res", kind::encode, R"(result: 1 data: "\253")", "08 01 12 01 AB"},
     {"ofd.init_res", kind::encode, R"(ofd_status: "\253" fn_error: 2)", "0A 01 AB 10 02"},
-    {"ofd.get_params_status", kind::encode, R"(send_to_ism: true tlv_list: "\001\002\003")",
-     "28 01 32 03 01 02 03"},
+    {"ofd.get_params_status", kind::encode, R"(send_to_ism: true tlv_list: "\001\002\003")", "28 01 32 03 01 02 03"},
     {"ofd.check_mark_time", kind::encode, "full_sanding_mark_time: 1", "20 01"},
     {"hw.get_ethernet_settings_res", kind::encode, "dhcp: true port: 5000", "08 01 28 88 27"},
     {"hw.get_ethernet_settings_res", kind::encode, R"(dhcp: true port: 5000 ip: "\001\002\003\004")",
@@ -194,8 +188,7 @@ const wire_case wire_cases[] = {
     {"memory.get_nonfiscal_cash_data_res", kind::encode, "", ""},
     {"memory.get_nonfiscal_cash_data_res", kind::encode, "non_nullable_sum_inflow_detail: [1, 2]", "5A 02 01 02"},
     {"memory.get_nonfiscal_cash_data_res", kind::encode, "non_nullable_sum_inflow_detail: [0]", "5A 01 00"},
-    {"memory.get_nonfiscal_cash_data_res", kind::encode, "non_nullable_sum_inflow_detail: [-1]",
-     "5A 0A FFx9 01"},
+    {"memory.get_nonfiscal_cash_data_res", kind::encode, "non_nullable_sum_inflow_detail: [-1]", "5A 0A FFx9 01"},
     {"memory.get_nonfiscal_cash_data_res", kind::decode,
      "non_nullable_sum_inflow_detail: 1 non_nullable_sum_inflow_detail: 2", "58 01 58 02", "5A 02 01 02"},
     {"memory.get_nonfiscal_cash_data_res", kind::decode,
@@ -222,8 +215,8 @@ const wire_case wire_cases[] = {
     {"fn.get_counters_not_passed_doc_res", kind::decode, "quantity: 3 quantity_coming: 1 total_coming: 100",
      "08 03 10 01 18 64", "08 03 10 01 18 64"},
     {"hw.set_system_date_req", kind::decode,
-     "day: 1 month: 2 year: 3 fn_state: 4 last_doc_unixtime: 5 is_shift_open: 6",
-     "08 01 10 02 18 03 20 04 28 05 30 06", "08 01 10 02 18 03 20 04 28 05 30 06"},
+     "day: 1 month: 2 year: 3 fn_state: 4 last_doc_unixtime: 5 is_shift_open: 6", "08 01 10 02 18 03 20 04 28 05 30 06",
+     "08 01 10 02 18 03 20 04 28 05 30 06"},
     {"hw.set_system_time_req", kind::decode,
      "hour: 1 minute: 2 second: 3 fn_state: 4 last_doc_unixtime: 5 is_shift_open: 6",
      "08 01 10 02 18 03 20 04 28 05 30 06", "08 01 10 02 18 03 20 04 28 05 30 06"},
@@ -239,8 +232,7 @@ const wire_case wire_cases[] = {
     {"fm.set_cashier_req", kind::reject, "", "0A 01 FF", "", "ts.protobuf.fm.set_cashier_req.name"},
     {"fm.fn_settings_req", kind::decode, R"(user_name: "\377")", "1A 01 FF", "1A 01 FF"},
     {"fn.get_number_res", kind::decode, R"(fn_number: "\377\376")", "0A 02 FF FE", "0A 02 FF FE"},
-    {"fn.submit_marking_code_verification_to_fn_req", kind::decode, R"(km: "\377\376")", "1A 02 FF FE",
-     "1A 02 FF FE"},
+    {"fn.submit_marking_code_verification_to_fn_req", kind::decode, R"(km: "\377\376")", "1A 02 FF FE", "1A 02 FF FE"},
     {"memory.ecr_settings", kind::reject, "", "1A 01 FF", "", "ts.protobuf.memory.ecr_settings.name"},
     {"memory.ecr_settings_2", kind::reject, "", "12 01 FF", "", "ts.protobuf.memory.ecr_settings_2.serial_number"},
     {"memory.ecr_settings_2", kind::reject, "", "1A 01 FF", "", "ts.protobuf.memory.ecr_settings_2.name"},
@@ -283,73 +275,71 @@ const wire_case wire_cases[] = {
     {"device", kind::write_bad_utf8, "uid", "0A 01 FF", "", "ts.protobuf.device.uid"},
 };
 
-std::unique_ptr<Message> new_message(const std::string& type)
-{
-    const std::string full = "ts.protobuf." + type;
-    const Descriptor* d = DescriptorPool::generated_pool()->FindMessageTypeByName(full);
-    if (d == nullptr) {
-        return nullptr;
-    }
-    return std::unique_ptr<Message>(MessageFactory::generated_factory()->GetPrototype(d)->New());
+std::unique_ptr<Message> new_message(const std::string& type) {
+  const std::string full = "ts.protobuf." + type;
+  const Descriptor* d = DescriptorPool::generated_pool()->FindMessageTypeByName(full);
+  if (d == nullptr) {
+    return nullptr;
+  }
+  return std::unique_ptr<Message>(MessageFactory::generated_factory()->GetPrototype(d)->New());
 }
 
 class schema_wire : public ::testing::TestWithParam<wire_case> {
-protected:
-    ts::test::protobuf_log_capture log_;
+ protected:
+  ts::test::protobuf_log_capture log_;
 };
 
-TEST_P(schema_wire, golden_bytes)
-{
-    const wire_case& c = GetParam();
-    const std::string bytes = hex_bytes(c.hex);
-    std::unique_ptr<Message> m = new_message(c.type);
-    ASSERT_NE(m, nullptr) << "no message ts.protobuf." << c.type;
+TEST_P(schema_wire, golden_bytes) {
+  const wire_case& c = GetParam();
+  const std::string bytes = hex_bytes(c.hex);
+  std::unique_ptr<Message> m = new_message(c.type);
+  ASSERT_NE(m, nullptr) << "no message ts.protobuf." << c.type;
 
-    switch (c.what) {
+  switch (c.what) {
     case kind::encode: {
-        ASSERT_TRUE(google::protobuf::TextFormat::ParseFromString(c.text, m.get())) << c.text;
-        std::string written;
-        ASSERT_TRUE(m->SerializeToString(&written));
-        EXPECT_EQ(to_hex(written), to_hex(bytes));
-        std::unique_ptr<Message> back(m->New());
-        ASSERT_TRUE(back->ParseFromString(written));
-        EXPECT_TRUE(google::protobuf::util::MessageDifferencer::Equals(*m, *back))
-            << m->ShortDebugString() << " / " << back->ShortDebugString();
-        EXPECT_EQ(log_.joined(), "");
-        break;
+      ASSERT_TRUE(google::protobuf::TextFormat::ParseFromString(c.text, m.get())) << c.text;
+      std::string written;
+      ASSERT_TRUE(m->SerializeToString(&written));
+      EXPECT_EQ(to_hex(written), to_hex(bytes));
+      std::unique_ptr<Message> back(m->New());
+      ASSERT_TRUE(back->ParseFromString(written));
+      EXPECT_TRUE(google::protobuf::util::MessageDifferencer::Equals(*m, *back))
+          << m->ShortDebugString() << " / " << back->ShortDebugString();
+      EXPECT_EQ(log_.joined(), "");
+      break;
     }
     case kind::decode: {
-        ASSERT_TRUE(m->ParseFromString(bytes)) << log_.joined();
-        EXPECT_EQ(m->ShortDebugString(), c.text);
-        std::string written;
-        ASSERT_TRUE(m->SerializeToString(&written));
-        EXPECT_EQ(to_hex(written), to_hex(hex_bytes(c.out)));
-        EXPECT_EQ(log_.joined(), "");
-        break;
+      ASSERT_TRUE(m->ParseFromString(bytes)) << log_.joined();
+      EXPECT_EQ(m->ShortDebugString(), c.text);
+      std::string written;
+      ASSERT_TRUE(m->SerializeToString(&written));
+      EXPECT_EQ(to_hex(written), to_hex(hex_bytes(c.out)));
+      EXPECT_EQ(log_.joined(), "");
+      break;
     }
     case kind::reject: {
-        EXPECT_FALSE(m->ParseFromString(bytes));
-        if (*c.log != '\0') {
-            EXPECT_NE(log_.joined().find(std::string("'") + c.log + "'"), std::string::npos) << log_.joined();
-            EXPECT_NE(log_.joined().find("parsing"), std::string::npos) << log_.joined();
-        }
-        break;
+      EXPECT_FALSE(m->ParseFromString(bytes));
+      if (*c.log != '\0') {
+        EXPECT_NE(log_.joined().find(std::string("'") + c.log + "'"), std::string::npos) << log_.joined();
+        EXPECT_NE(log_.joined().find("parsing"), std::string::npos) << log_.joined();
+      }
+      break;
     }
     case kind::write_bad_utf8: {
-        const FieldDescriptor* f = m->GetDescriptor()->FindFieldByName(c.text);
-        ASSERT_NE(f, nullptr);
-        ASSERT_EQ(f->type(), FieldDescriptor::TYPE_STRING);
-        m->GetReflection()->SetString(m.get(), f, "\xFF");
-        std::string written;
-        EXPECT_TRUE(m->SerializeToString(&written));
-        EXPECT_EQ(to_hex(written), to_hex(bytes));
-        EXPECT_NE(log_.joined().find(std::string("'") + c.log + "'"), std::string::npos) << log_.joined();
-        EXPECT_NE(log_.joined().find("serializing"), std::string::npos) << log_.joined();
-        std::unique_ptr<Message> back(m->New());
-        EXPECT_FALSE(back->ParseFromString(written));
-        break;
+      const FieldDescriptor* f = m->GetDescriptor()->FindFieldByName(c.text);
+      ASSERT_NE(f, nullptr);
+      ASSERT_EQ(f->type(), FieldDescriptor::TYPE_STRING);
+      m->GetReflection()->SetString(m.get(), f, "\xFF");
+      std::string written;
+      EXPECT_TRUE(m->SerializeToString(&written));
+      EXPECT_EQ(to_hex(written), to_hex(bytes));
+      EXPECT_NE(log_.joined().find(std::string("'") + c.log + "'"), std::string::npos) << log_.joined();
+      EXPECT_NE(log_.joined().find("serializing"), std::string::npos) << log_.joined();
+      std::unique_ptr<Message> back(m->New());
+      EXPECT_FALSE(back->ParseFromString(written));
+      break;
     }
-    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(vectors, schema_wire, ::testing::ValuesIn(wire_cases));
@@ -363,135 +353,130 @@ const char* const schema_files[] = {
 
 void fill(Message* m, int depth);
 
-void fill_field(Message* m, const FieldDescriptor* f, int depth)
-{
-    const Reflection* r = m->GetReflection();
-    const bool rep = f->is_repeated();
-    // Two distinct values per repeated field; extremes that a wrong width or encoding would lose.
-    for (int i = 0; i < (rep ? 2 : 1); ++i) {
-        switch (f->cpp_type()) {
-        case FieldDescriptor::CPPTYPE_INT32: {
-            const int32_t v = i == 0 ? std::numeric_limits<int32_t>::min() : -7;
-            rep ? r->AddInt32(m, f, v) : r->SetInt32(m, f, v);
-            break;
+void fill_field(Message* m, const FieldDescriptor* f, int depth) {
+  const Reflection* r = m->GetReflection();
+  const bool rep = f->is_repeated();
+  // Two distinct values per repeated field; extremes that a wrong width or encoding would lose.
+  for (int i = 0; i < (rep ? 2 : 1); ++i) {
+    switch (f->cpp_type()) {
+      case FieldDescriptor::CPPTYPE_INT32: {
+        const int32_t v = i == 0 ? std::numeric_limits<int32_t>::min() : -7;
+        rep ? r->AddInt32(m, f, v) : r->SetInt32(m, f, v);
+        break;
+      }
+      case FieldDescriptor::CPPTYPE_INT64: {
+        const int64_t v = i == 0 ? std::numeric_limits<int64_t>::min() : -1;
+        rep ? r->AddInt64(m, f, v) : r->SetInt64(m, f, v);
+        break;
+      }
+      case FieldDescriptor::CPPTYPE_UINT32: {
+        const uint32_t v = i == 0 ? std::numeric_limits<uint32_t>::max() : 1;
+        rep ? r->AddUInt32(m, f, v) : r->SetUInt32(m, f, v);
+        break;
+      }
+      case FieldDescriptor::CPPTYPE_UINT64: {
+        const uint64_t v = i == 0 ? std::numeric_limits<uint64_t>::max() : 1;
+        rep ? r->AddUInt64(m, f, v) : r->SetUInt64(m, f, v);
+        break;
+      }
+      case FieldDescriptor::CPPTYPE_DOUBLE:
+        rep ? r->AddDouble(m, f, -0.1) : r->SetDouble(m, f, -0.1);
+        break;
+      case FieldDescriptor::CPPTYPE_FLOAT:
+        rep ? r->AddFloat(m, f, -0.1f) : r->SetFloat(m, f, -0.1f);
+        break;
+      case FieldDescriptor::CPPTYPE_BOOL:
+        rep ? r->AddBool(m, f, true) : r->SetBool(m, f, true);
+        break;
+      case FieldDescriptor::CPPTYPE_ENUM: {
+        // A number outside the enumeration: the field must keep it.
+        rep ? r->AddEnumValue(m, f, 77) : r->SetEnumValue(m, f, 77);
+        break;
+      }
+      case FieldDescriptor::CPPTYPE_STRING: {
+        const std::string v =
+            f->type() == FieldDescriptor::TYPE_BYTES ? std::string("\xFF\x00\xFE", 3) : std::string("Кассир №1");
+        rep ? r->AddString(m, f, v) : r->SetString(m, f, v);
+        break;
+      }
+      case FieldDescriptor::CPPTYPE_MESSAGE: {
+        Message* sub = rep ? r->AddMessage(m, f) : r->MutableMessage(m, f);
+        if (depth < 4) {
+          fill(sub, depth + 1);
         }
-        case FieldDescriptor::CPPTYPE_INT64: {
-            const int64_t v = i == 0 ? std::numeric_limits<int64_t>::min() : -1;
-            rep ? r->AddInt64(m, f, v) : r->SetInt64(m, f, v);
-            break;
-        }
-        case FieldDescriptor::CPPTYPE_UINT32: {
-            const uint32_t v = i == 0 ? std::numeric_limits<uint32_t>::max() : 1;
-            rep ? r->AddUInt32(m, f, v) : r->SetUInt32(m, f, v);
-            break;
-        }
-        case FieldDescriptor::CPPTYPE_UINT64: {
-            const uint64_t v = i == 0 ? std::numeric_limits<uint64_t>::max() : 1;
-            rep ? r->AddUInt64(m, f, v) : r->SetUInt64(m, f, v);
-            break;
-        }
-        case FieldDescriptor::CPPTYPE_DOUBLE:
-            rep ? r->AddDouble(m, f, -0.1) : r->SetDouble(m, f, -0.1);
-            break;
-        case FieldDescriptor::CPPTYPE_FLOAT:
-            rep ? r->AddFloat(m, f, -0.1f) : r->SetFloat(m, f, -0.1f);
-            break;
-        case FieldDescriptor::CPPTYPE_BOOL:
-            rep ? r->AddBool(m, f, true) : r->SetBool(m, f, true);
-            break;
-        case FieldDescriptor::CPPTYPE_ENUM: {
-            // A number outside the enumeration: the field must keep it.
-            rep ? r->AddEnumValue(m, f, 77) : r->SetEnumValue(m, f, 77);
-            break;
-        }
-        case FieldDescriptor::CPPTYPE_STRING: {
-            const std::string v = f->type() == FieldDescriptor::TYPE_BYTES ? std::string("\xFF\x00\xFE", 3)
-                                                                            : std::string("Кассир №1");
-            rep ? r->AddString(m, f, v) : r->SetString(m, f, v);
-            break;
-        }
-        case FieldDescriptor::CPPTYPE_MESSAGE: {
-            Message* sub = rep ? r->AddMessage(m, f) : r->MutableMessage(m, f);
-            if (depth < 4) {
-                fill(sub, depth + 1);
-            }
-            break;
-        }
-        }
+        break;
+      }
     }
+  }
 }
 
-void fill(Message* m, int depth)
-{
-    const Descriptor* d = m->GetDescriptor();
-    for (int i = 0; i < d->field_count(); ++i) {
-        const FieldDescriptor* f = d->field(i);
-        // Of a oneof only the last member set stays; fill them all so each is exercised
-        // by the top-level round trip of its own case below.
-        fill_field(m, f, depth);
-    }
+void fill(Message* m, int depth) {
+  const Descriptor* d = m->GetDescriptor();
+  for (int i = 0; i < d->field_count(); ++i) {
+    const FieldDescriptor* f = d->field(i);
+    // Of a oneof only the last member set stays; fill them all so each is exercised
+    // by the top-level round trip of its own case below.
+    fill_field(m, f, depth);
+  }
 }
 
-TEST(schema_round_trip, every_message_survives_with_every_field_set)
-{
-    ts::test::protobuf_log_capture log;
-    int messages = 0;
-    for (const char* file_name : schema_files) {
-        const google::protobuf::FileDescriptor* file = DescriptorPool::generated_pool()->FindFileByName(file_name);
-        ASSERT_NE(file, nullptr) << file_name;
-        for (int i = 0; i < file->message_type_count(); ++i) {
-            const Descriptor* d = file->message_type(i);
-            std::unique_ptr<Message> m(MessageFactory::generated_factory()->GetPrototype(d)->New());
-            fill(m.get(), 0);
-            std::string bytes;
-            ASSERT_TRUE(m->SerializeToString(&bytes)) << d->full_name();
-            std::unique_ptr<Message> back(m->New());
-            ASSERT_TRUE(back->ParseFromString(bytes)) << d->full_name();
-            EXPECT_TRUE(google::protobuf::util::MessageDifferencer::Equals(*m, *back))
-                << d->full_name() << ": " << m->ShortDebugString() << " / " << back->ShortDebugString();
-            // The copy serializes to the very same bytes (deterministic, nothing lost or added).
-            std::string again;
-            ASSERT_TRUE(back->SerializeToString(&again));
-            EXPECT_EQ(to_hex(again), to_hex(bytes)) << d->full_name();
-            ++messages;
-        }
+TEST(schema_round_trip, every_message_survives_with_every_field_set) {
+  ts::test::protobuf_log_capture log;
+  int messages = 0;
+  for (const char* file_name : schema_files) {
+    const google::protobuf::FileDescriptor* file = DescriptorPool::generated_pool()->FindFileByName(file_name);
+    ASSERT_NE(file, nullptr) << file_name;
+    for (int i = 0; i < file->message_type_count(); ++i) {
+      const Descriptor* d = file->message_type(i);
+      std::unique_ptr<Message> m(MessageFactory::generated_factory()->GetPrototype(d)->New());
+      fill(m.get(), 0);
+      std::string bytes;
+      ASSERT_TRUE(m->SerializeToString(&bytes)) << d->full_name();
+      std::unique_ptr<Message> back(m->New());
+      ASSERT_TRUE(back->ParseFromString(bytes)) << d->full_name();
+      EXPECT_TRUE(google::protobuf::util::MessageDifferencer::Equals(*m, *back))
+          << d->full_name() << ": " << m->ShortDebugString() << " / " << back->ShortDebugString();
+      // The copy serializes to the very same bytes (deterministic, nothing lost or added).
+      std::string again;
+      ASSERT_TRUE(back->SerializeToString(&again));
+      EXPECT_EQ(to_hex(again), to_hex(bytes)) << d->full_name();
+      ++messages;
     }
-    EXPECT_EQ(messages, 35 + 61 + 51 + 56 + 22 + 16 + 6 + 11 + 1);
-    EXPECT_EQ(log.joined(), "");
+  }
+  EXPECT_EQ(messages, 35 + 61 + 51 + 56 + 22 + 16 + 6 + 11 + 1);
+  EXPECT_EQ(log.joined(), "");
 }
 
 // Every oneof member of the envelopes, selected alone, travels as that member.
-TEST(schema_round_trip, each_envelope_kind_keeps_its_case)
-{
-    for (const char* type : {"base_message", "request", "response"}) {
-        std::unique_ptr<Message> proto = new_message(type);
-        ASSERT_NE(proto, nullptr);
-        const Descriptor* d = proto->GetDescriptor();
-        ASSERT_EQ(d->oneof_decl_count(), 1);
-        const google::protobuf::OneofDescriptor* o = d->oneof_decl(0);
-        for (int i = 0; i < o->field_count(); ++i) {
-            std::unique_ptr<Message> m(proto->New());
-            m->GetReflection()->MutableMessage(m.get(), o->field(i));
-            std::string bytes;
-            ASSERT_TRUE(m->SerializeToString(&bytes));
-            std::unique_ptr<Message> back(proto->New());
-            ASSERT_TRUE(back->ParseFromString(bytes));
-            const FieldDescriptor* selected = back->GetReflection()->GetOneofFieldDescriptor(*back, o);
-            EXPECT_EQ(selected, o->field(i)) << type << "." << o->field(i)->name();
-        }
+TEST(schema_round_trip, each_envelope_kind_keeps_its_case) {
+  for (const char* type : {"base_message", "request", "response"}) {
+    std::unique_ptr<Message> proto = new_message(type);
+    ASSERT_NE(proto, nullptr);
+    const Descriptor* d = proto->GetDescriptor();
+    ASSERT_EQ(d->oneof_decl_count(), 1);
+    const google::protobuf::OneofDescriptor* o = d->oneof_decl(0);
+    for (int i = 0; i < o->field_count(); ++i) {
+      std::unique_ptr<Message> m(proto->New());
+      m->GetReflection()->MutableMessage(m.get(), o->field(i));
+      std::string bytes;
+      ASSERT_TRUE(m->SerializeToString(&bytes));
+      std::unique_ptr<Message> back(proto->New());
+      ASSERT_TRUE(back->ParseFromString(bytes));
+      const FieldDescriptor* selected = back->GetReflection()->GetOneofFieldDescriptor(*back, o);
+      EXPECT_EQ(selected, o->field(i)) << type << "." << o->field(i)->name();
     }
+  }
 }
 
 // The generated classes answer for the same descriptors that reflection finds by name.
-TEST(schema_round_trip, generated_classes_and_pool_agree)
-{
-    EXPECT_EQ(ts::protobuf::base_message::descriptor(),
-              DescriptorPool::generated_pool()->FindMessageTypeByName("ts.protobuf.base_message"));
-    ts::protobuf::base_message m;
-    m.mutable_req()->mutable_get_devices()->set_user_uid("idk");
-    m.mutable_req()->mutable_get_devices()->set_uid("1");
-    EXPECT_EQ(to_hex(m.SerializeAsString()), "0A 0A 0A 08 0A 03 69 64 6B 12 01 31");
-    EXPECT_EQ(ts::protobuf::interface_module_Name(ts::protobuf::MAIN), "MAIN");
+TEST(schema_round_trip, generated_classes_and_pool_agree) {
+  EXPECT_EQ(ts::protobuf::base_message::descriptor(),
+            DescriptorPool::generated_pool()->FindMessageTypeByName("ts.protobuf.base_message"));
+  ts::protobuf::base_message m;
+  m.mutable_req()->mutable_get_devices()->set_user_uid("idk");
+  m.mutable_req()->mutable_get_devices()->set_uid("1");
+  EXPECT_EQ(to_hex(m.SerializeAsString()), "0A 0A 0A 08 0A 03 69 64 6B 12 01 31");
+  EXPECT_EQ(ts::protobuf::interface_module_Name(ts::protobuf::MAIN), "MAIN");
 }
 
 }  // namespace

@@ -1,12 +1,11 @@
 #pragma once
 
+#include <QString>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
 #include <vector>
-
-#include <QString>
 
 #include "logger/logger_base.h"
 

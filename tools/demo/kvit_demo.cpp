@@ -45,8 +45,8 @@ struct emulator_process {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>("--tcp"),
-                            const_cast<char*>("0"), nullptr};
+    std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>("--tcp"), const_cast<char*>("0"),
+                            nullptr};
     const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
@@ -138,8 +138,7 @@ int main(int argc, char** argv) {
   const auto is_opened = need<int (*)(libkvit_handle)>(driver, "libkvit_is_opened");
   const auto close = need<int (*)(libkvit_handle)>(driver, "libkvit_close");
   const auto error_code = need<int (*)(libkvit_handle)>(driver, "libkvit_error_code");
-  const auto error_description =
-      need<int (*)(libkvit_handle, wchar_t*, int)>(driver, "libkvit_error_description");
+  const auto error_description = need<int (*)(libkvit_handle, wchar_t*, int)>(driver, "libkvit_error_description");
 
   emulator_process emulator;
   if (!emulator.start(argv[2])) {

@@ -31,7 +31,7 @@ inline constexpr std::uint8_t stopped = 0xA5;
 inline constexpr std::uint8_t async_done = 0xA6;     // result ready, acknowledge it
 inline constexpr std::uint8_t async_aborted = 0xA7;  // result ready, tasks must be aborted
 inline constexpr std::uint8_t waiting = 0xA8;
-inline constexpr std::uint8_t refused = 0xB1;        // B1 to B4: abort and send again
+inline constexpr std::uint8_t refused = 0xB1;  // B1 to B4: abort and send again
 }  // namespace task_status
 
 namespace task_flag {
@@ -40,9 +40,9 @@ inline constexpr std::uint8_t end_of_transfer = 0x04;
 }  // namespace task_flag
 
 struct task_reply {
-  bytes answer;                 // the status answer; empty: none
-  std::vector<bytes> followups; // asynchronous messages, in order, after the answer
-  std::string note;             // what the layer did, for the frame log
+  bytes answer;                  // the status answer; empty: none
+  std::vector<bytes> followups;  // asynchronous messages, in order, after the answer
+  std::string note;              // what the layer did, for the frame log
 };
 
 class buffered_tasks {

@@ -23,11 +23,11 @@ struct emulator::connection {
   int id = 0;
   int fd = -1;
   bool is_pty = false;
-  bool broken = false;      // a write failed: closed on the next turn of the loop
+  bool broken = false;  // a write failed: closed on the next turn of the loop
   frame_decoder frames;
   chunk_decoder chunks;
-  std::string out;          // written bytes the descriptor has not taken yet
-  bytes held;               // frames held back to be joined with the next one
+  std::string out;  // written bytes the descriptor has not taken yet
+  bytes held;       // frames held back to be joined with the next one
 };
 
 struct emulator::scheduled_write {
@@ -476,8 +476,8 @@ void emulator::write_wire(connection& c, const bytes& wire, bool split) {
 
 void emulator::flush(connection& c, bool wait) {
   while (!c.out.empty() && !c.broken) {
-    const ssize_t n = c.is_pty ? ::write(c.fd, c.out.data(), c.out.size())
-                               : ::send(c.fd, c.out.data(), c.out.size(), MSG_NOSIGNAL);
+    const ssize_t n =
+        c.is_pty ? ::write(c.fd, c.out.data(), c.out.size()) : ::send(c.fd, c.out.data(), c.out.size(), MSG_NOSIGNAL);
     if (n > 0) {
       c.out.erase(0, static_cast<std::size_t>(n));
       continue;

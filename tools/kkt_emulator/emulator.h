@@ -29,11 +29,11 @@ namespace ts::kkt_emulator {
 struct options {
   enum class carrier { tcp, pty };
   carrier transport = carrier::tcp;
-  std::uint16_t port = 0;                      // TCP: 0 takes a free port
-  bool tcp_chunks = false;                     // TCP: frames in 4-byte length chunks
-  std::vector<std::string> uids{"1"};          // the devices the service knows
-  std::string log_path;                        // JSON lines of the frame log; empty: none
-  std::chrono::milliseconds async_delay{2};    // from a status answer to the result
+  std::uint16_t port = 0;                    // TCP: 0 takes a free port
+  bool tcp_chunks = false;                   // TCP: frames in 4-byte length chunks
+  std::vector<std::string> uids{"1"};        // the devices the service knows
+  std::string log_path;                      // JSON lines of the frame log; empty: none
+  std::chrono::milliseconds async_delay{2};  // from a status answer to the result
   std::size_t download_chunk = 4096;
 };
 
@@ -49,8 +49,8 @@ class emulator {
   bool start(std::string* error = nullptr);
   void stop();
 
-  std::uint16_t port() const;      // TCP: the port listened on
-  std::string pty_path() const;    // pty: the slave's path for the driver
+  std::uint16_t port() const;    // TCP: the port listened on
+  std::string pty_path() const;  // pty: the slave's path for the driver
 
   fault_plan& faults() { return faults_; }
   command_table& commands() { return commands_; }

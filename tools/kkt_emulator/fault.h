@@ -46,8 +46,8 @@ enum class fault_target { answers, unsolicited, any };
 
 struct fault_rule {
   fault kind = fault::wrong_crc;
-  int count = 1;                 // how many times it fires; below 0: every time
-  std::string service_kind;      // only for this service kind ("occupy", "device_cmd", ...); empty: all
+  int count = 1;             // how many times it fires; below 0: every time
+  std::string service_kind;  // only for this service kind ("occupy", "device_cmd", ...); empty: all
   fault_target target = fault_target::answers;
   int param = 0;
   std::string text;

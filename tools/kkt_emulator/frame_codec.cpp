@@ -132,11 +132,16 @@ void frame_decoder::feed(const std::uint8_t* data, std::size_t size, std::vector
 
 const char* problem_text(frame_decoder::problem p) {
   switch (p) {
-    case frame_decoder::problem::none: return "";
-    case frame_decoder::problem::length_too_big: return "length above 0x7E7F";
-    case frame_decoder::problem::bad_id: return "frame id above 0xDF";
-    case frame_decoder::problem::bad_escape: return "escape byte not followed by ED or EE";
-    case frame_decoder::problem::wrong_crc: return "wrong crc";
+    case frame_decoder::problem::none:
+      return "";
+    case frame_decoder::problem::length_too_big:
+      return "length above 0x7E7F";
+    case frame_decoder::problem::bad_id:
+      return "frame id above 0xDF";
+    case frame_decoder::problem::bad_escape:
+      return "escape byte not followed by ED or EE";
+    case frame_decoder::problem::wrong_crc:
+      return "wrong crc";
   }
   return "";
 }

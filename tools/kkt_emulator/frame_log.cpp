@@ -1,8 +1,8 @@
 #include "kkt_emulator/frame_log.h"
 
-#include <cstdio>
-
 #include <google/protobuf/util/json_util.h>
+
+#include <cstdio>
 
 #include "tessel.pb.h"
 
@@ -14,11 +14,21 @@ std::string json_string(const std::string& text) {
   std::string out = "\"";
   for (unsigned char c : text) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (c < 0x20 || c >= 0x7F) {
           // Bytes outside printable ASCII are written as escapes, so that a uid that is not
@@ -84,11 +94,21 @@ void describe_request(const ts::protobuf::request& req, frame_record& record) {
       fill_common(req.download_file(), record);
       record.offset = req.download_file().offset();
       break;
-    case ts::protobuf::request::kUpdateDevice: record.kind = "update_device"; break;
-    case ts::protobuf::request::kRemoveDevice: record.kind = "remove_device"; break;
-    case ts::protobuf::request::kSetDeviceMode: record.kind = "set_device_mode"; break;
-    case ts::protobuf::request::kGetComPorts: record.kind = "get_com_ports"; break;
-    case ts::protobuf::request::DATA_NOT_SET: record.kind = ""; break;
+    case ts::protobuf::request::kUpdateDevice:
+      record.kind = "update_device";
+      break;
+    case ts::protobuf::request::kRemoveDevice:
+      record.kind = "remove_device";
+      break;
+    case ts::protobuf::request::kSetDeviceMode:
+      record.kind = "set_device_mode";
+      break;
+    case ts::protobuf::request::kGetComPorts:
+      record.kind = "get_com_ports";
+      break;
+    case ts::protobuf::request::DATA_NOT_SET:
+      record.kind = "";
+      break;
   }
 }
 
@@ -128,7 +148,9 @@ void describe_response(const ts::protobuf::response& resp, frame_record& record)
       record.result = resp.download_file().result();
       record.chunk.assign(resp.download_file().chunk().begin(), resp.download_file().chunk().end());
       break;
-    default: record.kind = ""; break;
+    default:
+      record.kind = "";
+      break;
   }
 }
 

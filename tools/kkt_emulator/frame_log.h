@@ -16,22 +16,22 @@ namespace ts::kkt_emulator {
 
 struct frame_record {
   std::uint64_t seq = 0;
-  double time_ms = 0;        // since the emulator started
-  std::string direction;     // "in" (from the driver), "out" (to it) or "event"
+  double time_ms = 0;     // since the emulator started
+  std::string direction;  // "in" (from the driver), "out" (to it) or "event"
   int connection = 0;
-  int frame_id = -1;         // -1 for an event
-  std::string kind;          // service kind: "occupy", "device_cmd", ...; empty when unknown
-  bool request = false;      // a request package (the driver sends only those)
+  int frame_id = -1;     // -1 for an event
+  std::string kind;      // service kind: "occupy", "device_cmd", ...; empty when unknown
+  bool request = false;  // a request package (the driver sends only those)
   std::string uid;
   int occupy_type = -1;
-  int result = -1;           // the result of a response
-  bytes command;             // device_cmd: the register request or answer
+  int result = -1;  // the result of a response
+  bytes command;    // device_cmd: the register request or answer
   std::int64_t file_type = -1;
   std::int64_t offset = -1;
-  bytes chunk;               // upload or download chunk
-  std::string fields_json;   // every field of the inner message
-  bytes payload;             // the package bytes of the frame
-  std::string note;          // events and the faults applied to a written frame
+  bytes chunk;              // upload or download chunk
+  std::string fields_json;  // every field of the inner message
+  bytes payload;            // the package bytes of the frame
+  std::string note;         // events and the faults applied to a written frame
 };
 
 // Fills the service fields of a record from a package.

@@ -47,13 +47,26 @@ std::string service_layer::finish(ts::protobuf::response& response, const std::s
     if (auto f = faults_.take(fault::result_code, kind, false)) inner->set_result(static_cast<error>(f->param));
   };
   switch (response.data_case()) {
-    case ts::protobuf::response::kGetDevices: bend(response.mutable_get_devices()); break;
-    case ts::protobuf::response::kDeviceCmd: bend(response.mutable_device_cmd()); break;
-    case ts::protobuf::response::kOccupy: bend(response.mutable_occupy()); break;
-    case ts::protobuf::response::kUnoccupy: bend(response.mutable_unoccupy()); break;
-    case ts::protobuf::response::kUploadFile: bend(response.mutable_upload_file()); break;
-    case ts::protobuf::response::kDownloadFile: bend(response.mutable_download_file()); break;
-    default: break;
+    case ts::protobuf::response::kGetDevices:
+      bend(response.mutable_get_devices());
+      break;
+    case ts::protobuf::response::kDeviceCmd:
+      bend(response.mutable_device_cmd());
+      break;
+    case ts::protobuf::response::kOccupy:
+      bend(response.mutable_occupy());
+      break;
+    case ts::protobuf::response::kUnoccupy:
+      bend(response.mutable_unoccupy());
+      break;
+    case ts::protobuf::response::kUploadFile:
+      bend(response.mutable_upload_file());
+      break;
+    case ts::protobuf::response::kDownloadFile:
+      bend(response.mutable_download_file());
+      break;
+    default:
+      break;
   }
   ts::protobuf::base_message package;
   *package.mutable_resp() = response;

@@ -23,7 +23,7 @@ namespace ts::kkt_emulator {
 // One package to write: an answer (with the request's frame id) or an unsolicited message.
 struct outgoing_package {
   std::uint8_t frame_id = 0;
-  std::string payload;        // a serialized base_message
+  std::string payload;  // a serialized base_message
   std::string kind;
   bool unsolicited = false;
 };

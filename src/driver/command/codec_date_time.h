@@ -20,12 +20,12 @@ std::int64_t make_date_time_packed(std::uint32_t word, std::uint8_t minute);
 
 // A moment split into UTC calendar fields (proleptic Gregorian calendar).
 struct utc_date_time {
-    std::int64_t year = 1970;
-    int month = 1;
-    int day = 1;
-    int hour = 0;
-    int minute = 0;
-    int second = 0;
+  std::int64_t year = 1970;
+  int month = 1;
+  int day = 1;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
 };
 
 // Defined for every 64-bit value.

@@ -1,11 +1,10 @@
 #pragma once
 
+#include <QString>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include <QString>
 
 namespace ts::codec {
 

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <memory>
-
 #include <caf/actor.hpp>
+#include <memory>
 
 namespace ts {
 class caf_system_base;
@@ -22,6 +21,6 @@ class command_spawn_base {
 };
 
 std::unique_ptr<command_spawn_base> command_spawn_component(caf_system_base& system, logger::logger_base& logger,
-                                                             timeouts_base& timeouts);
+                                                            timeouts_base& timeouts);
 
 }  // namespace ts::driver

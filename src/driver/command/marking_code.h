@@ -1,10 +1,9 @@
 #pragma once
 
+#include <QString>
 #include <cstdint>
 #include <utility>
 #include <vector>
-
-#include <QString>
 
 #include "command/gs1_code.h"
 
@@ -18,9 +17,9 @@ namespace ts::driver {
 // Which GS1 modulo-10 weighting the check digit uses.
 // Positions count from 0 at the left; the last digit is the check digit.
 enum class check_digit_rule {
-    ean8,   // weight 3 on even positions, 1 on odd ones
-    ean13,  // weight 1 on even positions, 3 on odd ones
-    itf14,  // weighted as ean8
+  ean8,   // weight 3 on even positions, 1 on odd ones
+  ean13,  // weight 1 on even positions, 3 on odd ones
+  itf14,  // weighted as ean8
 };
 
 // True when the code is all decimal digits, reads as a 64-bit integer and its

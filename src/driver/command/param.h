@@ -1,9 +1,8 @@
 #pragma once
 
+#include <QString>
 #include <cstdint>
 #include <vector>
-
-#include <QString>
 
 namespace ts::driver::params {
 
@@ -12,21 +11,21 @@ namespace ts::driver::params {
 // gives a fixed fallback (a text that is no number reads as 0, for example).
 // The values never change after construction.
 class param {
-public:
-    virtual ~param() = default;
+ public:
+  virtual ~param() = default;
 
-    // The conversions, in this order.
-    virtual std::uint64_t to_int() const = 0;
-    virtual bool to_bool() const = 0;
-    virtual double to_double() const = 0;
-    virtual QString to_string() const = 0;
-    virtual std::int64_t to_int64() const = 0;
-    virtual std::vector<std::uint8_t> to_bytearray() const = 0;
+  // The conversions, in this order.
+  virtual std::uint64_t to_int() const = 0;
+  virtual bool to_bool() const = 0;
+  virtual double to_double() const = 0;
+  virtual QString to_string() const = 0;
+  virtual std::int64_t to_int64() const = 0;
+  virtual std::vector<std::uint8_t> to_bytearray() const = 0;
 
-protected:
-    param() = default;
-    param(const param&) = default;
-    param& operator=(const param&) = default;
+ protected:
+  param() = default;
+  param(const param&) = default;
+  param& operator=(const param&) = default;
 };
 
 }  // namespace ts::driver::params

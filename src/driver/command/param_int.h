@@ -6,18 +6,18 @@ namespace ts::driver::params {
 
 // An unsigned 64-bit integer.
 class param_int final : public param {
-public:
-    explicit param_int(std::uint64_t value);
+ public:
+  explicit param_int(std::uint64_t value);
 
-    std::uint64_t to_int() const override;
-    bool to_bool() const override;
-    double to_double() const override;
-    QString to_string() const override;
-    std::int64_t to_int64() const override;
-    std::vector<std::uint8_t> to_bytearray() const override;
+  std::uint64_t to_int() const override;
+  bool to_bool() const override;
+  double to_double() const override;
+  QString to_string() const override;
+  std::int64_t to_int64() const override;
+  std::vector<std::uint8_t> to_bytearray() const override;
 
-private:
-    std::uint64_t value_;
+ private:
+  std::uint64_t value_;
 };
 
 }  // namespace ts::driver::params

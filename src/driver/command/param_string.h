@@ -6,18 +6,18 @@ namespace ts::driver::params {
 
 // Unicode text.
 class param_string final : public param {
-public:
-    explicit param_string(const QString& value);
+ public:
+  explicit param_string(const QString& value);
 
-    std::uint64_t to_int() const override;
-    bool to_bool() const override;
-    double to_double() const override;
-    QString to_string() const override;
-    std::int64_t to_int64() const override;
-    std::vector<std::uint8_t> to_bytearray() const override;
+  std::uint64_t to_int() const override;
+  bool to_bool() const override;
+  double to_double() const override;
+  QString to_string() const override;
+  std::int64_t to_int64() const override;
+  std::vector<std::uint8_t> to_bytearray() const override;
 
-private:
-    QString value_;
+ private:
+  QString value_;
 };
 
 }  // namespace ts::driver::params

@@ -1,13 +1,12 @@
 #include "device/device.h"
 
-#include <cstdint>
-
 #include <QByteArray>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
 #include <caf/scoped_actor.hpp>
+#include <cstdint>
 
 #include "command/command_type_name.h"
 #include "device/device_factory.h"
@@ -60,7 +59,7 @@ const kind set_param_double_kind{"%1 set_param_double: result %2", true, false, 
                                  "%1 set_param_double: error %2"};
 const kind set_param_bool_kind{"%1 set_param_bool: result %2", true, false, true, extra::none,
                                "%1 set_param_bool: error %2"};
-const kind set_param_str_kind{"%1 set_param_str: result %2", true, false, true, extra::none,
+const kind set_param_str_kind{"%1 set_param_str: result %2",  true, false, true, extra::none,
                               "%1 set_param_string: error %2"};
 const kind set_param_bytearray_kind{"%1 set_param_bytaarray: result %2", true, false, true, extra::none,
                                     "%1 set_param_bytearray: error %2"};
@@ -72,7 +71,7 @@ const kind get_param_double_kind{"%1 get_param_double: result %2", true, false, 
                                  "%1 get_param_double: error %2"};
 const kind get_param_bool_kind{"%1 get_param_bool: result %2", true, false, true, extra::none,
                                "%1 get_param_bool: error %2"};
-const kind get_param_str_kind{"%1 get_param_str: result %2", true, false, true, extra::none,
+const kind get_param_str_kind{"%1 get_param_str: result %2",  true, false, true, extra::none,
                               "%1 get_param_string: error %2"};
 const kind get_param_bytearray_kind{"%1 get_param_bytearrey: result %2", true, false, true, extra::none,
                                     "%1 get_param_bytearray: error %2"};
@@ -203,9 +202,15 @@ device::outcome device::exchange(const device_request_kind& k, command_type type
     const QString format = QString::fromLatin1(k.reply_line);
     QString line;
     switch (k.extra) {
-      case extra::none: line = format.arg(log_prefix_, out.result_text); break;
-      case extra::given: line = format.arg(log_prefix_, out.result_text, extra_text); break;
-      case extra::reply: line = format.arg(log_prefix_, out.result_text, text_of(out.text)); break;
+      case extra::none:
+        line = format.arg(log_prefix_, out.result_text);
+        break;
+      case extra::given:
+        line = format.arg(log_prefix_, out.result_text, extra_text);
+        break;
+      case extra::reply:
+        line = format.arg(log_prefix_, out.result_text, text_of(out.text));
+        break;
     }
     if (k.debug)
       logger_.debug(line);
@@ -252,7 +257,8 @@ int device::req_open_device() {
   protobuf::driver::param_ofd_channel channel;
   channel.set_channel(settings_.ofd_channel());
   channel.set_password(settings_.user_password());
-  const outcome o = exchange(open_device_kind, command_type::OPEN_DEVICE, serialized(channel), timeouts_.device_command());
+  const outcome o =
+      exchange(open_device_kind, command_type::OPEN_DEVICE, serialized(channel), timeouts_.device_command());
   return o.replied && o.code == error::ok ? 0 : -1;
 }
 
@@ -262,7 +268,8 @@ int device::req_close_device() {
 }
 
 int device::req_unoccupy_device(bool store) {
-  const outcome o = exchange(unoccupy_device_kind, command_type::UNOCCUPY_DEVICE, {}, timeouts_.device_command(), store);
+  const outcome o =
+      exchange(unoccupy_device_kind, command_type::UNOCCUPY_DEVICE, {}, timeouts_.device_command(), store);
   if (!o.replied) return -1;
   // The main client knows nothing of the register any more: its connection has gone already.
   if (o.code == error::ok || o.code == error::device_not_found) occupied_ = false;
@@ -561,9 +568,7 @@ int device::report() { return command(command_type::REPORT, timeouts_.report());
 int device::cash_income() { return command(command_type::CASH_INCOME, timeouts_.fiscal_operation()); }
 int device::cash_outcome() { return command(command_type::CASH_OUTCOME, timeouts_.fiscal_operation()); }
 int device::open_shift() { return command(command_type::OPEN_SHIFT, timeouts_.fiscal_operation()); }
-int device::check_document_closed() {
-  return command(command_type::CHECK_DOCUMENT_CLOSED, timeouts_.device_command());
-}
+int device::check_document_closed() { return command(command_type::CHECK_DOCUMENT_CLOSED, timeouts_.device_command()); }
 int device::operator_login() { return command(command_type::OPERATOR_LOGIN, timeouts_.device_command()); }
 int device::print_cliche() { return command(command_type::PRINT_CLICHE, timeouts_.device_command()); }
 int device::print_text() { return command(command_type::PRINT_TEXT, timeouts_.device_command()); }
@@ -578,9 +583,7 @@ int device::print_barcode() { return command(command_type::PRINT_BARCODE, timeou
 int device::open_drawer() { return command(command_type::OPEN_DRAWER, timeouts_.device_command()); }
 int device::clear_pictures() { return command(command_type::CLEAR_PICTURES, timeouts_.device_command()); }
 int device::read_device_setting() { return command(command_type::READ_DEVICE_SETTING, timeouts_.device_command()); }
-int device::write_device_setting() {
-  return command(command_type::WRITE_DEVICE_SETTING, timeouts_.device_command());
-}
+int device::write_device_setting() { return command(command_type::WRITE_DEVICE_SETTING, timeouts_.device_command()); }
 int device::commit_settings() { return command(command_type::COMMIT_SETTING, timeouts_.device_command()); }
 int device::run_command() { return command(command_type::RUN_COMMAND, timeouts_.device_command()); }
 int device::write_date_time() { return command(command_type::WRITE_DATE_TIME, timeouts_.device_command()); }
@@ -595,9 +598,7 @@ int device::upload_pixel_buffer_memory() {
   return command(command_type::UPLOAD_PIXEL_BUFFER_MEMORY, timeouts_.device_command());
 }
 int device::download_picture() { return command(command_type::DOWNLOAD_PICTURE, timeouts_.picture_transfer()); }
-int device::download_pixel_buffer() {
-  return command(command_type::DOWNLOAD_PIXEL_BUFFER, timeouts_.device_command());
-}
+int device::download_pixel_buffer() { return command(command_type::DOWNLOAD_PIXEL_BUFFER, timeouts_.device_command()); }
 int device::print_pixel_buffer() { return command(command_type::PRINT_PIXEL_BUFFER, timeouts_.device_command()); }
 int device::util_tag_info() { return command(command_type::UTIL_TAG_INFO, timeouts_.device_command()); }
 int device::open_receipt() { return command(command_type::OPEN_RECEIPT, timeouts_.fiscal_operation()); }
@@ -613,9 +614,7 @@ int device::util_form_nomenclature() {
   return command(command_type::UTIL_FORM_NOMECLATURE, timeouts_.device_command());
 }
 int device::parse_marking_code() { return command(command_type::PARSE_MARKING_CODE, timeouts_.device_command()); }
-int device::begin_read_records() {
-  return command(command_type::BEGIN_READ_RECORDS, timeouts_.begin_read_records());
-}
+int device::begin_read_records() { return command(command_type::BEGIN_READ_RECORDS, timeouts_.begin_read_records()); }
 int device::read_next_record() { return command(command_type::READ_NEXT_RECORD, timeouts_.device_command()); }
 int device::end_read_records() { return command(command_type::END_READ_RECORDS, timeouts_.device_command()); }
 int device::read_model_flags() { return command(command_type::READ_MODEL_FLAGS, timeouts_.device_command()); }
@@ -627,9 +626,7 @@ int device::write_device_setting_raw() {
   return command(command_type::WRITE_DEVICE_SETTING_RAW, timeouts_.device_command());
 }
 int device::enable_ofd_channel() { return command(command_type::ENABLE_OFD_CHANNEL, timeouts_.device_command()); }
-int device::disable_ofd_channel() {
-  return command(command_type::DISABLE_OFD_CHANNEL, timeouts_.device_command());
-}
+int device::disable_ofd_channel() { return command(command_type::DISABLE_OFD_CHANNEL, timeouts_.device_command()); }
 int device::begin_marking_code_validation() {
   return command(command_type::BEGIN_MARKING_CODE_VALIDATION, timeouts_.device_command());
 }
@@ -639,12 +636,8 @@ int device::cancel_marking_code_validation() {
 int device::get_marking_code_validation_status() {
   return command(command_type::GET_MARKING_CODE_VALIDATION_STATUS, timeouts_.device_command());
 }
-int device::accept_marking_code() {
-  return command(command_type::ACCEPT_MARKING_CODE, timeouts_.device_command());
-}
-int device::decline_marking_code() {
-  return command(command_type::DECLINE_MARKING_CODE, timeouts_.device_command());
-}
+int device::accept_marking_code() { return command(command_type::ACCEPT_MARKING_CODE, timeouts_.device_command()); }
+int device::decline_marking_code() { return command(command_type::DECLINE_MARKING_CODE, timeouts_.device_command()); }
 int device::clear_marking_code_validation_result() {
   return command(command_type::CLEAR_MARKING_CODE_VALIDATION_RESULT, timeouts_.device_command());
 }
@@ -653,15 +646,11 @@ int device::check_marking_code_validations_ready() {
 }
 int device::update_fnm_keys() { return command(command_type::UPDATE_FNM_KEYS, timeouts_.fiscal_operation()); }
 int device::write_sales_notice() { return command(command_type::WRITE_SALES_NOTICE, timeouts_.device_command()); }
-int device::ping_marking_server() {
-  return command(command_type::PING_MARKING_SERVER, timeouts_.device_command());
-}
+int device::ping_marking_server() { return command(command_type::PING_MARKING_SERVER, timeouts_.device_command()); }
 int device::get_marking_server_status() {
   return command(command_type::GET_MARKING_SERVER_STATUS, timeouts_.device_command());
 }
-int device::fn_write_attributes() {
-  return command(command_type::FN_WRITE_ATTRIBUTES, timeouts_.device_command());
-}
+int device::fn_write_attributes() { return command(command_type::FN_WRITE_ATTRIBUTES, timeouts_.device_command()); }
 int device::copy_log_file() { return command(command_type::COPY_LOG_FILE, timeouts_.device_command()); }
 
 // Files -------------------------------------------------------------------------------------
@@ -672,7 +661,8 @@ int device::upload_chunk(int type, const std::string& path, std::int64_t offset,
   piece.set_path(path);
   piece.set_offset(static_cast<std::int32_t>(offset));
   piece.set_chunk_size(static_cast<std::int32_t>(upload_chunk_size));
-  const outcome o = exchange(upload_chunk_kind, command_type::UPLOAD_FILE, serialized(piece), timeouts_.download_file());
+  const outcome o =
+      exchange(upload_chunk_kind, command_type::UPLOAD_FILE, serialized(piece), timeouts_.download_file());
   if (!o.replied) return -1;
   info(QStringLiteral("%1 result (%2/%3): %4")
            .arg(log_prefix_, QString::number(index), QString::number(chunks), o.result_text));
@@ -705,7 +695,8 @@ int device::upload_file(int type, const QString& path) {
     print_text();
     std::int64_t last_printed = 0;
     for (std::int64_t e = 0; e < chunks; ++e) {
-      if (upload_chunk(type, utf8_path, e * upload_chunk_size, static_cast<int>(e + 1), static_cast<int>(chunks)) != 0) {
+      if (upload_chunk(type, utf8_path, e * upload_chunk_size, static_cast<int>(e + 1), static_cast<int>(chunks)) !=
+          0) {
         failed = true;
         failure = error_;
         break;
@@ -731,7 +722,8 @@ int device::upload_file(int type, const QString& path) {
     whole.set_path(utf8_path);
     whole.set_offset(0);
     whole.set_chunk_size(static_cast<std::int32_t>(size));
-    const outcome o = exchange(upload_file_kind, command_type::UPLOAD_FILE, serialized(whole), timeouts_.download_file());
+    const outcome o =
+        exchange(upload_file_kind, command_type::UPLOAD_FILE, serialized(whole), timeouts_.download_file());
     if (!o.replied || o.code != error::ok) {
       failed = true;
       failure = error_;
@@ -806,8 +798,8 @@ bool device::set_json_data(const QString& json) {
   info(QStringLiteral("%1 set_json_data()").arg(log_prefix_));
   scope_timer timer("device::req_set_json_data");
   const std::string payload = param_payload<protobuf::driver::param_string_value>(0, bytes_of(json));
-  const outcome o = exchange(set_json_data_kind, command_type::SET_JSON_DATA, payload, timeouts_.device_command(), true,
-                             json);
+  const outcome o =
+      exchange(set_json_data_kind, command_type::SET_JSON_DATA, payload, timeouts_.device_command(), true, json);
   return o.replied && o.code == error::ok;
 }
 

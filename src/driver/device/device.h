@@ -1,10 +1,9 @@
 #pragma once
 
-#include <memory>
-#include <string>
-
 #include <QString>
 #include <caf/actor.hpp>
+#include <memory>
+#include <string>
 
 #include "command/command_type.h"
 #include "device/device_base.h"
@@ -157,10 +156,10 @@ class device final : public device_base {
 
  private:
   struct outcome {
-    bool replied = false;          // false: the request failed inside the actor system
+    bool replied = false;  // false: the request failed inside the actor system
     error::value code = error::ok;
-    std::string text;              // the reply text
-    QString result_text;           // "<code> [<description>]" of the reply's code
+    std::string text;     // the reply text
+    QString result_text;  // "<code> [<description>]" of the reply's code
   };
 
   // One blocking request to the device-manager actor with the reply and error handling that

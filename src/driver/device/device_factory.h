@@ -1,10 +1,9 @@
 #pragma once
 
+#include <caf/actor.hpp>
 #include <functional>
 #include <memory>
 #include <string>
-
-#include <caf/actor.hpp>
 
 namespace ts {
 class caf_system_base;

@@ -1,9 +1,8 @@
 #include "device/devices_manager.h"
 
-#include <cstdint>
-
 #include <caf/exit_reason.hpp>
 #include <caf/scoped_actor.hpp>
+#include <cstdint>
 
 #include "link/caf_system.h"
 #include "link/device_manager_spawn_base.h"
@@ -158,7 +157,8 @@ void devices_manager::end_chain() {
   {
     caf::scoped_actor self{caf_system_.system()};
     // What did not end by request ends by exit, so that no actor of the chain outlives it.
-    if (!manager_ended && device_manager_actor_) self->send_exit(device_manager_actor_, caf::exit_reason::user_shutdown);
+    if (!manager_ended && device_manager_actor_)
+      self->send_exit(device_manager_actor_, caf::exit_reason::user_shutdown);
     if (!client_ended && main_client_actor_) self->send_exit(main_client_actor_, caf::exit_reason::user_shutdown);
     if (package_actor_) self->send_exit(package_actor_, caf::exit_reason::user_shutdown);
     if (transport_actor_) self->send_exit(transport_actor_, caf::exit_reason::user_shutdown);
@@ -251,15 +251,15 @@ int devices_manager::req_close_device(const std::string& uid) {
 int devices_manager::req_unoccupy(const std::string& uid) {
   return blocking_request(device_manager_actor_, timeouts_.manager_request(),
                           caf::make_message(req_from_device_atom_v, uid, command_type::UNOCCUPY_DEVICE, std::string()),
-                          reply_shape::code_and_text, {"%1 req_unoccupy: result %2 [%3]", "req_unoccupy_device: error "},
-                          true);
+                          reply_shape::code_and_text,
+                          {"%1 req_unoccupy: result %2 [%3]", "req_unoccupy_device: error "}, true);
 }
 
 int devices_manager::req_close_connection(const std::string& uid) {
-  return blocking_request(
-      device_manager_actor_, timeouts_.manager_request(),
-      caf::make_message(req_from_device_atom_v, uid, command_type::CLOSE_CONNECTION, std::string()),
-      reply_shape::code_and_text, {"%1 req_close_connection: result %2 [%3]", "req_close_connection: error "}, true);
+  return blocking_request(device_manager_actor_, timeouts_.manager_request(),
+                          caf::make_message(req_from_device_atom_v, uid, command_type::CLOSE_CONNECTION, std::string()),
+                          reply_shape::code_and_text,
+                          {"%1 req_close_connection: result %2 [%3]", "req_close_connection: error "}, true);
 }
 
 int devices_manager::req_terminate_device(const std::string& uid) {
@@ -269,8 +269,8 @@ int devices_manager::req_terminate_device(const std::string& uid) {
 }
 
 int devices_manager::req_terminate_device_manager() {
-  return blocking_request(device_manager_actor_, timeouts_.terminate_device_manager(), caf::make_message(terminate_atom_v),
-                          reply_shape::code,
+  return blocking_request(device_manager_actor_, timeouts_.terminate_device_manager(),
+                          caf::make_message(terminate_atom_v), reply_shape::code,
                           {"%1 req_terminate_device_manager: result %2 [%3]", "req_terminate_device_manager: error "});
 }
 

@@ -1,12 +1,11 @@
 #pragma once
 
-#include <map>
-#include <memory>
-#include <string>
-
 #include <QString>
 #include <caf/actor.hpp>
 #include <caf/message.hpp>
+#include <map>
+#include <memory>
+#include <string>
 
 #include "device/device_base.h"
 #include "device/device_factory.h"

@@ -9,8 +9,7 @@ namespace ts::driver {
 struct script_result {
   script_result() = default;
   // A successful run with its result text.
-  explicit script_result(std::string result_text)
-      : errorDescription("Ошибок нет"), result(std::move(result_text)) {}
+  explicit script_result(std::string result_text) : errorDescription("Ошибок нет"), result(std::move(result_text)) {}
   script_result(int code, std::string description, std::string result_text, std::string events_text)
       : error(code),
         errorDescription(std::move(description)),

@@ -10,9 +10,9 @@ namespace ts::driver {
 namespace {
 
 struct step_row {
-    std::uint32_t step;
-    std::size_t size;
-    std::array<std::uint8_t, 5> bytes;
+  std::uint32_t step;
+  std::size_t size;
+  std::array<std::uint8_t, 5> bytes;
 };
 
 // Step code, number of command bytes, the bytes; in ascending order of the step code.
@@ -121,38 +121,32 @@ constexpr step_row steps[] = {
 
 static_assert(std::size(steps) == 100, "100 step codes have command bytes");
 
-constexpr bool ascending()
-{
-    for (std::size_t i = 1; i < std::size(steps); ++i) {
-        if (steps[i - 1].step >= steps[i].step) {
-            return false;
-        }
+constexpr bool ascending() {
+  for (std::size_t i = 1; i < std::size(steps); ++i) {
+    if (steps[i - 1].step >= steps[i].step) {
+      return false;
     }
-    return true;
+  }
+  return true;
 }
 static_assert(ascending(), "step codes ascend for the binary search");
 
-const step_row* find_step(std::uint32_t step)
-{
-    const auto it = std::lower_bound(std::begin(steps), std::end(steps), step,
-                                     [](const step_row& row, std::uint32_t s) { return row.step < s; });
-    return it != std::end(steps) && it->step == step ? &*it : nullptr;
+const step_row* find_step(std::uint32_t step) {
+  const auto it = std::lower_bound(std::begin(steps), std::end(steps), step,
+                                   [](const step_row& row, std::uint32_t s) { return row.step < s; });
+  return it != std::end(steps) && it->step == step ? &*it : nullptr;
 }
 
 }  // namespace
 
-std::vector<std::uint8_t> step_command_codes(std::uint32_t step)
-{
-    const step_row* row = find_step(step);
-    if (row == nullptr) {
-        return {};
-    }
-    return std::vector<std::uint8_t>(row->bytes.begin(), row->bytes.begin() + row->size);
+std::vector<std::uint8_t> step_command_codes(std::uint32_t step) {
+  const step_row* row = find_step(step);
+  if (row == nullptr) {
+    return {};
+  }
+  return std::vector<std::uint8_t>(row->bytes.begin(), row->bytes.begin() + row->size);
 }
 
-bool has_step_command_codes(std::uint32_t step)
-{
-    return find_step(step) != nullptr;
-}
+bool has_step_command_codes(std::uint32_t step) { return find_step(step) != nullptr; }
 
 }  // namespace ts::driver

@@ -1,15 +1,14 @@
 #include "dictionary/device_settings.h"
 
-#include "libkvit_settings.h"
-#include "tessel.pb.h"
-
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QVariant>
-
 #include <climits>
 #include <cmath>
 #include <iostream>
+
+#include "libkvit_settings.h"
+#include "tessel.pb.h"
 
 namespace ts::driver {
 
@@ -47,275 +46,259 @@ const QString existed_com_files = QString::fromWCharArray(LIBKVIT_SETTING_EXISTE
 namespace {
 
 // Validation failures go to standard output, one line each; they name no value.
-void report(const char* text) {
-    std::cout << text << std::endl;
-}
+void report(const char* text) { std::cout << text << std::endl; }
 
 // A JSON number rounded to an int. False for anything else, and for numbers
 // an int cannot hold.
 bool rounded_int(const QJsonValue& value, int& out) {
-    if (!value.isDouble()) {
-        return false;
-    }
-    const double rounded = std::round(value.toDouble());
-    if (!std::isfinite(rounded) || rounded < INT_MIN || rounded > INT_MAX) {
-        return false;
-    }
-    out = static_cast<int>(rounded);
-    return true;
+  if (!value.isDouble()) {
+    return false;
+  }
+  const double rounded = std::round(value.toDouble());
+  if (!std::isfinite(rounded) || rounded < INT_MIN || rounded > INT_MAX) {
+    return false;
+  }
+  out = static_cast<int>(rounded);
+  return true;
 }
 
 // The int a setting is read as where the driver uses it; 0 when it is
 // missing, not a number, or out of range.
 int int_of(const QJsonValue& value) {
-    int result = 0;
-    return rounded_int(value, result) ? result : 0;
+  int result = 0;
+  return rounded_int(value, result) ? result : 0;
 }
 
 // A number as text: an integral value exactly ("1000000", never "1e+06"), so
 // that it reads back in; other values with six significant digits.
 QString number_text(const QJsonValue& value) {
-    const QVariant variant = value.toVariant();
-    if (variant.type() == QVariant::LongLong) {
-        return QString::number(variant.toLongLong());
+  const QVariant variant = value.toVariant();
+  if (variant.type() == QVariant::LongLong) {
+    return QString::number(variant.toLongLong());
+  }
+  const double d = value.toDouble();
+  if (std::isfinite(d) && d == std::floor(d)) {
+    if (std::fabs(d) < 9.2e18) {
+      return QString::number(static_cast<qint64>(d));
     }
-    const double d = value.toDouble();
-    if (std::isfinite(d) && d == std::floor(d)) {
-        if (std::fabs(d) < 9.2e18) {
-            return QString::number(static_cast<qint64>(d));
-        }
-        return QString::number(d, 'f', 0);
-    }
-    return QString::number(d, 'g', 6);
+    return QString::number(d, 'f', 0);
+  }
+  return QString::number(d, 'g', 6);
 }
 
-std::string utf8_of(const QJsonValue& value) {
-    return value.toString().toUtf8().toStdString();
-}
+std::string utf8_of(const QJsonValue& value) { return value.toString().toUtf8().toStdString(); }
 
 }  // namespace
 
 bool is_secret_setting(const QString& key) {
-    return key == setting_key::access_password || key == setting_key::user_password;
+  return key == setting_key::access_password || key == setting_key::user_password;
 }
 
 device_settings::device_settings(bool with_defaults) {
-    namespace key = setting_key;
-    defaults_ = {
-        {key::access_password, QString()},
-        {key::auto_disable_bluetooth, false},
-        {key::auto_enable_bluetooth, true},
-        {key::auto_measurement_unit, false},
-        {key::auto_reconnect, true},
-        {key::baud_rate, 115200},
-        {key::bits, 8},
-        {key::com_file, QStringLiteral("1")},
-        {key::documents_journal_path, QString()},
-        {key::ip_address, QStringLiteral("192.168.1.10")},
-        {key::ip_port, 5005},
-        {key::invert_cash_drawer_status, false},
-        {key::library_path, QString()},
-        {key::mac_address, QStringLiteral("FF:FF:FF:FF:FF:FF")},
-        {key::model, 500},
-        {key::ofd_channel, 2},
-        {key::parity, 0},
-        {key::port, 2},
-        {key::remote_server_addr, QString()},
-        {key::remote_server_connection_timeout, 10000},
-        {key::scripts_path, QString()},
-        {key::stop_bits, 0},
-        {key::usb_device_path, QStringLiteral("auto")},
-        {key::use_documents_journal, false},
-        {key::user_password, QString()},
-        {key::validate_marks_with_fnm_only, false},
-    };
-    if (with_defaults) {
-        reset();
-    }
+  namespace key = setting_key;
+  defaults_ = {
+      {key::access_password, QString()},
+      {key::auto_disable_bluetooth, false},
+      {key::auto_enable_bluetooth, true},
+      {key::auto_measurement_unit, false},
+      {key::auto_reconnect, true},
+      {key::baud_rate, 115200},
+      {key::bits, 8},
+      {key::com_file, QStringLiteral("1")},
+      {key::documents_journal_path, QString()},
+      {key::ip_address, QStringLiteral("192.168.1.10")},
+      {key::ip_port, 5005},
+      {key::invert_cash_drawer_status, false},
+      {key::library_path, QString()},
+      {key::mac_address, QStringLiteral("FF:FF:FF:FF:FF:FF")},
+      {key::model, 500},
+      {key::ofd_channel, 2},
+      {key::parity, 0},
+      {key::port, 2},
+      {key::remote_server_addr, QString()},
+      {key::remote_server_connection_timeout, 10000},
+      {key::scripts_path, QString()},
+      {key::stop_bits, 0},
+      {key::usb_device_path, QStringLiteral("auto")},
+      {key::use_documents_journal, false},
+      {key::user_password, QString()},
+      {key::validate_marks_with_fnm_only, false},
+  };
+  if (with_defaults) {
+    reset();
+  }
 }
 
-void device_settings::reset() {
-    values_ = defaults_;
-}
+void device_settings::reset() { values_ = defaults_; }
 
 int device_settings::set_settings(const QString& json) {
-    reset();
+  reset();
 
-    const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8());
-    const QJsonObject object = document.isObject() ? document.object() : QJsonObject();
+  const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8());
+  const QJsonObject object = document.isObject() ? document.object() : QJsonObject();
 
-    if (!object.contains(setting_key::model)) {
-        report("settings has no Model");
-        return -1;
-    }
-    if (!object.contains(setting_key::port)) {
-        report("settings has no Port");
-        return -1;
-    }
-    // Only a number is taken as Model or Port: a text or boolean Port would pass
-    // here as one connection kind and then be dropped for its type, leaving the
-    // default connection kind in force.
-    int port = 0;
-    if (!object.value(setting_key::model).isDouble() ||
-        !rounded_int(object.value(setting_key::port), port)) {
-        report("settings has not supported Port");
-        return -1;
-    }
-    switch (port) {
+  if (!object.contains(setting_key::model)) {
+    report("settings has no Model");
+    return -1;
+  }
+  if (!object.contains(setting_key::port)) {
+    report("settings has no Port");
+    return -1;
+  }
+  // Only a number is taken as Model or Port: a text or boolean Port would pass
+  // here as one connection kind and then be dropped for its type, leaving the
+  // default connection kind in force.
+  int port = 0;
+  if (!object.value(setting_key::model).isDouble() || !rounded_int(object.value(setting_key::port), port)) {
+    report("settings has not supported Port");
+    return -1;
+  }
+  switch (port) {
     case 0:
-        if (!object.contains(setting_key::com_file)) {
-            report("settings has ComPort but no ComFile");
-            return -1;
-        }
-        break;
-    case 2:
-        if (!object.contains(setting_key::ip_address) || !object.contains(setting_key::ip_port)) {
-            report("settings has IpPort but no IPAddress or IPPort");
-            return -1;
-        }
-        break;
-    case 1:
-        break;
-    default:
-        report("settings has not supported Port");
+      if (!object.contains(setting_key::com_file)) {
+        report("settings has ComPort but no ComFile");
         return -1;
-    }
+      }
+      break;
+    case 2:
+      if (!object.contains(setting_key::ip_address) || !object.contains(setting_key::ip_port)) {
+        report("settings has IpPort but no IPAddress or IPPort");
+        return -1;
+      }
+      break;
+    case 1:
+      break;
+    default:
+      report("settings has not supported Port");
+      return -1;
+  }
 
-    for (auto member = object.constBegin(); member != object.constEnd(); ++member) {
-        const auto held = values_.find(member.key());
-        if (held != values_.end() && held->second.type() == member.value().type()) {
-            held->second = member.value();
-        }
+  for (auto member = object.constBegin(); member != object.constEnd(); ++member) {
+    const auto held = values_.find(member.key());
+    if (held != values_.end() && held->second.type() == member.value().type()) {
+      held->second = member.value();
     }
-    return 0;
+  }
+  return 0;
 }
 
 QString device_settings::get_settings() const {
-    QJsonObject object;
-    for (const auto& [key, value] : values_) {
-        object.insert(key, value);
-    }
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Indented));
+  QJsonObject object;
+  for (const auto& [key, value] : values_) {
+    object.insert(key, value);
+  }
+  return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Indented));
 }
 
-bool device_settings::contains(const QString& key) const {
-    return values_.count(key) != 0;
-}
+bool device_settings::contains(const QString& key) const { return values_.count(key) != 0; }
 
 QString device_settings::get_single_setting(const QString& key) const {
-    const auto held = values_.find(key);
-    if (held == values_.end()) {
-        return QString();
-    }
-    const QJsonValue& value = held->second;
-    switch (value.type()) {
+  const auto held = values_.find(key);
+  if (held == values_.end()) {
+    return QString();
+  }
+  const QJsonValue& value = held->second;
+  switch (value.type()) {
     case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+      return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
     case QJsonValue::Double:
-        return number_text(value);
+      return number_text(value);
     case QJsonValue::String:
-        return value.toString();
+      return value.toString();
     default:
-        return QString();
-    }
+      return QString();
+  }
 }
 
 void device_settings::set_single_setting(const QString& key, const QString& value) {
-    const auto found = defaults_.find(key);
-    if (found == defaults_.end()) {
-        return;
-    }
-    switch (found->second.type()) {
+  const auto found = defaults_.find(key);
+  if (found == defaults_.end()) {
+    return;
+  }
+  switch (found->second.type()) {
     case QJsonValue::Bool: {
-        const bool off = value.toLower() == QLatin1String("false") || value == QLatin1String("0");
-        values_[key] = !off;
-        break;
+      const bool off = value.toLower() == QLatin1String("false") || value == QLatin1String("0");
+      values_[key] = !off;
+      break;
     }
     case QJsonValue::Double: {
-        bool ok = false;
-        const int number = value.toInt(&ok, 10);
-        if (ok) {
-            values_[key] = number;
-        }
-        break;
+      bool ok = false;
+      const int number = value.toInt(&ok, 10);
+      if (ok) {
+        values_[key] = number;
+      }
+      break;
     }
     case QJsonValue::String:
-        values_[key] = value;
-        break;
+      values_[key] = value;
+      break;
     default:
-        break;
-    }
+      break;
+  }
 }
 
 int device_settings::apply_single_settings(device_settings other) {
-    for (const auto& [key, value] : values_) {
-        QString text;
-        switch (value.type()) {
-        case QJsonValue::Bool:
-            text = value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-            break;
-        case QJsonValue::Double:
-            text = number_text(value);
-            break;
-        case QJsonValue::String:
-            text = value.toString();
-            break;
-        default:
-            break;
-        }
-        other.set_single_setting(key, text);
+  for (const auto& [key, value] : values_) {
+    QString text;
+    switch (value.type()) {
+      case QJsonValue::Bool:
+        text = value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+        break;
+      case QJsonValue::Double:
+        text = number_text(value);
+        break;
+      case QJsonValue::String:
+        text = value.toString();
+        break;
+      default:
+        break;
     }
-    return set_settings(other.get_settings());
+    other.set_single_setting(key, text);
+  }
+  return set_settings(other.get_settings());
 }
 
 int device_settings::make_interface(std::string& out) const {
-    ts::protobuf::device_interface description;
-    // "<port>:<speed>" or "<host>:<port>"; joined rather than filled into a
-    // pattern, so that a '%' in the texts stays as it is.
-    const auto address = [this](const QString& first, const QString& second) {
-        return (value_of(first).toString() + QLatin1Char(':') +
-                QString::number(int_of(value_of(second))))
-            .toUtf8()
-            .toStdString();
-    };
-    const int port = int_of(value_of(setting_key::port));
-    if (port == 0) {
-        description.set_type(ts::protobuf::COM);
-        description.set_data(address(setting_key::com_file, setting_key::baud_rate));
-    } else if (port == 2) {
-        description.set_type(ts::protobuf::TCP);
-        description.set_data(address(setting_key::ip_address, setting_key::ip_port));
-    } else {
-        return -1;
-    }
-    description.set_dir(ts::protobuf::DIR_IN);
-    description.set_module(ts::protobuf::MAIN);
+  ts::protobuf::device_interface description;
+  // "<port>:<speed>" or "<host>:<port>"; joined rather than filled into a
+  // pattern, so that a '%' in the texts stays as it is.
+  const auto address = [this](const QString& first, const QString& second) {
+    return (value_of(first).toString() + QLatin1Char(':') + QString::number(int_of(value_of(second))))
+        .toUtf8()
+        .toStdString();
+  };
+  const int port = int_of(value_of(setting_key::port));
+  if (port == 0) {
+    description.set_type(ts::protobuf::COM);
+    description.set_data(address(setting_key::com_file, setting_key::baud_rate));
+  } else if (port == 2) {
+    description.set_type(ts::protobuf::TCP);
+    description.set_data(address(setting_key::ip_address, setting_key::ip_port));
+  } else {
+    return -1;
+  }
+  description.set_dir(ts::protobuf::DIR_IN);
+  description.set_module(ts::protobuf::MAIN);
 
-    std::string bytes;
-    if (!description.SerializeToString(&bytes)) {
-        return -1;
-    }
-    out.swap(bytes);
-    return 0;
+  std::string bytes;
+  if (!description.SerializeToString(&bytes)) {
+    return -1;
+  }
+  out.swap(bytes);
+  return 0;
 }
 
-int device_settings::ofd_channel() const {
-    return int_of(value_of(setting_key::ofd_channel));
-}
+int device_settings::ofd_channel() const { return int_of(value_of(setting_key::ofd_channel)); }
 
-std::string device_settings::scripts_path() const {
-    return utf8_of(value_of(setting_key::scripts_path));
-}
+std::string device_settings::scripts_path() const { return utf8_of(value_of(setting_key::scripts_path)); }
 
-std::string device_settings::user_password() const {
-    return utf8_of(value_of(setting_key::user_password));
-}
+std::string device_settings::user_password() const { return utf8_of(value_of(setting_key::user_password)); }
 
 // A missing key reads as null, that is 0 or empty text; the lookup leaves the
 // values as they are.
 QJsonValue device_settings::value_of(const QString& key) const {
-    const auto held = values_.find(key);
-    return held == values_.end() ? QJsonValue() : held->second;
+  const auto held = values_.find(key);
+  return held == values_.end() ? QJsonValue() : held->second;
 }
 
 }  // namespace ts::driver

@@ -2,7 +2,6 @@
 
 #include <QJsonValue>
 #include <QString>
-
 #include <map>
 #include <string>
 
@@ -47,51 +46,51 @@ bool is_secret_setting(const QString& key);
 // One set of driver settings: how the driver reaches a register and behaves
 // towards it. A plain value type, used by one thread at a time.
 class device_settings {
-public:
-    // With `with_defaults` the values start as the 26 defaults, otherwise empty
-    // (a collection of changes).
-    explicit device_settings(bool with_defaults);
+ public:
+  // With `with_defaults` the values start as the 26 defaults, otherwise empty
+  // (a collection of changes).
+  explicit device_settings(bool with_defaults);
 
-    // The values become the defaults.
-    void reset();
+  // The values become the defaults.
+  void reset();
 
-    // Resets, then validates the JSON settings object and takes every known
-    // member of the default's JSON type. 0, or -1 for an unacceptable object
-    // (the values then hold the defaults).
-    int set_settings(const QString& json);
+  // Resets, then validates the JSON settings object and takes every known
+  // member of the default's JSON type. 0, or -1 for an unacceptable object
+  // (the values then hold the defaults).
+  int set_settings(const QString& json);
 
-    // The values as indented JSON, keys in UTF-16 order.
-    QString get_settings() const;
+  // The values as indented JSON, keys in UTF-16 order.
+  QString get_settings() const;
 
-    bool contains(const QString& key) const;
+  bool contains(const QString& key) const;
 
-    // A boolean as "1" or "0", a number as text, a string unchanged; empty
-    // text for a missing key.
-    QString get_single_setting(const QString& key) const;
+  // A boolean as "1" or "0", a number as text, a string unchanged; empty
+  // text for a missing key.
+  QString get_single_setting(const QString& key) const;
 
-    // Stores the text converted by the type of the key's default; ignores
-    // unknown keys and texts that do not convert.
-    void set_single_setting(const QString& key, const QString& value);
+  // Stores the text converted by the type of the key's default; ignores
+  // unknown keys and texts that do not convert.
+  void set_single_setting(const QString& key, const QString& value);
 
-    // Writes these values over `other`, validates the merged whole and makes
-    // it the content of this instance. 0 or -1 as set_settings.
-    int apply_single_settings(device_settings other);
+  // Writes these values over `other`, validates the merged whole and makes
+  // it the content of this instance. 0 or -1 as set_settings.
+  int apply_single_settings(device_settings other);
 
-    // The serialized ts::protobuf::device_interface of the connection: 0, or
-    // -1 with `out` unchanged when Port is neither 0 (serial) nor 2 (TCP).
-    int make_interface(std::string& out) const;
+  // The serialized ts::protobuf::device_interface of the connection: 0, or
+  // -1 with `out` unchanged when Port is neither 0 (serial) nor 2 (TCP).
+  int make_interface(std::string& out) const;
 
-    int ofd_channel() const;
-    std::string scripts_path() const;  // UTF-8
-    std::string user_password() const;  // UTF-8
+  int ofd_channel() const;
+  std::string scripts_path() const;   // UTF-8
+  std::string user_password() const;  // UTF-8
 
-private:
-    using value_map = std::map<QString, QJsonValue>;
+ private:
+  using value_map = std::map<QString, QJsonValue>;
 
-    QJsonValue value_of(const QString& key) const;
+  QJsonValue value_of(const QString& key) const;
 
-    value_map values_;
-    value_map defaults_;
+  value_map values_;
+  value_map defaults_;
 };
 
 }  // namespace ts::driver

@@ -28,9 +28,11 @@ constexpr std::array<code_entry, code_count> entries{{
     {invalid_sum, "LIBKVIT_ERROR_INVALID_SUM", "Неверная цена(сумма)"},
     {invalid_quantity, "LIBKVIT_ERROR_INVALID_QUANTITY", "Неверное количество"},
     {cash_counter_overflow, "LIBKVIT_ERROR_CASH_COUNTER_OVERFLOW", "Переполнение счетчика наличности"},
-    {last_operation_storno_denied, "LIBKVIT_ERROR_LAST_OPERATION_STORNO_DENIED", "Невозможно сторно последней операции"},
+    {last_operation_storno_denied, "LIBKVIT_ERROR_LAST_OPERATION_STORNO_DENIED",
+     "Невозможно сторно последней операции"},
     {storno_by_code_denied, "LIBKVIT_ERROR_STORNO_BY_CODE_DENIED", "Сторно по коду невозможно"},
-    {last_operation_not_repeatable, "LIBKVIT_ERROR_LAST_OPERATION_NOT_REPEATABLE", "Невозможен повтор последней операции"},
+    {last_operation_not_repeatable, "LIBKVIT_ERROR_LAST_OPERATION_NOT_REPEATABLE",
+     "Невозможен повтор последней операции"},
     {discount_not_repeatable, "LIBKVIT_ERROR_DISCOUNT_NOT_REPEATABLE", "Повторная скидка на операцию невозможна"},
     {discount_denied, "LIBKVIT_ERROR_DISCOUNT_DENIED", "Невозможно начислить скидку / надбавку"},
     {invalid_commodity_code, "LIBKVIT_ERROR_INVALID_COMMODITY_CODE", "Неверный код товара"},
@@ -42,13 +44,16 @@ constexpr std::array<code_entry, code_count> entries{{
     {no_more_data, "LIBKVIT_ERROR_NO_MORE_DATA", "Нет больше данных"},
     {no_accept_or_cancel, "LIBKVIT_ERROR_NO_ACCEPT_OR_CANCEL", "Нет подтверждения или отмены продажи"},
     {blocked_by_report_interruption, "LIBKVIT_ERROR_BLOCKED_BY_REPORT_INTERRUPTION", "Отчет о закрытии смены прерван"},
-    {disable_cash_control_denied, "LIBKVIT_ERROR_DISABLE_CASH_CONTROL_DENIED", "Отключение контроля наличности невозможно( не настроены необходимые типы оплаты)"},
+    {disable_cash_control_denied, "LIBKVIT_ERROR_DISABLE_CASH_CONTROL_DENIED",
+     "Отключение контроля наличности невозможно( не настроены необходимые типы оплаты)"},
     {mode_blocked, "LIBKVIT_ERROR_MODE_BLOCKED", "Вход в режим заблокирован"},
     {check_date_time, "LIBKVIT_ERROR_CHECK_DATE_TIME", "Проверьте дату и время"},
-    {date_time_less_than_fs, "LIBKVIT_ERROR_DATE_TIME_LESS_THAN_FS", "Переданные дата / время меньше даты / времени последнего фискального документа"},
+    {date_time_less_than_fs, "LIBKVIT_ERROR_DATE_TIME_LESS_THAN_FS",
+     "Переданные дата / время меньше даты / времени последнего фискального документа"},
     {close_archive_denied, "LIBKVIT_ERROR_CLOSE_ARCHIVE_DENIED", "Невозможно закрыть архив"},
     {commodity_not_found, "LIBKVIT_ERROR_COMMODITY_NOT_FOUND", "Товар не найден"},
-    {weight_barcode_with_invalid_quantity, "LIBKVIT_ERROR_WEIGHT_BARCODE_WITH_INVALID_QUANTITY", "Весовой штрихкод с количеством<> 1.000"},
+    {weight_barcode_with_invalid_quantity, "LIBKVIT_ERROR_WEIGHT_BARCODE_WITH_INVALID_QUANTITY",
+     "Весовой штрихкод с количеством<> 1.000"},
     {receipt_buffer_overflow, "LIBKVIT_ERROR_RECEIPT_BUFFER_OVERFLOW", "Переполнение буфера чека"},
     {quantity_too_few, "LIBKVIT_ERROR_QUANTITY_TOO_FEW", "Недостаточное количество товара"},
     {storno_too_much, "LIBKVIT_ERROR_STORNO_TOO_MUCH", "Сторнируемое количество больше проданного"},
@@ -60,20 +65,24 @@ constexpr std::array<code_entry, code_count> entries{{
     {invalid_receipt_type, "LIBKVIT_ERROR_INVALID_RECEIPT_TYPE", "Неверный тип чека"},
     {invalid_unit_type, "LIBKVIT_ERROR_INVALID_UNIT_TYPE", "Недопустимое целевое устройство"},
     {no_memory, "LIBKVIT_ERROR_NO_MEMORY", "Нет места в массиве картинок / штрихкодов"},
-    {picture_not_found, "LIBKVIT_ERROR_PICTURE_NOT_FOUND", "Неверный номер картинки / штрихкода(картинка / штрихкод отсутствует)"},
-    {noncach_payments_too_much, "LIBKVIT_ERROR_NONCACH_PAYMENTS_TOO_MUCH", "Сумма не наличных платежей превышает сумму чека"},
+    {picture_not_found, "LIBKVIT_ERROR_PICTURE_NOT_FOUND",
+     "Неверный номер картинки / штрихкода(картинка / штрихкод отсутствует)"},
+    {noncach_payments_too_much, "LIBKVIT_ERROR_NONCACH_PAYMENTS_TOO_MUCH",
+     "Сумма не наличных платежей превышает сумму чека"},
     {return_denied, "LIBKVIT_ERROR_RETURN_DENIED", "Накопление меньше суммы возврата или аннулирования"},
     {payments_overflow, "LIBKVIT_ERROR_PAYMENTS_OVERFLOW", "Переполнение суммы платежей"},
     {busy, "LIBKVIT_ERROR_BUSY", "Предыдущая операция незавершена"},
     {gsm, "LIBKVIT_ERROR_GSM", "Ошибка GSM-модуля"},
     {invalid_discount, "LIBKVIT_ERROR_INVALID_DISCOUNT", "Неверная величина скидки / надбавки"},
-    {operation_after_discount_denied, "LIBKVIT_ERROR_OPERATION_AFTER_DISCOUNT_DENIED", "Операция после скидки / надбавки невозможна"},
+    {operation_after_discount_denied, "LIBKVIT_ERROR_OPERATION_AFTER_DISCOUNT_DENIED",
+     "Операция после скидки / надбавки невозможна"},
     {invalid_department, "LIBKVIT_ERROR_INVALID_DEPARTMENT", "Неверная секция"},
     {invalid_payment_type, "LIBKVIT_ERROR_INVALID_PAYMENT_TYPE", "Неверный вид оплаты"},
     {multiplication_overflow, "LIBKVIT_ERROR_MULTIPLICATION_OVERFLOW", "Переполнение при умножении"},
     {denied_by_settings, "LIBKVIT_ERROR_DENIED_BY_SETTINGS", "Операция запрещена в таблице настроек"},
     {total_overflow, "LIBKVIT_ERROR_TOTAL_OVERFLOW", "Переполнение итога чека"},
-    {denied_in_annulation_receipt, "LIBKVIT_ERROR_DENIED_IN_ANNULATION_RECEIPT", "Открыт чек аннулирования – операция невозможна"},
+    {denied_in_annulation_receipt, "LIBKVIT_ERROR_DENIED_IN_ANNULATION_RECEIPT",
+     "Открыт чек аннулирования – операция невозможна"},
     {journal_overflow, "LIBKVIT_ERROR_JOURNAL_OVERFLOW", "Переполнение буфера ЭЖ"},
     {not_fully_paid, "LIBKVIT_ERROR_NOT_FULLY_PAID", "Чек оплачен не полностью"},
     {denied_in_return_receipt, "LIBKVIT_ERROR_DENIED_IN_RETURN_RECEIPT", "Открыт чек возврата – операция невозможна"},
@@ -93,7 +102,8 @@ constexpr std::array<code_entry, code_count> entries{{
     {denied_in_closed_receipt, "LIBKVIT_ERROR_DENIED_IN_CLOSED_RECEIPT", "Чек закрыт – операция невозможна"},
     {denied_in_opened_receipt, "LIBKVIT_ERROR_DENIED_IN_OPENED_RECEIPT", "Чек открыт – операция невозможна"},
     {denied_in_opened_shift, "LIBKVIT_ERROR_DENIED_IN_OPENED_SHIFT", "Смена открыта, операция невозможна"},
-    {serial_number_already_entered, "LIBKVIT_ERROR_SERIAL_NUMBER_ALREADY_ENTERED", "Серийный номер / MAC-адрес уже задан"},
+    {serial_number_already_entered, "LIBKVIT_ERROR_SERIAL_NUMBER_ALREADY_ENTERED",
+     "Серийный номер / MAC-адрес уже задан"},
     {too_much_reregistrations, "LIBKVIT_ERROR_TOO_MUCH_REREGISTRATIONS", "Исчерпан лимит перерегистраций"},
     {invalid_shift_number, "LIBKVIT_ERROR_INVALID_SHIFT_NUMBER", "Неверный номер смены"},
     {invalid_serial_number, "LIBKVIT_ERROR_INVALID_SERIAL_NUMBER", "Недопустимый серийный номер ККТ"},
@@ -120,7 +130,8 @@ constexpr std::array<code_entry, code_count> entries{{
     {invalid_positions_count, "LIBKVIT_ERROR_INVALID_POSITIONS_COUNT", "Недопустимое кол-во позиций в чеке"},
     {dispenser_invalid_number, "LIBKVIT_ERROR_DISPENSER_INVALID_NUMBER", "Ошибочный номер ТРК"},
     {invalid_divider, "LIBKVIT_ERROR_INVALID_DIVIDER", "Неверный делитель"},
-    {fn_activation_denied, "LIBKVIT_ERROR_FN_ACTIVATION_DENIED", "Активация данного ФН в составе данной ККТ невозможна"},
+    {fn_activation_denied, "LIBKVIT_ERROR_FN_ACTIVATION_DENIED",
+     "Активация данного ФН в составе данной ККТ невозможна"},
     {printer_overheat, "LIBKVIT_ERROR_PRINTER_OVERHEAT", "Перегрев головки принтера"},
     {fn_exchange, "LIBKVIT_ERROR_FN_EXCHANGE", "Ошибка обмена с ФН на уровне интерфейса RS"},
     {fn_invalid_format, "LIBKVIT_ERROR_FN_INVALID_FORMAT", "Ошибка формата передачи ФН"},
@@ -133,12 +144,15 @@ constexpr std::array<code_entry, code_count> entries{{
     {fn_no_more_data, "LIBKVIT_ERROR_FN_NO_MORE_DATA", "В ФН нет запрошенных данных"},
     {fn_total_overflow, "LIBKVIT_ERROR_FN_TOTAL_OVERFLOW", "Переполнение ФН(итог чека / смены)"},
     {buffer_overflow, "LIBKVIT_ERROR_BUFFER_OVERFLOW", "Буфер переполнен"},
-    {print_second_copy_denied, "LIBKVIT_ERROR_PRINT_SECOND_COPY_DENIED", "Невозможно напечатать вторую фискальную копию"},
+    {print_second_copy_denied, "LIBKVIT_ERROR_PRINT_SECOND_COPY_DENIED",
+     "Невозможно напечатать вторую фискальную копию"},
     {need_reset_journal, "LIBKVIT_ERROR_NEED_RESET_JOURNAL", "Требуется гашение ЭЖ"},
     {tax_sum_too_much, "LIBKVIT_ERROR_TAX_SUM_TOO_MUCH", "Некорректная сумма налога"},
-    {tax_on_last_operation_denied, "LIBKVIT_ERROR_TAX_ON_LAST_OPERATION_DENIED", "Начисление налога на последнюю операцию невозможно"},
+    {tax_on_last_operation_denied, "LIBKVIT_ERROR_TAX_ON_LAST_OPERATION_DENIED",
+     "Начисление налога на последнюю операцию невозможно"},
     {invalid_fn_number, "LIBKVIT_ERROR_INVALID_FN_NUMBER", "Неверный номер ФН"},
-    {tax_cancel_denied, "LIBKVIT_ERROR_TAX_CANCEL_DENIED", "Сумма сторно налога больше суммы зарегистрированного налога данного типа"},
+    {tax_cancel_denied, "LIBKVIT_ERROR_TAX_CANCEL_DENIED",
+     "Сумма сторно налога больше суммы зарегистрированного налога данного типа"},
     {low_battery, "LIBKVIT_ERROR_LOW_BATTERY", "Операция невозможна, недостаточно питания"},
     {fn_invalid_command, "LIBKVIT_ERROR_FN_INVALID_COMMAND", "Некорректное значение параметров команды ФН"},
     {fn_command_overflow, "LIBKVIT_ERROR_FN_COMMAND_OVERFLOW", "Превышение размеров TLV данных ФН"},
@@ -149,12 +163,14 @@ constexpr std::array<code_entry, code_count> entries{{
     {fn_has_not_send_documents, "LIBKVIT_ERROR_FN_HAS_NOT_SEND_DOCUMENTS", "В ФН есть неотправленные ФД"},
     {fn_timeout, "LIBKVIT_ERROR_FN_TIMEOUT", "Исчерпан ресурс ожидания передачи сообщения в ФН"},
     {fn_shift_expired, "LIBKVIT_ERROR_FN_SHIFT_EXPIRED", "Продолжительность смены ФН более 24 часов"},
-    {fn_invalid_time_difference, "LIBKVIT_ERROR_FN_INVALID_TIME_DIFFERENCE", "Неверная разница во времени между двумя операциями ФН"},
+    {fn_invalid_time_difference, "LIBKVIT_ERROR_FN_INVALID_TIME_DIFFERENCE",
+     "Неверная разница во времени между двумя операциями ФН"},
     {invalid_taxation_type, "LIBKVIT_ERROR_INVALID_TAXATION_TYPE", "Некорректная СНО"},
     {invalid_tax_type, "LIBKVIT_ERROR_INVALID_TAX_TYPE", "Недопустимый номер ставки налога"},
     {invalid_commodity_payment_type, "LIBKVIT_ERROR_INVALID_COMMODITY_PAYMENT_TYPE", "Недопустимый тип оплаты товара"},
     {invalid_commodity_code_type, "LIBKVIT_ERROR_INVALID_COMMODITY_CODE_TYPE", "Недопустимый тип кода товара"},
-    {excisable_commodity_denied, "LIBKVIT_ERROR_EXCISABLE_COMMODITY_DENIED", "Недопустима регистрация подакцизного товара"},
+    {excisable_commodity_denied, "LIBKVIT_ERROR_EXCISABLE_COMMODITY_DENIED",
+     "Недопустима регистрация подакцизного товара"},
     {fiscal_property_write, "LIBKVIT_ERROR_FISCAL_PROPERTY_WRITE", "Ошибка программирования реквизита"},
     {invalid_counter_type, "LIBKVIT_ERROR_INVALID_COUNTER_TYPE", "Неверный тип счетчика"},
     {cutter_fault, "LIBKVIT_ERROR_CUTTER_FAULT", "Ошибка отрезчика"},
@@ -174,16 +190,22 @@ constexpr std::array<code_entry, code_count> entries{{
     {invalid_setting_value, "LIBKVIT_ERROR_INVALID_SETTING_VALUE", "Неверное значение параметра ККТ"},
     {hard_fault, "LIBKVIT_ERROR_HARD_FAULT", "Внутренняя ошибка ККТ"},
     {fn_not_found, "LIBKVIT_ERROR_FN_NOT_FOUND", "ФН не найден"},
-    {invalid_agent_fiscal_property, "LIBKVIT_ERROR_INVALID_AGENT_FISCAL_PROPERTY", "Невозможно записать реквизит агента"},
-    {invalid_fiscal_property_value_1002_1056, "LIBKVIT_ERROR_INVALID_FISCAL_PROPERTY_VALUE_1002_1056", "Недопустимое сочетания реквизитов 1002 и 1056"},
-    {invalid_fiscal_property_value_1002_1017, "LIBKVIT_ERROR_INVALID_FISCAL_PROPERTY_VALUE_1002_1017", "Недопустимое сочетания реквизитов 1002 и 1017"},
+    {invalid_agent_fiscal_property, "LIBKVIT_ERROR_INVALID_AGENT_FISCAL_PROPERTY",
+     "Невозможно записать реквизит агента"},
+    {invalid_fiscal_property_value_1002_1056, "LIBKVIT_ERROR_INVALID_FISCAL_PROPERTY_VALUE_1002_1056",
+     "Недопустимое сочетания реквизитов 1002 и 1056"},
+    {invalid_fiscal_property_value_1002_1017, "LIBKVIT_ERROR_INVALID_FISCAL_PROPERTY_VALUE_1002_1017",
+     "Недопустимое сочетания реквизитов 1002 и 1017"},
     {script, "LIBKVIT_ERROR_SCRIPT", "Ошибка скриптового движка ККТ"},
-    {invalid_user_memory_index, "LIBKVIT_ERROR_INVALID_USER_MEMORY_INDEX", "Неверный номер пользовательской ячейки памяти"},
+    {invalid_user_memory_index, "LIBKVIT_ERROR_INVALID_USER_MEMORY_INDEX",
+     "Неверный номер пользовательской ячейки памяти"},
     {no_active_operator, "LIBKVIT_ERROR_NO_ACTIVE_OPERATOR", "Кассир не зарегистрирован"},
-    {registration_report_interrupted, "LIBKVIT_ERROR_REGISTRATION_REPORT_INTERRUPTED", "Отчет о регистрации ККТ прерван"},
+    {registration_report_interrupted, "LIBKVIT_ERROR_REGISTRATION_REPORT_INTERRUPTED",
+     "Отчет о регистрации ККТ прерван"},
     {close_fn_report_interrupted, "LIBKVIT_ERROR_CLOSE_FN_REPORT_INTERRUPTED", "Отчет о закрытии ФН прерван"},
     {open_shift_report_interrupted, "LIBKVIT_ERROR_OPEN_SHIFT_REPORT_INTERRUPTED", "Отчет об открытии смены прерван"},
-    {ofd_exchange_report_interrupted, "LIBKVIT_ERROR_OFD_EXCHANGE_REPORT_INTERRUPTED", "Отчет о состоянии расчетов прерван"},
+    {ofd_exchange_report_interrupted, "LIBKVIT_ERROR_OFD_EXCHANGE_REPORT_INTERRUPTED",
+     "Отчет о состоянии расчетов прерван"},
     {close_receipt_interrupted, "LIBKVIT_ERROR_CLOSE_RECEIPT_INTERRUPTED", "Закрытие чека прервано"},
     {fn_query_interrupted, "LIBKVIT_ERROR_FN_QUERY_INTERRUPTED", "Получение документа из ФН прервано"},
     {rtc_fault, "LIBKVIT_ERROR_RTC_FAULT", "Сбой часов"},
@@ -208,7 +230,8 @@ constexpr std::array<code_entry, code_count> entries{{
     {journal, "LIBKVIT_ERROR_JOURNAL", "Ошибка электронного журнала"},
     {denied_in_opened_doc, "LIBKVIT_ERROR_DENIED_IN_OPENED_DOC", "Документ открыт-операция невозможна"},
     {denied_in_closed_doc, "LIBKVIT_ERROR_DENIED_IN_CLOSED_DOC", "Документ закрыт-операция невозможна"},
-    {need_cancel_document, "LIBKVIT_ERROR_NEED_CANCEL_DOCUMENT", "Произошла критичная ошибка, документ необходимо отменить"},
+    {need_cancel_document, "LIBKVIT_ERROR_NEED_CANCEL_DOCUMENT",
+     "Произошла критичная ошибка, документ необходимо отменить"},
     {registers_not_initialized, "LIBKVIT_ERROR_REGISTERS_NOT_INITIALIZED", "Регистры ККТ еще не инициализированы"},
     {total_required, "LIBKVIT_ERROR_TOTAL_REQUIRED", "Требуется регистрация итога"},
     {settings_fault, "LIBKVIT_ERROR_SETTINGS_FAULT", "Сбой таблицы настроек"},
@@ -218,13 +241,18 @@ constexpr std::array<code_entry, code_count> entries{{
     {attributes_fault, "LIBKVIT_ERROR_ATTRIBUTES_FAULT", "Сбой реквизитов ККТ"},
     {already_in_update_mode, "LIBKVIT_ERROR_ALREADY_IN_UPDATE_MODE", "ККТ уже в режиме обновления конфигурации"},
     {invalid_firmware, "LIBKVIT_ERROR_INVALID_FIRMWARE", "Конфигурация не прошла проверку"},
-    {invalid_channel, "LIBKVIT_ERROR_INVALID_CHANNEL", "Аппаратный канал отсутствует, выключен или ещё не проинициализирован"},
+    {invalid_channel, "LIBKVIT_ERROR_INVALID_CHANNEL",
+     "Аппаратный канал отсутствует, выключен или ещё не проинициализирован"},
     {interface_down, "LIBKVIT_ERROR_INTERFACE_DOWN", "Сетевой интерфейс не подключен, или на нём не получен IP-адрес"},
-    {invalid_fiscal_property_value_1212_1030, "LIBKVIT_ERROR_INVALID_FISCAL_PROPERTY_VALUE_1212_1030", "Недопустимое сочетание реквизитов 1212 и 1030"},
-    {invalid_fiscal_property_value_1214, "LIBKVIT_ERROR_INVALID_FISCAL_PROPERTY_VALUE_1214", "Некорректный признак способа расчета"},
-    {invalid_fiscal_property_value_1212, "LIBKVIT_ERROR_INVALID_FISCAL_PROPERTY_VALUE_1212", "Некорректный признак предмета расчета"},
+    {invalid_fiscal_property_value_1212_1030, "LIBKVIT_ERROR_INVALID_FISCAL_PROPERTY_VALUE_1212_1030",
+     "Недопустимое сочетание реквизитов 1212 и 1030"},
+    {invalid_fiscal_property_value_1214, "LIBKVIT_ERROR_INVALID_FISCAL_PROPERTY_VALUE_1214",
+     "Некорректный признак способа расчета"},
+    {invalid_fiscal_property_value_1212, "LIBKVIT_ERROR_INVALID_FISCAL_PROPERTY_VALUE_1212",
+     "Некорректный признак предмета расчета"},
     {sync_time, "LIBKVIT_ERROR_SYNC_TIME", "Ошибка синхронизации времени"},
-    {vat18_vat20_in_receipt, "LIBKVIT_ERROR_VAT18_VAT20_IN_RECEIPT", "В одном чеке одновременно не может быть позиций с НДС 18%(18/118) и НДС 20%(20/120)"},
+    {vat18_vat20_in_receipt, "LIBKVIT_ERROR_VAT18_VAT20_IN_RECEIPT",
+     "В одном чеке одновременно не может быть позиций с НДС 18%(18/118) и НДС 20%(20/120)"},
     {picture_not_closed, "LIBKVIT_ERROR_PICTURE_NOT_CLOSED", "Картинка не закрыта"},
     {interface_busy, "LIBKVIT_ERROR_INTERFACE_BUSY", "Сетевой интерфейс занят"},
     {invalid_picture_number, "LIBKVIT_ERROR_INVALID_PICTURE_NUMBER", "Неверный номер картинки"},
@@ -233,15 +261,19 @@ constexpr std::array<code_entry, code_count> entries{{
     {need_registration, "LIBKVIT_ERROR_NEED_REGISTRATION", "Нужно выполнить регистрацию/перерегистрацию"},
     {denied_during_update, "LIBKVIT_ERROR_DENIED_DURING_UPDATE", "Операция невозможна, идет обновление ПО ККТ"},
     {invalid_total, "LIBKVIT_ERROR_INVALID_TOTAL", "Неверный итог чека"},
-    {marking_code_conflict, "LIBKVIT_ERROR_MARKING_CODE_CONFLICT", "Запрещена одновременная передача КМ и реквизита 1162"},
+    {marking_code_conflict, "LIBKVIT_ERROR_MARKING_CODE_CONFLICT",
+     "Запрещена одновременная передача КМ и реквизита 1162"},
     {invalid_records_id, "LIBKVIT_ERROR_INVALID_RECORDS_ID", "Набор записей по заданному идентификатору не найден"},
     {invalid_signature, "LIBKVIT_ERROR_INVALID_SIGNATURE", "Ошибка цифровой подписи"},
     {invalid_excise_sum, "LIBKVIT_ERROR_INVALID_EXCISE_SUM", "Некорректная сумма акциза"},
-    {no_documents_found_in_journal, "LIBKVIT_ERROR_NO_DOCUMENTS_FOUND_IN_JOURNAL", "Заданный диапазон документов не найден в БД документов"},
+    {no_documents_found_in_journal, "LIBKVIT_ERROR_NO_DOCUMENTS_FOUND_IN_JOURNAL",
+     "Заданный диапазон документов не найден в БД документов"},
     {invalid_script_type, "LIBKVIT_ERROR_INVALID_SCRIPT_TYPE", "Неподдерживаемый тип скрипта"},
     {invalid_script_name, "LIBKVIT_ERROR_INVALID_SCRIPT_NAME", "Некорректный идентификатор скрипта"},
-    {invalid_positions_count_with_1162, "LIBKVIT_ERROR_INVALID_POSITIONS_COUNT_WITH_1162", "Кол-во позиций с реквизитом 1162 в автономном режиме превысило разрешенный лимит"},
-    {invalid_uc_counter, "LIBKVIT_ERROR_INVALID_UC_COUNTER", "Универсальный счетчик с заданными параметрами недоступен"},
+    {invalid_positions_count_with_1162, "LIBKVIT_ERROR_INVALID_POSITIONS_COUNT_WITH_1162",
+     "Кол-во позиций с реквизитом 1162 в автономном режиме превысило разрешенный лимит"},
+    {invalid_uc_counter, "LIBKVIT_ERROR_INVALID_UC_COUNTER",
+     "Универсальный счетчик с заданными параметрами недоступен"},
     {invalid_uc_tag, "LIBKVIT_ERROR_INVALID_UC_TAG", "Неподдерживаемый тег для универсальных счетчиков"},
     {invalid_uc_idx, "LIBKVIT_ERROR_INVALID_UC_IDX", "Некорректный индекс для универсальных счетчиков"},
     {invalid_uc_size, "LIBKVIT_ERROR_INVALID_UC_SIZE", "Неверный размер универсального счетчика"},
@@ -249,16 +281,21 @@ constexpr std::array<code_entry, code_count> entries{{
     {connection_lost, "LIBKVIT_ERROR_CONNECTION_LOST", "Соединение с ККТ потеряно"},
     {universal_counters_fault, "LIBKVIT_ERROR_UNIVERSAL_COUNTERS_FAULT", "Ошибка универсальных счетчиков"},
     {invalid_tax_sum, "LIBKVIT_ERROR_INVALID_TAX_SUM", "Некорректная сумма налога"},
-    {invalid_marking_code_type, "LIBKVIT_ERROR_INVALID_MARKING_CODE_TYPE", "Некорректное значение типа кода маркировки"},
+    {invalid_marking_code_type, "LIBKVIT_ERROR_INVALID_MARKING_CODE_TYPE",
+     "Некорректное значение типа кода маркировки"},
     {document_canceled, "LIBKVIT_ERROR_DOCUMENT_CANCELED", "Документ был отменен"},
     {invalid_script_params, "LIBKVIT_ERROR_INVALID_SCRIPT_PARAMS", "Некорректные параметры скрипта"},
     {cliche_too_long, "LIBKVIT_ERROR_CLICHE_TOO_LONG", "Длина клише превышает максимальное значение"},
     {commodities_table_fault, "LIBKVIT_ERROR_COMMODITIES_TABLE_FAULT", "Ошибка таблицы товаров"},
     {commodities_table, "LIBKVIT_ERROR_COMMODITIES_TABLE", "Общая ошибка таблицы товаров"},
-    {commodities_table_invalid_tag, "LIBKVIT_ERROR_COMMODITIES_TABLE_INVALID_TAG", "Некорректный тег для таблицы товаров"},
-    {commodities_table_invalid_tag_size, "LIBKVIT_ERROR_COMMODITIES_TABLE_INVALID_TAG_SIZE", "Некорректный размер тега для таблицы товаров"},
-    {commodities_table_no_tag_data, "LIBKVIT_ERROR_COMMODITIES_TABLE_NO_TAG_DATA", "Нет данных по тегу в таблице товаров"},
-    {commodities_table_no_free_memory, "LIBKVIT_ERROR_COMMODITIES_TABLE_NO_FREE_MEMORY", "Нет места в динамической области памяти таблицы товаров"},
+    {commodities_table_invalid_tag, "LIBKVIT_ERROR_COMMODITIES_TABLE_INVALID_TAG",
+     "Некорректный тег для таблицы товаров"},
+    {commodities_table_invalid_tag_size, "LIBKVIT_ERROR_COMMODITIES_TABLE_INVALID_TAG_SIZE",
+     "Некорректный размер тега для таблицы товаров"},
+    {commodities_table_no_tag_data, "LIBKVIT_ERROR_COMMODITIES_TABLE_NO_TAG_DATA",
+     "Нет данных по тегу в таблице товаров"},
+    {commodities_table_no_free_memory, "LIBKVIT_ERROR_COMMODITIES_TABLE_NO_FREE_MEMORY",
+     "Нет места в динамической области памяти таблицы товаров"},
     {invalid_cache, "LIBKVIT_ERROR_INVALID_CACHE", "Ошибка чтения/записи данных кеша"},
     {scheduler_not_ready, "LIBKVIT_ERROR_SCHEDULER_NOT_READY", "Функции планировщика заданий не доступны"},
     {scheduler_invalid_task, "LIBKVIT_ERROR_SCHEDULER_INVALID_TASK", "Неизвестный тип задания планировщика"},
@@ -267,30 +304,37 @@ constexpr std::array<code_entry, code_count> entries{{
     {minipos_mode_fr_disabled, "LIBKVIT_ERROR_MINIPOS_MODE_FR_DISABLED", "Режим ФР выключен"},
     {entry_not_found_in_otp, "LIBKVIT_ERROR_ENTRY_NOT_FOUND_IN_OTP", "Не найдена запись в OTP"},
     {base_marking, "LIBKVIT_ERROR_BASE_MARKING", "BASE_MARKING"},
-    {marking_code_validation_in_progress, "LIBKVIT_ERROR_MARKING_CODE_VALIDATION_IN_PROGRESS", "Процедура проверки КМ уже запущена"},
+    {marking_code_validation_in_progress, "LIBKVIT_ERROR_MARKING_CODE_VALIDATION_IN_PROGRESS",
+     "Процедура проверки КМ уже запущена"},
     {no_connection_with_server, "LIBKVIT_ERROR_NO_CONNECTION_WITH_SERVER", "Ошибка соединения с сервером"},
-    {marking_code_validation_canceled, "LIBKVIT_ERROR_MARKING_CODE_VALIDATION_CANCELED", "Процедура проверки КМ прервана"},
+    {marking_code_validation_canceled, "LIBKVIT_ERROR_MARKING_CODE_VALIDATION_CANCELED",
+     "Процедура проверки КМ прервана"},
     {invalid_marking_code_status, "LIBKVIT_ERROR_INVALID_MARKING_CODE_STATUS", "Некорректное значение статуса КМ"},
     {invalid_gs1, "LIBKVIT_ERROR_INVALID_GS1", "Неверный код GS1"},
     {marking_work_denied, "LIBKVIT_ERROR_MARKING_WORK_DENIED", "Запрещена работа с маркированным товарами"},
-    {marking_work_temporary_blocked, "LIBKVIT_ERROR_MARKING_WORK_TEMPORARY_BLOCKED", "Работа с маркированными товарами временно заблокирована"},
+    {marking_work_temporary_blocked, "LIBKVIT_ERROR_MARKING_WORK_TEMPORARY_BLOCKED",
+     "Работа с маркированными товарами временно заблокирована"},
     {marks_overflow, "LIBKVIT_ERROR_MARKS_OVERFLOW", "Переполнена таблица хранения КМ"},
     {invalid_marking_code, "LIBKVIT_ERROR_INVALID_MARKING_CODE", "Некорректный код маркировки"},
     {invalid_state, "LIBKVIT_ERROR_INVALID_STATE", "Неверное состояние процесса проверки КМ"},
     {ofd_exchange, "LIBKVIT_ERROR_OFD_EXCHANGE", "Ошибка обмена с сервером ОФД или ИСМ"},
     {invalid_measurement_unit, "LIBKVIT_ERROR_INVALID_MEASUREMENT_UNIT", "Некорректное значение единиц измерения"},
-    {operation_denied_in_current_ffd, "LIBKVIT_ERROR_OPERATION_DENIED_IN_CURRENT_FFD", "Операция не разрешена в данной версии ФФД"},
-    {marking_operation_denied, "LIBKVIT_ERROR_MARKING_OPERATION_DENIED", "Операция не разрешена, при регистрации не был установлен признак ТМТ"},
+    {operation_denied_in_current_ffd, "LIBKVIT_ERROR_OPERATION_DENIED_IN_CURRENT_FFD",
+     "Операция не разрешена в данной версии ФФД"},
+    {marking_operation_denied, "LIBKVIT_ERROR_MARKING_OPERATION_DENIED",
+     "Операция не разрешена, при регистрации не был установлен признак ТМТ"},
     {no_data_to_send, "LIBKVIT_ERROR_NO_DATA_TO_SEND", "Нет данных для отправки"},
     {no_marked_position, "LIBKVIT_ERROR_NO_MARKED_POSITION", "Нет маркированных позиций в чеке"},
     {has_not_send_notices, "LIBKVIT_ERROR_HAS_NOT_SEND_NOTICES", "Имеются неотправленные уведомления"},
-    {update_keys_required, "LIBKVIT_ERROR_UPDATE_KEYS_REQUIRED", "Требуется повторное проведение процедуры обновления ключей"},
+    {update_keys_required, "LIBKVIT_ERROR_UPDATE_KEYS_REQUIRED",
+     "Требуется повторное проведение процедуры обновления ключей"},
     {update_keys_service, "LIBKVIT_ERROR_UPDATE_KEYS_SERVICE", "Ошибка сервиса обновления ключей проверки КМ"},
     {mark_not_checked, "LIBKVIT_ERROR_MARK_NOT_CHECKED", "КМ не проверен в ФН"},
     {marking_end, "LIBKVIT_ERROR_MARKING_END", "MARKING_END"},
     {base_web, "LIBKVIT_ERROR_BASE_WEB", "BASE_WEB"},
     {receipt_parse_error, "LIBKVIT_ERROR_RECEIPT_PARSE_ERROR", "Ошибка парсинга чека/запроса"},
-    {interrupted_by_previous_errors, "LIBKVIT_ERROR_INTERRUPTED_BY_PREVIOUS_ERRORS", "Выполнение прервано из-за предыдущих ошибок"},
+    {interrupted_by_previous_errors, "LIBKVIT_ERROR_INTERRUPTED_BY_PREVIOUS_ERRORS",
+     "Выполнение прервано из-за предыдущих ошибок"},
     {driver_script_error, "LIBKVIT_ERROR_DRIVER_SCRIPT_ERROR", "Ошибка скрипта драйвера"},
     {validate_func_not_found, "LIBKVIT_ERROR_VALIDATE_FUNC_NOT_FOUND", "Функция проверки задания не найдена"},
     {web_fail, "LIBKVIT_ERROR_WEB_FAIL", "WEB_FAIL"},
@@ -304,30 +348,28 @@ constexpr std::array<code_entry, code_count> entries{{
     {users_scripts_end, "LIBKVIT_ERROR_USERS_SCRIPTS_END", "USERS_SCRIPTS_END"},
 }};
 
-constexpr bool ascending()
-{
-    for (std::size_t i = 1; i < entries.size(); ++i) {
-        if (entries[i - 1].code >= entries[i].code) {
-            return false;
-        }
+constexpr bool ascending() {
+  for (std::size_t i = 1; i < entries.size(); ++i) {
+    if (entries[i - 1].code >= entries[i].code) {
+      return false;
     }
-    return true;
+  }
+  return true;
 }
 static_assert(ascending(), "the code list must be in ascending order for the binary search");
 
-const code_entry* find_entry(std::int64_t number)
-{
-    if (number < 0 || number > 0xFFFF) {
-        return nullptr;
-    }
-    const auto it = std::lower_bound(entries.begin(), entries.end(), number,
-                                     [](const code_entry& e, std::int64_t n) { return e.code < n; });
-    return it != entries.end() && it->code == number ? &*it : nullptr;
+const code_entry* find_entry(std::int64_t number) {
+  if (number < 0 || number > 0xFFFF) {
+    return nullptr;
+  }
+  const auto it = std::lower_bound(entries.begin(), entries.end(), number,
+                                   [](const code_entry& e, std::int64_t n) { return e.code < n; });
+  return it != entries.end() && it->code == number ? &*it : nullptr;
 }
 
 struct register_error_row {
-    std::uint8_t byte;
-    value code;
+  std::uint8_t byte;
+  value code;
 };
 
 // Register error bytes with a meaning, in ascending order of the byte.
@@ -482,146 +524,123 @@ static_assert(register_error_count + f6_sub_code_count + 1 == unknown_device_err
 
 constexpr std::uint8_t f6_error_byte = 0xF6;
 
-constexpr bool register_rows_well_formed()
-{
-    for (std::size_t i = 0; i < register_error_count; ++i) {
-        const auto byte = register_errors[i].byte;
-        if (byte == 0 || byte == f6_error_byte || (i > 0 && register_errors[i - 1].byte >= byte)) {
-            return false;
-        }
+constexpr bool register_rows_well_formed() {
+  for (std::size_t i = 0; i < register_error_count; ++i) {
+    const auto byte = register_errors[i].byte;
+    if (byte == 0 || byte == f6_error_byte || (i > 0 && register_errors[i - 1].byte >= byte)) {
+      return false;
     }
-    for (std::size_t i = 1; i < f6_sub_code_count; ++i) {
-        if (f6_sub_codes[i - 1].byte >= f6_sub_codes[i].byte) {
-            return false;
-        }
+  }
+  for (std::size_t i = 1; i < f6_sub_code_count; ++i) {
+    if (f6_sub_codes[i - 1].byte >= f6_sub_codes[i].byte) {
+      return false;
     }
-    return true;
+  }
+  return true;
 }
 static_assert(register_rows_well_formed(),
               "error bytes ascend, skip 0x00 (success) and 0xF6 (refined by its sub-codes)");
 
 // Compact numbers run in ascending order of the error byte, the 0xF6 sub-codes last.
 struct compact_tables {
-    std::array<std::uint8_t, 256> by_byte{};
-    std::array<std::uint8_t, 256> by_f6_sub_code{};
-    std::array<value, unknown_device_error + 1> code_of{};
+  std::array<std::uint8_t, 256> by_byte{};
+  std::array<std::uint8_t, 256> by_f6_sub_code{};
+  std::array<value, unknown_device_error + 1> code_of{};
 };
 
-constexpr compact_tables make_compact_tables()
-{
-    compact_tables t{};
-    for (auto& n : t.by_byte) {
-        n = unknown_device_error;
-    }
-    for (auto& n : t.by_f6_sub_code) {
-        n = unknown_device_error;
-    }
-    t.by_byte[0] = 0;
-    t.code_of[0] = ok;
-    std::uint8_t next = 1;
-    for (const auto& row : register_errors) {
-        t.by_byte[row.byte] = next;
-        t.code_of[next] = row.code;
-        ++next;
-    }
-    for (const auto& row : f6_sub_codes) {
-        t.by_f6_sub_code[row.byte] = next;
-        t.code_of[next] = row.code;
-        ++next;
-    }
-    t.code_of[unknown_device_error] = unknown;
-    return t;
+constexpr compact_tables make_compact_tables() {
+  compact_tables t{};
+  for (auto& n : t.by_byte) {
+    n = unknown_device_error;
+  }
+  for (auto& n : t.by_f6_sub_code) {
+    n = unknown_device_error;
+  }
+  t.by_byte[0] = 0;
+  t.code_of[0] = ok;
+  std::uint8_t next = 1;
+  for (const auto& row : register_errors) {
+    t.by_byte[row.byte] = next;
+    t.code_of[next] = row.code;
+    ++next;
+  }
+  for (const auto& row : f6_sub_codes) {
+    t.by_f6_sub_code[row.byte] = next;
+    t.code_of[next] = row.code;
+    ++next;
+  }
+  t.code_of[unknown_device_error] = unknown;
+  return t;
 }
 
 constexpr compact_tables compact = make_compact_tables();
 
 }  // namespace
 
-const std::array<code_entry, code_count>& code_entries()
-{
-    return entries;
+const std::array<code_entry, code_count>& code_entries() { return entries; }
+
+bool is_code(std::int64_t number) { return find_entry(number) != nullptr; }
+
+QString description(value code) { return description(static_cast<std::int64_t>(code)); }
+
+QString description(std::int64_t number) {
+  const code_entry* e = find_entry(number);
+  if (e == nullptr) {
+    return QStringLiteral("NOT_SUPPORTED");
+  }
+  return QString::fromUtf8(e->description_utf8.data(), static_cast<int>(e->description_utf8.size()));
 }
 
-bool is_code(std::int64_t number)
-{
-    return find_entry(number) != nullptr;
+std::string_view constant_name(value code) {
+  const code_entry* e = find_entry(code);
+  return e != nullptr ? e->constant_name : std::string_view{};
 }
 
-QString description(value code)
-{
-    return description(static_cast<std::int64_t>(code));
+int to_int(value code) { return is_code(code) ? static_cast<int>(code) : static_cast<int>(not_supported); }
+
+value from_int(int number) { return is_code(number) ? static_cast<value>(number) : not_supported; }
+
+std::uint8_t device_error_from_byte(std::uint8_t error_byte, std::uint8_t sub_code) {
+  if (error_byte == f6_error_byte) {
+    return compact.by_f6_sub_code[sub_code];
+  }
+  return compact.by_byte[error_byte];
 }
 
-QString description(std::int64_t number)
-{
-    const code_entry* e = find_entry(number);
-    if (e == nullptr) {
-        return QStringLiteral("NOT_SUPPORTED");
-    }
-    return QString::fromUtf8(e->description_utf8.data(), static_cast<int>(e->description_utf8.size()));
+value from_device_error(unsigned int device_error) {
+  if (device_error > unknown_device_error) {
+    return not_supported;
+  }
+  return compact.code_of[device_error];
 }
 
-std::string_view constant_name(value code)
-{
-    const code_entry* e = find_entry(code);
-    return e != nullptr ? e->constant_name : std::string_view{};
+value from_register_error(std::uint8_t error_byte, std::uint8_t sub_code) {
+  return from_int(to_int(from_device_error(device_error_from_byte(error_byte, sub_code))));
 }
 
-int to_int(value code)
-{
-    return is_code(code) ? static_cast<int>(code) : static_cast<int>(not_supported);
-}
-
-value from_int(int number)
-{
-    return is_code(number) ? static_cast<value>(number) : not_supported;
-}
-
-std::uint8_t device_error_from_byte(std::uint8_t error_byte, std::uint8_t sub_code)
-{
-    if (error_byte == f6_error_byte) {
-        return compact.by_f6_sub_code[sub_code];
-    }
-    return compact.by_byte[error_byte];
-}
-
-value from_device_error(unsigned int device_error)
-{
-    if (device_error > unknown_device_error) {
-        return not_supported;
-    }
-    return compact.code_of[device_error];
-}
-
-value from_register_error(std::uint8_t error_byte, std::uint8_t sub_code)
-{
-    return from_int(to_int(from_device_error(device_error_from_byte(error_byte, sub_code))));
-}
-
-value from_service_error(ts::protobuf::error status)
-{
-    // The schema's enumeration is open: a peer may send any number, so switch on the integer.
-    switch (static_cast<int>(status)) {
+value from_service_error(ts::protobuf::error status) {
+  // The schema's enumeration is open: a peer may send any number, so switch on the integer.
+  switch (static_cast<int>(status)) {
     case ts::protobuf::SUCCESS:
     case ts::protobuf::SUCCESS_OPTIONALLY:
-        return ok;
+      return ok;
     case ts::protobuf::DEVICE_NOT_FOUND:
-        return device_not_found;
+      return device_not_found;
     case ts::protobuf::DEVICE_STATUS_NOT_CHANGE:
     case ts::protobuf::COM_REGISTRY_NOT_AVAILABLE:
     case ts::protobuf::DEVICE_OCCUPIED_ALREADY:
     case ts::protobuf::DEVICE_NOT_OCCUPIED:
     case ts::protobuf::DEVICE_OCCUPIED_FOR_DIFFERENT_CONN:
-        return internal;
+      return internal;
     case ts::protobuf::TCP_PORT_CANNOT_SERVE:
     case ts::protobuf::TCP_PORT_CANNOT_CONNECT:
     case ts::protobuf::IN_COM_PORT_CANNOT_OPEN:
     case ts::protobuf::OUT_COM_PORT_CANNOT_OPEN:
-        return port_not_available;
+      return port_not_available;
     default:
-        // TEST_CMD_ENDED_WITH_ERROR and any status without a row: a failure of unknown kind.
-        return unknown;
-    }
+      // TEST_CMD_ENDED_WITH_ERROR and any status without a row: a failure of unknown kind.
+      return unknown;
+  }
 }
 
 }  // namespace ts::driver::error

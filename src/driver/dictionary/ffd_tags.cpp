@@ -10,12 +10,12 @@ namespace ts::driver {
 namespace {
 
 struct tag_row {
-    std::uint16_t number;
-    std::string_view name;
-    ffd_tag_type type;
-    bool is_complex;
-    bool is_repeatable;
-    std::string_view json_key;
+  std::uint16_t number;
+  std::string_view name;
+  ffd_tag_type type;
+  bool is_complex;
+  bool is_repeatable;
+  std::string_view json_key;
 };
 
 // Document types n and n + 100, archive containers, fiscal signs and the tags, by number.
@@ -128,7 +128,8 @@ constexpr tag_row tags[] = {
     {1141, "Сумма НДС по расч. ставке 20/120", tag_type_vln, false, false, "vat120Sum"},
     {1142, "Сумма НДС по расч. ставке 10/110", tag_type_vln, false, false, "vat110Sum"},
     {1143, "Сумма расчетов с НДС по ставке 0%", tag_type_vln, false, false, "vat0Sum"},
-    {1144, "Количество чеков коррекции (БСО коррекции) или непереданных чеков (БСО) и чеков коррекции (БСО коррекции)", tag_type_uint_32, false, false, "countAll"},
+    {1144, "Количество чеков коррекции (БСО коррекции) или непереданных чеков (БСО) и чеков коррекции (БСО коррекции)",
+     tag_type_uint_32, false, false, "countAll"},
     {1145, "Счетчики по признаку «приход»", tag_type_stlv, true, false, "buy"},
     {1146, "Счетчики по признаку «расход»", tag_type_stlv, true, false, "sell"},
     {1148, "Количество самостоятельных корректировок", tag_type_uint_32, false, false, ""},
@@ -172,7 +173,8 @@ constexpr tag_row tags[] = {
     {1212, "Признак предмета расчета", tag_type_byte, false, false, ""},
     {1213, "Ресурс ключей ФП", tag_type_uint_16, false, false, ""},
     {1214, "Признак способа расчета", tag_type_byte, false, false, ""},
-    {1215, "Сумма по чеку (БСО) предоплатой (зачетом аванса и (или) предыдущих платежей)", tag_type_vln, false, false, ""},
+    {1215, "Сумма по чеку (БСО) предоплатой (зачетом аванса и (или) предыдущих платежей)", tag_type_vln, false, false,
+     ""},
     {1216, "Сумма по чеку (БСО) постоплатой (в кредит)", tag_type_vln, false, false, ""},
     {1217, "Сумма по чеку (БСО) встречным предоставлением", tag_type_vln, false, false, ""},
     {1218, "Итоговая сумма в чеках (БСО) предоплатами (авансами)", tag_type_vln, false, false, "prepaidSum"},
@@ -272,33 +274,29 @@ constexpr tag_row tags[] = {
 
 static_assert(std::size(tags) == 248, "the dictionary holds 248 entries");
 
-constexpr bool well_formed()
-{
-    for (std::size_t i = 0; i < std::size(tags); ++i) {
-        if (i > 0 && tags[i - 1].number >= tags[i].number) {
-            return false;
-        }
-        if (tags[i].is_complex != (tags[i].type == tag_type_stlv)) {
-            return false;
-        }
+constexpr bool well_formed() {
+  for (std::size_t i = 0; i < std::size(tags); ++i) {
+    if (i > 0 && tags[i - 1].number >= tags[i].number) {
+      return false;
     }
-    return true;
+    if (tags[i].is_complex != (tags[i].type == tag_type_stlv)) {
+      return false;
+    }
+  }
+  return true;
 }
 static_assert(well_formed(), "tags ascend by number, and exactly the STLV entries are complex");
 
-const tag_row* find_tag(std::uint16_t number)
-{
-    const auto it = std::lower_bound(std::begin(tags), std::end(tags), number,
-                                     [](const tag_row& row, std::uint16_t n) { return row.number < n; });
-    return it != std::end(tags) && it->number == number ? &*it : nullptr;
+const tag_row* find_tag(std::uint16_t number) {
+  const auto it = std::lower_bound(std::begin(tags), std::end(tags), number,
+                                   [](const tag_row& row, std::uint16_t n) { return row.number < n; });
+  return it != std::end(tags) && it->number == number ? &*it : nullptr;
 }
 
 }  // namespace
 
 ffd_tag_descriptor::ffd_tag_descriptor(std::string name, int type, std::string json_key)
-    : ffd_tag_descriptor(std::move(name), type, false, false, std::move(json_key))
-{
-}
+    : ffd_tag_descriptor(std::move(name), type, false, false, std::move(json_key)) {}
 
 ffd_tag_descriptor::ffd_tag_descriptor(std::string name, int type, bool is_complex, bool is_repeatable,
                                        std::string json_key)
@@ -306,23 +304,17 @@ ffd_tag_descriptor::ffd_tag_descriptor(std::string name, int type, bool is_compl
       type(type),
       is_complex(is_complex),
       is_repeatable(is_repeatable),
-      json_key(std::move(json_key))
-{
+      json_key(std::move(json_key)) {}
+
+ffd_tag_descriptor ffd_tag_info(std::uint16_t number) {
+  const tag_row* row = find_tag(number);
+  if (row == nullptr) {
+    return ffd_tag_descriptor(std::to_string(number), tag_type_array, std::string());
+  }
+  return ffd_tag_descriptor(std::string(row->name), row->type, row->is_complex, row->is_repeatable,
+                            std::string(row->json_key));
 }
 
-ffd_tag_descriptor ffd_tag_info(std::uint16_t number)
-{
-    const tag_row* row = find_tag(number);
-    if (row == nullptr) {
-        return ffd_tag_descriptor(std::to_string(number), tag_type_array, std::string());
-    }
-    return ffd_tag_descriptor(std::string(row->name), row->type, row->is_complex, row->is_repeatable,
-                              std::string(row->json_key));
-}
-
-bool has_ffd_tag_info(std::uint16_t number)
-{
-    return find_tag(number) != nullptr;
-}
+bool has_ffd_tag_info(std::uint16_t number) { return find_tag(number) != nullptr; }
 
 }  // namespace ts::driver

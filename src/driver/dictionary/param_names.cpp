@@ -9,37 +9,35 @@ namespace ts::driver {
 namespace {
 
 struct name_row {
-    std::uint32_t number;
-    std::string_view name;
+  std::uint32_t number;
+  std::string_view name;
 };
 
 template <std::size_t N>
-constexpr std::uint32_t max_number(const name_row (&rows)[N])
-{
-    std::uint32_t m = 0;
-    for (const auto& row : rows) {
-        m = row.number > m ? row.number : m;
-    }
-    return m;
+constexpr std::uint32_t max_number(const name_row (&rows)[N]) {
+  std::uint32_t m = 0;
+  for (const auto& row : rows) {
+    m = row.number > m ? row.number : m;
+  }
+  return m;
 }
 
 // A table indexed by the number itself; numbers without a row hold an empty name.
 template <std::size_t Size, std::size_t N>
-constexpr std::array<std::string_view, Size> direct_index(const name_row (&rows)[N], std::uint32_t first = 0)
-{
-    std::array<std::string_view, Size> table{};
-    for (const auto& row : rows) {
-        if (row.number >= first && row.number - first < Size) {
-            table[row.number - first] = row.name;
-        }
+constexpr std::array<std::string_view, Size> direct_index(const name_row (&rows)[N], std::uint32_t first = 0) {
+  std::array<std::string_view, Size> table{};
+  for (const auto& row : rows) {
+    if (row.number >= first && row.number - first < Size) {
+      table[row.number - first] = row.name;
     }
-    return table;
+  }
+  return table;
 }
 
 struct enumerated_param {
-    std::uint32_t id;
-    const std::string_view* names;
-    std::size_t size;
+  std::uint32_t id;
+  const std::string_view* names;
+  std::size_t size;
 };
 
 // Parameter ids with a public constant, in ascending order of the id.
@@ -469,31 +467,19 @@ constexpr auto cut_type_names = direct_index<max_number(cut_type_rows) + 1>(cut_
 
 // Values of LIBKVIT_PARAM_PAYMENT_TYPE (65564)
 constexpr name_row payment_type_rows[] = {
-    {0, "LIBKVIT_PT_CASH"},
-    {1, "LIBKVIT_PT_ELECTRONICALLY"},
-    {2, "LIBKVIT_PT_PREPAID"},
-    {3, "LIBKVIT_PT_CREDIT"},
-    {4, "LIBKVIT_PT_OTHER"},
-    {5, "LIBKVIT_PT_6"},
-    {6, "LIBKVIT_PT_7"},
-    {7, "LIBKVIT_PT_8"},
-    {8, "LIBKVIT_PT_9"},
-    {9, "LIBKVIT_PT_10"},
+    {0, "LIBKVIT_PT_CASH"},    {1, "LIBKVIT_PT_ELECTRONICALLY"},
+    {2, "LIBKVIT_PT_PREPAID"}, {3, "LIBKVIT_PT_CREDIT"},
+    {4, "LIBKVIT_PT_OTHER"},   {5, "LIBKVIT_PT_6"},
+    {6, "LIBKVIT_PT_7"},       {7, "LIBKVIT_PT_8"},
+    {8, "LIBKVIT_PT_9"},       {9, "LIBKVIT_PT_10"},
 };
 constexpr auto payment_type_names = direct_index<max_number(payment_type_rows) + 1>(payment_type_rows);
 
 // Values of LIBKVIT_PARAM_TAX_TYPE (65569)
 constexpr name_row tax_type_rows[] = {
-    {0, "LIBKVIT_TAX_DEPARTMENT"},
-    {1, "LIBKVIT_TAX_VAT18"},
-    {2, "LIBKVIT_TAX_VAT10"},
-    {3, "LIBKVIT_TAX_VAT118"},
-    {4, "LIBKVIT_TAX_VAT110"},
-    {5, "LIBKVIT_TAX_VAT0"},
-    {6, "LIBKVIT_TAX_NO"},
-    {7, "LIBKVIT_TAX_VAT20"},
-    {8, "LIBKVIT_TAX_VAT120"},
-    {9, "LIBKVIT_TAX_INVALID"},
+    {0, "LIBKVIT_TAX_DEPARTMENT"}, {1, "LIBKVIT_TAX_VAT18"},   {2, "LIBKVIT_TAX_VAT10"}, {3, "LIBKVIT_TAX_VAT118"},
+    {4, "LIBKVIT_TAX_VAT110"},     {5, "LIBKVIT_TAX_VAT0"},    {6, "LIBKVIT_TAX_NO"},    {7, "LIBKVIT_TAX_VAT20"},
+    {8, "LIBKVIT_TAX_VAT120"},     {9, "LIBKVIT_TAX_INVALID"},
 };
 constexpr auto tax_type_names = direct_index<max_number(tax_type_rows) + 1>(tax_type_rows);
 
@@ -506,38 +492,21 @@ constexpr auto tax_mode_names = direct_index<max_number(tax_mode_rows) + 1>(tax_
 
 // Values of LIBKVIT_PARAM_BARCODE_TYPE (65577)
 constexpr name_row barcode_type_rows[] = {
-    {0, "LIBKVIT_BT_EAN_8"},
-    {1, "LIBKVIT_BT_EAN_13"},
-    {2, "LIBKVIT_BT_UPC_A"},
-    {3, "LIBKVIT_BT_UPC_E"},
-    {4, "LIBKVIT_BT_CODE_39"},
-    {5, "LIBKVIT_BT_CODE_93"},
-    {6, "LIBKVIT_BT_CODE_128"},
-    {7, "LIBKVIT_BT_CODABAR"},
-    {8, "LIBKVIT_BT_ITF"},
-    {9, "LIBKVIT_BT_ITF_14"},
-    {10, "LIBKVIT_BT_GS1_128"},
-    {11, "LIBKVIT_BT_QR"},
-    {12, "LIBKVIT_BT_PDF417"},
-    {13, "LIBKVIT_BT_AZTEC"},
-    {14, "LIBKVIT_BT_CODE_39_EXTENDED"},
+    {0, "LIBKVIT_BT_EAN_8"},    {1, "LIBKVIT_BT_EAN_13"},   {2, "LIBKVIT_BT_UPC_A"},
+    {3, "LIBKVIT_BT_UPC_E"},    {4, "LIBKVIT_BT_CODE_39"},  {5, "LIBKVIT_BT_CODE_93"},
+    {6, "LIBKVIT_BT_CODE_128"}, {7, "LIBKVIT_BT_CODABAR"},  {8, "LIBKVIT_BT_ITF"},
+    {9, "LIBKVIT_BT_ITF_14"},   {10, "LIBKVIT_BT_GS1_128"}, {11, "LIBKVIT_BT_QR"},
+    {12, "LIBKVIT_BT_PDF417"},  {13, "LIBKVIT_BT_AZTEC"},   {14, "LIBKVIT_BT_CODE_39_EXTENDED"},
 };
 constexpr auto barcode_type_names = direct_index<max_number(barcode_type_rows) + 1>(barcode_type_rows);
 
 // Values of LIBKVIT_PARAM_BARCODE_CORRECTION (65580)
 constexpr name_row barcode_correction_rows[] = {
-    {0, "LIBKVIT_BC_DEFAULT"},
-    {1, "LIBKVIT_BC_0"},
-    {2, "LIBKVIT_BC_1"},
-    {3, "LIBKVIT_BC_2"},
-    {4, "LIBKVIT_BC_3"},
-    {5, "LIBKVIT_BC_4"},
-    {6, "LIBKVIT_BC_5"},
-    {7, "LIBKVIT_BC_6"},
-    {8, "LIBKVIT_BC_7"},
-    {9, "LIBKVIT_BC_8"},
+    {0, "LIBKVIT_BC_DEFAULT"}, {1, "LIBKVIT_BC_0"}, {2, "LIBKVIT_BC_1"}, {3, "LIBKVIT_BC_2"}, {4, "LIBKVIT_BC_3"},
+    {5, "LIBKVIT_BC_4"},       {6, "LIBKVIT_BC_5"}, {7, "LIBKVIT_BC_6"}, {8, "LIBKVIT_BC_7"}, {9, "LIBKVIT_BC_8"},
 };
-constexpr auto barcode_correction_names = direct_index<max_number(barcode_correction_rows) + 1>(barcode_correction_rows);
+constexpr auto barcode_correction_names =
+    direct_index<max_number(barcode_correction_rows) + 1>(barcode_correction_rows);
 
 // Values of LIBKVIT_PARAM_DATA_TYPE (65587)
 constexpr name_row data_type_rows[] = {
@@ -605,11 +574,8 @@ constexpr auto shift_state_names = direct_index<max_number(shift_state_rows) + 1
 
 // Values of LIBKVIT_PARAM_UNIT_TYPE (65609)
 constexpr name_row unit_type_rows[] = {
-    {0, "LIBKVIT_UT_FIRMWARE"},
-    {1, "LIBKVIT_UT_CONFIGURATION"},
-    {2, "LIBKVIT_UT_TEMPLATES"},
-    {3, "LIBKVIT_UT_CONTROL_UNIT"},
-    {4, "LIBKVIT_UT_BOOT"},
+    {0, "LIBKVIT_UT_FIRMWARE"},     {1, "LIBKVIT_UT_CONFIGURATION"}, {2, "LIBKVIT_UT_TEMPLATES"},
+    {3, "LIBKVIT_UT_CONTROL_UNIT"}, {4, "LIBKVIT_UT_BOOT"},
 };
 constexpr auto unit_type_names = direct_index<max_number(unit_type_rows) + 1>(unit_type_rows);
 
@@ -675,11 +641,8 @@ constexpr auto fn_operation_type_names = direct_index<max_number(fn_operation_ty
 
 // Values of LIBKVIT_PARAM_FN_STATE (65648)
 constexpr name_row fn_state_rows[] = {
-    {0, "LIBKVIT_FNS_INITIAL"},
-    {1, "LIBKVIT_FNS_CONFIGURED"},
-    {3, "LIBKVIT_FNS_FISCAL_MODE"},
-    {7, "LIBKVIT_FNS_POSTFISCAL_MODE"},
-    {15, "LIBKVIT_FNS_ACCESS_ARCHIVE"},
+    {0, "LIBKVIT_FNS_INITIAL"},         {1, "LIBKVIT_FNS_CONFIGURED"},      {3, "LIBKVIT_FNS_FISCAL_MODE"},
+    {7, "LIBKVIT_FNS_POSTFISCAL_MODE"}, {15, "LIBKVIT_FNS_ACCESS_ARCHIVE"},
 };
 constexpr auto fn_state_names = direct_index<max_number(fn_state_rows) + 1>(fn_state_rows);
 
@@ -734,14 +697,11 @@ constexpr auto fn_document_type_names = direct_index<max_number(fn_document_type
 
 // Values of LIBKVIT_PARAM_USER_MEMORY_OPERATION (65703)
 constexpr name_row user_memory_operation_rows[] = {
-    {0, "LIBKVIT_UMO_GET_SIZE"},
-    {1, "LIBKVIT_UMO_READ_DATA"},
-    {2, "LIBKVIT_UMO_WRITE_DATA"},
-    {3, "LIBKVIT_UMO_READ_STRING"},
-    {4, "LIBKVIT_UMO_WRITE_STRING"},
-    {5, "LIBKVIT_UMO_COMMIT"},
+    {0, "LIBKVIT_UMO_GET_SIZE"},    {1, "LIBKVIT_UMO_READ_DATA"},    {2, "LIBKVIT_UMO_WRITE_DATA"},
+    {3, "LIBKVIT_UMO_READ_STRING"}, {4, "LIBKVIT_UMO_WRITE_STRING"}, {5, "LIBKVIT_UMO_COMMIT"},
 };
-constexpr auto user_memory_operation_names = direct_index<max_number(user_memory_operation_rows) + 1>(user_memory_operation_rows);
+constexpr auto user_memory_operation_names =
+    direct_index<max_number(user_memory_operation_rows) + 1>(user_memory_operation_rows);
 
 // Values of LIBKVIT_PARAM_DEFER (65714)
 constexpr name_row defer_rows[] = {
@@ -754,17 +714,10 @@ constexpr auto defer_names = direct_index<max_number(defer_rows) + 1>(defer_rows
 
 // Values of LIBKVIT_PARAM_TAG_TYPE (65740)
 constexpr name_row tag_type_rows[] = {
-    {0, "LIBKVIT_TAG_TYPE_STLV"},
-    {1, "LIBKVIT_TAG_TYPE_STRING"},
-    {2, "LIBKVIT_TAG_TYPE_ARRAY"},
-    {3, "LIBKVIT_TAG_TYPE_FVLN"},
-    {4, "LIBKVIT_TAG_TYPE_BITS"},
-    {5, "LIBKVIT_TAG_TYPE_BYTE"},
-    {6, "LIBKVIT_TAG_TYPE_VLN"},
-    {7, "LIBKVIT_TAG_TYPE_UINT_16"},
-    {8, "LIBKVIT_TAG_TYPE_UINT_32"},
-    {9, "LIBKVIT_TAG_TYPE_UNIX_TIME"},
-    {10, "LIBKVIT_TAG_TYPE_BOOL"},
+    {0, "LIBKVIT_TAG_TYPE_STLV"},      {1, "LIBKVIT_TAG_TYPE_STRING"},  {2, "LIBKVIT_TAG_TYPE_ARRAY"},
+    {3, "LIBKVIT_TAG_TYPE_FVLN"},      {4, "LIBKVIT_TAG_TYPE_BITS"},    {5, "LIBKVIT_TAG_TYPE_BYTE"},
+    {6, "LIBKVIT_TAG_TYPE_VLN"},       {7, "LIBKVIT_TAG_TYPE_UINT_16"}, {8, "LIBKVIT_TAG_TYPE_UINT_32"},
+    {9, "LIBKVIT_TAG_TYPE_UNIX_TIME"}, {10, "LIBKVIT_TAG_TYPE_BOOL"},
 };
 constexpr auto tag_type_names = direct_index<max_number(tag_type_rows) + 1>(tag_type_rows);
 
@@ -786,12 +739,8 @@ constexpr auto fn_counters_type_names = direct_index<max_number(fn_counters_type
 
 // Values of LIBKVIT_PARAM_MARKING_CODE_TYPE (65826)
 constexpr name_row marking_code_type_rows[] = {
-    {0, "LIBKVIT_MCT12_UNKNOWN"},
-    {1, "LIBKVIT_MCT12_SHORT"},
-    {2, "LIBKVIT_MCT12_88_CHECK"},
-    {3, "LIBKVIT_MCT12_44_NO_CHECK"},
-    {4, "LIBKVIT_MCT12_44_CHECK"},
-    {5, "LIBKVIT_MCT12_4_NO_CHECK"},
+    {0, "LIBKVIT_MCT12_UNKNOWN"},     {1, "LIBKVIT_MCT12_SHORT"},    {2, "LIBKVIT_MCT12_88_CHECK"},
+    {3, "LIBKVIT_MCT12_44_NO_CHECK"}, {4, "LIBKVIT_MCT12_44_CHECK"}, {5, "LIBKVIT_MCT12_4_NO_CHECK"},
     {256, "LIBKVIT_MCT12_AUTO"},
 };
 constexpr auto marking_code_type_names = direct_index<max_number(marking_code_type_rows) + 1>(marking_code_type_rows);
@@ -806,23 +755,20 @@ constexpr auto setting_type_names = direct_index<max_number(setting_type_rows) +
 
 // Values of LIBKVIT_PARAM_MARKING_CODE_STATUS (65846)
 constexpr name_row marking_code_status_rows[] = {
-    {1, "LIBKVIT_MES_PIECE_SOLD"},
-    {2, "LIBKVIT_MES_DRY_FOR_SALE"},
-    {3, "LIBKVIT_MES_PIECE_RETURN"},
-    {4, "LIBKVIT_MES_DRY_RETURN"},
-    {255, "LIBKVIT_MES_UNCHANGED"},
+    {1, "LIBKVIT_MES_PIECE_SOLD"}, {2, "LIBKVIT_MES_DRY_FOR_SALE"}, {3, "LIBKVIT_MES_PIECE_RETURN"},
+    {4, "LIBKVIT_MES_DRY_RETURN"}, {255, "LIBKVIT_MES_UNCHANGED"},
 };
-constexpr auto marking_code_status_names = direct_index<max_number(marking_code_status_rows) + 1>(marking_code_status_rows);
+constexpr auto marking_code_status_names =
+    direct_index<max_number(marking_code_status_rows) + 1>(marking_code_status_rows);
 
 // Values of LIBKVIT_PARAM_MARKING_CODE_OFFLINE_VALIDATION_ERROR (65848)
 constexpr name_row marking_code_offline_validation_error_rows[] = {
-    {0, "LIBKVIT_CER_CHECKED"},
-    {1, "LIBKVIT_CER_TYPE_INCORRECT"},
-    {2, "LIBKVIT_CER_NO_KEYS"},
-    {3, "LIBKVIT_CER_NO_GS1"},
-    {4, "LIBKVIT_CER_OTHER"},
+    {0, "LIBKVIT_CER_CHECKED"}, {1, "LIBKVIT_CER_TYPE_INCORRECT"}, {2, "LIBKVIT_CER_NO_KEYS"},
+    {3, "LIBKVIT_CER_NO_GS1"},  {4, "LIBKVIT_CER_OTHER"},
 };
-constexpr auto marking_code_offline_validation_error_names = direct_index<max_number(marking_code_offline_validation_error_rows) + 1>(marking_code_offline_validation_error_rows);
+constexpr auto marking_code_offline_validation_error_names =
+    direct_index<max_number(marking_code_offline_validation_error_rows) + 1>(
+        marking_code_offline_validation_error_rows);
 
 // Values of LIBKVIT_PARAM_MEASUREMENT_UNIT (65851)
 constexpr name_row measurement_unit_rows[] = {
@@ -861,7 +807,8 @@ constexpr name_row marking_mode_checking_status_rows[] = {
     {3, "LIBKVIT_MCS_MARK_STATE_QUERY_B5"},
     {4, "LIBKVIT_MCS_MARK_STATE_ANSWER_B6"},
 };
-constexpr auto marking_mode_checking_status_names = direct_index<max_number(marking_mode_checking_status_rows) + 1>(marking_mode_checking_status_rows);
+constexpr auto marking_mode_checking_status_names =
+    direct_index<max_number(marking_mode_checking_status_rows) + 1>(marking_mode_checking_status_rows);
 
 // Values of LIBKVIT_PARAM_NOTICE_FREE_MEMORY (65869)
 constexpr name_row notice_free_memory_rows[] = {
@@ -870,7 +817,8 @@ constexpr name_row notice_free_memory_rows[] = {
     {2, "LIBKVIT_NFM_FROM_80_TO_90_PERCENT"},
     {3, "LIBKVIT_NFM_MORE_90_PERCENT"},
 };
-constexpr auto notice_free_memory_names = direct_index<max_number(notice_free_memory_rows) + 1>(notice_free_memory_rows);
+constexpr auto notice_free_memory_names =
+    direct_index<max_number(notice_free_memory_rows) + 1>(notice_free_memory_rows);
 
 // Values of LIBKVIT_PARAM_DOCUMENT_TYPE (65872)
 constexpr name_row document_type_rows[] = {
@@ -900,20 +848,17 @@ constexpr name_row mark_checking_status_in_cash_rows[] = {
     {2, "LIBKVIT_MCS_IS_OVER"},
     {3, "LIBKVIT_MCS_RESULT_IS_RECIEVED"},
 };
-constexpr auto mark_checking_status_in_cash_names = direct_index<max_number(mark_checking_status_in_cash_rows) + 1>(mark_checking_status_in_cash_rows);
+constexpr auto mark_checking_status_in_cash_names =
+    direct_index<max_number(mark_checking_status_in_cash_rows) + 1>(mark_checking_status_in_cash_rows);
 
 // Values of LIBKVIT_PARAM_MARK_CHECKING_STAGE_IN_CASH (65885)
 constexpr name_row mark_checking_stage_in_cash_rows[] = {
-    {0, "LIBKVIT_MCST_WAITING_FOR_TASK"},
-    {1, "LIBKVIT_MCST_OPENING_CONNECTION"},
-    {2, "LIBKVIT_MCST_SENDING"},
-    {3, "LIBKVIT_MCST_WAITING_FOR_RESULT"},
-    {4, "LIBKVIT_MCST_GETTING_RESULT"},
-    {5, "LIBKVIT_MCST_DECODE_RESULT"},
-    {6, "LIBKVIT_MCST_TASK_IS_OVER"},
-    {7, "LIBKVIT_MCST_WAITING_FOR_REPEAT"},
+    {0, "LIBKVIT_MCST_WAITING_FOR_TASK"},   {1, "LIBKVIT_MCST_OPENING_CONNECTION"}, {2, "LIBKVIT_MCST_SENDING"},
+    {3, "LIBKVIT_MCST_WAITING_FOR_RESULT"}, {4, "LIBKVIT_MCST_GETTING_RESULT"},     {5, "LIBKVIT_MCST_DECODE_RESULT"},
+    {6, "LIBKVIT_MCST_TASK_IS_OVER"},       {7, "LIBKVIT_MCST_WAITING_FOR_REPEAT"},
 };
-constexpr auto mark_checking_stage_in_cash_names = direct_index<max_number(mark_checking_stage_in_cash_rows) + 1>(mark_checking_stage_in_cash_rows);
+constexpr auto mark_checking_stage_in_cash_names =
+    direct_index<max_number(mark_checking_stage_in_cash_rows) + 1>(mark_checking_stage_in_cash_rows);
 
 // Values of fiscal tag 1057
 constexpr name_row agent_type_rows[] = {
@@ -932,11 +877,8 @@ constexpr auto agent_type_names = direct_index<max_number(agent_type_rows) + 1>(
 // LIBKVIT_PARAM_FN_FFD_VERSION, LIBKVIT_PARAM_FFD_VERSION, LIBKVIT_PARAM_DEVICE_MIN_FFD_VERSION,
 // LIBKVIT_PARAM_DEVICE_MAX_FFD_VERSION and LIBKVIT_PARAM_FN_MAX_FFD_VERSION
 constexpr name_row ffd_version_rows[] = {
-    {0, "LIBKVIT_FFD_UNKNOWN"},
-    {100, "LIBKVIT_FFD_1_0"},
-    {105, "LIBKVIT_FFD_1_0_5"},
-    {110, "LIBKVIT_FFD_1_1"},
-    {120, "LIBKVIT_FFD_1_2"},
+    {0, "LIBKVIT_FFD_UNKNOWN"}, {100, "LIBKVIT_FFD_1_0"}, {105, "LIBKVIT_FFD_1_0_5"},
+    {110, "LIBKVIT_FFD_1_1"},   {120, "LIBKVIT_FFD_1_2"},
 };
 constexpr auto ffd_version_names = direct_index<max_number(ffd_version_rows) + 1>(ffd_version_rows);
 
@@ -993,12 +935,8 @@ constexpr enumerated_param enumerated_params[] = {
 // Fiscal tags 1055 and 1062 and id 2 hold a set of taxation systems, one bit each.
 constexpr std::uint32_t taxation_flag_ids[] = {1055, 1062, 2};
 constexpr std::string_view taxation_flag_names[] = {
-    "LIBKVIT_TT_OSN",
-    "LIBKVIT_TT_USN_INCOME",
-    "LIBKVIT_TT_USN_INCOME_OUTCOME",
-    "LIBKVIT_TT_ENVD",
-    "LIBKVIT_TT_ESN",
-    "LIBKVIT_TT_PATENT",
+    "LIBKVIT_TT_OSN",  "LIBKVIT_TT_USN_INCOME", "LIBKVIT_TT_USN_INCOME_OUTCOME",
+    "LIBKVIT_TT_ENVD", "LIBKVIT_TT_ESN",        "LIBKVIT_TT_PATENT",
 };
 
 static_assert(std::size(param_names) == 354, "every public parameter constant has a name");
@@ -1011,66 +949,60 @@ constexpr auto direct_param_names =
 
 constexpr std::uint32_t user_password_id = 65573;
 
-QString with_number(std::string_view name, std::uint64_t number)
-{
-    return QString::fromLatin1(name.data(), static_cast<int>(name.size())) + QStringLiteral(" (") +
-           QString::number(number) + QLatin1Char(')');
+QString with_number(std::string_view name, std::uint64_t number) {
+  return QString::fromLatin1(name.data(), static_cast<int>(name.size())) + QStringLiteral(" (") +
+         QString::number(number) + QLatin1Char(')');
 }
 
 }  // namespace
 
-QString param_name_text(std::int64_t id)
-{
-    const auto number = static_cast<std::uint64_t>(id);
-    if (number >= first_param_id && number <= last_direct_param_id) {
-        const std::string_view name = direct_param_names[number - first_param_id];
-        if (!name.empty()) {
-            return with_number(name, number);
-        }
-    } else if (number > last_direct_param_id && number <= largest_param_id) {
-        for (const auto& row : param_names) {
-            if (row.number == number) {
-                return with_number(row.name, number);
-            }
-        }
+QString param_name_text(std::int64_t id) {
+  const auto number = static_cast<std::uint64_t>(id);
+  if (number >= first_param_id && number <= last_direct_param_id) {
+    const std::string_view name = direct_param_names[number - first_param_id];
+    if (!name.empty()) {
+      return with_number(name, number);
     }
-    return QString::number(number);
+  } else if (number > last_direct_param_id && number <= largest_param_id) {
+    for (const auto& row : param_names) {
+      if (row.number == number) {
+        return with_number(row.name, number);
+      }
+    }
+  }
+  return QString::number(number);
 }
 
-QString param_value_text(std::int64_t id, std::uint64_t value)
-{
-    const auto number = static_cast<std::uint64_t>(id);
-    if (number > 0xFFFFFFFFu) {
-        return QString::number(value);
-    }
-    if (is_secret_param(id)) {
-        return QString::fromLatin1(secret_value_mask);
-    }
-    for (const std::uint32_t flag_id : taxation_flag_ids) {
-        if (flag_id == number) {
-            QString names;
-            for (std::size_t bit = 0; bit < std::size(taxation_flag_names); ++bit) {
-                if ((value >> bit) & 1u) {
-                    const std::string_view name = taxation_flag_names[bit];
-                    names += QString::fromLatin1(name.data(), static_cast<int>(name.size()));
-                    names += QLatin1Char(' ');
-                }
-            }
-            return names + QStringLiteral(" (") + QString::number(value) + QLatin1Char(')');
-        }
-    }
-    for (const auto& param : enumerated_params) {
-        if (param.id == number) {
-            const std::string_view name = value < param.size ? param.names[value] : std::string_view{};
-            return with_number(name, value);
-        }
-    }
+QString param_value_text(std::int64_t id, std::uint64_t value) {
+  const auto number = static_cast<std::uint64_t>(id);
+  if (number > 0xFFFFFFFFu) {
     return QString::number(value);
+  }
+  if (is_secret_param(id)) {
+    return QString::fromLatin1(secret_value_mask);
+  }
+  for (const std::uint32_t flag_id : taxation_flag_ids) {
+    if (flag_id == number) {
+      QString names;
+      for (std::size_t bit = 0; bit < std::size(taxation_flag_names); ++bit) {
+        if ((value >> bit) & 1u) {
+          const std::string_view name = taxation_flag_names[bit];
+          names += QString::fromLatin1(name.data(), static_cast<int>(name.size()));
+          names += QLatin1Char(' ');
+        }
+      }
+      return names + QStringLiteral(" (") + QString::number(value) + QLatin1Char(')');
+    }
+  }
+  for (const auto& param : enumerated_params) {
+    if (param.id == number) {
+      const std::string_view name = value < param.size ? param.names[value] : std::string_view{};
+      return with_number(name, value);
+    }
+  }
+  return QString::number(value);
 }
 
-bool is_secret_param(std::int64_t id)
-{
-    return id == user_password_id;
-}
+bool is_secret_param(std::int64_t id) { return id == user_password_id; }
 
 }  // namespace ts::driver

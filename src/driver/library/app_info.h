@@ -9,7 +9,7 @@ class app_info_base {
  public:
   virtual ~app_info_base() = default;
   virtual std::string organization_name() const = 0;  // UTF-8
-  virtual std::string application_name() const = 0;  // UTF-8
+  virtual std::string application_name() const = 0;   // UTF-8
 };
 
 }  // namespace ts

@@ -87,23 +87,45 @@ void injector::build_up_to(stage last) {
     const auto next = static_cast<stage>(built_ + 1);
     auto& c = components_;
     switch (next) {
-      case stage::app_info: app_info_ = c.app_info(); break;
-      case stage::standard_path_scope: standard_path_scope_ = c.standard_path_scope(); break;
-      case stage::standard_path: standard_path_ = c.standard_path(*app_info_, *standard_path_scope_); break;
-      case stage::logger: logger_ = c.logger(*app_info_, *standard_path_); break;
-      case stage::timeouts: timeouts_ = c.timeouts(); break;
-      case stage::caf_system: caf_system_ = c.caf_system(); break;
-      case stage::tcp_spawn: tcp_spawn_ = c.tcp_spawn(*caf_system_, *logger_); break;
-      case stage::serial_spawn: serial_spawn_ = c.serial_spawn(*caf_system_, *logger_); break;
-      case stage::transport_spawn: transport_spawn_ = c.transport_spawn(*caf_system_, *logger_, *timeouts_); break;
+      case stage::app_info:
+        app_info_ = c.app_info();
+        break;
+      case stage::standard_path_scope:
+        standard_path_scope_ = c.standard_path_scope();
+        break;
+      case stage::standard_path:
+        standard_path_ = c.standard_path(*app_info_, *standard_path_scope_);
+        break;
+      case stage::logger:
+        logger_ = c.logger(*app_info_, *standard_path_);
+        break;
+      case stage::timeouts:
+        timeouts_ = c.timeouts();
+        break;
+      case stage::caf_system:
+        caf_system_ = c.caf_system();
+        break;
+      case stage::tcp_spawn:
+        tcp_spawn_ = c.tcp_spawn(*caf_system_, *logger_);
+        break;
+      case stage::serial_spawn:
+        serial_spawn_ = c.serial_spawn(*caf_system_, *logger_);
+        break;
+      case stage::transport_spawn:
+        transport_spawn_ = c.transport_spawn(*caf_system_, *logger_, *timeouts_);
+        break;
       case stage::protobuf_package_spawn:
         protobuf_package_spawn_ = c.protobuf_package_spawn(*caf_system_, *logger_);
         break;
       case stage::buffer_task_spawn:
         buffer_task_spawn_ = c.buffer_task_spawn(*caf_system_, *logger_, *timeouts_);
         break;
-      case stage::ofd_spawn: ofd_spawn_ = c.ofd_spawn(*caf_system_, *logger_, *timeouts_); break;
-      case stage::command_spawn: command_spawn_ = c.command_spawn(*caf_system_, *logger_, *timeouts_); break;
+      case stage::ofd_spawn:
+        ofd_spawn_ = c.ofd_spawn(*caf_system_, *logger_, *timeouts_);
+        break;
+      case stage::command_spawn:
+        command_spawn_ = c.command_spawn(*caf_system_, *logger_, *timeouts_);
+        break;
       case stage::main_client_spawn:
         main_client_spawn_ = c.main_client_spawn(*caf_system_, *logger_, *timeouts_, *serial_spawn_, *tcp_spawn_);
         break;

@@ -1,12 +1,11 @@
 #include "library/library.h"
 
+#include <QCoreApplication>
+#include <QString>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
-
-#include <QCoreApplication>
-#include <QString>
 
 #include "device/devices_manager_base.h"
 #include "library/platform.h"
@@ -25,9 +24,7 @@ std::string make_version() {
          std::to_string(version_patch());
 }
 
-std::string parent_folder(const std::string& path) {
-  return std::filesystem::path(path).parent_path().string();
-}
+std::string parent_folder(const std::string& path) { return std::filesystem::path(path).parent_path().string(); }
 
 // Stands in for the object graph when it could not be built: no device can be created,
 // so every call fails cleanly and the last destroy still ends the run.
@@ -157,9 +154,7 @@ bool library::push_task(run& r, library_task task) {
   return r.tasks.push(std::move(task)) == channel_op_status::success;
 }
 
-bool library::pop_result(run& r, std::any& value) {
-  return r.results.pop(value) == channel_op_status::success;
-}
+bool library::pop_result(run& r, std::any& value) { return r.results.pop(value) == channel_op_status::success; }
 
 void library::push_result(run& r, std::any value) { r.results.push(std::move(value)); }
 

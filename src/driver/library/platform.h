@@ -1,9 +1,8 @@
 #pragma once
 
-#include <string>
-
 #include <QByteArray>
 #include <QString>
+#include <string>
 
 namespace ts {
 

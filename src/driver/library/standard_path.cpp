@@ -10,8 +10,7 @@ namespace ts {
 
 standard_path_windows::standard_path_windows(const app_info_base& app_info, const standard_path_scope_base& scope)
     : app_info_(app_info), scope_(scope) {
-  const QSettings settings(QSettings::IniFormat,
-                           scope_.scope() == 0 ? QSettings::UserScope : QSettings::SystemScope,
+  const QSettings settings(QSettings::IniFormat, scope_.scope() == 0 ? QSettings::UserScope : QSettings::SystemScope,
                            QString::fromStdString(app_info_.organization_name()),
                            QString::fromStdString(app_info_.application_name()));
   const QString settings_dir = QFileInfo(settings.fileName()).absolutePath();

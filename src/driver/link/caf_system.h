@@ -1,9 +1,8 @@
 #pragma once
 
-#include <memory>
-
 #include <caf/actor_system.hpp>
 #include <caf/actor_system_config.hpp>
+#include <memory>
 
 namespace ts {
 

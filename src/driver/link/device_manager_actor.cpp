@@ -78,11 +78,11 @@ caf::behavior device_manager_actor::make_behavior() {
       [this](command_actor_inited_atom, const std::string& uid) {
         const device_entry* entry = entry_of(uid);
         if (entry == nullptr || entry->stopping) return;
-        init_child(uid, command_child,
-                   caf::make_message(init_atom_v, caf::actor_cast<caf::actor>(this),
-                                     entry->children.at(buffer_task_child).actor, entry->children.at(ofd_child).actor,
-                                     uid),
-                   QStringLiteral("COMMAND"), caf::make_message(ofd_actor_inited_atom_v, uid));
+        init_child(
+            uid, command_child,
+            caf::make_message(init_atom_v, caf::actor_cast<caf::actor>(this),
+                              entry->children.at(buffer_task_child).actor, entry->children.at(ofd_child).actor, uid),
+            QStringLiteral("COMMAND"), caf::make_message(ofd_actor_inited_atom_v, uid));
       },
       [this](ofd_actor_inited_atom, const std::string& uid) {
         const device_entry* entry = entry_of(uid);

@@ -1,12 +1,11 @@
 #pragma once
 
-#include <cstdint>
-#include <map>
-#include <string>
-
 #include <QString>
 #include <caf/event_based_actor.hpp>
 #include <caf/response_promise.hpp>
+#include <cstdint>
+#include <map>
+#include <string>
 
 #include "command/command_type.h"
 #include "dictionary/error.h"

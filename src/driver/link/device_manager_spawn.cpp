@@ -1,7 +1,7 @@
 #include "link/device_manager_spawn.h"
 
-#include "link/caf_system.h"
 #include "command/command_spawn_base.h"
+#include "link/caf_system.h"
 #include "link/device_manager_actor.h"
 #include "link/timeouts.h"
 #include "logger/logger_base.h"

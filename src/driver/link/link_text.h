@@ -1,10 +1,9 @@
 #pragma once
 
+#include <QString>
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include <QString>
 
 namespace ts::protobuf {
 class device_interface;

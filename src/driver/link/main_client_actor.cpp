@@ -1,10 +1,9 @@
 #include "link/main_client_actor.h"
 
-#include <algorithm>
-#include <iostream>
-
 #include <QFile>
+#include <algorithm>
 #include <caf/blocking_actor.hpp>
+#include <iostream>
 
 #include "library/platform.h"
 #include "link/frame_codec.h"
@@ -165,9 +164,8 @@ bool parse_link_target(const ts::protobuf::device_interface& interface, link_tar
   }
 }
 
-main_client_actor::main_client_actor(caf::actor_config& config, logger::logger_base* logger,
-                                     timeouts_base* timeouts, serial_spawn_base* serial_spawn,
-                                     tcp_spawn_base* tcp_spawn)
+main_client_actor::main_client_actor(caf::actor_config& config, logger::logger_base* logger, timeouts_base* timeouts,
+                                     serial_spawn_base* serial_spawn, tcp_spawn_base* tcp_spawn)
     : caf::event_based_actor(config),
       prefix_(QStringLiteral("[main_client_actor] ")),
       logger_(logger),
@@ -197,8 +195,7 @@ caf::behavior main_client_actor::make_behavior() {
                                                                        : command_type::OCCUPY_DEVICE,
                         error::from_service_error(response.result()), std::string());
       },
-      [this](res_unoccupy_atom, const std::string& interface_id, const std::string& conn_id,
-             const std::string& bytes) {
+      [this](res_unoccupy_atom, const std::string& interface_id, const std::string& conn_id, const std::string& bytes) {
         ts::protobuf::res_unoccupy response;
         if (!response.ParseFromString(bytes)) return log(prefix_ + "res_unoccupy does not parse: dropped");
         if (!accepts(response.uid(), interface_id, conn_id, "res_unoccupy")) return;
@@ -220,8 +217,7 @@ caf::behavior main_client_actor::make_behavior() {
         ts::protobuf::res_device_cmd response;
         if (!response.ParseFromString(bytes)) return log(prefix_ + "res_device_cmd does not parse: dropped");
         if (!accepts(response.uid(), interface_id, conn_id, "res_device_cmd")) return;
-        reply_device_answer(response.uid(), frame_id, error::from_service_error(response.result()),
-                            response.command());
+        reply_device_answer(response.uid(), frame_id, error::from_service_error(response.result()), response.command());
       },
       [this](res_upload_file_atom, const std::string& interface_id, const std::string& conn_id,
              const std::string& bytes) {
@@ -240,9 +236,8 @@ caf::behavior main_client_actor::make_behavior() {
                         response.chunk());
       },
       [this](req_open_connection_atom, const std::string& interface_id, const caf::actor& link,
-             const std::string& conn_id, error::value result) -> error::value {
-        return on_link_opened(interface_id, link, conn_id, result);
-      },
+             const std::string& conn_id,
+             error::value result) -> error::value { return on_link_opened(interface_id, link, conn_id, result); },
   };
   initial_ = {
       [this](init_atom, const caf::actor& device_manager, const caf::actor& package,
@@ -517,7 +512,8 @@ void main_client_actor::on_close_connection(const std::string& interface_id, con
   if (it == by_interface_id.end()) return;
   // A late notice of a connection that an interface of the same id had before is not this one's.
   if (!it->conn_id.empty() && it->conn_id != conn_id) {
-    log(prefix_ + QStringLiteral("close notice of an earlier connection %1 ignored").arg(QString::fromStdString(conn_id)));
+    log(prefix_ +
+        QStringLiteral("close notice of an earlier connection %1 ignored").arg(QString::fromStdString(conn_id)));
     return;
   }
   devices_.get<by_interface>().erase(interface_id);

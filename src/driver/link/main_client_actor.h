@@ -1,16 +1,15 @@
 #pragma once
 
-#include <cstdint>
-#include <map>
-#include <string>
-#include <vector>
-
 #include <QString>
 #include <boost/multi_index/member.hpp>
 #include <boost/multi_index/ordered_index.hpp>
 #include <boost/multi_index/sequenced_index.hpp>
 #include <boost/multi_index_container.hpp>
 #include <caf/event_based_actor.hpp>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "command/command_type.h"
 #include "dictionary/error.h"
@@ -48,8 +47,8 @@ class main_client_actor : public caf::event_based_actor {
     std::string id;
     std::string conn_id;
     ts::protobuf::device_interface interface;  // `id` cleared
-    std::string key;                            // the serialized interface: equal settings, equal keys
-    caf::actor link;                            // empty while the link is being opened
+    std::string key;                           // the serialized interface: equal settings, equal keys
+    caf::actor link;                           // empty while the link is being opened
     bool opening = false;
   };
 
@@ -65,24 +64,23 @@ class main_client_actor : public caf::event_based_actor {
   struct by_interface {};
 
   using interface_table = boost::multi_index_container<
-      interface_record,
-      boost::multi_index::indexed_by<
-          boost::multi_index::sequenced<>,
-          boost::multi_index::ordered_non_unique<
-              boost::multi_index::tag<by_key>,
-              boost::multi_index::member<interface_record, std::string, &interface_record::key>>,
-          boost::multi_index::ordered_unique<
-              boost::multi_index::tag<by_id>,
-              boost::multi_index::member<interface_record, std::string, &interface_record::id>>>>;
+      interface_record, boost::multi_index::indexed_by<
+                            boost::multi_index::sequenced<>,
+                            boost::multi_index::ordered_non_unique<
+                                boost::multi_index::tag<by_key>,
+                                boost::multi_index::member<interface_record, std::string, &interface_record::key>>,
+                            boost::multi_index::ordered_unique<
+                                boost::multi_index::tag<by_id>,
+                                boost::multi_index::member<interface_record, std::string, &interface_record::id>>>>;
 
   using device_table = boost::multi_index_container<
-      device_record,
-      boost::multi_index::indexed_by<
-          boost::multi_index::ordered_unique<boost::multi_index::tag<by_uid>,
-                                             boost::multi_index::member<device_record, std::string, &device_record::uid>>,
-          boost::multi_index::ordered_non_unique<
-              boost::multi_index::tag<by_interface>,
-              boost::multi_index::member<device_record, std::string, &device_record::interface_id>>>>;
+      device_record, boost::multi_index::indexed_by<
+                         boost::multi_index::ordered_unique<
+                             boost::multi_index::tag<by_uid>,
+                             boost::multi_index::member<device_record, std::string, &device_record::uid>>,
+                         boost::multi_index::ordered_non_unique<
+                             boost::multi_index::tag<by_interface>,
+                             boost::multi_index::member<device_record, std::string, &device_record::interface_id>>>>;
 
   void on_init(const caf::actor& device_manager, const caf::actor& package, const caf::actor& transport);
   void on_terminate();
@@ -101,8 +99,7 @@ class main_client_actor : public caf::event_based_actor {
   // The interface record of a listed register, or nullptr.
   const interface_record* interface_of(const std::string& uid) const;
   // True when a response for `uid` may come from this interface and connection.
-  bool accepts(const std::string& uid, const std::string& interface_id, const std::string& conn_id,
-               const char* kind);
+  bool accepts(const std::string& uid, const std::string& interface_id, const std::string& conn_id, const char* kind);
 
   void add_device(const std::string& uid, const std::string& interface_id);
   void remove_device(const std::string& uid);

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <memory>
-
 #include <caf/actor.hpp>
+#include <memory>
 
 namespace ts {
 class caf_system_base;

@@ -1,11 +1,10 @@
 #pragma once
 
+#include <QString>
+#include <caf/event_based_actor.hpp>
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include <QString>
-#include <caf/event_based_actor.hpp>
 
 namespace ts {
 

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <QString>
 #include <atomic>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/serial_port.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <caf/event_based_actor.hpp>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -8,12 +13,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <QString>
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/serial_port.hpp>
-#include <boost/asio/steady_timer.hpp>
-#include <caf/event_based_actor.hpp>
 
 #include "tessel.pb.h"
 

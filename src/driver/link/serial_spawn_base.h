@@ -1,10 +1,9 @@
 #pragma once
 
-#include <memory>
-#include <string>
-
 #include <caf/actor.hpp>
 #include <caf/expected.hpp>
+#include <memory>
+#include <string>
 
 namespace ts::protobuf {
 class device_interface;

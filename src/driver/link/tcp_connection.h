@@ -1,10 +1,9 @@
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-
 #include <caf/io/broker.hpp>
 #include <caf/io/network/native_socket.hpp>
+#include <cstddef>
+#include <cstdint>
 
 #include "link/tcp_spawn_base.h"
 #include "tessel.pb.h"

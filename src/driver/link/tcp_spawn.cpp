@@ -8,11 +8,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
-
 #include <caf/io/middleman.hpp>
 #include <caf/sec.hpp>
+#include <cerrno>
+#include <cstring>
 
 #include "link/caf_system.h"
 #include "link/tcp_connection.h"

@@ -1,11 +1,10 @@
 #pragma once
 
+#include <caf/actor.hpp>
+#include <caf/expected.hpp>
 #include <cstdint>
 #include <memory>
 #include <string>
-
-#include <caf/actor.hpp>
-#include <caf/expected.hpp>
 
 namespace ts::protobuf {
 class device_interface;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+#include <caf/event_based_actor.hpp>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -7,9 +9,6 @@
 #include <tuple>
 #include <utility>
 #include <vector>
-
-#include <QString>
-#include <caf/event_based_actor.hpp>
 
 #include "link/frame_codec.h"
 #include "link/frame_reader.h"

@@ -1,11 +1,11 @@
 #include "logger/logger_file.h"
 
-#include <cstdio>
-
 #include <spdlog/async.h>
 #include <spdlog/async_logger.h>
 #include <spdlog/sinks/null_sink.h>
 #include <spdlog/sinks/rotating_file_sink.h>
+
+#include <cstdio>
 
 #include "library/app_info.h"
 #include "library/standard_path.h"
@@ -39,8 +39,7 @@ logger_file::logger_file(const app_info_base& app_info, const standard_path_base
                  path_.toUtf8().constData(), e.what());
     sink = std::make_shared<spdlog::sinks::null_sink_mt>();
   }
-  logger_ = std::make_shared<spdlog::async_logger>("ts", std::move(sink), pool_,
-                                                   spdlog::async_overflow_policy::block);
+  logger_ = std::make_shared<spdlog::async_logger>("ts", std::move(sink), pool_, spdlog::async_overflow_policy::block);
   logger_->set_level(spdlog::level::debug);
   logger_->flush_on(spdlog::level::debug);
 }
@@ -62,10 +61,17 @@ void logger_file::shutdown() {
 
 void logger_file::write(const QString& text, int level) {
   switch (level) {
-    case 0: log_text(current(), spdlog::level::info, text); break;
-    case 1: log_text(current(), spdlog::level::warn, text); break;
-    case 2: log_text(current(), spdlog::level::err, text); break;
-    default: break;
+    case 0:
+      log_text(current(), spdlog::level::info, text);
+      break;
+    case 1:
+      log_text(current(), spdlog::level::warn, text);
+      break;
+    case 2:
+      log_text(current(), spdlog::level::err, text);
+      break;
+    default:
+      break;
   }
 }
 

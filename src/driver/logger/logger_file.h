@@ -25,8 +25,7 @@ class logger_file final : public logger_base {
   static constexpr std::size_t default_max_size = 16 * 1024 * 1024;
   static constexpr std::size_t queue_size = 1024;
 
-  logger_file(const app_info_base& app_info, const standard_path_base& paths,
-              std::size_t max_size = default_max_size);
+  logger_file(const app_info_base& app_info, const standard_path_base& paths, std::size_t max_size = default_max_size);
   ~logger_file() override;
 
   void shutdown() override;
@@ -49,7 +48,6 @@ class logger_file final : public logger_base {
   std::shared_ptr<spdlog::async_logger> logger_;
 };
 
-std::unique_ptr<logger_base> get_logger_component(const app_info_base& app_info,
-                                                  const standard_path_base& paths);
+std::unique_ptr<logger_base> get_logger_component(const app_info_base& app_info, const standard_path_base& paths);
 
 }  // namespace ts::logger

@@ -30,8 +30,8 @@ constexpr std::uint8_t write_setting_command = 0x50;
 constexpr std::uint8_t read_settings_dump_command = 0x12;
 constexpr std::size_t setting_address_end = 5;  // command, table, row (2 bytes), field
 constexpr std::uint8_t register_error_marker = 0x55;
-constexpr std::size_t add_header_size = 5;        // C1, flags, id, 00, 00
-constexpr std::size_t answer_envelope_size = 2;   // marker and status of an answer
+constexpr std::size_t add_header_size = 5;       // C1, flags, id, 00, 00
+constexpr std::size_t answer_envelope_size = 2;  // marker and status of an answer
 
 constexpr std::uint32_t setting_address_key(int table, int row, int field) {
   return (static_cast<std::uint32_t>(table & 0xFF) << 24) | (static_cast<std::uint32_t>(row & 0xFFFF) << 8) |
@@ -118,9 +118,12 @@ task_transition find_task_transition(int front_code, task_owner owner, std::uint
   for (const transition_row& row : transitions) {
     if (row.code != front_code || row.status != status) continue;
     switch (owner) {
-      case task_owner::command: return {row.command, row.log};
-      case task_owner::ofd: return {row.ofd, row.log};
-      case task_owner::none: return {row.none, row.log};
+      case task_owner::command:
+        return {row.command, row.log};
+      case task_owner::ofd:
+        return {row.ofd, row.log};
+      case task_owner::none:
+        return {row.none, row.log};
     }
   }
   return {};
@@ -189,14 +192,14 @@ caf::behavior buffer_task_actor::make_behavior() {
       [this](stop_work_buffer_atom, task_tag tag) { on_stop_work(tag); },
       [this](task_deadline_atom, std::uint64_t serial) { on_deadline(serial); },
   };
-  initial_behavior = main_handlers.or_else(
-      [this](init_atom, const caf::actor& manager, const caf::actor& command, const caf::actor& ofd,
-             const std::string& id) -> error::value {
-        on_init(manager, command, ofd, id);
-        return error::ok;
-      });
-  busy_behavior = main_handlers.or_else([this](buffer_task_result_atom, error::value error,
-                                               const std::string& answer) { on_task_result(error, answer); });
+  initial_behavior = main_handlers.or_else([this](init_atom, const caf::actor& manager, const caf::actor& command,
+                                                  const caf::actor& ofd, const std::string& id) -> error::value {
+    on_init(manager, command, ofd, id);
+    return error::ok;
+  });
+  busy_behavior = main_handlers.or_else([this](buffer_task_result_atom, error::value error, const std::string& answer) {
+    on_task_result(error, answer);
+  });
   idle_behavior = main_handlers;
   return initial_behavior;
 }
@@ -218,8 +221,7 @@ void buffer_task_actor::on_init(const caf::actor& manager, const caf::actor& com
   if (logger != nullptr) logger->debug(log_prefix + "init");
 }
 
-void buffer_task_actor::on_new_task(const byte_vector& bytes, bool f0, bool f1, bool f2,
-                                    std::optional<task_tag> tag) {
+void buffer_task_actor::on_new_task(const byte_vector& bytes, bool f0, bool f1, bool f2, std::optional<task_tag> tag) {
   info(log_prefix + "request " + hex(loggable_request(bytes)));
   buffered_task task{task_owner::command, make_add_request(f0, f1, f2, bytes), task_code::add, tag, false};
   secret_answers[task.request_bytes[2]] = answer_is_secret(bytes);
@@ -335,8 +337,9 @@ void buffer_task_actor::on_async_result(const std::string& data) {
     const bool ack_in_flight = front != nullptr && front->code == task_code::ack && front->request_bytes.size() > 1 &&
                                front->request_bytes[1] == id;
     const bool duplicate = ack_in_flight || last_acked_id == id;
-    info(log_prefix + QStringLiteral("response for task %1 dropped: %2")
-                          .arg(id_text(id), duplicate ? QStringLiteral("duplicate") : QStringLiteral("no such task awaited")));
+    info(log_prefix +
+         QStringLiteral("response for task %1 dropped: %2")
+             .arg(id_text(id), duplicate ? QStringLiteral("duplicate") : QStringLiteral("no such task awaited")));
     if (status == task_status::async_ack && !duplicate) {
       // The register still waits for its acknowledgement.
       last_acked_id = id;
@@ -369,7 +372,8 @@ void buffer_task_actor::on_eot_result(std::uint8_t, std::uint8_t id, const byte_
   const bool was_empty = tasks.empty();
   tasks.push_back({task_owner::none, {task_code::ack, id}, task_code::ack, std::nullopt, false});
   const std::uint8_t next_eot = take_eot_task_id();
-  tasks.push_back({task_owner::none, {task_code::add, 0x07, next_eot, 0x00, 0x00}, task_code::add, std::nullopt, false});
+  tasks.push_back(
+      {task_owner::none, {task_code::add, 0x07, next_eot, 0x00, 0x00}, task_code::add, std::nullopt, false});
   send(ofd_actor, command_task_result_atom_v, error::ok, payload);
   if (was_empty) process_next();
 }

@@ -39,16 +39,15 @@
 //   two header bytes is logged and dropped;
 // - a register that keeps refusing (B1 to B4) is given up on after a bounded run of retries.
 
+#include <QString>
 #include <array>
+#include <caf/atom.hpp>
+#include <caf/event_based_actor.hpp>
 #include <cstdint>
 #include <deque>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <QString>
-#include <caf/atom.hpp>
-#include <caf/event_based_actor.hpp>
 
 #include "command/command_task_messages.h"
 #include "dictionary/error.h"
@@ -152,8 +151,7 @@ class buffer_task_actor : public caf::event_based_actor {
 
  private:
   void on_init(const caf::actor& manager, const caf::actor& command, const caf::actor& ofd, const std::string& id);
-  void on_new_task(const std::vector<std::uint8_t>& bytes, bool f0, bool f1, bool f2,
-                   std::optional<task_tag> tag);
+  void on_new_task(const std::vector<std::uint8_t>& bytes, bool f0, bool f1, bool f2, std::optional<task_tag> tag);
   void on_new_ofd_task(const std::vector<std::uint8_t>& bytes);
   void on_start_work(std::optional<task_tag> tag);
   void on_stop_work(std::optional<task_tag> tag);
@@ -190,8 +188,8 @@ class buffer_task_actor : public caf::event_based_actor {
   std::uint8_t eot_task_id = eot_task_id_a;
   std::deque<buffered_task> tasks;
 
-  bool busy = false;           // the front task was sent and is not finished
-  bool front_answered = false; // the front task's status answer has come (it stays)
+  bool busy = false;            // the front task was sent and is not finished
+  bool front_answered = false;  // the front task's status answer has come (it stays)
   std::uint64_t send_serial = 0;
   int refusal_run = 0;
   std::optional<std::uint8_t> last_acked_id;  // tells a duplicate result from a stale one

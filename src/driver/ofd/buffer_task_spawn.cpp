@@ -7,9 +7,7 @@
 
 namespace ts::driver {
 
-caf::actor buffer_task_spawn::spawn() {
-  return system_.system().spawn<buffer_task_actor>(&logger_, &timeouts_);
-}
+caf::actor buffer_task_spawn::spawn() { return system_.system().spawn<buffer_task_actor>(&logger_, &timeouts_); }
 
 std::unique_ptr<buffer_task_spawn_base> get_buffer_task_spawn_component(caf_system_base& system,
                                                                         logger::logger_base& logger,

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <memory>
-
 #include <caf/actor.hpp>
+#include <memory>
 
 namespace ts {
 class caf_system_base;
@@ -21,7 +20,8 @@ class buffer_task_spawn_base {
   virtual caf::actor spawn() = 0;
 };
 
-std::unique_ptr<buffer_task_spawn_base> get_buffer_task_spawn_component(caf_system_base& system, logger::logger_base& logger,
-                                                             timeouts_base& timeouts);
+std::unique_ptr<buffer_task_spawn_base> get_buffer_task_spawn_component(caf_system_base& system,
+                                                                        logger::logger_base& logger,
+                                                                        timeouts_base& timeouts);
 
 }  // namespace ts::driver

@@ -16,10 +16,10 @@
 #include "command/command_spawn.h"
 #include "command/command_task_messages.h"
 #include "driver/link/actor_test_system.h"
-#include "support/recording_logger.h"
 #include "libkvit.h"
 #include "link/timeouts.h"
 #include "link/type_ids.h"
+#include "support/recording_logger.h"
 #include "tessel_driver.pb.h"
 #include "test_bytes.h"
 

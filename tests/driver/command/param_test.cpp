@@ -1,3 +1,5 @@
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -6,8 +8,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "command/param_bool.h"
 #include "command/param_bytearray.h"
@@ -25,71 +25,65 @@ using ts::test::hex;
 
 // One row per value: what each of the six conversions gives.
 struct conversion_case {
-    std::string name;
-    std::function<std::unique_ptr<param>()> make;
-    std::uint64_t to_int;
-    bool to_bool;
-    double to_double;
-    const char* to_string;
-    std::int64_t to_int64;
-    bytes to_bytearray;
+  std::string name;
+  std::function<std::unique_ptr<param>()> make;
+  std::uint64_t to_int;
+  bool to_bool;
+  double to_double;
+  const char* to_string;
+  std::int64_t to_int64;
+  bytes to_bytearray;
 };
 
-void PrintTo(const conversion_case& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const conversion_case& c, std::ostream* os) { *os << c.name; }
 
 class conversions : public ::testing::TestWithParam<conversion_case> {};
 
-TEST_P(conversions, follow_the_table_of_kinds)
-{
-    const conversion_case& c = GetParam();
-    const std::unique_ptr<param> p = c.make();
-    EXPECT_EQ(p->to_int(), c.to_int);
-    EXPECT_EQ(p->to_bool(), c.to_bool);
-    if (std::isnan(c.to_double)) {
-        EXPECT_TRUE(std::isnan(p->to_double()));
-    } else {
-        EXPECT_EQ(p->to_double(), c.to_double);
-        EXPECT_EQ(std::signbit(p->to_double()), std::signbit(c.to_double));
-    }
-    EXPECT_EQ(p->to_string(), QString::fromUtf8(c.to_string));
-    EXPECT_EQ(p->to_int64(), c.to_int64);
-    EXPECT_EQ(p->to_bytearray(), c.to_bytearray);
+TEST_P(conversions, follow_the_table_of_kinds) {
+  const conversion_case& c = GetParam();
+  const std::unique_ptr<param> p = c.make();
+  EXPECT_EQ(p->to_int(), c.to_int);
+  EXPECT_EQ(p->to_bool(), c.to_bool);
+  if (std::isnan(c.to_double)) {
+    EXPECT_TRUE(std::isnan(p->to_double()));
+  } else {
+    EXPECT_EQ(p->to_double(), c.to_double);
+    EXPECT_EQ(std::signbit(p->to_double()), std::signbit(c.to_double));
+  }
+  EXPECT_EQ(p->to_string(), QString::fromUtf8(c.to_string));
+  EXPECT_EQ(p->to_int64(), c.to_int64);
+  EXPECT_EQ(p->to_bytearray(), c.to_bytearray);
 }
 
 template <typename Kind, typename Value>
-std::function<std::unique_ptr<param>()> make(Value v)
-{
-    return [v] { return std::make_unique<Kind>(v); };
+std::function<std::unique_ptr<param>()> make(Value v) {
+  return [v] { return std::make_unique<Kind>(v); };
 }
 
 const std::uint64_t all_bits = UINT64_MAX;
 const double nan = std::numeric_limits<double>::quiet_NaN();
 const double inf = std::numeric_limits<double>::infinity();
 
-INSTANTIATE_TEST_SUITE_P(
-    ints, conversions,
-    ::testing::ValuesIn(std::vector<conversion_case>{
-        {"zero", make<param_int>(std::uint64_t{0}), 0, false, 0.0, "0", 0, hex("00")},
-        {"v256", make<param_int>(std::uint64_t{256}), 256, true, 256.0, "256", 256, hex("00 01")},
-        {"v300", make<param_int>(std::uint64_t{300}), 300, true, 300.0, "300", 300, hex("2C 01")},
-        {"largest", make<param_int>(all_bits), all_bits, true, 18446744073709551616.0, "18446744073709551615", -1,
-         hex("FF FF FF FF FF FF FF FF")},
-    }),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(ints, conversions,
+                         ::testing::ValuesIn(std::vector<conversion_case>{
+                             {"zero", make<param_int>(std::uint64_t{0}), 0, false, 0.0, "0", 0, hex("00")},
+                             {"v256", make<param_int>(std::uint64_t{256}), 256, true, 256.0, "256", 256, hex("00 01")},
+                             {"v300", make<param_int>(std::uint64_t{300}), 300, true, 300.0, "300", 300, hex("2C 01")},
+                             {"largest", make<param_int>(all_bits), all_bits, true, 18446744073709551616.0,
+                              "18446744073709551615", -1, hex("FF FF FF FF FF FF FF FF")},
+                         }),
+                         [](const auto& info) { return info.param.name; });
 
-INSTANTIATE_TEST_SUITE_P(
-    datetimes, conversions,
-    ::testing::ValuesIn(std::vector<conversion_case>{
-        {"epoch", make<param_datetime>(std::int64_t{0}), 0, false, 0.0, "1970.01.01 00:00:00", 0, hex("00")},
-        {"end_of_2023", make<param_datetime>(std::int64_t{1704067199}), 1704067199, true, 1704067199.0,
-         "2023.12.31 23:59:59", 1704067199, hex("7F 00 92 65")},
-        {"before_the_epoch", make<param_datetime>(std::int64_t{-1}), all_bits, true, -1.0, "1969.12.31 23:59:59", -1,
-         hex("FF FF FF FF FF FF FF FF")},
-    }),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(datetimes, conversions,
+                         ::testing::ValuesIn(std::vector<conversion_case>{
+                             {"epoch", make<param_datetime>(std::int64_t{0}), 0, false, 0.0, "1970.01.01 00:00:00", 0,
+                              hex("00")},
+                             {"end_of_2023", make<param_datetime>(std::int64_t{1704067199}), 1704067199, true,
+                              1704067199.0, "2023.12.31 23:59:59", 1704067199, hex("7F 00 92 65")},
+                             {"before_the_epoch", make<param_datetime>(std::int64_t{-1}), all_bits, true, -1.0,
+                              "1969.12.31 23:59:59", -1, hex("FF FF FF FF FF FF FF FF")},
+                         }),
+                         [](const auto& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(bools, conversions,
                          ::testing::ValuesIn(std::vector<conversion_case>{
@@ -121,8 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
         {"v1e19", make<param_double>(1e19), 10000000000000000000ULL, true, 1e19, "1e+19",
          static_cast<std::int64_t>(10000000000000000000ULL), hex("00 00 00 E8 89 04 23 C7 8A")},
         // Digits 18446744073709552 and three zeros do not.
-        {"v2_64", make<param_double>(18446744073709551616.0), all_bits, true, 18446744073709551616.0, "1.84467e+19",
-         -1, bytes{}},
+        {"v2_64", make<param_double>(18446744073709551616.0), all_bits, true, 18446744073709551616.0, "1.84467e+19", -1,
+         bytes{}},
         {"tiny_with_251_places", make<param_double>(1.5e-250), 0, true, 1.5e-250, "1.5e-250", 0, hex("FB 0F")},
         {"smallest_subnormal", make<param_double>(5e-324), 0, true, 5e-324, "4.94066e-324", 0, bytes{}},
         {"nan", make<param_double>(nan), all_bits, true, nan, "nan", -1, bytes{}},
@@ -164,8 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"fvln_123_45", make<param_bytearray>(hex("02 39 30")), 0x303902, true, 123.45, "02 39 30 ", 0x303902,
          hex("02 39 30")},
         {"fvln_12_5", make<param_bytearray>(hex("01 7D")), 0x7D01, true, 12.5, "01 7d ", 0x7D01, hex("01 7D")},
-        {"hex_is_lower_case", make<param_bytearray>(hex("01 AB")), 0xAB01, true, 17.1, "01 ab ", 0xAB01,
-         hex("01 AB")},
+        {"hex_is_lower_case", make<param_bytearray>(hex("01 AB")), 0xAB01, true, 17.1, "01 ab ", 0xAB01, hex("01 AB")},
         // Integers take the first 4 (8) bytes, the FVLN mantissa at most 8 bytes.
         {"nine_bytes", make<param_bytearray>(hex("01 02 03 04 05 06 07 08 09")), 0x04030201, true,
          650777868590383874.0 / 10.0, "01 02 03 04 05 06 07 08 09 ", 0x0807060504030201,
@@ -175,16 +168,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The double's text is printf's %g with 6 significant digits; printf itself,
 // in the C locale of this test, is the reference.
-TEST(param_double_text, matches_printf_g)
-{
-    const double values[] = {12.5,    1.0 / 3.0, 1000000.0, 999999.0, 999999.5, 123456789.0, 0.0001,
-                             0.00001, 1e-5,      -2.5e-7,   1e100,    1.7976931348623157e308,   2.5,
-                             0.1,     100000.0,  1234567.0, -0.000123456789, 5e-324, 65536.0};
-    for (const double v : values) {
-        char expected[64];
-        std::snprintf(expected, sizeof expected, "%g", v);
-        EXPECT_EQ(param_double(v).to_string(), QString::fromLatin1(expected)) << expected;
-    }
+TEST(param_double_text, matches_printf_g) {
+  const double values[] = {12.5,   1.0 / 3.0, 1000000.0, 999999.0,  999999.5,        123456789.0,
+                           0.0001, 0.00001,   1e-5,      -2.5e-7,   1e100,           1.7976931348623157e308,
+                           2.5,    0.1,       100000.0,  1234567.0, -0.000123456789, 5e-324,
+                           65536.0};
+  for (const double v : values) {
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%g", v);
+    EXPECT_EQ(param_double(v).to_string(), QString::fromLatin1(expected)) << expected;
+  }
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 // Moving files between the computer and the register: the upload in pieces with its printed
 // progress, the upload in one request, and the download into a file that only a complete
 // transfer replaces.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "device_test_support.h"
 #include "libkvit.h"
@@ -83,8 +83,8 @@ TEST_F(device_files, a_chunked_upload_sends_30720_byte_pieces_and_prints_its_pro
       ASSERT_EQ(sent.size(), 20u);
       // Progress is printed when it has grown by more than 10 points since the last print:
       // from 90 the last 10 points are not printed.
-      EXPECT_EQ(printed(), (std::vector<std::string>{started, "->15%", "->30%", "->45%", "->60%", "->75%", "->90%",
-                                                     finished}));
+      EXPECT_EQ(printed(),
+                (std::vector<std::string>{started, "->15%", "->30%", "->45%", "->60%", "->75%", "->90%", finished}));
       continue;
     }
     ASSERT_EQ(sent.size(), c.offsets.size());

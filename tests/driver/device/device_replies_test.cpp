@@ -1,10 +1,10 @@
 // What the reply handler and the error handler of every device request store and log: one row
 // per request, each run with a code, with 0 and with no answer at all.
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "device_test_support.h"
 #include "libkvit.h"
@@ -35,11 +35,11 @@ struct reply_row {
   std::function<void(device&)> act;
   bool needs_open;
   bool needs_service_mode;
-  int level;                 // of the reply line
-  std::string line_for_17;   // empty: the request writes no reply line
-  std::string line_for_0;    // empty: no reply line for code 0
-  std::string error_line;    // the head of the error line; %2 follows
-  bool stores = true;        // the reply's code becomes the device's error
+  int level;                // of the reply line
+  std::string line_for_17;  // empty: the request writes no reply line
+  std::string line_for_0;   // empty: no reply line for code 0
+  std::string error_line;   // the head of the error line; %2 follows
+  bool stores = true;       // the reply's code becomes the device's error
 };
 
 const std::string R17 = "17 [Неверное количество]";
@@ -79,8 +79,8 @@ TEST_F(device_replies, every_request_stores_and_logs_as_its_row_says) {
        P + "req_occupy_device: result " + R17, "", P + "req_occupy_device: error "},
       {"req_unoccupy_device", command_type::UNOCCUPY_DEVICE, [](device& d) { d.close(); }, true, false, debug,
        P + "req_unoccupy_device: result " + R17, "", P + "req_unoccupy_device: error "},
-      {"req_set_service_mode", command_type::SET_SERVICE_MODE, [](device& d) { d.set_service_mode(true); }, true,
-       false, debug, P + "req_set_service_mode: result " + R17, "", P + "req_set_service_mode: error "},
+      {"req_set_service_mode", command_type::SET_SERVICE_MODE, [](device& d) { d.set_service_mode(true); }, true, false,
+       debug, P + "req_set_service_mode: result " + R17, "", P + "req_set_service_mode: error "},
       {"req_all_devices", command_type::GET_ALL_DEVICE, [](device& d) { d.get_device_list(); }, true, true, debug,
        P + "req_all_devices: result " + R17, "", P + "req_all_devices: error "},
       {"set_param_int", command_type::SET_PARAM_INT, [](device& d) { d.set_param_int(1, 2); }, false, false, debug,
@@ -89,8 +89,8 @@ TEST_F(device_replies, every_request_stores_and_logs_as_its_row_says) {
        debug, P + "set_param_double: result " + R17, "", P + "set_param_double: error "},
       {"set_param_bool", command_type::SET_PARAM_BOOL, [](device& d) { d.set_param_bool(1, true); }, false, false,
        debug, P + "set_param_bool: result " + R17, "", P + "set_param_bool: error "},
-      {"set_param_str", command_type::SET_PARAM_STRING, [](device& d) { d.set_param_str(1, "x"); }, false, false,
-       debug, P + "set_param_str: result " + R17, "", P + "set_param_string: error "},
+      {"set_param_str", command_type::SET_PARAM_STRING, [](device& d) { d.set_param_str(1, "x"); }, false, false, debug,
+       P + "set_param_str: result " + R17, "", P + "set_param_string: error "},
       {"set_param_bytearray", command_type::SET_PARAM_BYTEARRAY, [](device& d) { d.set_param_bytearray(1, {1}); },
        false, false, debug, P + "set_param_bytaarray: result " + R17, "", P + "set_param_bytearray: error "},
       {"set_param_datetime", command_type::SET_PARAM_DATETIME, [](device& d) { d.set_param_datetime(1, 2); }, false,
@@ -105,8 +105,8 @@ TEST_F(device_replies, every_request_stores_and_logs_as_its_row_says) {
        P + "get_param_str: result " + R17, "", P + "get_param_string: error "},
       {"get_param_bytearray", command_type::GET_PARAM_BYTEARRAY, [](device& d) { d.get_param_bytearray(1); }, false,
        false, debug, P + "get_param_bytearrey: result " + R17, "", P + "get_param_bytearray: error "},
-      {"get_param_datetime", command_type::GET_PARAM_DATETIME, [](device& d) { d.get_param_datetime(1); }, false,
-       false, debug, P + "get_param_datetime: result " + R17, "", P + "get_param_datetime: error "},
+      {"get_param_datetime", command_type::GET_PARAM_DATETIME, [](device& d) { d.get_param_datetime(1); }, false, false,
+       debug, P + "get_param_datetime: result " + R17, "", P + "get_param_datetime: error "},
       {"req_open_device", command_type::OPEN_DEVICE, [](device& d) { d.open(); }, false, false, debug,
        P + "req_open_device: result " + R17, "", P + "req_open_device: error "},
       {"req_close_device", command_type::CLOSE_DEVICE, [](device& d) { d.close(); }, true, false, debug,
@@ -126,10 +126,10 @@ TEST_F(device_replies, every_request_stores_and_logs_as_its_row_says) {
       {"set_json_data", command_type::SET_JSON_DATA, [](device& d) { d.process_json(); }, false, false, info,
        P + "result: " + R17 + " json: {\"ok\":1}", P + "result: " + R0 + " json: {\"ok\":1}",
        P + "set_json_data: error "},
-      {"get_script_data", command_type::GET_SCRIPT_DATA, [](device& d) { d.exec_driver_script(); }, false, false,
-       info, "", "", P + "get_script_data: error ", false},
-      {"set_script_data", command_type::SET_SCRIPT_DATA, [](device& d) { d.exec_driver_script(); }, false, false,
-       info, "", "", P + "set_script_data: error "},
+      {"get_script_data", command_type::GET_SCRIPT_DATA, [](device& d) { d.exec_driver_script(); }, false, false, info,
+       "", "", P + "get_script_data: error ", false},
+      {"set_script_data", command_type::SET_SCRIPT_DATA, [](device& d) { d.exec_driver_script(); }, false, false, info,
+       "", "", P + "set_script_data: error "},
   };
   ASSERT_EQ(rows.size(), 28u);
 

@@ -1,10 +1,10 @@
 // JSON tasks and driver scripts: the device fetches the task or script from the command actor,
 // runs it in its engine and stores the result back; the engine's answer is the error state.
+#include <gtest/gtest.h>
+
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "device/missing_engine.h"
 #include "device_test_support.h"
@@ -56,7 +56,8 @@ std::string text_value(const std::string& payload) {
 class device_scripts : public ts::test::device_fixture {
  protected:
   device& scripted() {
-    device& d = make_device([this](device&, ts::logger::logger_base&) { return std::make_unique<scripted_engine>(engine); });
+    device& d =
+        make_device([this](device&, ts::logger::logger_base&) { return std::make_unique<scripted_engine>(engine); });
     EXPECT_EQ(d.set_settings(R"({"Model": 500, "Port": 2, "IPAddress": "127.0.0.1", "IPPort": 5999,
                                  "ScriptsPath": "/opt/scripts"})"),
               0);

@@ -1,10 +1,10 @@
 // The device object: its command path, opening and closing, service mode, the connection
 // flags, the error state, parameters and settings, against a scripted register.
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "device_test_support.h"
 #include "libkvit.h"
@@ -21,8 +21,8 @@ using ts::test::reply;
 
 using device_test = ts::test::device_fixture;
 
-constexpr int OPEN_CONNECTION = 0, CLOSE_CONNECTION = 1, OCCUPY = 2, UNOCCUPY = 3, SERVICE_MODE = 4,
-              ALL_DEVICES = 5, OPEN_DEVICE = 19, CLOSE_DEVICE = 20;
+constexpr int OPEN_CONNECTION = 0, CLOSE_CONNECTION = 1, OCCUPY = 2, UNOCCUPY = 3, SERVICE_MODE = 4, ALL_DEVICES = 5,
+              OPEN_DEVICE = 19, CLOSE_DEVICE = 20;
 
 TEST_F(device_test, a_new_device_has_no_error_and_is_closed) {
   device& d = make_device();
@@ -46,7 +46,8 @@ TEST_F(device_test, each_command_operation_sends_its_command_type_with_an_empty_
     std::function<int(device&)> call;
   };
   const std::vector<row> rows = {
-      {"sale_of_labeled_products", 91, "sale_of_labeled_products", [](device& d) { return d.sale_of_labeled_products(); }},
+      {"sale_of_labeled_products", 91, "sale_of_labeled_products",
+       [](device& d) { return d.sale_of_labeled_products(); }},
       {"beep", 21, "beep", [](device& d) { return d.beep(); }},
       {"query_data", 22, "query_data", [](device& d) { return d.query_data(); }},
       {"fn_query_data", 23, "fn_query_data", [](device& d) { return d.fn_query_data(); }},
@@ -215,8 +216,13 @@ struct open_case {
 TEST_F(device_test, open_connects_occupies_and_opens_and_undoes_what_a_failure_leaves) {
   const std::vector<open_case> cases = {
       {"all answer 0", {}, {OPEN_CONNECTION, OCCUPY, OPEN_DEVICE}, 0, true, true, 0},
-      {"no connection", {{command_type::OPEN_CONNECTION, reply(error::port_not_available)}}, {OPEN_CONNECTION}, -1,
-       false, false, 4},
+      {"no connection",
+       {{command_type::OPEN_CONNECTION, reply(error::port_not_available)}},
+       {OPEN_CONNECTION},
+       -1,
+       false,
+       false,
+       4},
       {"occupy refused",
        {{command_type::OCCUPY_DEVICE, reply(error::value(55))}},
        {OPEN_CONNECTION, OCCUPY, CLOSE_CONNECTION},
@@ -320,10 +326,18 @@ TEST_F(device_test, close_runs_every_step_and_keeps_the_first_failure) {
   const std::vector<close_case> cases = {
       {"plain", false, {}, {CLOSE_DEVICE, UNOCCUPY, CLOSE_CONNECTION}, 0, 0},
       {"service mode is left first", true, {}, {SERVICE_MODE, CLOSE_DEVICE, UNOCCUPY, CLOSE_CONNECTION}, 0, 0},
-      {"close refused", false, {{command_type::CLOSE_DEVICE, reply(error::value(15))}},
-       {CLOSE_DEVICE, UNOCCUPY, CLOSE_CONNECTION}, -1, 15},
-      {"register gone", false, {{command_type::CLOSE_DEVICE, no_reply()}, {command_type::UNOCCUPY_DEVICE, no_reply()}},
-       {CLOSE_DEVICE, UNOCCUPY, CLOSE_CONNECTION}, -1, 6},
+      {"close refused",
+       false,
+       {{command_type::CLOSE_DEVICE, reply(error::value(15))}},
+       {CLOSE_DEVICE, UNOCCUPY, CLOSE_CONNECTION},
+       -1,
+       15},
+      {"register gone",
+       false,
+       {{command_type::CLOSE_DEVICE, no_reply()}, {command_type::UNOCCUPY_DEVICE, no_reply()}},
+       {CLOSE_DEVICE, UNOCCUPY, CLOSE_CONNECTION},
+       -1,
+       6},
       {"connection gone already",
        false,
        {{command_type::UNOCCUPY_DEVICE, reply(error::device_not_found)},
@@ -533,7 +547,8 @@ TEST_F(device_test, passwords_never_reach_the_log) {
   d.set_single_setting(QStringLiteral("AccessPassword"), QStringLiteral("single-secret"));
   d.get_single_setting(QStringLiteral("AccessPassword"));
   d.apply_single_settings();
-  d.set_settings(R"({"Model": 500, "Port": 2, "IPAddress": "127.0.0.1", "IPPort": 5999, "UserPassword": "json-secret"})");
+  d.set_settings(
+      R"({"Model": 500, "Port": 2, "IPAddress": "127.0.0.1", "IPPort": 5999, "UserPassword": "json-secret"})");
   d.set_settings(R"({"UserPassword": "broken-secret")");
   EXPECT_NE(d.get_settings().toStdString().find("json-secret"), std::string::npos) << "the caller gets them whole";
   ASSERT_EQ(d.open(), 0);

@@ -3,6 +3,8 @@
 // Fakes the device tests share: a logger that keeps its lines, short time-outs, and a register
 // behind a scripted device-manager actor that records every request and answers it as told.
 
+#include <QString>
+#include <caf/all.hpp>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -13,9 +15,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <QString>
-#include <caf/all.hpp>
 
 #include "command/command_type.h"
 #include "dictionary/error.h"
@@ -128,10 +127,10 @@ inline caf::behavior scripted_manager(caf::stateful_actor<std::vector<caf::respo
 }  // namespace ts::test
 
 // ---------------------------------------------------------------------------------------------
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
-
-#include <gtest/gtest.h>
 
 #include "device/device.h"
 #include "support/fixed_paths.h"
@@ -148,7 +147,6 @@ inline constexpr const char* loopback_settings =
 // settings in its settings folder.
 class device_fixture : public ::testing::Test {
  protected:
-
   device_fixture() {
     std::ofstream(folder.path() / "settings.json") << loopback_settings;
     manager = system.system().spawn(scripted_manager, reg);

@@ -1,6 +1,10 @@
 // The devices manager: the registry of devices and the shared actor chain it starts with the
 // first device and ends with the last, against fake chain actors that record what they are
 // asked and answer as scripted. Whatever fails, no actor may be left running.
+#include "device/devices_manager.h"
+
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -13,10 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "command/command_spawn_base.h"
-#include "device/devices_manager.h"
 #include "device_test_support.h"
 #include "link/device_manager_spawn.h"
 #include "link/device_manager_spawn_base.h"
@@ -389,7 +390,8 @@ TEST_F(devices_manager_test, a_teardown_runs_every_step_whatever_fails_and_alway
   for (const char* line : {"Ошибка закрытия устройства", "Ошибка освобождения устройства", "Ошибка закрытия соединения",
                            "Ошибка удаления соединения", "Ошибка удаления device_manager"})
     EXPECT_TRUE(log.has(-1, std::string("[devices_manager] ") + line)) << line << "\n" << log.all();
-  EXPECT_TRUE(log.has(-1, "[devices_manager]  req_unoccupy: result 107 [Нет устройства, обрабатывающего данную команду]"));
+  EXPECT_TRUE(
+      log.has(-1, "[devices_manager]  req_unoccupy: result 107 [Нет устройства, обрабатывающего данную команду]"));
   EXPECT_EQ(log.count("[devices_manager] req_close_device: error "), 1u) << log.all();
   EXPECT_TRUE(no_actor_left()) << "a device-manager actor that did not end by request ends by exit";
 }

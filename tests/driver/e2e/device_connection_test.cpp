@@ -4,6 +4,7 @@
 // connection, a connection that drops while open, and a register that stops answering before
 // its handle is destroyed.
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -20,8 +21,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "libkvit.h"
 #include "support/temp_dir.h"

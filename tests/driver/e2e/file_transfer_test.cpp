@@ -41,8 +41,8 @@ class file_transfer : public ::testing::Test {
     std::string why;
     ASSERT_TRUE(register_.start(&why)) << why;
     ASSERT_EQ(libkvit_create(&handle_), 0);
-    const std::string settings = R"({"Model": 500, "Port": 2, "IPAddress": "127.0.0.1", "IPPort": )" +
-                                 std::to_string(register_.port()) + "}";
+    const std::string settings =
+        R"({"Model": 500, "Port": 2, "IPAddress": "127.0.0.1", "IPPort": )" + std::to_string(register_.port()) + "}";
     ASSERT_EQ(libkvit_set_settings(handle_, wide(settings).c_str()), 0);
     ASSERT_EQ(libkvit_open(handle_), 0);
   }

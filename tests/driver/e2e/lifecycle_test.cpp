@@ -1,5 +1,6 @@
 // Creating and destroying handles through the exported interface.
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <atomic>
@@ -9,8 +10,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "libkvit.h"
 #include "support/temp_dir.h"

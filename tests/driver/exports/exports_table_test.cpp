@@ -1,13 +1,13 @@
 // Every exported function against its row of the interface table (data/exports.tsv): present in
 // the library, the failure value for a value that is not a handle, the device operation it
 // reaches with a live one, its line on standard output and its task's log line.
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "loaded_driver.h"
 
@@ -63,21 +63,23 @@ std::string call(const recording_driver& driver, const export_row& row, libkvit_
   if (s == "int(h,wbuf,int)")
     return std::to_string(as((int (*)(libkvit_handle, wchar_t*, int)) nullptr)(handle, text, 64));
   if (s == "int(h,wstr,int,wstr)")
-    return std::to_string(as((int (*)(libkvit_handle, const wchar_t*, int, const wchar_t*)) nullptr)(
-        handle, in, LIBKVIT_LOG_INFO, in));
+    return std::to_string(
+        as((int (*)(libkvit_handle, const wchar_t*, int, const wchar_t*)) nullptr)(handle, in, LIBKVIT_LOG_INFO, in));
   if (s == "int(h,int,ptr)")
     return std::to_string(as((int (*)(libkvit_handle, int, void*)) nullptr)(handle, 2, nullptr));
-  if (s == "void(h,int,int)") return as((void (*)(libkvit_handle, int, int)) nullptr)(handle, LIBKVIT_PARAM_TEXT, 5), "none";
+  if (s == "void(h,int,int)")
+    return as((void (*)(libkvit_handle, int, int)) nullptr)(handle, LIBKVIT_PARAM_TEXT, 5), "none";
   if (s == "void(h,int,double)")
     return as((void (*)(libkvit_handle, int, double)) nullptr)(handle, LIBKVIT_PARAM_SUM, 1.5), "none";
   if (s == "void(h,int,wstr)")
     return as((void (*)(libkvit_handle, int, const wchar_t*)) nullptr)(handle, LIBKVIT_PARAM_TEXT, in), "none";
   if (s == "void(h,int,int,int,int,int,int,int)")
     return as((void (*)(libkvit_handle, int, int, int, int, int, int, int)) nullptr)(handle, LIBKVIT_PARAM_DATE_TIME,
-                                                                                    2024, 3, 1, 10, 0, 0),
+                                                                                     2024, 3, 1, 10, 0, 0),
            "none";
   if (s == "void(h,int,bytes,int)")
-    return as((void (*)(libkvit_handle, int, const unsigned char*, int)) nullptr)(handle, LIBKVIT_PARAM_BARCODE, data, 3),
+    return as((void (*)(libkvit_handle, int, const unsigned char*, int)) nullptr)(handle, LIBKVIT_PARAM_BARCODE, data,
+                                                                                  3),
            "none";
   if (s == "int(h,int)") return std::to_string(as((int (*)(libkvit_handle, int)) nullptr)(handle, LIBKVIT_PARAM_SUM));
   if (s == "double(h,int)") {
@@ -92,15 +94,14 @@ std::string call(const recording_driver& driver, const export_row& row, libkvit_
                handle, LIBKVIT_PARAM_DATE_TIME, &fields[0], &fields[1], &fields[2], &fields[3], &fields[4], &fields[5]),
            "none";
   if (s == "unsigned(h,int,bbuf,int)")
-    return std::to_string(as((unsigned (*)(libkvit_handle, int, unsigned char*, int)) nullptr)(
-        handle, LIBKVIT_PARAM_BARCODE, bytes, 64));
+    return std::to_string(
+        as((unsigned (*)(libkvit_handle, int, unsigned char*, int)) nullptr)(handle, LIBKVIT_PARAM_BARCODE, bytes, 64));
   if (s == "int(h,wstr)") return std::to_string(as((int (*)(libkvit_handle, const wchar_t*)) nullptr)(handle, in));
   if (s == "int(h,wstr,wbuf,int)")
     return std::to_string(
         as((int (*)(libkvit_handle, const wchar_t*, wchar_t*, int)) nullptr)(handle, L"BaudRate", text, 64));
   if (s == "void(h,wstr,wstr)")
-    return as((void (*)(libkvit_handle, const wchar_t*, const wchar_t*)) nullptr)(handle, L"BaudRate", L"9600"),
-           "none";
+    return as((void (*)(libkvit_handle, const wchar_t*, const wchar_t*)) nullptr)(handle, L"BaudRate", L"9600"), "none";
   if (s == "int(h,bool)") return std::to_string(as((int (*)(libkvit_handle, bool)) nullptr)(handle, true));
   if (s == "int(h,int,wstr)")
     return std::to_string(as((int (*)(libkvit_handle, int, const wchar_t*)) nullptr)(handle, 2, in));

@@ -1,8 +1,8 @@
 // Handles, the driver's run, the caller's log records and the properties dialog.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "loaded_driver.h"
 

@@ -3,14 +3,13 @@
 // A driver library loaded the way a host loads it: dlopen, then each function by its name.
 
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <chrono>
 #include <filesystem>
-#include <thread>
 #include <string>
-
-#include <gtest/gtest.h>
+#include <thread>
 
 #include "libkvit.h"
 #include "recording/recording_api.h"

@@ -1,12 +1,11 @@
 // What the parameter functions hand to the device: values converted exactly, date-times as
 // UTC whatever the machine's zone, and refusals for values that cannot be meant.
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <time.h>
 
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "loaded_driver.h"
 
@@ -42,8 +41,8 @@ TEST_F(parameter_values, date_time_fields_travel_as_utc_seconds_and_come_back_th
       SCOPED_TRACE(std::string(zone) + " " + std::to_string(c.seconds));
       driver.reset();
       KVIT(driver, libkvit_set_param_datetime)(handle, 1012, c.year, c.month, c.day, c.hour, c.minute, c.second);
-      KVIT(driver, libkvit_set_non_printable_param_datetime)(handle, 1012, c.year, c.month, c.day, c.hour, c.minute,
-                                                             c.second);
+      KVIT(driver, libkvit_set_non_printable_param_datetime)
+      (handle, 1012, c.year, c.month, c.day, c.hour, c.minute, c.second);
       const std::string expected = "set_param_datetime(1012," + std::to_string(c.seconds) + ")";
       EXPECT_EQ(driver.calls(), (calls{expected, expected}));
 
@@ -59,9 +58,9 @@ TEST_F(parameter_values, date_time_fields_travel_as_utc_seconds_and_come_back_th
 
 TEST_F(parameter_values, date_time_fields_that_form_no_date_are_refused_and_reach_no_parameter) {
   const std::vector<std::vector<int>> impossible = {
-      {2024, 13, 1, 0, 0, 0}, {2024, 0, 1, 0, 0, 0},   {2024, 1, 32, 0, 0, 0},  {2023, 2, 29, 0, 0, 0},
-      {2024, 1, 1, 24, 0, 0}, {2024, 1, 1, 0, 60, 0},  {2024, 1, 1, 0, 0, 60},  {2024, 1, 1, 0, 0, 61},
-      {2024, 1, 1, -1, 0, 0}, {0, 1, 1, 0, 0, 0},      {10000, 1, 1, 0, 0, 0},
+      {2024, 13, 1, 0, 0, 0}, {2024, 0, 1, 0, 0, 0},  {2024, 1, 32, 0, 0, 0}, {2023, 2, 29, 0, 0, 0},
+      {2024, 1, 1, 24, 0, 0}, {2024, 1, 1, 0, 60, 0}, {2024, 1, 1, 0, 0, 60}, {2024, 1, 1, 0, 0, 61},
+      {2024, 1, 1, -1, 0, 0}, {0, 1, 1, 0, 0, 0},     {10000, 1, 1, 0, 0, 0},
   };
   for (const auto& f : impossible) {
     SCOPED_TRACE(::testing::PrintToString(f));

@@ -1,7 +1,9 @@
 // The production driver as a host links it: what it exports, the operations it answers as not
 // supported, and the driver settings of a device.
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 
+#include <QString>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -10,9 +12,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <QString>
-#include <gtest/gtest.h>
 
 #include "libkvit.h"
 #include "loaded_driver.h"
@@ -173,11 +172,14 @@ TEST_F(device_of_driver, null_texts_and_impossible_values_are_refused_with_error
       {"log tag", [&] { return libkvit_log_write_ex(handle, nullptr, LIBKVIT_LOG_INFO, L"m"); }, -1},
       {"byte count", [&] { return libkvit_set_param_bytearray(handle, LIBKVIT_PARAM_BARCODE, nullptr, -1), -1; }, -1},
       {"bytes", [&] { return libkvit_set_param_bytearray(handle, LIBKVIT_PARAM_BARCODE, nullptr, 3), -1; }, -1},
-      {"month 13", [&] { return libkvit_set_param_datetime(handle, LIBKVIT_PARAM_DATE_TIME, 2024, 13, 1, 0, 0, 0), -1; },
-       -1},
+      {"month 13",
+       [&] { return libkvit_set_param_datetime(handle, LIBKVIT_PARAM_DATE_TIME, 2024, 13, 1, 0, 0, 0), -1; }, -1},
       {"date fields",
-       [&] { return libkvit_get_param_datetime(handle, LIBKVIT_PARAM_DATE_TIME, nullptr, nullptr, nullptr, nullptr,
-                                               nullptr, nullptr), -1; },
+       [&] {
+         return libkvit_get_param_datetime(handle, LIBKVIT_PARAM_DATE_TIME, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                           nullptr),
+                -1;
+       },
        -1},
   };
   for (const auto& r : refusals) {
@@ -195,7 +197,8 @@ TEST_F(device_of_driver, passwords_never_reach_the_log_in_clear) {
   EXPECT_EQ(single_setting(handle, LIBKVIT_SETTING_USER_PASSWORD), "single-secret");
   EXPECT_EQ(libkvit_apply_single_settings(handle), 0);
   EXPECT_EQ(libkvit_set_settings(
-                handle, LR"({"Model": 500, "Port": 2, "IPAddress": "127.0.0.1", "IPPort": 5005, "AccessPassword": "json-secret",
+                handle,
+                LR"({"Model": 500, "Port": 2, "IPAddress": "127.0.0.1", "IPPort": 5005, "AccessPassword": "json-secret",
                         "UserPassword": "json-secret"})"),
             0);
   EXPECT_NE(settings(handle).find("json-secret"), std::string::npos) << "the caller gets its settings whole";

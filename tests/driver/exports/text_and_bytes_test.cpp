@@ -1,11 +1,11 @@
 // How texts and byte values leave the driver: into the caller's buffer when they fit, with the
 // size needed as the result either way.
+#include <gtest/gtest.h>
+
 #include <cwchar>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "loaded_driver.h"
 
@@ -19,25 +19,25 @@ struct text_getter {
 };
 
 const std::vector<text_getter> text_getters = {
-    {"libkvit_error_description",
-     [](const ts::test::recording_driver& d, libkvit_handle h, wchar_t* b, int s) { return KVIT(d, libkvit_error_description)(h, b, s); }},
-    {"libkvit_get_param_str",
-     [](const ts::test::recording_driver& d, libkvit_handle h, wchar_t* b, int s) { return KVIT(d, libkvit_get_param_str)(h, 1008, b, s); }},
-    {"libkvit_get_settings",
-     [](const ts::test::recording_driver& d, libkvit_handle h, wchar_t* b, int s) { return KVIT(d, libkvit_get_settings)(h, b, s); }},
+    {"libkvit_error_description", [](const ts::test::recording_driver& d, libkvit_handle h, wchar_t* b,
+                                     int s) { return KVIT(d, libkvit_error_description)(h, b, s); }},
+    {"libkvit_get_param_str", [](const ts::test::recording_driver& d, libkvit_handle h, wchar_t* b,
+                                 int s) { return KVIT(d, libkvit_get_param_str)(h, 1008, b, s); }},
+    {"libkvit_get_settings", [](const ts::test::recording_driver& d, libkvit_handle h, wchar_t* b,
+                                int s) { return KVIT(d, libkvit_get_settings)(h, b, s); }},
     {"libkvit_get_single_setting",
      [](const ts::test::recording_driver& d, libkvit_handle h, wchar_t* b, int s) {
        return KVIT(d, libkvit_get_single_setting)(h, LIBKVIT_SETTING_PORT, b, s);
      }},
-    {"libkvit_get_device_list",
-     [](const ts::test::recording_driver& d, libkvit_handle h, wchar_t* b, int s) { return KVIT(d, libkvit_get_device_list)(h, b, s); }},
+    {"libkvit_get_device_list", [](const ts::test::recording_driver& d, libkvit_handle h, wchar_t* b,
+                                   int s) { return KVIT(d, libkvit_get_device_list)(h, b, s); }},
 };
 
 struct text_case {
   const char* what;
-  std::string text;     // UTF-8
-  std::wstring wide;    // the same text in the interface's wide characters
-  int size;             // the size passed; the buffer has room for 16 in any case
+  std::string text;   // UTF-8
+  std::wstring wide;  // the same text in the interface's wide characters
+  int size;           // the size passed; the buffer has room for 16 in any case
   bool null_buffer;
   int result;
   bool written;

@@ -1,11 +1,11 @@
 #include "library/bounded_channel.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <chrono>
 #include <future>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "library/library.h"
 
@@ -17,10 +17,10 @@ using ts::driver::channel_op_status;
 // Gives a blocked operation the time to really block before the test looks.
 constexpr auto settle = 100ms;
 
-
 TEST(bounded_channel, task_channel_holds_1023_tasks_and_blocks_the_1024th_until_one_is_taken) {
   ts::driver::task_channel channel;
-  for (int i = 0; i < 1023; ++i) ASSERT_EQ(channel.push([](auto&, auto&) { return std::any(); }), channel_op_status::success);
+  for (int i = 0; i < 1023; ++i)
+    ASSERT_EQ(channel.push([](auto&, auto&) { return std::any(); }), channel_op_status::success);
   EXPECT_EQ(channel.size(), 1023u);
 
   std::atomic<bool> pushed{false};

@@ -1,9 +1,9 @@
 #include "library/injector.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "device/devices_manager_base.h"
 #include "library/app_info.h"

@@ -1,13 +1,13 @@
 #include "library/library.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <chrono>
 #include <future>
 #include <stdexcept>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "device/devices_manager_base.h"
 #include "logger/logger_base.h"
@@ -53,9 +53,8 @@ class library_run : public ::testing::Test {
   }
 
   int serial_of_running_graph() {
-    return lib.call<int>([](devices_manager_base& d, logger_base&) -> std::any {
-      return static_cast<counting_devices&>(d).serial;
-    }, -1);
+    return lib.call<int>(
+        [](devices_manager_base& d, logger_base&) -> std::any { return static_cast<counting_devices&>(d).serial; }, -1);
   }
 
   std::vector<std::string> log_lines() { return ts::test::read_lines(dir.path() / "logs" / "tessel_driver.log"); }
@@ -123,10 +122,12 @@ TEST_F(library_run, every_one_of_many_concurrent_callers_gets_its_own_result) {
 TEST_F(library_run, a_call_made_on_the_driver_thread_runs_inline_instead_of_waiting_for_itself) {
   ASSERT_TRUE(lib.start());
   auto outer = std::async(std::launch::async, [&] {
-    return lib.call<int>([this](auto&, auto&) -> std::any {
-      EXPECT_TRUE(lib.on_driver_thread());
-      return lib.call<int>([](auto&, auto&) -> std::any { return 5; }, -1) + 1;
-    }, -1);
+    return lib.call<int>(
+        [this](auto&, auto&) -> std::any {
+          EXPECT_TRUE(lib.on_driver_thread());
+          return lib.call<int>([](auto&, auto&) -> std::any { return 5; }, -1) + 1;
+        },
+        -1);
   });
   ASSERT_EQ(outer.wait_for(10s), std::future_status::ready) << "re-entry deadlocked";
   EXPECT_EQ(outer.get(), 6);
@@ -141,7 +142,8 @@ TEST_F(library_run, a_task_that_throws_or_answers_another_type_gives_the_failure
   EXPECT_EQ(lib.call<int>([](auto&, auto&) -> std::any { return 0; }, -1), 0) << "0 is a real result, not a fallback";
   lib.stop();
   bool logged = false;
-  for (const auto& line : log_lines()) logged |= line.find("[error] [library] task exception: boom") != std::string::npos;
+  for (const auto& line : log_lines())
+    logged |= line.find("[error] [library] task exception: boom") != std::string::npos;
   EXPECT_TRUE(logged);
 }
 
@@ -149,11 +151,13 @@ TEST_F(library_run, stop_lets_the_task_in_flight_finish_and_its_caller_gets_its_
   ASSERT_TRUE(lib.start());
   std::promise<void> started;
   auto slow = std::async(std::launch::async, [&] {
-    return lib.call<int>([&](auto&, auto&) -> std::any {
-      started.set_value();
-      std::this_thread::sleep_for(200ms);
-      return 42;
-    }, -1);
+    return lib.call<int>(
+        [&](auto&, auto&) -> std::any {
+          started.set_value();
+          std::this_thread::sleep_for(200ms);
+          return 42;
+        },
+        -1);
   });
   started.get_future().wait();
   lib.stop();
@@ -171,15 +175,13 @@ TEST_F(library_run, a_graph_that_cannot_be_built_leaves_a_run_whose_calls_fail_c
   lib.set_root_component(std::move(components));
   ASSERT_TRUE(lib.start());
   void* handle = nullptr;
-  EXPECT_EQ(lib.call<int>([&](devices_manager_base& d, auto&) -> std::any { return d.create_device("1", &handle); }, -9),
-            -1);
+  EXPECT_EQ(
+      lib.call<int>([&](devices_manager_base& d, auto&) -> std::any { return d.create_device("1", &handle); }, -9), -1);
   EXPECT_EQ(handle, nullptr);
   EXPECT_EQ(lib.call<unsigned>([](devices_manager_base& d, auto&) -> std::any { return unsigned(d.size()); }, 9u), 0u);
 }
 
-TEST(library, version_text_is_joined_from_the_version_numbers) {
-  EXPECT_EQ(library::instance().version(), "1.2.40");
-}
+TEST(library, version_text_is_joined_from_the_version_numbers) { EXPECT_EQ(library::instance().version(), "1.2.40"); }
 
 TEST(library, the_context_is_kept_as_given) {
   int marker = 0;

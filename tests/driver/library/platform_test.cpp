@@ -1,11 +1,10 @@
 #include "library/platform.h"
 
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-
-#include <gtest/gtest.h>
 
 #include "support/temp_dir.h"
 
@@ -35,7 +34,9 @@ TEST(utf8_from_wide, converts_every_plane) {
       {L"libkvit", "libkvit"},
       {L"Привет", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"},
       {L"\u20AC", "\xE2\x82\xAC"},
-      {L"a\U0001F600b", "a\xF0\x9F\x98\x80" "b"},
+      {L"a\U0001F600b",
+       "a\xF0\x9F\x98\x80"
+       "b"},
   };
   for (const auto& r : rows) EXPECT_EQ(ts::utf8_from_wide(r.wide), r.utf8);
 }

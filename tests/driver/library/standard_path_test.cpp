@@ -1,9 +1,9 @@
 #include "library/standard_path.h"
 
-#include <cstdlib>
+#include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <gtest/gtest.h>
+#include <cstdlib>
 
 #include "library/app_info.h"
 #include "support/temp_dir.h"

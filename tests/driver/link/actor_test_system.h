@@ -1,12 +1,11 @@
 #pragma once
 
+#include <caf/all.hpp>
 #include <chrono>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <caf/all.hpp>
 
 #include "link/caf_system.h"
 #include "link/type_ids.h"

@@ -1,13 +1,13 @@
 #include "link/caf_system.h"
 
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <caf/all.hpp>
 #include <caf/io/all.hpp>
-#include <gtest/gtest.h>
 
 #include "link/type_ids.h"
 

@@ -4,13 +4,12 @@
 // interfaces that report every message to an observer and answer their init and terminate
 // requests as a script says.
 
+#include <caf/all.hpp>
 #include <chrono>
 #include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <caf/all.hpp>
 
 #include "command/command_spawn_base.h"
 #include "link/caf_system.h"

@@ -1,11 +1,11 @@
 #include "link/device_manager_actor.h"
 
+#include <gtest/gtest.h>
+
+#include <caf/all.hpp>
 #include <chrono>
 #include <string>
 #include <vector>
-
-#include <caf/all.hpp>
-#include <gtest/gtest.h>
 
 #include "actor_test_system.h"
 #include "device_manager_actor_probes.h"
@@ -67,8 +67,11 @@ class device_manager_actor_test : public ::testing::Test {
   // The next (role, message) a child reports.
   std::pair<std::string, caf::message> reported(std::chrono::milliseconds limit = 3s) {
     std::pair<std::string, caf::message> got;
-    observer_->receive([&](const std::string& role, const caf::message& m) { got = {role, m}; },
-                       caf::after(limit) >> [] {});
+    observer_->receive(
+        [&](const std::string& role, const caf::message& m) {
+          got = {role, m};
+        },
+        caf::after(limit) >> [] {});
     return got;
   }
 
@@ -89,7 +92,8 @@ class device_manager_actor_test : public ::testing::Test {
   ts::test::probe_spawn<ts::driver::buffer_task_spawn_base> buffer_task_spawn_{world_, "buffer_task"};
   ts::test::probe_spawn<ts::driver::command_spawn_base> command_spawn_{world_, "command"};
   ts::test::probe_spawn<ts::driver::ofd_spawn_base> ofd_spawn_{world_, "ofd"};
-  ts::driver::device_manager_spawn spawner_{system_, logger_, timeouts_, buffer_task_spawn_, command_spawn_, ofd_spawn_};
+  ts::driver::device_manager_spawn spawner_{system_,        logger_,   timeouts_, buffer_task_spawn_,
+                                            command_spawn_, ofd_spawn_};
   caf::scoped_actor self_{system_.system()};
   caf::scoped_actor observer_{system_.system()};
   caf::scoped_actor main_client_{system_.system()};
@@ -152,11 +156,9 @@ TEST_F(device_manager_actor_test, commands_go_to_the_main_client_or_to_the_comma
     auto pending = device->request(actor_, 5s, ts::req_from_device_atom_v, std::string("1"), type, std::string("d"));
     if (r.main_client) {
       bool routed = false;
-      main_client_->receive(
-          [&](ts::req_device_cmd_atom, const std::string& uid, command_type t, const std::string& data) {
-            routed = uid == "1" && t == type && data == "d";
-          },
-          caf::after(3s) >> [] {});
+      main_client_->receive([&](ts::req_device_cmd_atom, const std::string& uid, command_type t,
+                                const std::string& data) { routed = uid == "1" && t == type && data == "d"; },
+                            caf::after(3s) >> [] {});
       EXPECT_TRUE(routed);
     } else {
       auto [role, m] = reported();
@@ -242,10 +244,10 @@ TEST_F(device_manager_actor_test, a_child_that_never_answers_its_init_ends_the_s
     const char* role;
     const char* log_line;
   };
-  for (const failing_child& f : std::vector<failing_child>{
-           {"command", "[device_manager]: ошибка инициализации COMMAND: error="},
-           {"ofd", "[device_manager]: ошибка инициализации OFD: error="},
-           {"buffer_task", "[device_manager]: ошибка инициализации BUFFER_TASK: error="}}) {
+  for (const failing_child& f :
+       std::vector<failing_child>{{"command", "[device_manager]: ошибка инициализации COMMAND: error="},
+                                  {"ofd", "[device_manager]: ошибка инициализации OFD: error="},
+                                  {"buffer_task", "[device_manager]: ошибка инициализации BUFFER_TASK: error="}}) {
     SCOPED_TRACE(f.role);
     TearDown();
     world_.spawned.clear();
@@ -327,8 +329,8 @@ TEST_F(device_manager_actor_test, terminate_ends_the_actor_and_the_actors_of_reg
   ASSERT_EQ(ask(ts::init_device_atom_v, std::string("1")).code, error::ok);
   self_->monitor(actor_);
   bool answered = false;
-  self_->request(actor_, 5s, ts::terminate_atom_v).receive([&](error::value c) { answered = c == error::ok; },
-                                                             [](caf::error&) {});
+  self_->request(actor_, 5s, ts::terminate_atom_v)
+      .receive([&](error::value c) { answered = c == error::ok; }, [](caf::error&) {});
   EXPECT_TRUE(answered);
   bool down = false;
   self_->receive([&](caf::down_msg&) { down = true; }, caf::after(3s) >> [] {});
@@ -361,8 +363,9 @@ TEST(device_manager_actor_register_actors, register_actors_take_part_in_the_chai
       .receive([](error::value) {}, [](caf::error&) { ADD_FAILURE(); });
   auto ask = [&](auto... xs) {
     error::value code = error::unknown;
-    self->request(actor, 5s, xs...).receive([&](error::value c, const std::string&) { code = c; },
-                                            [](caf::error&) { ADD_FAILURE() << "request failed"; });
+    self->request(actor, 5s, xs...)
+        .receive([&](error::value c, const std::string&) { code = c; },
+                 [](caf::error&) { ADD_FAILURE() << "request failed"; });
     return code;
   };
   EXPECT_EQ(ask(ts::init_device_atom_v, std::string("1")), error::ok);
@@ -371,8 +374,7 @@ TEST(device_manager_actor_register_actors, register_actors_take_part_in_the_chai
             error::ok);
   EXPECT_EQ(ask(ts::req_from_device_atom_v, std::string("1"), command_type::READ_MODEL_FLAGS, std::string()),
             error::ok);
-  EXPECT_EQ(ask(ts::req_from_device_atom_v, std::string("1"), command_type::BEEP, std::string()),
-            error::not_supported);
+  EXPECT_EQ(ask(ts::req_from_device_atom_v, std::string("1"), command_type::BEEP, std::string()), error::not_supported);
   EXPECT_EQ(ask(ts::terminate_device_atom_v, std::string("1")), error::ok);
   self->request(actor, 5s, ts::terminate_atom_v).receive([](error::value) {}, [](caf::error&) { ADD_FAILURE(); });
 }

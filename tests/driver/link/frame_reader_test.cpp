@@ -1,9 +1,9 @@
 #include "link/frame_reader.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "byte_text.h"
 #include "link/frame_codec.h"

@@ -1,14 +1,14 @@
 // The driver's shared chain (device-manager actor, main client, package actor, transport and a
 // serial or TCP link) against the register emulator, over loopback TCP and over a pty.
-#include <chrono>
-#include <fstream>
-#include <string>
-#include <vector>
+#include <gtest/gtest.h>
 
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <caf/all.hpp>
-#include <gtest/gtest.h>
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "actor_test_system.h"
 #include "device_manager_actor_probes.h"
@@ -126,12 +126,13 @@ class chain {
   ts::test::probe_spawn<ts::driver::buffer_task_spawn_base> buffer_task_spawn_{world_, "buffer_task"};
   std::unique_ptr<ts::driver::command_spawn_base> command_spawn_ =
       ts::driver::command_spawn_component(system_, logger, timeouts_);
-  std::unique_ptr<ts::driver::ofd_spawn_base> ofd_spawn_ = ts::driver::get_ofd_spawn_component(system_, logger, timeouts_);
+  std::unique_ptr<ts::driver::ofd_spawn_base> ofd_spawn_ =
+      ts::driver::get_ofd_spawn_component(system_, logger, timeouts_);
   ts::tcp_spawn tcp_spawn_{system_, logger, 2000ms};
   ts::serial_spawn serial_spawn_{system_, logger};
   ts::transport_spawn transport_spawn_{system_, logger};
   ts::protobuf_package_spawn package_spawn_{system_, logger};
-  ts::driver::device_manager_spawn device_manager_spawn_{system_,          logger, timeouts_, buffer_task_spawn_,
+  ts::driver::device_manager_spawn device_manager_spawn_{system_,         logger,     timeouts_, buffer_task_spawn_,
                                                          *command_spawn_, *ofd_spawn_};
   ts::driver::main_client_spawn main_client_spawn_{system_, logger, timeouts_, serial_spawn_, tcp_spawn_};
   caf::scoped_actor self_{system_.system()};
@@ -151,8 +152,8 @@ std::string interface_of(ts::protobuf::interface_type type, const std::string& d
 
 std::unique_ptr<ts::kkt_emulator::emulator> start_emulator(carrier c, std::vector<std::string> uids = {"1"}) {
   ts::kkt_emulator::options options;
-  options.transport = c == carrier::tcp ? ts::kkt_emulator::options::carrier::tcp
-                                        : ts::kkt_emulator::options::carrier::pty;
+  options.transport =
+      c == carrier::tcp ? ts::kkt_emulator::options::carrier::tcp : ts::kkt_emulator::options::carrier::pty;
   options.uids = std::move(uids);
   auto emulator = std::make_unique<ts::kkt_emulator::emulator>(options);
   std::string error;
@@ -235,7 +236,7 @@ TEST_P(link_chain, opens_occupies_exchanges_commands_and_files_unoccupies_and_cl
     digest.set_chunk_size(static_cast<int>(content.size()));
     EXPECT_EQ(c.device(command_type::UPLOAD_FILE, digest.SerializeAsString()).code, error::ok);
     std::string downloaded;
-    for (int offset = 0;; ) {
+    for (int offset = 0;;) {
       ts::protobuf::driver::param_file_download p;
       p.set_offset(offset);
       const outcome piece = c.device(command_type::DOWNLOAD_FILE, p.SerializeAsString());
@@ -266,9 +267,8 @@ TEST_P(link_chain, opens_occupies_exchanges_commands_and_files_unoccupies_and_cl
     EXPECT_EQ(c.stop("1").code, error::ok);
   }
   const std::vector<std::string> expected = {
-      "occupy:0",      "device_cmd",    "device_cmd",    "device_cmd",  "device_cmd",  "upload_file",
-      "upload_file",   "upload_file",   "download_file", "download_file", "occupy:1",  "get_devices",
-      "unoccupy:1",    "unoccupy:0"};
+      "occupy:0",    "device_cmd",    "device_cmd",    "device_cmd", "device_cmd",  "upload_file", "upload_file",
+      "upload_file", "download_file", "download_file", "occupy:1",   "get_devices", "unoccupy:1",  "unoccupy:0"};
   EXPECT_EQ(requests_seen(*emulator), expected);
   if (GetParam() == carrier::tcp) {
     EXPECT_TRUE(emulator->wait_for(
@@ -285,10 +285,10 @@ struct fault_case {
   fault kind;
   int param;
   std::string text;
-  bool answered;            // the occupy request still gets its answer
-  error::value code;        // ... with this code
-  const char* log_line;     // a line the driver writes; empty: none expected
-  error::value next_code;   // what an UNOCCUPY_DEVICE gets afterwards
+  bool answered;           // the occupy request still gets its answer
+  error::value code;       // ... with this code
+  const char* log_line;    // a line the driver writes; empty: none expected
+  error::value next_code;  // what an UNOCCUPY_DEVICE gets afterwards
 };
 
 void PrintTo(const fault_case& f, std::ostream* out) { *out << f.name; }
@@ -345,12 +345,13 @@ const std::vector<fault_case> fault_cases = {
      "[main_client_actor] req_close_connection_atom", error::device_not_found},
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    switches, link_chain_faults,
-    ::testing::Combine(::testing::Values(carrier::tcp, carrier::pty), ::testing::ValuesIn(fault_cases)),
-    [](const ::testing::TestParamInfo<std::tuple<carrier, fault_case>>& info) {
-      return std::string(std::get<0>(info.param) == carrier::tcp ? "tcp_" : "pty_") + std::get<1>(info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(switches, link_chain_faults,
+                         ::testing::Combine(::testing::Values(carrier::tcp, carrier::pty),
+                                            ::testing::ValuesIn(fault_cases)),
+                         [](const ::testing::TestParamInfo<std::tuple<carrier, fault_case>>& info) {
+                           return std::string(std::get<0>(info.param) == carrier::tcp ? "tcp_" : "pty_") +
+                                  std::get<1>(info.param).name;
+                         });
 
 TEST_P(link_chain, buffered_task_faults_reach_the_buffered_task_actor_as_sent) {
   const auto emulator = start_emulator(GetParam());

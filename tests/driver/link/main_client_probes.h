@@ -3,14 +3,13 @@
 // Links for the main client's tests: fake serial and TCP spawners whose links report every
 // message to an observer, and whose calls are recorded.
 
+#include <caf/all.hpp>
 #include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
-
-#include <caf/all.hpp>
 
 #include "link/caf_system.h"
 #include "link/serial_spawn_base.h"

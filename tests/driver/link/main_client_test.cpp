@@ -1,17 +1,16 @@
-#include "link/main_client_actor.h"
+#include <gtest/gtest.h>
 
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <caf/all.hpp>
 #include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include <QByteArray>
-#include <QCryptographicHash>
-#include <caf/all.hpp>
-#include <gtest/gtest.h>
-
 #include "actor_test_system.h"
 #include "device_manager_actor_probes.h"
+#include "link/main_client_actor.h"
 #include "link/main_client_spawn.h"
 #include "main_client_probes.h"
 #include "support/recording_logger.h"
@@ -44,8 +43,9 @@ class main_client_test : public ::testing::Test {
   void SetUp() override {
     client_ = spawner_.spawn();
     bool ok = false;
-    self_->request(client_, 5s, ts::init_atom_v, caf::actor_cast<caf::actor>(dm_), caf::actor_cast<caf::actor>(package_),
-                   caf::actor_cast<caf::actor>(transport_))
+    self_
+        ->request(client_, 5s, ts::init_atom_v, caf::actor_cast<caf::actor>(dm_), caf::actor_cast<caf::actor>(package_),
+                  caf::actor_cast<caf::actor>(transport_))
         .receive([&](error::value c) { ok = c == error::ok; }, [](caf::error&) {});
     ASSERT_TRUE(ok);
   }
@@ -91,8 +91,11 @@ class main_client_test : public ::testing::Test {
   // The next message some link received: (link, message).
   std::pair<caf::actor, caf::message> to_link(std::chrono::milliseconds limit = 3s) {
     std::pair<caf::actor, caf::message> got;
-    links_->receive([&](const caf::actor& link, const caf::message& m) { got = {link, m}; },
-                    caf::after(limit) >> [] {});
+    links_->receive(
+        [&](const caf::actor& link, const caf::message& m) {
+          got = {link, m};
+        },
+        caf::after(limit) >> [] {});
     return got;
   }
 
@@ -186,12 +189,12 @@ TEST_F(main_client_test, interface_ids_follow_the_last_interface_opened) {
   struct step {
     const char* uid;
     bool open;
-    int port;  // the setting
+    int port;                 // the setting
     const char* expected_id;  // the id the new link was spawned with
   };
   const std::vector<step> steps = {
-      {"a", true, 1, "1"}, {"b", true, 2, "2"}, {"b", false, 2, ""}, {"c", true, 3, "2"},
-      {"a", false, 1, ""}, {"d", true, 4, "3"},
+      {"a", true, 1, "1"}, {"b", true, 2, "2"}, {"b", false, 2, ""},
+      {"c", true, 3, "2"}, {"a", false, 1, ""}, {"d", true, 4, "3"},
   };
   for (const auto& s : steps) {
     SCOPED_TRACE(std::string(s.uid) + (s.open ? " open" : " close"));
@@ -461,8 +464,8 @@ TEST_F(main_client_test, opening_a_slow_link_does_not_hold_up_other_registers) {
 TEST_F(main_client_test, a_link_that_comes_up_after_terminate_is_ended) {
   command("1", command_type::OPEN_CONNECTION, interface_data(TCP, "slow:5005"));
   bool answered = false;
-  self_->request(client_, 5s, ts::terminate_atom_v).receive([&](error::value c) { answered = c == error::ok; },
-                                                              [](caf::error&) {});
+  self_->request(client_, 5s, ts::terminate_atom_v)
+      .receive([&](error::value c) { answered = c == error::ok; }, [](caf::error&) {});
   EXPECT_TRUE(answered);
   const device_reply r = reply();  // the waiting register hears that its port did not open
   EXPECT_EQ(r.code, error::port_not_available);
@@ -566,8 +569,8 @@ TEST_F(main_client_test, terminate_removes_every_interface_and_ends) {
   ASSERT_EQ(links.size(), 2u);
   self_->monitor(client_);
   bool answered = false;
-  self_->request(client_, 5s, ts::terminate_atom_v).receive([&](error::value c) { answered = c == error::ok; },
-                                                              [](caf::error&) {});
+  self_->request(client_, 5s, ts::terminate_atom_v)
+      .receive([&](error::value c) { answered = c == error::ok; }, [](caf::error&) {});
   EXPECT_TRUE(answered);
   for (const auto& link : links) EXPECT_TRUE(link_goes_down(link));
   EXPECT_EQ(logger_.count("[main_client_actor]  intf_id: 1"), 1u);
@@ -583,8 +586,8 @@ TEST(main_client_uninitialised, takes_terminate_before_its_init) {
   ts::test::probe_link_spawn links{system, caf::actor_cast<caf::actor>(self)};
   const caf::actor client = ts::driver::main_client_spawn(system, logger, timeouts, links, links).spawn();
   bool answered = false;
-  self->request(client, 5s, ts::terminate_atom_v).receive([&](error::value c) { answered = c == error::ok; },
-                                                            [](caf::error&) {});
+  self->request(client, 5s, ts::terminate_atom_v)
+      .receive([&](error::value c) { answered = c == error::ok; }, [](caf::error&) {});
   EXPECT_TRUE(answered);
 }
 

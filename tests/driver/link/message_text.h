@@ -1,10 +1,9 @@
 #pragma once
 
+#include <caf/all.hpp>
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include <caf/all.hpp>
 
 #include "byte_text.h"
 

@@ -1,10 +1,10 @@
 #include "link/protobuf_package_actor.h"
 
-#include <string>
-#include <vector>
+#include <gtest/gtest.h>
 
 #include <caf/all.hpp>
-#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 #include "actor_test_system.h"
 #include "byte_text.h"

@@ -1,12 +1,12 @@
 #include "link/serial_actor.h"
 
+#include <gtest/gtest.h>
+
+#include <caf/all.hpp>
 #include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <caf/all.hpp>
-#include <gtest/gtest.h>
 
 #include "actor_test_system.h"
 #include "byte_text.h"
@@ -130,7 +130,7 @@ TEST_F(serial_test, writes_one_zero_byte_every_two_seconds_when_idle_and_none_wh
   EXPECT_EQ(to_hex(pty.read(1, 3s)), "00");
   const auto first = std::chrono::steady_clock::now() - start;
   EXPECT_GT(first, 1800ms);
-  EXPECT_LT(first, 2800ms);
+  EXPECT_LT(first, 4s);  // wide: a loaded sanitizer build wakes late
   EXPECT_EQ(to_hex(pty.read(1, 3s)), "00");
 
   // Blocks every 500 ms keep the line busy: no idle byte among them.

@@ -1,18 +1,17 @@
 #include "link/tcp_connection.h"
 
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <caf/all.hpp>
 #include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <caf/all.hpp>
-#include <gtest/gtest.h>
 
 #include "actor_test_system.h"
 #include "byte_text.h"

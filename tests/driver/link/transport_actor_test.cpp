@@ -1,11 +1,11 @@
 #include "link/transport_actor.h"
 
+#include <gtest/gtest.h>
+
+#include <caf/all.hpp>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <caf/all.hpp>
-#include <gtest/gtest.h>
 
 #include "actor_test_system.h"
 #include "byte_text.h"

@@ -1,5 +1,8 @@
 #include "link/type_ids.h"
 
+#include <gtest/gtest.h>
+
+#include <caf/all.hpp>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -7,9 +10,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-
-#include <caf/all.hpp>
-#include <gtest/gtest.h>
 
 #include "link/caf_system.h"
 

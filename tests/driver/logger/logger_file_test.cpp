@@ -1,12 +1,11 @@
 #include "logger/logger_file.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "library/app_info.h"
 #include "support/fixed_paths.h"
@@ -45,8 +44,7 @@ TEST_F(logger_file_test, writes_each_level_under_its_name_and_nothing_for_unknow
     log.shutdown();
   }
   const std::vector<std::string> expected = {
-      "[info] information", "[warning] warning",       "[error] error",
-      "[debug] level three", "[debug] logger shutdown",
+      "[info] information", "[warning] warning", "[error] error", "[debug] level three", "[debug] logger shutdown",
   };
   std::vector<std::string> got;
   for (const auto& l : lines()) got.push_back(record(l));

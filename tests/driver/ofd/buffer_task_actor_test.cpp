@@ -1,11 +1,11 @@
 #include "ofd/buffer_task_actor.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
-
-#include <gtest/gtest.h>
 
 #include "driver/ofd/buffer_task_fixture.h"
 
@@ -63,10 +63,14 @@ std::vector<transition_case> load_transitions() {
 
 const char* step_name(task_step step) {
   switch (step) {
-    case task_step::stay: return "stay";
-    case task_step::next: return "next";
-    case task_step::fail: return "fail";
-    case task_step::abort_tasks: return "abort";
+    case task_step::stay:
+      return "stay";
+    case task_step::next:
+      return "next";
+    case task_step::fail:
+      return "fail";
+    case task_step::abort_tasks:
+      return "abort";
   }
   return "?";
 }
@@ -105,8 +109,8 @@ TEST(buffer_task_transitions, statuses_outside_the_table_wait_silently) {
 
 struct actor_case {
   transition_case row;
-  task_owner owner;     // owner of the front task
-  std::string front;    // "add", "ack" or "abort"
+  task_owner owner;   // owner of the front task
+  std::string front;  // "add", "ack" or "abort"
 };
 
 std::vector<actor_case> actor_cases() {

@@ -2,14 +2,14 @@
 // package and transport actors, TCP or serial link) against the register emulator and its
 // fault switches. The test plays the register's command actor: it hands the buffered-task actor
 // the requests the command actor would and reads the outcomes the actor hands back.
+#include <gtest/gtest.h>
+
+#include <caf/all.hpp>
 #include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <caf/all.hpp>
-#include <gtest/gtest.h>
 
 #include "driver/link/device_manager_actor_probes.h"
 #include "driver/ofd/buffer_task_fixture.h"
@@ -130,7 +130,7 @@ class chain {
   ts::serial_spawn serial_spawn_{system_, logger};
   ts::transport_spawn transport_spawn_{system_, logger};
   ts::protobuf_package_spawn package_spawn_{system_, logger};
-  ts::driver::device_manager_spawn device_manager_spawn_{system_,         logger,          timeouts_, buffer_task_spawn_,
+  ts::driver::device_manager_spawn device_manager_spawn_{system_,        logger,    timeouts_, buffer_task_spawn_,
                                                          command_spawn_, ofd_spawn_};
   ts::driver::main_client_spawn main_client_spawn_{system_, logger, timeouts_, serial_spawn_, tcp_spawn_};
   caf::scoped_actor self_{system_.system()};
@@ -246,9 +246,10 @@ TEST_P(buffer_task_chain, resets_the_register_runs_requests_and_relays_exchange_
   EXPECT_EQ(got->data, (bytes{0x0A, 0x0B}));
   expect_firmware_read(4);
 
-  const std::vector<std::string> expected{
-      "c4",           "c1 07 df 00 00", "c1 01 01 00 00 56 01 00 00 00 30", "c2 01", "c1 01 02 00 00 9d", "c2 02",
-      "c2 df",        "c1 07 de 00 00", "c1 01 03 00 00 9d",                "c2 03"};
+  const std::vector<std::string> expected{"c4",    "c1 07 df 00 00",    "c1 01 01 00 00 56 01 00 00 00 30",
+                                          "c2 01", "c1 01 02 00 00 9d", "c2 02",
+                                          "c2 df", "c1 07 de 00 00",    "c1 01 03 00 00 9d",
+                                          "c2 03"};
   EXPECT_EQ(requests_seen(*emulator), expected);
   EXPECT_EQ(c->logger.count("request 56 01 00"), 0u) << "the password stays out of the log";
 }

@@ -4,20 +4,20 @@
 // (it sees every register request and answers with the register's status bytes and
 // asynchronous results), the command actor and the OFD actor (they collect outcomes).
 
+#include <gtest/gtest.h>
+
+#include <caf/all.hpp>
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <caf/all.hpp>
-#include <gtest/gtest.h>
-
 #include "driver/link/actor_test_system.h"
-#include "support/recording_logger.h"
 #include "link/timeouts.h"
 #include "link/type_ids.h"
 #include "ofd/buffer_task_actor.h"
+#include "support/recording_logger.h"
 
 namespace ts::test {
 
@@ -91,7 +91,9 @@ class buffer_task_fixture : public ::testing::Test {
   static std::optional<outcome> next_outcome(caf::scoped_actor& owner, std::chrono::milliseconds limit = wait) {
     std::optional<outcome> got;
     owner->receive(
-        [&](command_task_result_atom, driver::error::value code, const bytes& data) { got = outcome{code, data, {}}; },
+        [&](command_task_result_atom, driver::error::value code, const bytes& data) {
+          got = outcome{code, data, {}};
+        },
         [&](command_task_result_atom, driver::error::value code, const bytes& data, driver::task_tag g) {
           got = outcome{code, data, g};
         },

@@ -2,11 +2,11 @@
 // across an abort.
 #include "kkt_emulator/buffered_tasks.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <memory>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "emulator_client.h"
 #include "kkt_emulator/emulator.h"

@@ -3,10 +3,10 @@
 // A bare register-link client for the emulator's tests: writes frames built with the
 // emulator's codec over TCP or a pty and decodes what comes back.
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <arpa/inet.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <termios.h>
@@ -113,8 +113,7 @@ class emulator_client {
                                                             std::chrono::milliseconds limit = std::chrono::seconds(3)) {
     const auto until = std::chrono::steady_clock::now() + limit;
     while (pending_.size() < count) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
       if (left.count() <= 0) break;
       const auto got = read_raw(left);
       if (!got) {

@@ -1,5 +1,6 @@
 // The emulator as a program: started by the test, found through the line it prints, stopped by
 // its pid.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,8 +8,6 @@
 #include <cstdio>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "emulator_client.h"
 #include "support/temp_dir.h"
@@ -120,8 +119,8 @@ TEST(emulator_process, prints_the_pty_it_serves) {
 }
 
 TEST(emulator_process, refuses_unknown_arguments) {
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"--fault", "melt_down"}, {"--tcp", "70000"}, {"--bogus"}}) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--fault", "melt_down"}, {"--tcp", "70000"}, {"--bogus"}}) {
     emulator_process emulator(args);
     EXPECT_EQ(emulator.wait_exit(), 2) << args[0];
   }

@@ -1,15 +1,14 @@
-#include "kkt_emulator/emulator.h"
+#include <gtest/gtest.h>
 
+#include <QByteArray>
+#include <QCryptographicHash>
 #include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <QByteArray>
-#include <QCryptographicHash>
-#include <gtest/gtest.h>
-
 #include "emulator_client.h"
+#include "kkt_emulator/emulator.h"
 #include "kkt_emulator/frame_log.h"
 
 namespace {
@@ -84,12 +83,8 @@ TEST_F(emulator_service, occupation_follows_the_register_state) {
   const std::vector<step> steps = {
       {false, "1", OCCUPY_DEVICE, 622},  // not occupied yet
       {true, "1", OCCUPY_SERVER, 622},   // service mode needs the device occupied
-      {true, "1", OCCUPY_DEVICE, 0},
-      {true, "1", OCCUPY_DEVICE, 621},
-      {true, "1", OCCUPY_SERVER, 0},
-      {true, "1", OCCUPY_SERVER, 621},
-      {false, "1", OCCUPY_SERVER, 0},
-      {false, "1", OCCUPY_DEVICE, 0},
+      {true, "1", OCCUPY_DEVICE, 0},    {true, "1", OCCUPY_DEVICE, 621}, {true, "1", OCCUPY_SERVER, 0},
+      {true, "1", OCCUPY_SERVER, 621},  {false, "1", OCCUPY_SERVER, 0},  {false, "1", OCCUPY_DEVICE, 0},
       {true, "9", OCCUPY_DEVICE, 601},
   };
   for (const auto& s : steps) {
@@ -402,7 +397,8 @@ TEST(emulator_carriers, chunks_carry_frames_and_an_oversize_chunk_can_be_sent) {
   fault_rule r;
   r.kind = fault::oversize_chunk;
   emulator.faults().add(r);
-  raw.write_raw(ts::kkt_emulator::encode_chunk(ts::kkt_emulator::encode_frame(1, occupy_request("2", false).SerializeAsString())));
+  raw.write_raw(ts::kkt_emulator::encode_chunk(
+      ts::kkt_emulator::encode_frame(1, occupy_request("2", false).SerializeAsString())));
   const auto header = raw.read_raw(2s, 4);
   ASSERT_TRUE(header);
   ASSERT_GE(header->size(), 4u);

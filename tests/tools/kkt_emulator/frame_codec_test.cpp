@@ -1,11 +1,11 @@
 #include "kkt_emulator/frame_codec.h"
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "emulator_client.h"
 #include "kkt_emulator/chunk_codec.h"
@@ -35,8 +35,8 @@ std::vector<golden_frame> load_golden_frames() {
     std::getline(fields, payload, '\t');
     std::getline(fields, wire, '\t');
     const bytes p = payload == "-" ? bytes{} : hex_bytes(payload);
-    frames.push_back({static_cast<std::uint8_t>(std::stoi(id, nullptr, 16)), std::string(p.begin(), p.end()),
-                      hex_bytes(wire)});
+    frames.push_back(
+        {static_cast<std::uint8_t>(std::stoi(id, nullptr, 16)), std::string(p.begin(), p.end()), hex_bytes(wire)});
   }
   return frames;
 }
@@ -105,10 +105,14 @@ std::string describe(const frame_decoder::item& item) {
       if (!item.payload.empty()) text += " " + ts::kkt_emulator::to_hex(item.payload);
       return text;
     }
-    case problem::length_too_big: return "length";
-    case problem::bad_id: return "id";
-    case problem::bad_escape: return "escape";
-    case problem::wrong_crc: return "crc";
+    case problem::length_too_big:
+      return "length";
+    case problem::bad_id:
+      return "id";
+    case problem::bad_escape:
+      return "escape";
+    case problem::wrong_crc:
+      return "crc";
   }
   return "?";
 }
@@ -129,7 +133,8 @@ TEST_P(emulator_frame_reader, cuts_the_stream_as_the_link_defines) {
 INSTANTIATE_TEST_SUITE_P(
     edge_cases, emulator_frame_reader,
     ::testing::Values(
-        stream_case{"noise_before_and_between_frames_is_skipped", "00 13 FE 03 00 01 61 62 63 E5 00 FE 00 00 F0 2E",
+        stream_case{"noise_before_and_between_frames_is_skipped",
+                    "00 13 FE 03 00 01 61 62 63 E5 00 FE 00 00 F0 2E",
                     {"ok 01 61 62 63", "ok f0"}},
         stream_case{"stx_in_the_payload_restarts", "FE 03 00 01 61 FE 03 00 01 61 62 63 E5", {"ok 01 61 62 63"}},
         stream_case{"stx_in_the_crc_position_restarts", "FE 03 00 01 61 62 63 FE 00 00 F0 2E", {"ok f0"}},
@@ -139,7 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
         stream_case{"length_above_7e7f", "FE 00 FD 01 FE 00 00 F0 2E", {"length", "ok f0"}},
         stream_case{"wrong_crc", "FE 03 00 01 61 62 63 E6", {"crc"}},
         stream_case{"escaped_crc", "FE 01 00 01 55 FD EE", {"ok 01 55"}},
-        stream_case{"two_frames_in_one_read", "FE 03 00 01 61 62 63 E5 FE 03 00 01 61 62 63 E5",
+        stream_case{"two_frames_in_one_read",
+                    "FE 03 00 01 61 62 63 E5 FE 03 00 01 61 62 63 E5",
                     {"ok 01 61 62 63", "ok 01 61 62 63"}}),
     [](const ::testing::TestParamInfo<stream_case>& info) { return std::string(info.param.name); });
 

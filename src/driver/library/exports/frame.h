@@ -1,10 +1,9 @@
 #pragma once
 
+#include <QString>
 #include <any>
 #include <cstdint>
 #include <type_traits>
-
-#include <QString>
 
 #include "device/device_base.h"
 #include "device/devices_manager_base.h"
@@ -36,8 +35,8 @@ QString task_line(const export_name& name);
 
 // The frame of an exported function that takes a handle: names the function on standard
 // output, then on the driver thread logs the task's line, checks the handle and runs
-// `operation` with the handle's device (and the log, when it takes one). `failure` answers a value that is not a live handle,
-// a call while the driver does not run, and a task that failed. Nothing escapes to the caller.
+// `operation` with the handle's device (and the log, when it takes one). `failure` answers a value that is not a live
+// handle, a call while the driver does not run, and a task that failed. Nothing escapes to the caller.
 template <typename R, typename Operation>
 R device_call(const export_name& name, const void* handle, R failure, Operation&& operation) noexcept {
   try {

@@ -4,12 +4,11 @@
 // then answers like the exported function for a value that is not a handle.
 #include <jni.h>
 
+#include <QString>
 #include <cstdint>
 #include <ctime>
 #include <string>
 #include <vector>
-
-#include <QString>
 
 #include "libkvit.h"
 
@@ -133,10 +132,8 @@ int low_bits(jlong value) { return static_cast<int>(static_cast<std::uint32_t>(s
 #define TS_KVIT_NATIVE(method) Java_ru_lirak_drivers_kvit_KvitNative_##method
 
 // A native that takes the handle alone and returns the exported function's int.
-#define TS_KVIT_PLAIN(method, function)                                                    \
-  JNIEXPORT jint JNICALL TS_KVIT_NATIVE(method)(JNIEnv*, jobject, jlong handle) {          \
-    return function(handle_of(handle));                                                    \
-  }
+#define TS_KVIT_PLAIN(method, function) \
+  JNIEXPORT jint JNICALL TS_KVIT_NATIVE(method)(JNIEnv*, jobject, jlong handle) { return function(handle_of(handle)); }
 
 extern "C" {
 
@@ -289,8 +286,7 @@ JNIEXPORT jstring JNICALL TS_KVIT_NATIVE(version)(JNIEnv* env, jobject) {
 }
 
 // The handle is not the log's business: libkvit_log_write takes none.
-JNIEXPORT jint JNICALL TS_KVIT_NATIVE(logWrite)(JNIEnv* env, jobject, jlong, jstring tag, jint level,
-                                                jstring message) {
+JNIEXPORT jint JNICALL TS_KVIT_NATIVE(logWrite)(JNIEnv* env, jobject, jlong, jstring tag, jint level, jstring message) {
   try {
     const std::wstring tag_text = wide_of(env, tag);
     const std::wstring message_text = wide_of(env, message);
@@ -302,9 +298,8 @@ JNIEXPORT jint JNICALL TS_KVIT_NATIVE(logWrite)(JNIEnv* env, jobject, jlong, jst
 
 JNIEXPORT jstring JNICALL TS_KVIT_NATIVE(errorDescription)(JNIEnv* env, jobject, jlong handle) {
   try {
-    return read_text(env, [&](wchar_t* buffer, int size) {
-      return libkvit_error_description(handle_of(handle), buffer, size);
-    });
+    return read_text(
+        env, [&](wchar_t* buffer, int size) { return libkvit_error_description(handle_of(handle), buffer, size); });
   } catch (...) {
     return nullptr;
   }
@@ -312,7 +307,8 @@ JNIEXPORT jstring JNICALL TS_KVIT_NATIVE(errorDescription)(JNIEnv* env, jobject,
 
 JNIEXPORT jstring JNICALL TS_KVIT_NATIVE(getSettings)(JNIEnv* env, jobject, jlong handle) {
   try {
-    return read_text(env, [&](wchar_t* buffer, int size) { return libkvit_get_settings(handle_of(handle), buffer, size); });
+    return read_text(env,
+                     [&](wchar_t* buffer, int size) { return libkvit_get_settings(handle_of(handle), buffer, size); });
   } catch (...) {
     return nullptr;
   }
@@ -368,8 +364,8 @@ JNIEXPORT jint JNICALL TS_KVIT_NATIVE(getParamBool)(JNIEnv*, jobject, jlong hand
 
 JNIEXPORT jstring JNICALL TS_KVIT_NATIVE(getParamString)(JNIEnv* env, jobject, jlong handle, jint id) {
   try {
-    return read_text(env,
-                     [&](wchar_t* buffer, int size) { return libkvit_get_param_str(handle_of(handle), id, buffer, size); });
+    return read_text(
+        env, [&](wchar_t* buffer, int size) { return libkvit_get_param_str(handle_of(handle), id, buffer, size); });
   } catch (...) {
     return nullptr;
   }

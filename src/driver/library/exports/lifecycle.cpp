@@ -2,9 +2,9 @@
 // context and version, opening and closing, the error state, the log and the properties dialog.
 #include <climits>
 
+#include "libkvit.h"
 #include "library/exports/copy_text_out.h"
 #include "library/exports/frame.h"
-#include "libkvit.h"
 
 using ts::driver::device_base;
 using ts::driver::devices_manager_base;
@@ -17,11 +17,20 @@ namespace {
 // Writes a caller's record at the level the interface names; false for a level it does not.
 bool write_at_level(logger_base& log, int level, const QString& text, const QString& prefix) {
   switch (level) {
-    case LIBKVIT_LOG_ERROR: log.write(prefix + text, 2); return true;
-    case LIBKVIT_LOG_WARN: log.write(prefix + text, 1); return true;
-    case LIBKVIT_LOG_INFO: log.write(prefix + text, 0); return true;
-    case LIBKVIT_LOG_DEBUG: log.debug(text); return true;
-    default: return false;
+    case LIBKVIT_LOG_ERROR:
+      log.write(prefix + text, 2);
+      return true;
+    case LIBKVIT_LOG_WARN:
+      log.write(prefix + text, 1);
+      return true;
+    case LIBKVIT_LOG_INFO:
+      log.write(prefix + text, 0);
+      return true;
+    case LIBKVIT_LOG_DEBUG:
+      log.debug(text);
+      return true;
+    default:
+      return false;
   }
 }
 

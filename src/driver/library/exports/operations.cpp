@@ -1,25 +1,23 @@
 // Exported device operations: each runs one operation of the handle's device on the driver
 // thread and returns its result.
+#include "libkvit.h"
 #include "library/exports/copy_text_out.h"
 #include "library/exports/frame.h"
-#include "libkvit.h"
 
 using ts::driver::device_base;
 namespace ex = ts::driver::exports;
 
 // An export that reaches the device operation of its own name.
-#define TS_DEVICE_OPERATION(operation)                                                        \
-  LIBKVIT_API int libkvit_##operation(libkvit_handle handle) {                                \
-    return ex::device_call("libkvit_" #operation, handle, -1,                                 \
-                           [](device_base& d) { return d.operation(); });                     \
+#define TS_DEVICE_OPERATION(operation)                                                                       \
+  LIBKVIT_API int libkvit_##operation(libkvit_handle handle) {                                               \
+    return ex::device_call("libkvit_" #operation, handle, -1, [](device_base& d) { return d.operation(); }); \
   }
 
 // An export this driver does not carry out: error 11, whether or not the device is open. The
 // device operations of the same names that some of these have stay for the script engine.
-#define TS_NOT_SUPPORTED(operation)                                                           \
-  LIBKVIT_API int libkvit_##operation(libkvit_handle handle) {                                \
-    return ex::device_call("libkvit_" #operation, handle, -1,                                 \
-                           [](device_base& d) { return d.not_supported(); });                 \
+#define TS_NOT_SUPPORTED(operation)                                                                              \
+  LIBKVIT_API int libkvit_##operation(libkvit_handle handle) {                                                   \
+    return ex::device_call("libkvit_" #operation, handle, -1, [](device_base& d) { return d.not_supported(); }); \
   }
 
 extern "C" {
@@ -94,7 +92,8 @@ TS_DEVICE_OPERATION(process_json)
 TS_DEVICE_OPERATION(validate_json)
 
 LIBKVIT_API int libkvit_set_service_mode(libkvit_handle handle, bool on) {
-  return ex::device_call("libkvit_set_service_mode", handle, -1, [on](device_base& d) { return d.set_service_mode(on); });
+  return ex::device_call("libkvit_set_service_mode", handle, -1,
+                         [on](device_base& d) { return d.set_service_mode(on); });
 }
 
 LIBKVIT_API int libkvit_get_device_list(libkvit_handle handle, wchar_t* buffer, int size) {

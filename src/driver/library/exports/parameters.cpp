@@ -1,16 +1,15 @@
 // Exported functions that carry parameters into and out of a register's operations.
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
 #include <algorithm>
 #include <climits>
 #include <optional>
 #include <vector>
 
-#include <QDate>
-#include <QDateTime>
-#include <QTime>
-
+#include "libkvit.h"
 #include "library/exports/copy_text_out.h"
 #include "library/exports/frame.h"
-#include "libkvit.h"
 
 using ts::driver::device_base;
 using ts::driver::devices_manager_base;

@@ -1,7 +1,7 @@
 // Exported functions of the driver settings of a handle.
+#include "libkvit.h"
 #include "library/exports/copy_text_out.h"
 #include "library/exports/frame.h"
-#include "libkvit.h"
 
 using ts::driver::device_base;
 namespace ex = ts::driver::exports;

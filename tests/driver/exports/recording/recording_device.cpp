@@ -1,11 +1,10 @@
 // The test driver: the driver's exports over devices that record what reaches them.
 #include "recording/recording_device.h"
 
+#include <caf/actor.hpp>
 #include <cstdio>
 #include <mutex>
 #include <vector>
-
-#include <caf/actor.hpp>
 
 #include "library/injector.h"
 #include "library/library.h"
@@ -120,7 +119,9 @@ void recording_device::set_single_setting(const QString& key, const QString& val
 }
 QString recording_device::get_device_list() { return record("get_device_list").text; }
 int recording_device::set_service_mode(bool on) { return record("set_service_mode", on).int_result; }
-int recording_device::upload_file(int type, const QString& path) { return record("upload_file", type, path).int_result; }
+int recording_device::upload_file(int type, const QString& path) {
+  return record("upload_file", type, path).int_result;
+}
 int recording_device::download_file(const QString& path) { return record("download_file", path).int_result; }
 
 int recording_device::error_code() const { return record("error_code").int_result; }
