@@ -901,7 +901,7 @@ int device::exec_driver_script() {
   int result = -1;
   // A script that could not be fetched is not run: running an empty one would report success.
   if (error_ == error::ok) {
-    const script_result outcome = engine_->exec_driver_script(code, params, std::string());
+    const script_result outcome = engine_->exec_driver_script(code, params);
     set_script_data(text_of(outcome.get_result()));
     const bool stored = error_ == error::ok;
     if (outcome.get_error() != 0) {

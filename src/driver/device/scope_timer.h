@@ -5,6 +5,9 @@
 
 namespace ts::driver {
 
+// Writes "<name>: <whole ms> ms" as one line to standard output.
+void write_trace(const char* name, std::chrono::steady_clock::duration elapsed);
+
 // A trace of how long a scope took: when it ends it writes "<name>: <whole ms> ms" as one line
 // to standard output (not to the log).
 class scope_timer {
@@ -15,7 +18,7 @@ class scope_timer {
   scope_timer& operator=(const scope_timer&) = delete;
 
  private:
-  std::string text_;
+  std::string name_;
   std::chrono::steady_clock::time_point started_;
 };
 

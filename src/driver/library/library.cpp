@@ -19,11 +19,6 @@ namespace {
 
 constexpr const char* driver_module_name = "libtessel_driver.so";
 
-std::string make_version() {
-  return std::to_string(version_major()) + "." + std::to_string(version_minor()) + "." +
-         std::to_string(version_patch());
-}
-
 std::string parent_folder(const std::string& path) { return std::filesystem::path(path).parent_path().string(); }
 
 // Stands in for the object graph when it could not be built: no device can be created,
@@ -76,7 +71,7 @@ library& library::instance() {
   return object;
 }
 
-library::library() : version_(make_version()), components_(get_root_component()) {}
+library::library() : version_(version_text()), components_(get_root_component()) {}
 
 library::~library() {
   // A host that ends with handles still open: end the run in order instead of leaving a

@@ -22,9 +22,7 @@ class succeeding_engine final : public ts::driver::engine_base {
  public:
   script_result process_json(const std::string&, const std::string&) override { return script_result("{\"ok\":1}"); }
   script_result validate_json(const std::string&, const std::string&) override { return script_result(""); }
-  script_result exec_driver_script(const std::string&, const std::string&, const std::string&) override {
-    return script_result("42");
-  }
+  script_result exec_driver_script(const std::string&, const std::string&) override { return script_result("42"); }
 };
 
 constexpr int debug = -1, info = 0;
@@ -49,7 +47,8 @@ const std::string P = "[1][device] ";
 class device_replies : public ts::test::device_fixture {
  protected:
   device& prepared(const reply_row& row) {
-    device& d = make_device([](device&, ts::logger::logger_base&) { return std::make_unique<succeeding_engine>(); });
+    device& d = make_device(
+        [](ts::driver::device_base&, ts::logger::logger_base&) { return std::make_unique<succeeding_engine>(); });
     if (row.needs_open) {
       EXPECT_EQ(d.open(), 0);
     }

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "device/missing_engine.h"
 #include "device_test_support.h"
 #include "tessel_driver.pb.h"
 
@@ -38,7 +37,7 @@ class scripted_engine final : public ts::driver::engine_base {
     script_.calls.push_back("validate " + task + " " + path);
     return script_.answer;
   }
-  script_result exec_driver_script(const std::string& code, const std::string& params, const std::string&) override {
+  script_result exec_driver_script(const std::string& code, const std::string& params) override {
     script_.calls.push_back("exec " + code + " " + params);
     return script_.answer;
   }
@@ -56,8 +55,9 @@ std::string text_value(const std::string& payload) {
 class device_scripts : public ts::test::device_fixture {
  protected:
   device& scripted() {
-    device& d =
-        make_device([this](device&, ts::logger::logger_base&) { return std::make_unique<scripted_engine>(engine); });
+    device& d = make_device([this](ts::driver::device_base&, ts::logger::logger_base&) {
+      return std::make_unique<scripted_engine>(engine);
+    });
     EXPECT_EQ(d.set_settings(R"({"Model": 500, "Port": 2, "IPAddress": "127.0.0.1", "IPPort": 5999,
                                  "ScriptsPath": "/opt/scripts"})"),
               0);
@@ -193,22 +193,22 @@ TEST_F(device_scripts, a_driver_script_runs_with_its_parameters_and_its_result_i
   }
 }
 
-TEST_F(device_scripts, the_driver_without_task_scripts_tells_a_text_that_is_no_json_from_a_task) {
-  ts::driver::missing_engine missing;
-  EXPECT_EQ(missing.process_json("{not json", "").error, 501);
-  EXPECT_FALSE(missing.process_json("{not json", "").errorDescription.empty());
-  EXPECT_EQ(missing.validate_json("", "").error, 501);
-  const script_result task = missing.process_json(R"({"type":"openShift"})", "");
-  EXPECT_EQ(task.error, 11);
-  EXPECT_EQ(task.errorDescription, "Не поддерживается в данной версии(драйвера или ККТ)");
-  EXPECT_EQ(missing.exec_driver_script("return 1;", "", "").error, 11);
-
+TEST_F(device_scripts, the_default_engine_runs_the_task_and_its_answer_is_the_error_state) {
   device& d = make_device();
-  reg->queue(command_type::GET_JSON_DATA, reply(error::ok, R"({"type":"openShift"})"));
+  reg->queue(command_type::GET_JSON_DATA, reply(error::ok, "{not json"));
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(d.process_json(), -1);
   ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(d.error_code(), 11);
+  EXPECT_EQ(d.error_code(), 501);
+  EXPECT_FALSE(d.error_description().isEmpty());
+
+  reg->queue(command_type::GET_JSON_DATA, reply(error::ok, R"({"type":"noSuchTask"})"));
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(d.process_json(), -1);
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(d.error_code(), 503);
+  EXPECT_EQ(d.error_description().toStdString(), "type: noSuchTask не поддерживается");
+  EXPECT_EQ(text_value(reg->requests().back().payload), "{}");
 }
 
 }  // namespace

@@ -74,11 +74,12 @@ TEST_F(lifecycle, each_exported_function_but_destroy_names_itself_on_standard_ou
   libkvit_get_version_string();
   libkvit_init_library(nullptr);
   libkvit_destroy(&handle);
-  // The shared actors trace their end on standard output too; those lines are not the exports'.
+  // The shared actors trace their end on standard output too, and the script engine its start
+  // ("engine::engine: <n> ms"); those lines are not the exports'.
   std::istringstream captured(::testing::internal::GetCapturedStdout());
   std::string names;
   for (std::string line; std::getline(captured, line);)
-    if (line.find("on_exit() ") == std::string::npos) names += line + "\n";
+    if (line.find("on_exit() ") == std::string::npos && line.rfind("engine::engine: ", 0) != 0) names += line + "\n";
   EXPECT_EQ(names, "libkvit_create\nlibkvit_get_version_string\nlibkvit_init_library\n");
 }
 

@@ -5,6 +5,7 @@
 #include "libkvit.h"
 #include "library/exports/copy_text_out.h"
 #include "library/exports/frame.h"
+#include "logger/log_write.h"
 
 using ts::driver::device_base;
 using ts::driver::devices_manager_base;
@@ -12,29 +13,7 @@ using ts::driver::library;
 using ts::logger::logger_base;
 namespace ex = ts::driver::exports;
 
-namespace {
-
-// Writes a caller's record at the level the interface names; false for a level it does not.
-bool write_at_level(logger_base& log, int level, const QString& text, const QString& prefix) {
-  switch (level) {
-    case LIBKVIT_LOG_ERROR:
-      log.write(prefix + text, 2);
-      return true;
-    case LIBKVIT_LOG_WARN:
-      log.write(prefix + text, 1);
-      return true;
-    case LIBKVIT_LOG_INFO:
-      log.write(prefix + text, 0);
-      return true;
-    case LIBKVIT_LOG_DEBUG:
-      log.debug(text);
-      return true;
-    default:
-      return false;
-  }
-}
-
-}  // namespace
+using ts::logger::write_at_level;
 
 extern "C" {
 
@@ -148,10 +127,11 @@ LIBKVIT_API int libkvit_log_write(const wchar_t* tag, int level, const wchar_t* 
     ex::trace("libkvit_log_write");
     return library::instance().call<int>(
         [&](devices_manager_base&, logger_base& log) -> std::any {
-          log.write(QStringLiteral("[library] libkvit_log_write()"), 0);
-          if (tag == nullptr || message == nullptr) return -1;
-          const QString text = QStringLiteral("[%1]: %2").arg(ex::from_wide(tag), ex::from_wide(message));
-          return write_at_level(log, level, text, QStringLiteral("[library] ")) ? 0 : -1;
+          if (tag == nullptr || message == nullptr) {
+            ts::logger::write_caller_trace(log);
+            return -1;
+          }
+          return ts::logger::write_caller_record(log, ex::from_wide(tag), level, ex::from_wide(message)) ? 0 : -1;
         },
         -1);
   } catch (...) {

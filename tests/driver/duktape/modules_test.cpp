@@ -1,0 +1,110 @@
+// Modules, console and the logger of the scripts: where require finds a module, what it caches,
+// and where the lines of console and Duktape.Logger go.
+#include "engine_fixture.h"
+
+namespace {
+
+using ts::driver::script_result;
+using ts::test::engine_fixture;
+
+class modules_test : public engine_fixture {
+ protected:
+  // The device's ScriptsPath, as the resolver asks it.
+  void SetUp() override {
+    engine_fixture::SetUp();
+    recording_script_text(folder().c_str());
+  }
+};
+
+TEST_F(modules_test, a_module_of_the_scripts_folder_runs_once_per_heap) {
+  write("util.js",
+        "loads = (typeof loads === 'number' ? loads : 0) + 1;\n"
+        "exports.twice = function (x) { return 2 * x; };\n"
+        "exports.seen = [module.id, __filename, __dirname, module.loaded, this === exports];");
+  EXPECT_EQ(json_of("require('util').twice(21)"), "42");
+  EXPECT_EQ(json_of("[require('util').twice(1), loads, require('util').seen, require('util') === require('util')]"),
+            "[2,1,[\"" + folder() + "/util.js\",\"" + folder() + "/util.js\",\"" + folder() + "\",false,true],true]");
+  EXPECT_EQ(json_of("[require.cache['" + folder() + "/util.js'].loaded, loads]"), "[true,1]");
+}
+
+TEST_F(modules_test, a_module_requires_beside_itself) {
+  write("lib/a.js", "exports.b = require('b').name; exports.c = require('../c').name;");
+  write("lib/b.js", "exports.name = 'lib/b';");
+  write("b.js", "exports.name = 'b';");
+  write("c.js", "exports.name = 'c';");
+  write("lib/d.js", "module.exports = function () { return 'replaced'; };");
+  EXPECT_EQ(json_of("[require('lib/a').b, require('lib/a').c, require('b').name, require('lib/d')()]"),
+            R"(["lib/b","c","b","replaced"])");
+  write("lib/e.js", "require('c');");
+  EXPECT_EQ(run("require('lib/e');").errorDescription, "TypeError: cannot find module: " + folder() + "/lib/c.js");
+}
+
+TEST_F(modules_test, a_cycle_sees_partial_exports_and_a_failed_load_leaves_no_entry) {
+  write("a.js", "exports.early = 1; var b = require('b'); exports.late = 2; exports.bSaw = b.sawA;");
+  write("b.js", "exports.sawA = JSON.stringify(require('a'));");
+  EXPECT_EQ(json_of("[require('a').bSaw, require('a').late]"), R"(["{\"early\":1}",2])");
+
+  write("bad.js", "exports.x = ;");
+  const script_result failed = run("require('bad');");
+  EXPECT_EQ(failed.error, 503);
+  EXPECT_EQ(failed.errorDescription.rfind("SyntaxError", 0), 0u) << failed.errorDescription;
+  EXPECT_EQ(json_of("typeof require.cache['" + folder() + "/bad.js']"), "\"undefined\"");
+  write("bad.js", "exports.x = 1;");
+  EXPECT_EQ(json_of("require('bad').x"), "1") << "loaded anew after the failure";
+}
+
+TEST_F(modules_test, missing_and_unreadable_modules_throw_type_errors) {
+  EXPECT_EQ(run("require('nothing');").errorDescription, "TypeError: cannot find module: " + folder() + "/nothing.js");
+  std::filesystem::create_directories(scripts_.path() / "folder.js");
+  EXPECT_EQ(run("require('folder');").errorDescription, "TypeError: read file error");
+  // Caught inside the script, like any error.
+  EXPECT_EQ(json_of("(function () { try { require('nothing'); } catch (e) { return e instanceof TypeError; } })()"),
+            "true");
+}
+
+TEST_F(modules_test, bundled_modules_never_come_from_the_folder) {
+  write("kvit10_utils.js", "Kvit.beep(); exports.user = true;");
+  write("sub/kvit10_items.js", "Kvit.beep(); exports.user = true;");
+  recording_reset();
+  recording_script_text(folder().c_str());
+  // The bundle holds no modules yet: their exports stay empty.
+  EXPECT_EQ(json_of("[require('kvit10_utils'), require('sub/kvit10_items')]"), "[{},{}]");
+  EXPECT_NE(out().find("file not opened!\n"), std::string::npos);
+  for (const std::string& call : calls()) EXPECT_NE(call, "beep()") << "a user file named like a bundled module ran";
+}
+
+TEST_F(modules_test, without_a_scripts_folder_only_bundled_modules_are_found) {
+  write("x.js", "exports.x = 1;");
+  recording_script_text("");
+  EXPECT_EQ(run("require('x');").errorDescription, "TypeError: cannot find module: x.js");
+  EXPECT_EQ(run("require('" + folder() + "/x');").errorDescription,
+            "TypeError: cannot find module: " + folder() + "/x.js");
+  EXPECT_EQ(json_of("require('kvit10_utils')"), "{}");
+}
+
+TEST_F(modules_test, console_and_logger_lines_go_to_the_driver_log) {
+  ::testing::internal::CaptureStderr();
+  run("console.log('a', {b: 1}, 2); console.warn('w'); console.error('e'); console.debug('d');"
+      "console.assert(true, 'unseen'); console.assert(false, 'yes'); console.trace('t');"
+      "var l = new Duktape.Logger('receipt'); l.info('took', 5, 'ms'); l.debug('hidden');"
+      "l.l = 0; l.trace('shown'); l.error({ toLogString: function () { return 'custom'; } });"
+      "new Duktape.Logger().warn('anonymous');");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  const std::pair<int, const char*> expected[] = {
+      {0, "[1][script] a {\"b\":1} 2"},
+      {1, "[1][script] w"},
+      {2, "[1][script] e"},
+      {-1, "[1][script] d"},
+      {2, "[1][script] Assertion failed: yes"},
+      {-1, "[1][script] Trace: t"},
+      {0, "[1][script] INF receipt: took 5 ms"},
+      {-1, "[1][script] TRC receipt: shown"},
+      {2, "[1][script] ERR receipt: custom"},
+      {1, "[1][script] WRN anon: anonymous"},
+  };
+  for (const auto& [level, line] : expected) EXPECT_TRUE(log_.has(level, line)) << line << "\n" << log_.all();
+  EXPECT_EQ(log_.count("unseen"), 0u);
+  EXPECT_EQ(log_.count("hidden"), 0u);
+}
+
+}  // namespace
