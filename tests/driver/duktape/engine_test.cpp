@@ -1,5 +1,6 @@
 // JSON tasks and driver scripts through one engine: which script runs, what a bad task text,
 // a throwing script or a broken heap answers, and how a script's value becomes the answer.
+#include <QFileInfo>
 #include <filesystem>
 
 #include "engine_fixture.h"
@@ -101,6 +102,7 @@ TEST_F(engine_test, only_a_plain_type_inside_the_folder_selects_a_user_file) {
   }
   EXPECT_TRUE(calls().empty()) << "a trap ran: " << calls().front();
   EXPECT_EQ(task(R"({"type":"getDepartmentSum"})", folder()).result, "\"sum\"");
+  EXPECT_TRUE(QFileInfo(QStringLiteral(":/scripts/json_getDepartmentSum.js")).isFile()) << "the bundle is registered";
   EXPECT_EQ(task(R"({"type":"getDepartmentSum"})", "").errorDescription, "type: getDepartmentSum не поддерживается")
       << "the bundle's copy is never chosen";
 }

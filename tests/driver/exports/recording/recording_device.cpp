@@ -1,13 +1,10 @@
-// The test driver: the driver's exports over devices that record what reaches them.
+// Devices that record every operation that reaches them and answer from a script.
 #include "recording/recording_device.h"
 
-#include <caf/actor.hpp>
 #include <cstdio>
 #include <mutex>
 #include <vector>
 
-#include "library/injector.h"
-#include "library/library.h"
 #include "recording/recording_api.h"
 
 namespace ts::test {
@@ -66,20 +63,6 @@ script record(const char* name, const Args&... args) {
   r.calls.push_back(std::move(line));
   return r.answers;
 }
-
-// Every test driver run builds its devices as recording devices.
-struct install_recording_devices {
-  install_recording_devices() {
-    auto components = driver::get_root_component();
-    components.device_factory = [](caf_system_base&, logger::logger_base&, timeouts_base&,
-                                   standard_path_base&) -> driver::device_factory {
-      return [](const std::string& uid, const caf::actor&) -> std::unique_ptr<driver::device_base> {
-        return std::make_unique<recording_device>(uid);
-      };
-    };
-    driver::library::instance().set_root_component(std::move(components));
-  }
-} installer;
 
 }  // namespace
 
