@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the driver and the register emulator, and runs the demo host:
-# it opens the emulated register over loopback, shows what the open read, and closes it.
+# it opens the emulated register over loopback, runs a driver script on it, shows what the open
+# read, and closes it.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install.sh"

@@ -1,6 +1,6 @@
 // The main job of the project: a point-of-sale host that binds the core driver at run time,
-// opens the bundled register emulator over loopback TCP, shows what the driver read from the
-// register while opening it, and closes it again.
+// opens the bundled register emulator over loopback TCP, runs a driver script on the open
+// register, shows what the driver read from the register while opening it, and closes it again.
 //
 //   kvit_demo <libtessel_driver.so> <kkt_emulator>
 #include <dlfcn.h>
@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -112,6 +113,30 @@ std::vector<unsigned> answer_to(const std::string& log, const std::string& reque
   return {bytes.begin() + 2, bytes.end()};
 }
 
+// Wide text (UTF-32 here) as UTF-8, whatever the locale.
+std::string utf8(const wchar_t* text) {
+  std::string out;
+  for (; *text != L'\0'; ++text) {
+    const auto c = static_cast<std::uint32_t>(*text);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
 std::string line_after(const std::string& log, const std::string& marker) {
   const auto at = log.find(marker);
   if (at == std::string::npos) return {};
@@ -139,6 +164,9 @@ int main(int argc, char** argv) {
   const auto close = need<int (*)(libkvit_handle)>(driver, "libkvit_close");
   const auto error_code = need<int (*)(libkvit_handle)>(driver, "libkvit_error_code");
   const auto error_description = need<int (*)(libkvit_handle, wchar_t*, int)>(driver, "libkvit_error_description");
+  const auto set_param_str = need<void (*)(libkvit_handle, int, const wchar_t*)>(driver, "libkvit_set_param_str");
+  const auto get_param_str = need<int (*)(libkvit_handle, int, wchar_t*, int)>(driver, "libkvit_get_param_str");
+  const auto exec_driver_script = need<int (*)(libkvit_handle)>(driver, "libkvit_exec_driver_script");
 
   emulator_process emulator;
   if (!emulator.start(argv[2])) {
@@ -167,6 +195,24 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("register on 127.0.0.1:%d opened: %s\n", emulator.port, is_opened(handle) == 1 ? "yes" : "no");
+
+  // A driver script in the device's script engine: it reads the driver through Kvit and
+  // answers with Kvit.ok, whose value comes back as JSON text.
+  set_param_str(handle, LIBKVIT_PARAM_SCRIPT_CODE,
+                L"var settings = JSON.parse(Kvit.getSettings());\n"
+                L"return Kvit.ok({ driver: Kvit.version(), model: settings.Model, port: settings.IPPort,\n"
+                L"                 greeting: __scriptParams.greeting, opened: Kvit.errorCode() === 0 });");
+  set_param_str(handle, LIBKVIT_PARAM_SCRIPT_PARAMS, L"{\"greeting\": \"Привет от скрипта\"}");
+  const int script = exec_driver_script(handle);
+  wchar_t script_result[1024] = {};
+  get_param_str(handle, LIBKVIT_PARAM_SCRIPT_RESULT, script_result, 1024);
+  if (script == 0) {
+    std::printf("driver script result: %s\n", utf8(script_result).c_str());
+  } else {
+    wchar_t text[256] = {};
+    error_description(handle, text, 256);
+    std::printf("driver script failed: %d %s\n", error_code(handle), utf8(text).c_str());
+  }
   const int closed = close(handle);
   destroy(&handle);  // the last handle: the driver's run ends and its log is complete
   std::printf("register closed: %s\n", closed == 0 ? "yes" : "no");
