@@ -27,6 +27,7 @@ TEST_F(kvit_test, set_param_picks_the_setter_by_the_script_type_of_the_value) {
       {"Kvit.setParam(65536, -100)", "set_param_double(65536,-100)", ""},
       {"Kvit.setParam(65536, 1e10)", "set_param_double(65536,10000000000)", ""},
       {"Kvit.setParam(65536, Infinity)", "set_param_double(65536,inf)", ""},
+      {"Kvit.setParam(65536, NaN)", "set_param_double(65536,nan)", ""},
       {"Kvit.setParam(65536, true)", "set_param_bool(65536,true)", ""},
       {"Kvit.setParam(1008, '')", "set_param_str(1008,)", ""},
       {"Kvit.setParam(1008, '', Kvit.IGNORE_IF_EMPTY)", "", ""},
