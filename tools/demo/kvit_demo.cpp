@@ -10,7 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdint>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -113,30 +113,6 @@ std::vector<unsigned> answer_to(const std::string& log, const std::string& reque
   return {bytes.begin() + 2, bytes.end()};
 }
 
-// Wide text (UTF-32 here) as UTF-8, whatever the locale.
-std::string utf8(const wchar_t* text) {
-  std::string out;
-  for (; *text != L'\0'; ++text) {
-    const auto c = static_cast<std::uint32_t>(*text);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
 std::string line_after(const std::string& log, const std::string& marker) {
   const auto at = log.find(marker);
   if (at == std::string::npos) return {};
@@ -150,6 +126,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: kvit_demo <libtessel_driver.so> <kkt_emulator>\n");
     return 2;
   }
+  // The driver's texts are wide; printed as UTF-8 whatever the environment's locale.
+  std::setlocale(LC_CTYPE, "C.UTF-8");
   void* driver = ::dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
   if (driver == nullptr) {
     std::fprintf(stderr, "kvit_demo: cannot load %s: %s\n", argv[1], ::dlerror());
@@ -207,11 +185,11 @@ int main(int argc, char** argv) {
   wchar_t script_result[1024] = {};
   get_param_str(handle, LIBKVIT_PARAM_SCRIPT_RESULT, script_result, 1024);
   if (script == 0) {
-    std::printf("driver script result: %s\n", utf8(script_result).c_str());
+    std::printf("driver script result: %ls\n", script_result);
   } else {
     wchar_t text[256] = {};
     error_description(handle, text, 256);
-    std::printf("driver script failed: %d %s\n", error_code(handle), utf8(text).c_str());
+    std::printf("driver script failed: %d %ls\n", error_code(handle), text);
   }
   const int closed = close(handle);
   destroy(&handle);  // the last handle: the driver's run ends and its log is complete

@@ -48,6 +48,17 @@ class engine_fixture : public ::testing::Test {
   // The value of a driver-script expression as JSON text.
   std::string json_of(const std::string& expression) { return run("return Kvit.ok(" + expression + ");").result; }
 
+  // A driver script on the heap of another device.
+  static driver::script_result run_elsewhere(const std::string& code) {
+    recording_device other_device("2");
+    recording_logger other_log;
+    driver::engine other(other_device, other_log);
+    ::testing::internal::CaptureStdout();
+    driver::script_result r = other.exec_driver_script(code, "");
+    ::testing::internal::GetCapturedStdout();
+    return r;
+  }
+
   // The operations the device saw since the last reset, one line each ("beep()").
   static std::vector<std::string> calls() {
     std::vector<std::string> lines;

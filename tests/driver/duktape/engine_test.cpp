@@ -175,14 +175,7 @@ TEST_F(engine_test, a_script_that_replaces_globals_breaks_only_what_uses_them) {
   EXPECT_EQ(run("Result = 5; return 1;").error, 503);
   EXPECT_EQ(run("return 1;").error, 503);
 
-  // Another device's heap is untouched.
-  ts::test::recording_device other_device("2");
-  ts::test::recording_logger other_log;
-  ts::driver::engine other(other_device, other_log);
-  ::testing::internal::CaptureStdout();
-  const script_result fine = other.exec_driver_script("return Kvit.ok(1);", "");
-  ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(fine.result, "1");
+  EXPECT_EQ(run_elsewhere("return Kvit.ok(1);").result, "1") << "another device's heap is untouched";
 }
 
 TEST_F(engine_test, a_character_beyond_the_basic_plane_crosses_both_ways) {

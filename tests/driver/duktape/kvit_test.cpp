@@ -279,13 +279,7 @@ TEST_F(kvit_test, constants_are_hidden_properties_with_the_values_of_the_public_
   // Writable and configurable, for this device's heap only.
   EXPECT_EQ(json_of("(Kvit.LIBKVIT_OK = 7, Kvit.LIBKVIT_OK)"), "7");
   EXPECT_EQ(json_of("(delete Kvit.IGNORE_IF_EMPTY, typeof Kvit.IGNORE_IF_EMPTY)"), "\"undefined\"");
-  ts::test::recording_device other_device("2");
-  ts::test::recording_logger other_log;
-  ts::driver::engine other(other_device, other_log);
-  ::testing::internal::CaptureStdout();
-  const script_result untouched = other.exec_driver_script("return Kvit.ok(Kvit.LIBKVIT_OK);", "");
-  ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(untouched.result, "0");
+  EXPECT_EQ(run_elsewhere("return Kvit.ok(Kvit.LIBKVIT_OK);").result, "0");
 }
 
 }  // namespace
