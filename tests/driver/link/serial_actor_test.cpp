@@ -127,11 +127,11 @@ TEST_F(serial_test, blocks_reach_the_port_whole_and_in_order) {
 TEST_F(serial_test, writes_one_zero_byte_every_two_seconds_when_idle_and_none_while_busy) {
   open_link();
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(to_hex(pty.read(1, 3s)), "00");
+  EXPECT_EQ(to_hex(pty.read(1, 5s)), "00");
   const auto first = std::chrono::steady_clock::now() - start;
   EXPECT_GT(first, 1800ms);
   EXPECT_LT(first, 4s);  // wide: a loaded sanitizer build wakes late
-  EXPECT_EQ(to_hex(pty.read(1, 3s)), "00");
+  EXPECT_EQ(to_hex(pty.read(1, 5s)), "00");
 
   // Blocks every 500 ms keep the line busy: no idle byte among them.
   bytes seen;

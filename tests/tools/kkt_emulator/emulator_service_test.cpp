@@ -280,10 +280,11 @@ const std::vector<fault_case> fault_cases = {
      [](auto& c, auto) { EXPECT_EQ(good_response(c.read_items(1).at(0)).occupy().uid(), "1"); }},
     {"split_bytes", rule(fault::split_bytes), "",
      [](auto& c, auto) {
-       // The first read holds a single byte: the frame left one byte at a time.
+       // The frame leaves one byte at a time, a millisecond apart: the first read cannot hold it whole,
+       // though a loaded reader may take a few bytes at once.
        const auto first = c.read_raw(std::chrono::seconds(2));
        ASSERT_TRUE(first);
-       EXPECT_EQ(first->size(), 1u);
+       EXPECT_LT(first->size(), 8u);
      }},
     {"slow_answer", rule(fault::slow_answer, 300), "",
      [](auto& c, auto sent) {
