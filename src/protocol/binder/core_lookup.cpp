@@ -1,0 +1,140 @@
+// The lookup of the core driver that the loader runs for its settings, and the Windows add-in
+// for its empty path.
+#include <cstdlib>
+#include <stdexcept>
+
+#include "binder/ini_file.h"
+#include "binder/kvit_lib.h"
+#include "text/conversions.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+#ifndef TS_DRIVER_DOWNLOAD_URL
+#define TS_DRIVER_DOWNLOAD_URL ""
+#endif
+
+namespace Protocol::Kvit {
+
+namespace {
+
+#if defined(_WIN32)
+constexpr wchar_t separator = L'\\';
+#else
+constexpr wchar_t separator = L'/';
+#endif
+
+std::wstring joined(std::wstring folder, const std::string& name) {
+  if (!folder.empty() && folder.back() != separator) folder += separator;
+  return folder + wstr(name);
+}
+
+#if defined(_WIN32)
+
+bool ends_with(const std::wstring& text, const std::wstring& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+bool open_library(const std::wstring& path) { return ::LoadLibraryW(path.c_str()) != nullptr; }
+
+// The Qt libraries that ship beside the Windows core driver, in the order they load.
+const char* const qt_libraries[] = {"Qt5Core.dll", "Qt5Network.dll", "Qt5Gui.dll", "Qt5Widgets.dll"};
+
+#else
+
+// A library found stays loaded, as every module the binder opens does.
+bool open_library(const std::wstring& path) { return ::dlopen(str(path).c_str(), RTLD_NOW | RTLD_LOCAL) != nullptr; }
+
+#endif
+
+}  // namespace
+
+const char* KvitLib::coreLibraryName() {
+#if defined(_WIN32)
+  return "tessel_driver.dll";
+#else
+  return "libtessel_driver.so";
+#endif
+}
+
+std::string KvitLib::missingLibraryMessage(const char* name) {
+  return std::string("Не найдена библиотека ") + name +
+         ". Проверьте наличие основной поставки драйвера оборудования Лирак-03Ф на Вашем компьютере. Скачать драйвер "
+         "можно по ссылке: " TS_DRIVER_DOWNLOAD_URL;
+}
+
+std::wstring KvitLib::loadLibraryFrom(const std::wstring& path) {
+#if defined(_WIN32)
+  const std::wstring core = wstr(coreLibraryName());
+  if (ends_with(path, core)) {
+    const std::wstring folder = path.substr(0, path.size() - core.size());
+    for (const char* qt : qt_libraries) open_library(folder + wstr(qt));
+  }
+  if (!path.empty() && open_library(path)) return path;
+  for (const char* qt : qt_libraries)
+    if (!open_library(joined(path, qt))) throw std::runtime_error(missingLibraryMessage(qt));
+#else
+  // The empty name would open the program itself: it only ever stands for the bare file name.
+  if (!path.empty() && open_library(path)) return path;
+#endif
+  const std::wstring core_path = joined(path, coreLibraryName());
+  if (!open_library(core_path)) throw std::runtime_error(missingLibraryMessage(coreLibraryName()));
+  return core_path;
+}
+
+std::wstring KvitLib::lookupEmptyPath() {
+  const std::wstring host = currentExecutablePath();
+  if (!host.empty()) {
+    try {
+      loadLibraryFrom(host + separator);
+    } catch (const std::runtime_error&) {
+      // The install folder decides.
+    }
+  }
+  // With no install folder the bare name is looked up, which finds a core driver that the host
+  // folder gave under that name first.
+  std::wstring install = installFolder();
+  if (!install.empty() && install.back() != separator) install += separator;
+  return loadLibraryFrom(install);
+}
+
+#if defined(_WIN32)
+
+std::wstring KvitLib::installFolder() {
+  HKEY key = nullptr;
+  if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Tessel\\Drivers\\1.0\\KKT", 0, KEY_READ, &key) != ERROR_SUCCESS)
+    return {};
+  wchar_t buffer[1024] = {};  // 2048 bytes
+  DWORD size = sizeof buffer;
+  const LSTATUS read =
+      ::RegQueryValueExW(key, L"INSTALL_DIR", nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size);
+  ::RegCloseKey(key);
+  if (read != ERROR_SUCCESS) return {};
+  buffer[1023] = 0;
+  return buffer;
+}
+
+#else
+
+std::wstring KvitLib::installFolder() {
+  const char* listed = std::getenv("XDG_CONFIG_DIRS");
+  const std::string dirs = listed != nullptr && *listed != 0 ? listed : "/etc/xdg";
+  std::size_t start = 0;
+  while (start <= dirs.size()) {
+    std::size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    const std::string dir = dirs.substr(start, end - start);
+    start = end + 1;
+    if (dir.empty() || dir[0] != '/') continue;  // only absolute folders count
+    const IniValue install = readIniValue(dir + "/Tessel/Drivers/1.0/KKT.ini", "", "INSTALL_DIR");
+    if (install.fileRead) return wstr(install.value);
+  }
+  return {};
+}
+
+#endif
+
+}  // namespace Protocol::Kvit

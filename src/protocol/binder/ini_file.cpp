@@ -1,0 +1,30 @@
+#include "binder/ini_file.h"
+
+// The header-only form of SimpleIni, keeping the bytes as they are (no converter library).
+#define SI_NO_CONVERSION
+#define SI_IMPLEMENTATION
+#include <SimpleIni.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace Protocol::Kvit {
+
+IniValue readIniValue(const std::string& path, const char* section, const char* key) {
+  IniValue result;
+  std::error_code ignored;
+  if (!std::filesystem::is_regular_file(path, ignored)) return result;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return result;
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) return result;
+  result.fileRead = true;
+  CSimpleIniA ini;
+  ini.SetUnicode(true);
+  if (ini.LoadData(bytes.data(), bytes.size()) < 0) return result;
+  result.value = ini.GetValue(section, key, "");
+  return result;
+}
+
+}  // namespace Protocol::Kvit

@@ -1,0 +1,18 @@
+#pragma once
+
+// One value of an INI file, read the way the loader reads its settings: UTF-8, a byte-order mark
+// skipped, section and key names matched without regard to case.
+
+#include <string>
+
+namespace Protocol::Kvit {
+
+struct IniValue {
+  bool fileRead = false;  // false: the file is missing or cannot be read
+  std::string value;      // the value's bytes as the file holds them; empty when the key is absent
+};
+
+// `section` "" is the part of the file before its first section.
+IniValue readIniValue(const std::string& path, const char* section, const char* key);
+
+}  // namespace Protocol::Kvit
