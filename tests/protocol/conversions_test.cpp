@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "binder/kvit_lib.h"
@@ -18,6 +19,8 @@ struct decode_case {
   std::string utf8;
   std::u32string code_points;
 };
+
+void PrintTo(const decode_case& c, std::ostream* out) { *out << c.what; }
 
 class utf8_in : public ::testing::TestWithParam<decode_case> {};
 

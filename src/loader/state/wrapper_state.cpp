@@ -1,0 +1,98 @@
+#include "state/wrapper_state.h"
+
+#include <dlfcn.h>
+
+#include <exception>
+#include <filesystem>
+
+#include "binder/ini_file.h"
+#include "state/core_loaded.h"
+#include "text/conversions.h"
+
+namespace kvit10 {
+
+using Protocol::Kvit::KvitLib;
+
+namespace {
+
+// The module that holds this code: the loader, under whatever file name it was loaded.
+const void* own_module_base() {
+  Dl_info info{};
+  if (::dladdr(reinterpret_cast<const void*>(&get_wrapper_state), &info) == 0) return nullptr;
+  return info.dli_fbase;
+}
+
+// A module whose functions are the loader's own would forward every call to itself.
+bool binds_the_loader(const KvitLib& lib) {
+  Dl_info info{};
+  const auto create = reinterpret_cast<const void*>(lib.functions().libkvit_create);
+  return ::dladdr(create, &info) != 0 && info.dli_fbase == own_module_base();
+}
+
+}  // namespace
+
+wrapper_state& get_wrapper_state() {
+  static wrapper_state* state = new wrapper_state;
+  return *state;
+}
+
+bool core_loaded() { return get_wrapper_state().is_loaded(); }
+
+const KvitLib* wrapper_state::get_lib() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (load_due_) load();
+  return lib_;
+}
+
+void wrapper_state::forget_library() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  library_path_.clear();
+  lib_ = nullptr;
+  load_due_ = true;
+}
+
+void wrapper_state::load() {
+  load_due_ = false;
+  wrapper_path_ = find_wrapper_path();
+  if (!read_settings_file()) {
+    library_path_ = L"<no-lib>";
+    return;
+  }
+  try {
+    auto lib = std::make_unique<KvitLib>(core_path());
+    if (binds_the_loader(*lib)) return;
+    lib_ = lib.get();
+    binders_.push_back(std::move(lib));
+  } catch (const std::exception&) {
+    // Not loaded: every function answers its value for that, this call's included.
+  }
+}
+
+std::string wrapper_state::find_wrapper_path() const {
+  Dl_info info{};
+  if (::dladdr(reinterpret_cast<const void*>(&get_wrapper_state), &info) != 0 && info.dli_fname != nullptr &&
+      *info.dli_fname != 0) {
+    std::error_code ignored;
+    const auto file = std::filesystem::absolute(info.dli_fname, ignored);
+    if (!ignored) return file.parent_path().string();
+  }
+  return Protocol::Kvit::str(Protocol::Kvit::currentExecutablePath());
+}
+
+bool wrapper_state::read_settings_file() {
+  const Protocol::Kvit::IniValue path =
+      Protocol::Kvit::readIniValue(wrapper_path_ + "/kvit10.ini", "General", "kvit10_path");
+  if (!path.fileRead) return false;
+  // A missing key is the empty path: the lookup of the core driver.
+  library_path_ = Protocol::Kvit::wstr(path.value);
+  return true;
+}
+
+std::wstring wrapper_state::core_path() const {
+  if (library_path_.empty()) return KvitLib::lookupEmptyPath();
+  std::wstring path = library_path_;
+  if (path.front() != L'/') path = Protocol::Kvit::wstr(wrapper_path_) + L'/' + path;
+  return KvitLib::loadLibraryFrom(path);
+}
+
+}  // namespace kvit10
