@@ -7,7 +7,6 @@
 #include <string>
 #include <utility>
 
-#include "fake_core/fake_core_control.h"
 #include "loader_copy.h"
 
 namespace {
@@ -17,15 +16,10 @@ using ts::test::sample_arguments;
 
 class forwarding : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(fake.loaded());
-    fake.reset();
-    loader.name_core(TS_FAKE_CORE);
-    ASSERT_TRUE(loader.open());
-    ASSERT_EQ(LOADER(loader, libkvit_create)(&handle), 0);
-  }
-  loader_copy loader;
-  ts::fake_core::control fake{TS_FAKE_CORE};
+  void SetUp() override { ASSERT_EQ(LOADER(loader, libkvit_create)(&handle), 0); }
+  ts::test::loader_over_fake bound;
+  const loader_copy& loader = bound.loader;
+  const ts::fake_core::control& fake = bound.fake;
   libkvit_handle handle = nullptr;
 };
 

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "fake_core/fake_core_control.h"
 #include "libkvit_functions.h"
 #include "support/temp_dir.h"
 
@@ -67,6 +68,18 @@ class loader_copy {
 };
 
 #define LOADER(copy, name) (copy).function<decltype(&::name)>(#name)
+
+// A loader copy opened over a fake core whose record starts empty.
+struct loader_over_fake {
+  explicit loader_over_fake(const char* core = TS_FAKE_CORE) : fake(core) {
+    if (!fake.loaded()) ADD_FAILURE() << "cannot load " << core;
+    fake.reset();
+    loader.name_core(core);
+    loader.open();
+  }
+  ts::fake_core::control fake;
+  loader_copy loader;
+};
 
 // A copy of the fake core under the core driver's own file name, in `folder`.
 inline std::filesystem::path place_core(const std::filesystem::path& folder,

@@ -8,7 +8,6 @@
 #include <ostream>
 #include <string>
 
-#include "fake_core/fake_core_control.h"
 #include "loader_copy.h"
 
 namespace {
@@ -68,12 +67,9 @@ TEST(not_loaded_settings, no_settings_file_is_created) {
 }
 
 TEST(missing_optional_function, answers_alone_while_every_other_export_forwards) {
-  const ts::fake_core::control fake(TS_FAKE_CORE_NO_POWEROFF);
-  ASSERT_TRUE(fake.loaded());
-  fake.reset();
-  loader_copy loader;
-  loader.name_core(TS_FAKE_CORE_NO_POWEROFF);
-  ASSERT_TRUE(loader.open());
+  ts::test::loader_over_fake bound(TS_FAKE_CORE_NO_POWEROFF);
+  const loader_copy& loader = bound.loader;
+  const ts::fake_core::control& fake = bound.fake;
   libkvit_handle handle = nullptr;
   ASSERT_EQ(LOADER(loader, libkvit_create)(&handle), 0);
   EXPECT_EQ(LOADER(loader, libkvit_device_poweroff)(handle), -1);

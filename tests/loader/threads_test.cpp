@@ -7,7 +7,6 @@
 #include <thread>
 #include <vector>
 
-#include "fake_core/fake_core_control.h"
 #include "loader_copy.h"
 
 namespace {
@@ -15,12 +14,8 @@ namespace {
 using ts::test::loader_copy;
 
 TEST(loader_threads, sixteen_first_calls_at_once_bind_the_core_driver_for_all) {
-  const ts::fake_core::control fake(TS_FAKE_CORE);
-  ASSERT_TRUE(fake.loaded());
-  fake.reset();
-  loader_copy loader;
-  loader.name_core(TS_FAKE_CORE);
-  ASSERT_TRUE(loader.open());
+  ts::test::loader_over_fake bound;
+  const loader_copy& loader = bound.loader;
   const auto create = LOADER(loader, libkvit_create);
   std::atomic<int> waiting{16};
   std::vector<libkvit_handle> handles(16);
@@ -34,16 +29,12 @@ TEST(loader_threads, sixteen_first_calls_at_once_bind_the_core_driver_for_all) {
   for (auto& t : threads) t.join();
   EXPECT_EQ(results, std::vector<int>(16, 0));
   EXPECT_EQ(std::set<libkvit_handle>(handles.begin(), handles.end()).size(), 16u);
-  EXPECT_EQ(fake.calls("libkvit_create").size(), 16u);
+  EXPECT_EQ(bound.fake.calls("libkvit_create").size(), 16u);
 }
 
 TEST(loader_threads, calls_racing_a_forgetting_destroy_always_reach_a_core_driver) {
-  const ts::fake_core::control fake(TS_FAKE_CORE);
-  ASSERT_TRUE(fake.loaded());
-  fake.reset();
-  loader_copy loader;
-  loader.name_core(TS_FAKE_CORE);
-  ASSERT_TRUE(loader.open());
+  ts::test::loader_over_fake bound;
+  const loader_copy& loader = bound.loader;
   const auto create = LOADER(loader, libkvit_create);
   const auto destroy = LOADER(loader, libkvit_destroy);
   const auto error_code = LOADER(loader, libkvit_error_code);
