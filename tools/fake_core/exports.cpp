@@ -113,6 +113,9 @@ constexpr bool is_shape = std::is_same_v<S, std::tuple<A...>>;
 
 bool named(const char* name, const char* wanted) { return std::strcmp(name, wanted) == 0; }
 
+// A step that scripts a result other than 0: the call fails and changes nothing.
+bool scripted_failure(const step* s) { return s != nullptr && s->result && *s->result != "0"; }
+
 // The default answer of a function with these argument types.
 template <typename R, typename... A>
 R answer(core_state& state, const char* name, const step* s, A... args) {
@@ -125,7 +128,7 @@ R answer(core_state& state, const char* name, const step* s, A... args) {
     if constexpr (std::is_void_v<R>) {  // destroy: the variable keeps its value
       if (variable != nullptr) state.destroy_handle(handle_value(*variable));
     } else {
-      if (s != nullptr && s->result && *s->result != "0") return R{};  // the scripted failure writes nothing
+      if (scripted_failure(s)) return R{};  // writes no handle; the scripted result is the answer
       if (variable != nullptr) *variable = reinterpret_cast<libkvit_handle>(state.create_handle());
       return 0;
     }
@@ -208,7 +211,7 @@ R answer(core_state& state, const char* name, const step* s, A... args) {
       state.error_code = 0;
       state.error_description.clear();
     } else {
-      if (named(name, "libkvit_open")) state.opened = true;
+      if (named(name, "libkvit_open") && !scripted_failure(s)) state.opened = true;
       if (named(name, "libkvit_close")) state.opened = false;
       if (named(name, "libkvit_is_opened")) return state.opened ? 1 : 0;
       if (named(name, "libkvit_error_code")) return state.error_code;

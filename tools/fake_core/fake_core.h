@@ -24,6 +24,9 @@
  *   out <id> datetime <year> <month> <day> <hour> <minute> <second>
  *                              an output parameter the call leaves in the parameter store
  *
+ * A scripted result other than 0 makes libkvit_create write no handle and leaves a register that
+ * libkvit_open failed to open closed.
+ *
  * Default answers: libkvit_create gives the handles 0x1001, 0x1002, ... and 0; a handle that was
  * not created (or was destroyed) answers as the core answers a value that is not a handle;
  * setters keep their value in the parameter store, getters read it; libkvit_set_settings and
