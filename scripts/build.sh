@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Configures and builds one build tree: scripts/build.sh [release|asan|tsan] [targets...]
+# Configures and builds one build tree: scripts/build.sh [release|asan|tsan|fuzz] [targets...]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 kind=${1:-release}; shift || true
@@ -7,6 +7,8 @@ case "$kind" in
   release) type=RelWithDebInfo ;;
   asan)    type=Asan ;;
   tsan)    type=Tsan; TS_CMAKE_ARGS="${TS_CMAKE_ARGS:-} -DTS_TSAN_SUBSET=ON" ;;
+  fuzz)    type=Fuzz
+           TS_CMAKE_ARGS="${TS_CMAKE_ARGS:-} -DTS_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++" ;;
   *) echo "build: unknown build kind '$kind'" >&2; exit 2 ;;
 esac
 dir="$top/build/$kind"

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "command/byte_cursor.h"
-#include "command/codec_readers.h"
-#include "command/codec_text.h"
-#include "command/double_to_digits.h"
-#include "command/marking_code.h"
-#include "command/param_bytearray.h"
-#include "command/param_double.h"
+#include "codec/byte_cursor.h"
+#include "codec/codec_readers.h"
+#include "codec/codec_text.h"
+#include "codec/double_to_digits.h"
+#include "fiscal/marking_code.h"
+#include "params/param_bytearray.h"
+#include "params/param_double.h"
 
 namespace {
 

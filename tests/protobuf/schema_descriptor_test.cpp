@@ -18,6 +18,8 @@
 #include <tuple>
 #include <vector>
 
+#include "support/test_data.h"
+
 namespace {
 
 using google::protobuf::Descriptor;
@@ -27,7 +29,7 @@ using google::protobuf::FieldDescriptor;
 using google::protobuf::FileDescriptor;
 
 std::vector<std::vector<std::string>> read_table(const std::string& name) {
-  std::ifstream in(std::string(TS_SCHEMA_DATA_DIR) + "/" + name);
+  std::ifstream in(ts::test::data_path(name));
   EXPECT_TRUE(in.good()) << name;
   std::vector<std::vector<std::string>> rows;
   std::string line;

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "support/hex.h"
+
 namespace ts::test {
 
 // "0A 01 31" -> the three bytes; a token "FFx9" stands for nine bytes FF.
@@ -38,20 +40,6 @@ inline std::string hex_bytes(const std::string& text) {
       throw std::invalid_argument("bad hex token: " + token);
     }
     out.append(count, static_cast<char>(std::stoi(digits, nullptr, 16)));
-  }
-  return out;
-}
-
-inline std::string to_hex(const std::string& bytes) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string out;
-  for (const char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    if (!out.empty()) {
-      out += ' ';
-    }
-    out += digits[b >> 4];
-    out += digits[b & 0x0F];
   }
   return out;
 }

@@ -28,7 +28,7 @@ using google::protobuf::Message;
 using google::protobuf::MessageFactory;
 using google::protobuf::Reflection;
 using ts::test::hex_bytes;
-using ts::test::to_hex;
+using ts::test::to_hex_text;
 
 enum class kind {
   encode,         // build from `text`; serializes to `hex`, which parses back to the same
@@ -300,7 +300,7 @@ TEST_P(schema_wire, golden_bytes) {
       ASSERT_TRUE(google::protobuf::TextFormat::ParseFromString(c.text, m.get())) << c.text;
       std::string written;
       ASSERT_TRUE(m->SerializeToString(&written));
-      EXPECT_EQ(to_hex(written), to_hex(bytes));
+      EXPECT_EQ(to_hex_text(written), to_hex_text(bytes));
       std::unique_ptr<Message> back(m->New());
       ASSERT_TRUE(back->ParseFromString(written));
       EXPECT_TRUE(google::protobuf::util::MessageDifferencer::Equals(*m, *back))
@@ -313,7 +313,7 @@ TEST_P(schema_wire, golden_bytes) {
       EXPECT_EQ(m->ShortDebugString(), c.text);
       std::string written;
       ASSERT_TRUE(m->SerializeToString(&written));
-      EXPECT_EQ(to_hex(written), to_hex(hex_bytes(c.out)));
+      EXPECT_EQ(to_hex_text(written), to_hex_text(hex_bytes(c.out)));
       EXPECT_EQ(log_.joined(), "");
       break;
     }
@@ -332,7 +332,7 @@ TEST_P(schema_wire, golden_bytes) {
       m->GetReflection()->SetString(m.get(), f, "\xFF");
       std::string written;
       EXPECT_TRUE(m->SerializeToString(&written));
-      EXPECT_EQ(to_hex(written), to_hex(bytes));
+      EXPECT_EQ(to_hex_text(written), to_hex_text(bytes));
       EXPECT_NE(log_.joined().find(std::string("'") + c.log + "'"), std::string::npos) << log_.joined();
       EXPECT_NE(log_.joined().find("serializing"), std::string::npos) << log_.joined();
       std::unique_ptr<Message> back(m->New());
@@ -439,7 +439,7 @@ TEST(schema_round_trip, every_message_survives_with_every_field_set) {
       // The copy serializes to the very same bytes (deterministic, nothing lost or added).
       std::string again;
       ASSERT_TRUE(back->SerializeToString(&again));
-      EXPECT_EQ(to_hex(again), to_hex(bytes)) << d->full_name();
+      EXPECT_EQ(to_hex_text(again), to_hex_text(bytes)) << d->full_name();
       ++messages;
     }
   }
@@ -475,7 +475,7 @@ TEST(schema_round_trip, generated_classes_and_pool_agree) {
   ts::protobuf::base_message m;
   m.mutable_req()->mutable_get_devices()->set_user_uid("idk");
   m.mutable_req()->mutable_get_devices()->set_uid("1");
-  EXPECT_EQ(to_hex(m.SerializeAsString()), "0A 0A 0A 08 0A 03 69 64 6B 12 01 31");
+  EXPECT_EQ(to_hex_text(m.SerializeAsString()), "0A 0A 0A 08 0A 03 69 64 6B 12 01 31");
   EXPECT_EQ(ts::protobuf::interface_module_Name(ts::protobuf::MAIN), "MAIN");
 }
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "library/standard_path.h"
+#include "common/standard_path.h"
 
 namespace ts::test {
 

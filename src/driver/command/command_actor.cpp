@@ -4,9 +4,9 @@
 #include <iostream>
 
 #include "command/command_deadline.h"
-#include "command/command_type_name.h"
-#include "link/timeouts.h"
-#include "link/type_ids.h"
+#include "common/command_type_name.h"
+#include "common/timeouts.h"
+#include "common/type_ids.h"
 #include "logger/logger_base.h"
 
 namespace ts::driver {

@@ -9,7 +9,7 @@
 
 #include "command/command_engine.h"
 #include "command/command_outbox.h"
-#include "command/command_task_messages.h"
+#include "common/command_task_messages.h"
 
 namespace ts {
 class timeouts_base;

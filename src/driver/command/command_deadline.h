@@ -1,7 +1,7 @@
 #pragma once
 
-#include "command/command_type.h"
-#include "link/timeouts.h"
+#include "common/command_type.h"
+#include "common/timeouts.h"
 
 namespace ts::driver {
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "command/byte_cursor.h"
-#include "command/command_type.h"
-#include "command/parameter_store.h"
+#include "codec/byte_cursor.h"
 #include "command/request_container.h"
+#include "common/command_type.h"
 #include "dictionary/error.h"
+#include "params/parameter_store.h"
 
 namespace ts::logger {
 class logger_base;

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "command/command_type.h"
+#include "common/command_type.h"
+#include "common/ofd_type.h"
 #include "dictionary/error.h"
-#include "ofd/ofd_type.h"
 
 namespace ts::driver {
 

@@ -1,8 +1,8 @@
 #include "command/command_spawn.h"
 
 #include "command/command_actor.h"
-#include "link/caf_system.h"
-#include "link/timeouts.h"
+#include "common/caf_system.h"
+#include "common/timeouts.h"
 #include "logger/logger_base.h"
 
 namespace ts::driver {

@@ -1,6 +1,6 @@
 #include <QTextCodec>
 
-#include "command/codec_readers.h"
+#include "codec/codec_readers.h"
 #include "command/command_engine.h"
 #include "libkvit.h"
 #include "logger/logger_base.h"

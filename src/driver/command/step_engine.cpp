@@ -2,15 +2,15 @@
 #include <algorithm>
 #include <array>
 
-#include "command/codec_readers.h"
-#include "command/codec_text.h"
-#include "command/codec_writers.h"
+#include "codec/codec_readers.h"
+#include "codec/codec_text.h"
+#include "codec/codec_writers.h"
+#include "codec/scale_and_round.h"
 #include "command/command_engine.h"
 #include "command/command_outbox.h"
-#include "command/fiscal_tag_values.h"
-#include "command/scale_and_round.h"
 #include "dictionary/command_codes.h"
 #include "dictionary/device_setting_info.h"
+#include "fiscal/fiscal_tag_values.h"
 #include "libkvit.h"
 #include "tessel.pb.h"
 

@@ -8,14 +8,14 @@
 #include <caf/scoped_actor.hpp>
 #include <cstdint>
 
-#include "command/command_type_name.h"
+#include "common/caf_system.h"
+#include "common/command_type_name.h"
+#include "common/standard_path.h"
+#include "common/type_ids.h"
 #include "device/device_factory.h"
 #include "device/scope_timer.h"
 #include "dictionary/param_names.h"
 #include "libkvit.h"
-#include "library/standard_path.h"
-#include "link/caf_system.h"
-#include "link/type_ids.h"
 #include "logger/logger_base.h"
 #include "tessel.pb.h"
 #include "tessel_driver.pb.h"

@@ -5,12 +5,12 @@
 #include <memory>
 #include <string>
 
-#include "command/command_type.h"
+#include "common/command_type.h"
+#include "common/timeouts.h"
 #include "device/device_base.h"
 #include "device/engine_base.h"
 #include "dictionary/device_settings.h"
 #include "dictionary/error.h"
-#include "link/timeouts.h"
 
 namespace ts {
 class caf_system_base;

@@ -4,12 +4,12 @@
 #include <caf/scoped_actor.hpp>
 #include <cstdint>
 
-#include "link/caf_system.h"
+#include "common/caf_system.h"
+#include "common/type_ids.h"
 #include "link/device_manager_spawn_base.h"
 #include "link/main_client_spawn_base.h"
 #include "link/protobuf_package_spawn_base.h"
 #include "link/transport_spawn_base.h"
-#include "link/type_ids.h"
 #include "logger/logger_base.h"
 #include "tessel.pb.h"
 

@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
+#include "common/timeouts.h"
 #include "device/device_base.h"
 #include "device/device_factory.h"
 #include "device/devices_manager_base.h"
-#include "link/timeouts.h"
 
 namespace ts::driver {
 

@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "common/platform.h"
+#include "common/type_ids.h"
 #include "device/devices_manager_base.h"
-#include "library/platform.h"
 #include "library/version.h"
-#include "link/type_ids.h"
 #include "logger/logger_base.h"
 
 namespace ts::driver {

@@ -3,8 +3,8 @@
 #include <iostream>
 
 #include "command/command_spawn_base.h"
-#include "link/timeouts.h"
-#include "link/type_ids.h"
+#include "common/timeouts.h"
+#include "common/type_ids.h"
 #include "logger/logger_base.h"
 #include "ofd/buffer_task_spawn_base.h"
 #include "ofd/ofd_spawn_base.h"

@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "command/command_type.h"
+#include "common/command_type.h"
 #include "dictionary/error.h"
 
 namespace ts {

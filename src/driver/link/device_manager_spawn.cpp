@@ -1,9 +1,9 @@
 #include "link/device_manager_spawn.h"
 
 #include "command/command_spawn_base.h"
-#include "link/caf_system.h"
+#include "common/caf_system.h"
+#include "common/timeouts.h"
 #include "link/device_manager_actor.h"
-#include "link/timeouts.h"
 #include "logger/logger_base.h"
 #include "ofd/buffer_task_spawn_base.h"
 #include "ofd/ofd_spawn_base.h"

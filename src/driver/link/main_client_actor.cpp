@@ -5,13 +5,13 @@
 #include <caf/blocking_actor.hpp>
 #include <iostream>
 
-#include "library/platform.h"
+#include "common/link_text.h"
+#include "common/platform.h"
+#include "common/timeouts.h"
+#include "common/type_ids.h"
 #include "link/frame_codec.h"
-#include "link/link_text.h"
 #include "link/serial_spawn_base.h"
 #include "link/tcp_spawn_base.h"
-#include "link/timeouts.h"
-#include "link/type_ids.h"
 #include "logger/logger_base.h"
 #include "tessel_driver.pb.h"
 

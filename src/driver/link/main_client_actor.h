@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "command/command_type.h"
+#include "common/command_type.h"
 #include "dictionary/error.h"
 #include "tessel.pb.h"
 

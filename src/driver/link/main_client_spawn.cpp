@@ -1,10 +1,10 @@
 #include "link/main_client_spawn.h"
 
-#include "link/caf_system.h"
+#include "common/caf_system.h"
+#include "common/timeouts.h"
 #include "link/main_client_actor.h"
 #include "link/serial_spawn_base.h"
 #include "link/tcp_spawn_base.h"
-#include "link/timeouts.h"
 #include "logger/logger_base.h"
 
 namespace ts::driver {

@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "link/type_ids.h"
+#include "common/type_ids.h"
 #include "logger/logger_base.h"
 #include "tessel.pb.h"
 

@@ -1,6 +1,6 @@
 #include "link/protobuf_package_spawn.h"
 
-#include "link/caf_system.h"
+#include "common/caf_system.h"
 #include "link/protobuf_package_actor.h"
 #include "logger/logger_base.h"
 

@@ -9,7 +9,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/system/system_error.hpp>
 
-#include "link/type_ids.h"
+#include "common/type_ids.h"
 #include "logger/logger_base.h"
 
 namespace ts {

@@ -2,7 +2,7 @@
 
 #include <caf/sec.hpp>
 
-#include "link/caf_system.h"
+#include "common/caf_system.h"
 #include "link/serial_actor.h"
 #include "link/serial_port_name.h"
 #include "logger/logger_base.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "link/type_ids.h"
+#include "common/type_ids.h"
 #include "logger/logger_base.h"
 
 namespace ts {

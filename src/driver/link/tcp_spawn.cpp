@@ -13,7 +13,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "link/caf_system.h"
+#include "common/caf_system.h"
 #include "link/tcp_connection.h"
 #include "logger/logger_base.h"
 

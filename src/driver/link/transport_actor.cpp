@@ -1,6 +1,6 @@
 #include "link/transport_actor.h"
 
-#include "link/type_ids.h"
+#include "common/type_ids.h"
 #include "logger/logger_base.h"
 
 namespace ts {

@@ -1,6 +1,6 @@
 #include "link/transport_spawn.h"
 
-#include "link/caf_system.h"
+#include "common/caf_system.h"
 #include "link/transport_actor.h"
 #include "logger/logger_base.h"
 

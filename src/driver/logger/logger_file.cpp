@@ -7,8 +7,8 @@
 
 #include <cstdio>
 
-#include "library/app_info.h"
-#include "library/standard_path.h"
+#include "common/app_info.h"
+#include "common/standard_path.h"
 
 namespace ts::logger {
 

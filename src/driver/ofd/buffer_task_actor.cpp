@@ -5,10 +5,10 @@
 #include <iostream>
 #include <set>
 
+#include "common/link_text.h"
+#include "common/timeouts.h"
+#include "common/type_ids.h"
 #include "dictionary/device_setting_info.h"
-#include "link/link_text.h"
-#include "link/timeouts.h"
-#include "link/type_ids.h"
 #include "logger/logger_base.h"
 
 namespace ts::driver {

@@ -49,7 +49,7 @@
 #include <string>
 #include <vector>
 
-#include "command/command_task_messages.h"
+#include "common/command_task_messages.h"
 #include "dictionary/error.h"
 
 namespace ts {

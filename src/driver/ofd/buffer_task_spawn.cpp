@@ -1,7 +1,7 @@
 #include "ofd/buffer_task_spawn.h"
 
-#include "link/caf_system.h"
-#include "link/timeouts.h"
+#include "common/caf_system.h"
+#include "common/timeouts.h"
 #include "logger/logger_base.h"
 #include "ofd/buffer_task_actor.h"
 

@@ -14,14 +14,14 @@
 #include <vector>
 
 #include "command/command_spawn.h"
-#include "command/command_task_messages.h"
-#include "driver/link/actor_test_system.h"
+#include "common/command_task_messages.h"
+#include "common/timeouts.h"
+#include "common/type_ids.h"
 #include "libkvit.h"
-#include "link/timeouts.h"
-#include "link/type_ids.h"
+#include "support/actor_test_system.h"
+#include "support/hex.h"
 #include "support/recording_logger.h"
 #include "tessel_driver.pb.h"
-#include "test_bytes.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "command/param_string.h"
 #include "engine_fixture.h"
 #include "libkvit.h"
+#include "params/param_string.h"
 #include "tessel.pb.h"
 
 namespace {

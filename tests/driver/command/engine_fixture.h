@@ -8,9 +8,9 @@
 
 #include "command/command_engine.h"
 #include "command/command_outbox.h"
+#include "support/hex.h"
 #include "support/recording_logger.h"
 #include "tessel_driver.pb.h"
-#include "test_bytes.h"
 
 namespace ts::test {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "test_bytes.h"
+#include "support/hex.h"
 
 namespace {
 

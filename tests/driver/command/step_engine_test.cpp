@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "command/param_bool.h"
-#include "command/param_bytearray.h"
-#include "command/param_double.h"
-#include "command/param_int.h"
-#include "command/param_string.h"
 #include "engine_fixture.h"
 #include "libkvit.h"
+#include "params/param_bool.h"
+#include "params/param_bytearray.h"
+#include "params/param_double.h"
+#include "params/param_int.h"
+#include "params/param_string.h"
 
 namespace {
 

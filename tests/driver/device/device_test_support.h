@@ -16,11 +16,11 @@
 #include <thread>
 #include <vector>
 
-#include "command/command_type.h"
+#include "common/caf_system.h"
+#include "common/command_type.h"
+#include "common/timeouts.h"
+#include "common/type_ids.h"
 #include "dictionary/error.h"
-#include "link/caf_system.h"
-#include "link/timeouts.h"
-#include "link/type_ids.h"
 #include "logger/logger_base.h"
 #include "support/recording_logger.h"
 

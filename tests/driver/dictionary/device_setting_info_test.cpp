@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "support/test_data.h"
+
 namespace {
 
 using ts::driver::device_setting_info;
@@ -36,7 +38,7 @@ struct listed_setting {
 };
 
 std::vector<listed_setting> read_listed_settings() {
-  const auto path = std::filesystem::path(__FILE__).parent_path() / "data" / "device_setting_info.tsv";
+  const auto path = ts::test::data_path("device_setting_info.tsv");
   std::ifstream in(path);
   std::vector<listed_setting> rows;
   std::string line;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "libkvit_settings.h"
+#include "support/hex.h"
 
 namespace {
 
@@ -54,19 +55,6 @@ QJsonObject defaults_with(const QJsonObject& changes) {
     expected.insert(it.key(), it.value());
   }
   return expected;
-}
-
-std::string hex(const std::string& bytes) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : bytes) {
-    if (!out.empty()) {
-      out += ' ';
-    }
-    out += digits[c >> 4];
-    out += digits[c & 0x0F];
-  }
-  return out;
 }
 
 TEST(device_settings_keys, public_constants_name_the_keys) {
@@ -323,7 +311,7 @@ TEST_F(device_settings_apply, changes_override_the_current_values) {
 
   std::string out;
   ASSERT_EQ(changes.make_interface(out), 0);
-  EXPECT_EQ(hex(out), "10 01 20 02 2A 07 " + hex("7:57600"));
+  EXPECT_EQ(ts::test::to_hex_text(out), "10 01 20 02 2A 07 " + ts::test::to_hex_text("7:57600"));
 }
 
 TEST_F(device_settings_apply, large_numbers_survive_the_merge) {
@@ -362,17 +350,23 @@ TEST(device_settings_interface, golden_bytes) {
   const std::string untouched = "keep";
   const std::vector<interface_case> cases = {
       // type TCP (10 02), module MAIN (20 02), data; the empty id and DIR_IN are not written.
-      {"defaults_tcp", {}, 0, "10 02 20 02 2A 11 " + hex("192.168.1.10:5005")},
-      {"serial_defaults", {{"Port", "0"}}, 0, "10 01 20 02 2A 08 " + hex("1:115200")},
+      {"defaults_tcp", {}, 0, "10 02 20 02 2A 11 " + ts::test::to_hex_text("192.168.1.10:5005")},
+      {"serial_defaults", {{"Port", "0"}}, 0, "10 01 20 02 2A 08 " + ts::test::to_hex_text("1:115200")},
       {"serial",
        {{"Port", "0"}, {"ComFile", "12"}, {"BaudRate", "921600"}},
        0,
-       "10 01 20 02 2A 09 " + hex("12:921600")},
-      {"tcp", {{"IPAddress", "kkt.local"}, {"IPPort", "65535"}}, 0, "10 02 20 02 2A 0F " + hex("kkt.local:65535")},
-      {"percent_signs_stay", {{"Port", "0"}, {"ComFile", "%2%1"}}, 0, "10 01 20 02 2A 0B " + hex("%2%1:115200")},
-      {"utf8_data", {{"IPAddress", "ккт"}}, 0, "10 02 20 02 2A 0B " + hex("ккт:5005")},
-      {"usb", {{"Port", "1"}}, -1, hex(untouched)},
-      {"bluetooth", {{"Port", "3"}}, -1, hex(untouched)},
+       "10 01 20 02 2A 09 " + ts::test::to_hex_text("12:921600")},
+      {"tcp",
+       {{"IPAddress", "kkt.local"}, {"IPPort", "65535"}},
+       0,
+       "10 02 20 02 2A 0F " + ts::test::to_hex_text("kkt.local:65535")},
+      {"percent_signs_stay",
+       {{"Port", "0"}, {"ComFile", "%2%1"}},
+       0,
+       "10 01 20 02 2A 0B " + ts::test::to_hex_text("%2%1:115200")},
+      {"utf8_data", {{"IPAddress", "ккт"}}, 0, "10 02 20 02 2A 0B " + ts::test::to_hex_text("ккт:5005")},
+      {"usb", {{"Port", "1"}}, -1, ts::test::to_hex_text(untouched)},
+      {"bluetooth", {{"Port", "3"}}, -1, ts::test::to_hex_text(untouched)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -382,18 +376,19 @@ TEST(device_settings_interface, golden_bytes) {
     }
     std::string out = untouched;
     EXPECT_EQ(settings.make_interface(out), c.result);
-    EXPECT_EQ(hex(out), c.bytes);
+    EXPECT_EQ(ts::test::to_hex_text(out), c.bytes);
   }
 }
 
 TEST(device_settings_interface, from_validated_settings) {
   const std::vector<std::pair<const char*, std::string>> cases = {
       // A text BaudRate is ignored, so the default speed stays.
-      {R"({"Model": 93, "Port": 0, "ComFile": "5", "BaudRate": "9600"})", "10 01 20 02 2A 08 " + hex("5:115200")},
+      {R"({"Model": 93, "Port": 0, "ComFile": "5", "BaudRate": "9600"})",
+       "10 01 20 02 2A 08 " + ts::test::to_hex_text("5:115200")},
       // A fractional Port is validated and used as the same connection kind.
       {R"({"Model": 500, "Port": 1.6, "IPAddress": "10.0.0.5", "IPPort": 7000})",
-       "10 02 20 02 2A 0D " + hex("10.0.0.5:7000")},
-      {R"({"Model": 500, "Port": 0.4, "ComFile": "2"})", "10 01 20 02 2A 08 " + hex("2:115200")},
+       "10 02 20 02 2A 0D " + ts::test::to_hex_text("10.0.0.5:7000")},
+      {R"({"Model": 500, "Port": 0.4, "ComFile": "2"})", "10 01 20 02 2A 08 " + ts::test::to_hex_text("2:115200")},
   };
   for (const auto& [json, bytes] : cases) {
     SCOPED_TRACE(json);
@@ -403,7 +398,7 @@ TEST(device_settings_interface, from_validated_settings) {
     ::testing::internal::GetCapturedStdout();
     std::string out;
     ASSERT_EQ(settings.make_interface(out), 0);
-    EXPECT_EQ(hex(out), bytes);
+    EXPECT_EQ(ts::test::to_hex_text(out), bytes);
   }
 }
 
@@ -427,7 +422,7 @@ TEST(device_settings_accessors, read_values_without_changing_the_instance) {
   EXPECT_EQ(empty.user_password(), "");
   std::string out;
   EXPECT_EQ(empty.make_interface(out), 0);  // no Port reads as serial
-  EXPECT_EQ(hex(out), "10 01 20 02 2A 02 " + hex(":0"));
+  EXPECT_EQ(ts::test::to_hex_text(out), "10 01 20 02 2A 02 " + ts::test::to_hex_text(":0"));
   EXPECT_TRUE(parse_object(empty.get_settings()).isEmpty());
 }
 

@@ -9,11 +9,9 @@
 #include <string>
 #include <vector>
 
-namespace ts::test {
+#include "support/test_data.h"
 
-inline std::filesystem::path data_path(const std::string& file) {
-  return std::filesystem::path(__FILE__).parent_path() / "data" / file;
-}
+namespace ts::test {
 
 // The non-empty lines of a data file; an unreadable file gives no lines (the tests check counts).
 inline std::vector<std::string> read_data_lines(const std::string& file) {

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "common/app_info.h"
+#include "common/caf_system.h"
+#include "common/timeouts.h"
 #include "device/devices_manager_base.h"
-#include "library/app_info.h"
-#include "link/caf_system.h"
-#include "link/timeouts.h"
 #include "logger/logger_base.h"
 #include "support/fixed_paths.h"
 #include "support/temp_dir.h"

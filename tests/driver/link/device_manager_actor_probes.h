@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "command/command_spawn_base.h"
-#include "link/caf_system.h"
-#include "link/timeouts.h"
-#include "link/type_ids.h"
+#include "common/caf_system.h"
+#include "common/timeouts.h"
+#include "common/type_ids.h"
 #include "ofd/buffer_task_spawn_base.h"
 #include "ofd/ofd_spawn_base.h"
 

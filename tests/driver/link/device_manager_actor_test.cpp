@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "actor_test_system.h"
 #include "device_manager_actor_probes.h"
 #include "link/device_manager_spawn.h"
-#include "link/standin_register_actors.h"
+#include "ofd/standin_register_actors.h"
+#include "support/actor_test_system.h"
 #include "support/recording_logger.h"
 
 namespace {

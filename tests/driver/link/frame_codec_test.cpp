@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "byte_text.h"
 #include "link/frame_reader.h"
+#include "support/hex.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "byte_text.h"
 #include "link/frame_codec.h"
+#include "support/hex.h"
 
 namespace {
 

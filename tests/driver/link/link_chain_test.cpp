@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "actor_test_system.h"
 #include "device_manager_actor_probes.h"
 #include "kkt_emulator/emulator.h"
 #include "link/device_manager_spawn.h"
 #include "link/main_client_spawn.h"
 #include "link/protobuf_package_spawn.h"
 #include "link/serial_spawn.h"
-#include "link/standin_register_actors.h"
 #include "link/tcp_spawn.h"
 #include "link/transport_spawn.h"
+#include "ofd/standin_register_actors.h"
+#include "support/actor_test_system.h"
 #include "support/recording_logger.h"
 #include "support/temp_dir.h"
 #include "tessel.pb.h"

@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "link/caf_system.h"
+#include "common/caf_system.h"
+#include "common/type_ids.h"
 #include "link/serial_spawn_base.h"
 #include "link/tcp_spawn_base.h"
-#include "link/type_ids.h"
 #include "tessel.pb.h"
 
 namespace ts::test {

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "actor_test_system.h"
 #include "device_manager_actor_probes.h"
 #include "link/main_client_actor.h"
 #include "link/main_client_spawn.h"
 #include "main_client_probes.h"
+#include "support/actor_test_system.h"
 #include "support/recording_logger.h"
 #include "support/temp_dir.h"
 #include "tessel_driver.pb.h"

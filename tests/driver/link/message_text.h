@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "byte_text.h"
+#include "support/hex.h"
 
 namespace ts::test {
 

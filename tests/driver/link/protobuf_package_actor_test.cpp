@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "actor_test_system.h"
-#include "byte_text.h"
+#include "common/type_ids.h"
 #include "link/protobuf_package_spawn.h"
-#include "link/type_ids.h"
 #include "message_text.h"
+#include "support/actor_test_system.h"
+#include "support/hex.h"
 #include "support/recording_logger.h"
 
 namespace {

@@ -8,11 +8,11 @@
 #include <thread>
 #include <vector>
 
-#include "actor_test_system.h"
-#include "byte_text.h"
+#include "common/type_ids.h"
 #include "link/serial_spawn.h"
-#include "link/type_ids.h"
 #include "pty_pair.h"
+#include "support/actor_test_system.h"
+#include "support/hex.h"
 #include "support/recording_logger.h"
 #include "tessel.pb.h"
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "actor_test_system.h"
-#include "byte_text.h"
+#include "common/type_ids.h"
 #include "link/transport_spawn.h"
-#include "link/type_ids.h"
+#include "support/actor_test_system.h"
+#include "support/hex.h"
 #include "support/recording_logger.h"
 
 namespace {

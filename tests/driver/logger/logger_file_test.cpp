@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "library/app_info.h"
+#include "common/app_info.h"
 #include "support/fixed_paths.h"
 #include "support/temp_dir.h"
 

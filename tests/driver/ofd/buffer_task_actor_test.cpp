@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "driver/ofd/buffer_task_fixture.h"
+#include "support/test_data.h"
 
 namespace ts::test {
 namespace {
@@ -30,7 +31,7 @@ struct transition_case {
 };
 
 std::vector<transition_case> load_transitions() {
-  const auto path = std::filesystem::path(__FILE__).parent_path() / "data" / "buffer_task_transitions.tsv";
+  const auto path = ts::test::data_path("buffer_task_transitions.tsv");
   std::ifstream in(path);
   std::vector<transition_case> rows;
   std::string line;

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "driver/link/actor_test_system.h"
-#include "link/timeouts.h"
-#include "link/type_ids.h"
+#include "common/timeouts.h"
+#include "common/type_ids.h"
 #include "ofd/buffer_task_actor.h"
+#include "support/actor_test_system.h"
 #include "support/recording_logger.h"
 
 namespace ts::test {

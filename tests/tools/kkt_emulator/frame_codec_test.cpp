@@ -10,6 +10,7 @@
 #include "emulator_client.h"
 #include "kkt_emulator/chunk_codec.h"
 #include "kkt_emulator/frame_log.h"
+#include "support/test_data.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ struct golden_frame {
 
 std::vector<golden_frame> load_golden_frames() {
   std::vector<golden_frame> frames;
-  std::ifstream in(std::string(TS_EMULATOR_TEST_DATA) + "/golden_frames.tsv");
+  std::ifstream in(ts::test::data_path("golden_frames.tsv"));
   for (std::string line; std::getline(in, line);) {
     if (line.empty() || line[0] == '#') continue;
     std::istringstream fields(line);

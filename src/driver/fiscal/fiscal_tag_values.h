@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+#include "codec/byte_cursor.h"
+#include "params/parameter_store.h"
+
+namespace ts::driver {
+
+// Fiscal tag values between the parameter store and the register's TLV form: a tag number
+// (uint16 LE), a length (uint16 LE) and the value bytes.
+
+// Appends one TLV; false (nothing appended) for a value longer than a TLV can hold.
+[[nodiscard]] bool append_tlv(std::vector<std::uint8_t>& out, std::uint16_t tag,
+                              const std::vector<std::uint8_t>& bytes);
+
+enum class tag_tlv_result {
+  absent,   // the caller set no value for the tag; nothing appended
+  written,  // one TLV per value, in the order set
+  invalid,  // a value has no register form (a negative or non-finite amount, an oversized
+            // value); nothing appended
+};
+
+// The TLVs of every value of the tag in the store, in the order set: text in the register's
+// character set, money as kopecks in VLN (halves rounded away from zero), other types as the
+// value's bytes.
+tag_tlv_result append_tag_tlv(const parameter_store& store, int tag, std::vector<std::uint8_t>& out);
+
+// Reads one tag value (uint16 LE length, then the value) at the cursor and stores it as the
+// output `id`, decoded by the tag's type. False when the value does not fit the bytes left (or
+// its length suits no value of its type); nothing is stored then.
+[[nodiscard]] bool store_tag_value(parameter_store& store, std::uint16_t tag, codec::byte_cursor& in, int id);
+
+// Files a marking code under the product-code tag its form selects (1300 to 1309).
+void set_product_code(parameter_store& store, const QString& code);
+
+// The register's VAT rate code of a driver tax type; 0 for a type it has no rate for.
+std::uint8_t tax_type_to_device(std::uint64_t tax_type);
+// FFD version code of the register <-> LIBKVIT_FFD_ constant; 0 for a value without a match.
+std::uint64_t ffd_version_to_param(std::uint64_t code);
+std::uint64_t ffd_version_from_param(std::uint64_t value);
+
+}  // namespace ts::driver

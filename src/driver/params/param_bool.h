@@ -1,0 +1,23 @@
+#pragma once
+
+#include "params/param.h"
+
+namespace ts::driver::params {
+
+// A truth value.
+class param_bool final : public param {
+ public:
+  explicit param_bool(bool value);
+
+  std::uint64_t to_int() const override;
+  bool to_bool() const override;
+  double to_double() const override;
+  QString to_string() const override;
+  std::int64_t to_int64() const override;
+  std::vector<std::uint8_t> to_bytearray() const override;
+
+ private:
+  bool value_;
+};
+
+}  // namespace ts::driver::params

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "params/param.h"
+
+namespace ts::driver::params {
+
+// An unsigned 64-bit integer.
+class param_int final : public param {
+ public:
+  explicit param_int(std::uint64_t value);
+
+  std::uint64_t to_int() const override;
+  bool to_bool() const override;
+  double to_double() const override;
+  QString to_string() const override;
+  std::int64_t to_int64() const override;
+  std::vector<std::uint8_t> to_bytearray() const override;
+
+ private:
+  std::uint64_t value_;
+};
+
+}  // namespace ts::driver::params

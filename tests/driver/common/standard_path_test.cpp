@@ -1,0 +1,43 @@
+#include "common/standard_path.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <cstdlib>
+
+#include "common/app_info.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// The settings folder is read once per process, so each case of this file runs in a
+// process of its own (CTest starts one per case).
+TEST(standard_path, settings_and_logs_folders_lie_under_the_user_configuration_folder) {
+  ts::test::temp_dir config;
+  ::setenv("XDG_CONFIG_HOME", config.str().c_str(), 1);
+  ts::driver::app_info info;
+  ts::driver::standard_path_scope scope;
+  ts::standard_path_windows paths(info, scope);
+  EXPECT_EQ(paths.settings_dir(), config.str() + "/Lirak");
+  EXPECT_EQ(paths.logs_dir(), config.str() + "/Lirak/logs");
+}
+
+TEST(standard_path, without_xdg_config_home_the_folders_lie_under_home_config) {
+  ts::test::temp_dir home;
+  ::unsetenv("XDG_CONFIG_HOME");
+  ::setenv("HOME", home.str().c_str(), 1);
+  ts::driver::app_info info;
+  auto paths = ts::get_standard_path_component(info, ts::driver::standard_path_scope());
+  EXPECT_EQ(paths->settings_dir(), home.str() + "/.config/Lirak");
+  EXPECT_EQ(paths->logs_dir(), home.str() + "/.config/Lirak/logs");
+}
+
+TEST(app_info, names_the_organisation_and_the_application_also_for_the_process) {
+  ts::driver::app_info info;
+  EXPECT_EQ(info.organization_name(), "Lirak");
+  EXPECT_EQ(info.application_name(), "tessel_driver");
+  EXPECT_EQ(QCoreApplication::organizationName(), "Lirak");
+  EXPECT_EQ(QCoreApplication::applicationName(), "tessel_driver");
+}
+
+}  // namespace

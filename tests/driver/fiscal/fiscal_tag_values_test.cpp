@@ -1,0 +1,139 @@
+#include "fiscal/fiscal_tag_values.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "params/param_bytearray.h"
+#include "params/param_double.h"
+#include "params/param_string.h"
+#include "support/hex.h"
+
+namespace {
+
+using ts::driver::parameter_store;
+using ts::driver::tag_tlv_result;
+using ts::test::hex;
+namespace params = ts::driver::params;
+
+std::vector<std::uint8_t> tlvs_of(const parameter_store& store, int tag, tag_tlv_result expected) {
+  std::vector<std::uint8_t> out = hex("EE");  // appended to, never cleared
+  EXPECT_EQ(ts::driver::append_tag_tlv(store, tag, out), expected);
+  return out;
+}
+
+TEST(fiscal_tag_values, tlvs_of_a_tag_by_its_value_type) {
+  parameter_store store;
+  // 1020 is money: kopecks as VLN, halves away from zero.
+  store.append_tag(1020, std::make_shared<params::param_double>(0.125));
+  EXPECT_EQ(tlvs_of(store, 1020, tag_tlv_result::written), hex("EE FC 03 01 00 0D"));
+  // 1008 is text: a character the register cannot show becomes a space.
+  store.append_tag(1008, std::make_shared<params::param_string>(QString::fromUtf8("a日b")));
+  EXPECT_EQ(tlvs_of(store, 1008, tag_tlv_result::written), hex("EE F0 03 03 00 61 20 62"));
+  // Every value of a tag, in the order set.
+  store.append_tag(1222, std::make_shared<params::param_bytearray>(hex("01")));
+  store.append_tag(1222, std::make_shared<params::param_bytearray>(hex("02")));
+  store.append_tag(1222, std::make_shared<params::param_bytearray>(hex("03")));
+  EXPECT_EQ(tlvs_of(store, 1222, tag_tlv_result::written), hex("EE C6 04 01 00 01 C6 04 01 00 02 C6 04 01 00 03"));
+  EXPECT_EQ(tlvs_of(store, 1021, tag_tlv_result::absent), hex("EE"));
+}
+
+TEST(fiscal_tag_values, amounts_without_a_register_form_are_refused_whole) {
+  for (const double v : {-0.01, std::nan(""), 1e300}) {
+    parameter_store store;
+    store.append_tag(1020, std::make_shared<params::param_double>(10.0));
+    store.append_tag(1020, std::make_shared<params::param_double>(v));
+    EXPECT_EQ(tlvs_of(store, 1020, tag_tlv_result::invalid), hex("EE")) << v;
+  }
+}
+
+TEST(fiscal_tag_values, stored_tag_values_by_type) {
+  struct row {
+    std::uint16_t tag;
+    std::string bytes;  // length and value
+    std::string expected;
+    bool fits;
+  };
+  const std::vector<row> rows = {
+      {1162, "02 00 AB CD", "abcd", true},              // bytes
+      {1300, "02 00 41 42", "AB", true},                // text
+      {1023, "03 00 02 39 30", "123.45", true},         // FVLN 12345 / 10^2
+      {1057, "02 00 01 02", "513", true},               // bit field, little-endian
+      {1054, "01 00 03", "3", true},                    // one byte
+      {1020, "02 00 39 30", "123.45", true},            // money in kopecks
+      {1213, "02 00 34 12", "4660", true},              // uint16
+      {1040, "04 00 01 00 00 00", "1", true},           // uint32
+      {1012, "04 00 00 F1 53 65", "1700000000", true},  // unix time
+      {1001, "01 00 01", "true", true},                 // flag
+      {1213, "01 00 34", "", false},                    // too short for its type
+      {1162, "05 00 AB", "", false},                    // length past the end
+      {1057, "05 00 01 02 03 04 05", "0", true},        // a bit field longer than four bytes reads as 0
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::to_string(r.tag) + ": " + r.bytes);
+    parameter_store store;
+    const std::vector<std::uint8_t> bytes = hex(r.bytes);
+    ts::codec::byte_cursor in(bytes);
+    EXPECT_EQ(ts::driver::store_tag_value(store, r.tag, in, 7), r.fits);
+    const params::param* out = store.output(7);
+    if (!r.fits) {
+      EXPECT_EQ(out, nullptr);
+      continue;
+    }
+    ASSERT_NE(out, nullptr);
+    const QString text = r.tag == 1162
+                             ? QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(out->to_bytearray().data()),
+                                                              static_cast<int>(out->to_bytearray().size()))
+                                                       .toHex())
+                             : (r.tag == 1001 ? (out->to_bool() ? "true" : "false") : out->to_string());
+    if (r.tag == 1023 || r.tag == 1020)
+      EXPECT_DOUBLE_EQ(out->to_double(), 123.45);
+    else if (r.tag == 1012)
+      EXPECT_EQ(out->to_int64(), 1700000000);
+    else
+      EXPECT_EQ(text.toStdString(), r.expected);
+  }
+}
+
+TEST(fiscal_tag_values, product_codes_by_form) {
+  struct row {
+    std::string code;
+    int tag;
+  };
+  const std::vector<row> rows = {{"46000002", 1301},        // EAN-8
+                                 {"4600000000008", 1302},   // EAN-13
+                                 {"14600000000005", 1303},  // ITF-14
+                                 {"0104600000000008215abc\x1d"
+                                  "93dGVz",
+                                  1304},
+                                 {"AB-123456-ABCDEFGHIJ", 1307},
+                                 {"not a code", 1300}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.code);
+    parameter_store store;
+    ts::driver::set_product_code(store, QString::fromStdString(r.code));
+    ASSERT_EQ(store.input_tag_params.size(), 1u);
+    EXPECT_EQ(store.input_tag_params.begin()->first, r.tag);
+    EXPECT_EQ(store.input_tag_params.begin()->second[0]->to_string().toStdString(), r.code);
+  }
+}
+
+// The mappings as the command actor's description lists them.
+TEST(fiscal_tag_values, tax_and_ffd_mappings) {
+  const std::vector<std::pair<int, int>> tax = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5},
+                                                {6, 6}, {7, 1}, {8, 3}, {9, 0}, {10, 0}};
+  for (const auto& [type, rate] : tax) EXPECT_EQ(ts::driver::tax_type_to_device(type), rate) << type;
+  const std::vector<std::pair<int, int>> ffd = {{0, 0}, {1, 100}, {2, 105}, {3, 110}, {4, 120}, {5, 0}};
+  for (const auto& [code, value] : ffd) {
+    EXPECT_EQ(ts::driver::ffd_version_to_param(code), static_cast<std::uint64_t>(value)) << code;
+    if (value != 0) {
+      EXPECT_EQ(ts::driver::ffd_version_from_param(value), static_cast<std::uint64_t>(code));
+    }
+  }
+  EXPECT_EQ(ts::driver::ffd_version_from_param(106), 0u);
+}
+
+}  // namespace
