@@ -2,29 +2,13 @@
 
 #include <algorithm>
 
+#include "command/command_registry.h"
+
 namespace ts::driver {
 
 timeouts_base::duration device_wait(command_type type, const timeouts_base& timeouts) {
-  switch (type) {
-    case command_type::REPORT:
-      return timeouts.report();
-    case command_type::CASH_INCOME:
-    case command_type::CASH_OUTCOME:
-    case command_type::OPEN_SHIFT:
-    case command_type::OPEN_RECEIPT:
-    case command_type::UPDATE_FNM_KEYS:
-      return timeouts.fiscal_operation();
-    case command_type::PRINT_PICTURE:
-    case command_type::UPLOAD_PICTURE_MEMORY:
-    case command_type::DOWNLOAD_PICTURE:
-      return timeouts.picture_transfer();
-    case command_type::BEGIN_READ_RECORDS:
-      return timeouts.begin_read_records();
-    case command_type::INIT_MGM:
-      return timeouts.init_mgm();
-    default:
-      return timeouts.device_command();
-  }
+  const command_row* row = registered_commands().find(type);
+  return wait_of(row != nullptr ? row->wait : wait_class::device_command, timeouts);
 }
 
 timeouts_base::duration command_deadline(command_type type, const timeouts_base& timeouts) {

@@ -1,6 +1,9 @@
 #include "command/command_engine.h"
 
+#include <algorithm>
+
 #include "command/command_outbox.h"
+#include "command/command_registry.h"
 #include "libkvit.h"
 #include "logger/logger_base.h"
 
@@ -23,8 +26,8 @@ void command_engine::begin_device_command(command_type command) {
   outbox_.command_started(command);
 }
 
-bool command_engine::queue(std::int32_t step, std::vector<std::uint8_t> data, bool wait_reply, std::int64_t delay_ms) {
-  if (requests_.queue(step, std::move(data), wait_reply, delay_ms)) return true;
+bool command_engine::queue(step code, std::vector<std::uint8_t> data, bool wait_reply, std::int64_t delay_ms) {
+  if (requests_.queue(code, std::move(data), wait_reply, delay_ms)) return true;
   log(QStringLiteral("error too many requests in one command"));
   stop_with(error::unknown);
   return false;
@@ -42,19 +45,7 @@ void command_engine::on_device_reply(error::value code, const std::vector<std::u
   if (!running_) return;
   const device_request* request = requests_.find_by_number(current_request_);
   if (request == nullptr) return;  // the step engine never waits without a request
-  bool accepted = code == error::ok;
-  if (!accepted && code == error::fn_no_more_data) {
-    const params::param* data_type = params_.input(LIBKVIT_PARAM_FN_DATA_TYPE);
-    accepted = request->step == 78 || request->step == 81 ||
-               (command_ == command_type::FN_QUERY_DATA && data_type != nullptr &&
-                data_type->to_int() == LIBKVIT_FNDT_REG_INFO) ||
-               (command_ == command_type::SALE_OF_LABELED_PRODUCTS && request->step == 116);
-  } else if (!accepted && code == error::fn_invalid_format) {
-    accepted = request->step == 113;
-  } else if (!accepted && code == error::not_supported) {
-    // A register without one of the opening reads still connects.
-    accepted = command_ == command_type::OPEN_DEVICE;
-  }
+  const bool accepted = code == error::ok || accepts(*request, code);
   if (!accepted) {
     finish_with_error(code);
     return;
@@ -62,6 +53,18 @@ void command_engine::on_device_reply(error::value code, const std::vector<std::u
   requests_.store_answer(current_request_, bytes, code);
   ++current_request_;
   run_next_request();
+}
+
+bool command_engine::accepts(const device_request& request, error::value code) const {
+  // The register tells the end of an FN archive, and a feature its FN lacks, with a code.
+  if (code == error::fn_no_more_data &&
+      (request.step == step::fn_archive_read || request.step == step::fn_registration_archive_read))
+    return true;
+  if (code == error::fn_invalid_format && request.step == step::fn_features_read) return true;
+  const command_row* row = registered_commands().find(command_);
+  if (row == nullptr) return false;
+  if (std::find(row->accepted.begin(), row->accepted.end(), code) != row->accepted.end()) return true;
+  return row->accepts != nullptr && row->accepts(*this, request, code);
 }
 
 void command_engine::on_receive_timeout() {

@@ -11,6 +11,7 @@
 #include "command/request_container.h"
 #include "common/command_type.h"
 #include "dictionary/error.h"
+#include "dictionary/step.h"
 #include "params/parameter_store.h"
 
 namespace ts::logger {
@@ -24,9 +25,9 @@ enum class param_kind;
 enum class reply_source;
 
 // The state and logic of a register's command actor, apart from the actor itself: the
-// parameter store, command execution (the parameter and local commands, the branches of the
-// device commands), the step engine that runs a command's queue of requests and pseudo-steps,
-// the reply matching and the result builder. It sends nothing itself: every message goes
+// parameter store, command execution (the parameter and local commands; the device commands
+// through their rows in the command registry), the step engine that runs a command's queue of
+// requests and pseudo-steps, the reply matching and the result builder. It sends nothing itself: every message goes
 // through the outbox, so the actor owns the tags, the timers and the behaviours.
 class command_engine {
  public:
@@ -62,26 +63,48 @@ class command_engine {
   // The step engine: runs requests until one waits for its reply, or the command ends.
   void run_next_request();
 
+  // --- What a family's queue functions, pseudo-steps and result readers work with. ---
+
   // Queues (next number, step, data, wait, delay); when the command has no room for another
   // request, stores the error that ends it and gives false.
-  bool queue(std::int32_t step, std::vector<std::uint8_t> data = {}, bool wait_reply = true, std::int64_t delay_ms = 0);
+  bool queue(step code, std::vector<std::uint8_t> data = {}, bool wait_reply = true, std::int64_t delay_ms = 0);
   // Ends the current command with the code (0 is success).
   void finish_with_error(error::value code);
+  // Stores LIBKVIT_PARAM_ERROR_CODE; the next run of the step engine ends with it.
+  void stop_with(error::value code);
+  // An answer that does not fit what a step reads: 15, stored as above.
+  void layout_failed(step code);
+  // False (and 15 stored) once a polling pseudo-step has polled that step max_poll_rounds times.
+  bool poll_round_left(step code);
+  // Queues the register's write of a fiscal tag set by the caller (step tag_write) after
+  // `prefix`; false when the tag is not set or cannot be written (then 5 is stored).
+  bool queue_tag_write(int tag, const std::vector<std::uint8_t>& prefix);
 
-  // Queues the register's query of a fiscal tag (step 90): the tag as u16 LE and 00.
+  // Queues the register's query of a fiscal tag (step tag_query): the tag as u16 LE and 00.
   bool queue_tag_query(std::uint16_t tag);
   // Stores the answer of the tag's query as the output of the tag's number; false when the
   // answer does not fit its layout (a status other than 0 stores nothing and is no failure).
   bool store_tag_answer(std::uint16_t tag);
-  // Of the counter reads (step 6 with 41 rt 00, and with 2E rt 00): the cancelled receipts'
-  // count and sum of a receipt type; nullopt when the answer is missing or too short.
+  // Of the counter reads (register_read with 41 rt 00, and with 2E rt 00): the cancelled
+  // receipts' count and sum of a receipt type; nullopt when the answer is missing or too short.
   std::optional<std::uint64_t> cancellation_count_answer(std::uint8_t receipt_type) const;
   std::optional<std::uint64_t> cancellation_sum_answer(std::uint8_t receipt_type) const;
 
+  // A cursor over the answer of a request from `offset`. Missing, or answered with a code:
+  // `available` is false and the cursor failed. The cursor fails on a read past the end.
+  codec::byte_cursor answer_from(const device_request* request, std::size_t offset, bool& available) const;
+  // TEXT from the first answer of the step, from `offset`, in the register's IBM 866 text; a
+  // missing or short answer leaves no text: the register printed nothing to report.
+  void store_text(step code, std::size_t offset);
+
+  command_outbox& outbox() { return outbox_; }
+  // A command that runs as another one reports under that one's type.
+  void report_as(command_type command) { command_ = command; }
+  void set_firmware_version(std::int64_t version) { firmware_version_ = version; }
+  void log(const QString& text) const;
+
   // At most this many rounds of one polling pseudo-step per command.
   static constexpr std::size_t max_poll_rounds = 100;
-  // The pseudo-step codes: steps without command bytes that the engine carries out itself.
-  static bool is_pseudo_step(std::int32_t step);
 
  private:
   // Parameter and local commands (answered at once, the actor stays idle).
@@ -94,46 +117,16 @@ class command_engine {
   // Whether the value of this parameter must stay out of the log.
   bool masked_in_log(int id, bool outgoing) const;
 
-  // Device command branches; each queues its requests or ends the command.
+  // A device command: its registry row queues its requests, or it is not supported.
   void run_device_command(command_type command, const std::string& message);
-  void queue_open_device(const std::string& message);
-  void queue_close_device();
-
-  // The step engine's parts.
+  // Whether the running command takes a register code other than 0 as the request's answer.
+  bool accepts(const device_request& request, error::value code) const;
   // Carries out a pseudo-step; gives who answers it when it waits for a reply.
   std::optional<reply_source> run_pseudo_step(const device_request& request);
   bool send_ordinary_step(const device_request& request);
-  void stop_with(error::value code);      // stores LIBKVIT_PARAM_ERROR_CODE; the next run ends with it
-  void layout_failed(std::int32_t step);  // an answer that does not fit what a step reads: 15
-  bool poll_round_left(std::int32_t step);
-  bool queue_tag_write(int tag, const std::vector<std::uint8_t>& prefix);
-
-  void step_report_ofd_channel(const device_request& request);  // 87
-  void step_fn_number(const device_request& request);           // 131
-  void step_ffd_version(const device_request& request);         // 133
-  void step_write_setting_bit(const device_request& request);   // 9
-  void step_shift_check(std::int32_t continue_step);            // 27, 57, 28
-  void step_key_check();                                        // 111
-  void step_key_update_status();                                // 109
-  void step_open_shift();                                       // 56
-  void step_open_receipt();                                     // 58
-  void step_cash(std::int32_t cash_step);                       // 59, 60
-  void step_receipt_total();                                    // 68
-  void step_ofd_branch(std::int32_t step);                      // 92, 94
-  void step_poll(const device_request& request, std::int32_t polled_step, std::size_t offset,
-                 std::int64_t delay_ms);  // 53, 128, 136
-
-  // A cursor over the answer of a request from `offset`. Missing, or answered with a code:
-  // `available` is false and the cursor failed. The cursor fails on a read past the end.
-  codec::byte_cursor answer_from(const device_request* request, std::size_t offset, bool& available) const;
-
-  // The result builder: fills the outputs from the answers and ends the command.
+  // The result builder: the row's result reader fills the outputs, then the command ends.
   void build_command_result();
-  void store_text(std::int32_t step, std::size_t offset);  // TEXT(sN, k)
   void decode_ibm866_text(const std::vector<std::uint8_t>& answer, std::size_t offset);
-  void build_report_result();
-
-  void log(const QString& text) const;
 
   logger::logger_base* logger_;
   command_outbox& outbox_;

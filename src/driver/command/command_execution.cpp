@@ -1,14 +1,12 @@
 #include <QByteArray>
 
-#include "codec/codec_writers.h"
 #include "command/command_engine.h"
 #include "command/command_outbox.h"
+#include "command/command_registry.h"
 #include "common/command_type_name.h"
 #include "dictionary/device_setting_info.h"
 #include "dictionary/param_names.h"
 #include "fiscal/fiscal_tag_values.h"
-#include "fiscal/register_password.h"
-#include "fiscal/setting_address.h"
 #include "libkvit.h"
 #include "params/param_bool.h"
 #include "params/param_bytearray.h"
@@ -31,9 +29,6 @@ std::string to_utf8(const QString& text) {
   const QByteArray utf8 = text.toUtf8();
   return std::string(utf8.constData(), static_cast<std::size_t>(utf8.size()));
 }
-
-// The OFD exchange channel setting, read when a register opens.
-constexpr std::uint16_t ofd_channel_setting = 276;
 
 }  // namespace
 
@@ -240,68 +235,14 @@ void command_engine::set_script_data(command_type command, const std::string& me
 
 void command_engine::run_device_command(command_type command, const std::string& message) {
   begin_device_command(command);
-  switch (command) {
-    case command_type::OPEN_DEVICE:
-      queue_open_device(message);
-      break;
-    case command_type::CLOSE_DEVICE:
-      queue_close_device();
-      break;
-    case command_type::SYNC_FILE:
-      // Ends a file upload: the register takes the pieces it received.
-      queue(125);
-      break;
-    // Device commands that send nothing to the register.
-    case command_type::SEND_FROM_DEVICE:
-    case command_type::PRINT_TEXT_AREA:
-    case command_type::OPEN_DRAWER_IMPULSE:
-    case command_type::COMMIT_SETTING:
-    case command_type::READ_MODEL_FLAGS:
-    case command_type::VALIDATE_JSON:
-    case command_type::PROCESS_JSON:
-    case command_type::EXEC_DRIVER_SCRIPT:
-    case command_type::SET_SETTINGS:
-    case command_type::ERROR_DESCRIPTION:
-    case command_type::ERROR_CODE:
-    case command_type::GET_SETTINGS:
-      break;
-    default:
-      log(QStringLiteral("%1 is not supported").arg(command_type_name(command).toLower()));
-      finish_with_error(error::not_supported);
-      return;
-  }
-  if (running_) run_next_request();
-}
-
-void command_engine::queue_open_device(const std::string& message) {
-  pb::param_ofd_channel m;
-  (void)m.ParseFromString(message);
-  std::uint32_t password = 0;
-  if (!register_password_of(m.password(), password)) {
-    // The text itself is a password: it is not written.
-    log(QStringLiteral("error the user password must be 1 to 8 decimal digits"));
-    finish_with_error(error::invalid_settings);
+  const command_row* row = registered_commands().find(command);
+  if (row == nullptr || row->queue == nullptr) {
+    log(QStringLiteral("%1 is not supported").arg(command_type_name(command).toLower()));
+    finish_with_error(error::not_supported);
     return;
   }
-  const std::uint8_t channel = static_cast<std::uint8_t>(m.channel() & 0xFF);
-  std::vector<std::uint8_t> login;
-  (void)codec::write_bcd(password, 4, login);  // eight digits always fit
-  std::vector<std::uint8_t> channel_address;
-  queue(1);
-  queue(86, login);
-  if (append_setting_address(ofd_channel_setting, channel_address)) queue(7, channel_address);
-  queue(15);
-  queue(131, {}, false);
-  queue(132);
-  queue(133, {}, false);
-  queue(87, {channel}, false);
-  queue(87, {channel}, false);
-  queue(12);
-}
-
-void command_engine::queue_close_device() {
-  queue(2);
-  queue(88);
+  row->queue(*this, message);
+  if (running_) run_next_request();
 }
 
 }  // namespace ts::driver

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "dictionary/error.h"
+#include "dictionary/step.h"
 
 namespace ts::driver {
 
@@ -11,19 +12,19 @@ namespace ts::driver {
 // carries out itself.
 struct device_request {
   device_request() = default;
-  device_request(std::uint16_t number, std::int32_t step) : number(number), step(step) {}
-  device_request(std::uint16_t number, std::int32_t step, std::vector<std::uint8_t> data)
+  device_request(std::uint16_t number, driver::step step) : number(number), step(step) {}
+  device_request(std::uint16_t number, driver::step step, std::vector<std::uint8_t> data)
       : number(number), step(step), data(std::move(data)) {}
-  device_request(std::uint16_t number, std::int32_t step, std::vector<std::uint8_t> data, bool wait_reply)
+  device_request(std::uint16_t number, driver::step step, std::vector<std::uint8_t> data, bool wait_reply)
       : number(number), step(step), data(std::move(data)), wait_reply(wait_reply) {}
-  device_request(std::uint16_t number, std::int32_t step, std::vector<std::uint8_t> data, bool wait_reply,
+  device_request(std::uint16_t number, driver::step step, std::vector<std::uint8_t> data, bool wait_reply,
                  std::int64_t delay_ms)
       : number(number), step(step), data(std::move(data)), wait_reply(wait_reply), delay_ms(delay_ms) {}
 
-  std::uint16_t number = 0;          // position in the command's queue, unique within it
-  std::int32_t step = 0;             // step code: command bytes to send, or a pseudo-step
-  std::vector<std::uint8_t> data;    // payload after the step's command bytes
-  std::vector<std::uint8_t> answer;  // the register's reply once accepted
+  std::uint16_t number = 0;                // position in the command's queue, unique within it
+  driver::step step = driver::step::beep;  // command bytes to send, raw bytes, or a pseudo-step
+  std::vector<std::uint8_t> data;          // payload after the step's command bytes
+  std::vector<std::uint8_t> answer;        // the register's reply once accepted
   // The code the reply came with: 0, or one of the codes a command accepts (an answer that
   // came with a non-zero code holds no data the layouts can rely on).
   error::value answer_code = error::ok;

@@ -30,17 +30,17 @@ class request_container {
   // full.
   bool queue_request(device_request request);
   // Queues (next number, step, data, wait, delay); false when full.
-  bool queue(std::int32_t step, std::vector<std::uint8_t> data = {}, bool wait_reply = true, std::int64_t delay_ms = 0);
+  bool queue(step s, std::vector<std::uint8_t> data = {}, bool wait_reply = true, std::int64_t delay_ms = 0);
   void clear_requests() { records_.clear(); }
 
   const device_request* find_by_number(std::uint16_t number) const;
   // The earliest record with that step and exactly that data.
-  const device_request* find_request(std::int32_t step, const std::vector<std::uint8_t>& data) const;
+  const device_request* find_request(step s, const std::vector<std::uint8_t>& data) const;
   // Every record with that step, in queuing order.
-  std::vector<const device_request*> find_requests(std::int32_t step) const;
-  const device_request* find_first_request(std::int32_t step) const;
-  const device_request* find_last_request(std::int32_t step) const;
-  std::size_t count(std::int32_t step) const;
+  std::vector<const device_request*> find_requests(step s) const;
+  const device_request* find_first_request(step s) const;
+  const device_request* find_last_request(step s) const;
+  std::size_t count(step s) const;
 
   // Stores the accepted reply of a request; false when no record has that number.
   bool store_answer(std::uint16_t number, const std::vector<std::uint8_t>& bytes, error::value code);
@@ -57,11 +57,11 @@ class request_container {
           boost::multi_index::ordered_non_unique<
               boost::multi_index::tag<by_step_data>,
               boost::multi_index::composite_key<
-                  device_request, boost::multi_index::member<device_request, std::int32_t, &device_request::step>,
+                  device_request, boost::multi_index::member<device_request, step, &device_request::step>,
                   boost::multi_index::member<device_request, std::vector<std::uint8_t>, &device_request::data>>>,
           boost::multi_index::ordered_non_unique<
               boost::multi_index::tag<by_step>,
-              boost::multi_index::member<device_request, std::int32_t, &device_request::step>>,
+              boost::multi_index::member<device_request, step, &device_request::step>>,
           boost::multi_index::ordered_unique<
               boost::multi_index::tag<by_number>,
               boost::multi_index::member<device_request, std::uint16_t, &device_request::number>>>>;

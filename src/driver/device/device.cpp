@@ -257,13 +257,14 @@ int device::req_open_device() {
   protobuf::driver::param_ofd_channel channel;
   channel.set_channel(settings_.ofd_channel());
   channel.set_password(settings_.user_password());
-  const outcome o =
-      exchange(open_device_kind, command_type::OPEN_DEVICE, serialized(channel), timeouts_.device_command());
+  const outcome o = exchange(open_device_kind, command_type::OPEN_DEVICE, serialized(channel),
+                             device_wait(command_type::OPEN_DEVICE, timeouts_));
   return o.replied && o.code == error::ok ? 0 : -1;
 }
 
 int device::req_close_device() {
-  const outcome o = exchange(close_device_kind, command_type::CLOSE_DEVICE, {}, timeouts_.device_command());
+  const outcome o =
+      exchange(close_device_kind, command_type::CLOSE_DEVICE, {}, device_wait(command_type::CLOSE_DEVICE, timeouts_));
   return o.replied && o.code == error::ok ? 0 : -1;
 }
 
@@ -558,100 +559,78 @@ int device::set_service_mode(bool on) {
 
 // Single commands ---------------------------------------------------------------------------
 
-int device::sale_of_labeled_products() {
-  return command(command_type::SALE_OF_LABELED_PRODUCTS, timeouts_.device_command());
-}
-int device::beep() { return command(command_type::BEEP, timeouts_.device_command()); }
-int device::query_data() { return command(command_type::QUERY_DATA, timeouts_.device_command()); }
-int device::fn_query_data() { return command(command_type::FN_QUERY_DATA, timeouts_.device_command()); }
-int device::report() { return command(command_type::REPORT, timeouts_.report()); }
-int device::cash_income() { return command(command_type::CASH_INCOME, timeouts_.fiscal_operation()); }
-int device::cash_outcome() { return command(command_type::CASH_OUTCOME, timeouts_.fiscal_operation()); }
-int device::open_shift() { return command(command_type::OPEN_SHIFT, timeouts_.fiscal_operation()); }
-int device::check_document_closed() { return command(command_type::CHECK_DOCUMENT_CLOSED, timeouts_.device_command()); }
-int device::operator_login() { return command(command_type::OPERATOR_LOGIN, timeouts_.device_command()); }
-int device::print_cliche() { return command(command_type::PRINT_CLICHE, timeouts_.device_command()); }
-int device::print_text() { return command(command_type::PRINT_TEXT, timeouts_.device_command()); }
-int device::line_feed() { return command(command_type::LINE_FEED, timeouts_.device_command()); }
-int device::device_reboot() { return command(command_type::DEVICE_REBOOT, timeouts_.device_command()); }
-int device::cut() { return command(command_type::CUT, timeouts_.device_command()); }
-int device::print_picture() { return command(command_type::PRINT_PICTURE, timeouts_.picture_transfer()); }
-int device::print_picture_by_number() {
-  return command(command_type::PRINT_PICTURE_BY_NUMBER, timeouts_.device_command());
-}
-int device::print_barcode() { return command(command_type::PRINT_BARCODE, timeouts_.device_command()); }
-int device::open_drawer() { return command(command_type::OPEN_DRAWER, timeouts_.device_command()); }
-int device::clear_pictures() { return command(command_type::CLEAR_PICTURES, timeouts_.device_command()); }
-int device::read_device_setting() { return command(command_type::READ_DEVICE_SETTING, timeouts_.device_command()); }
-int device::write_device_setting() { return command(command_type::WRITE_DEVICE_SETTING, timeouts_.device_command()); }
-int device::commit_settings() { return command(command_type::COMMIT_SETTING, timeouts_.device_command()); }
-int device::run_command() { return command(command_type::RUN_COMMAND, timeouts_.device_command()); }
-int device::write_date_time() { return command(command_type::WRITE_DATE_TIME, timeouts_.device_command()); }
-int device::init_settings() { return command(command_type::INIT_SETTINGS, timeouts_.device_command()); }
-int device::reset_settings() { return command(command_type::RESET_SETTINGS, timeouts_.device_command()); }
-int device::init_device() { return command(command_type::INIT_DEVICE, timeouts_.device_command()); }
-int device::util_form_tlv() { return command(command_type::UTIL_FORM_TLV, timeouts_.device_command()); }
-int device::upload_picture_memory() {
-  return command(command_type::UPLOAD_PICTURE_MEMORY, timeouts_.picture_transfer());
-}
-int device::upload_pixel_buffer_memory() {
-  return command(command_type::UPLOAD_PIXEL_BUFFER_MEMORY, timeouts_.device_command());
-}
-int device::download_picture() { return command(command_type::DOWNLOAD_PICTURE, timeouts_.picture_transfer()); }
-int device::download_pixel_buffer() { return command(command_type::DOWNLOAD_PIXEL_BUFFER, timeouts_.device_command()); }
-int device::print_pixel_buffer() { return command(command_type::PRINT_PIXEL_BUFFER, timeouts_.device_command()); }
-int device::util_tag_info() { return command(command_type::UTIL_TAG_INFO, timeouts_.device_command()); }
-int device::open_receipt() { return command(command_type::OPEN_RECEIPT, timeouts_.fiscal_operation()); }
-int device::cancel_receipt() { return command(command_type::CANCEL_RECEIPT, timeouts_.device_command()); }
-int device::registration() { return command(command_type::REGISTRATION, timeouts_.device_command()); }
-int device::receipt_tax() { return command(command_type::RECEIPT_TAX, timeouts_.device_command()); }
-int device::payment() { return command(command_type::PAYMENT, timeouts_.device_command()); }
-int device::close_receipt() { return command(command_type::CLOSE_RECEIPT, timeouts_.device_command()); }
-int device::receipt_total() { return command(command_type::RECEIPT_TOTAL, timeouts_.device_command()); }
-int device::util_mapping() { return command(command_type::UTIL_MAPPING, timeouts_.device_command()); }
-int device::fn_operation() { return command(command_type::FN_OPERATION, timeouts_.device_command()); }
-int device::util_form_nomenclature() {
-  return command(command_type::UTIL_FORM_NOMECLATURE, timeouts_.device_command());
-}
-int device::parse_marking_code() { return command(command_type::PARSE_MARKING_CODE, timeouts_.device_command()); }
-int device::begin_read_records() { return command(command_type::BEGIN_READ_RECORDS, timeouts_.begin_read_records()); }
-int device::read_next_record() { return command(command_type::READ_NEXT_RECORD, timeouts_.device_command()); }
-int device::end_read_records() { return command(command_type::END_READ_RECORDS, timeouts_.device_command()); }
-int device::read_model_flags() { return command(command_type::READ_MODEL_FLAGS, timeouts_.device_command()); }
-int device::init_mgm() { return command(command_type::INIT_MGM, timeouts_.init_mgm()); }
-int device::read_device_setting_raw() {
-  return command(command_type::READ_DEVICE_SETTING_RAW, timeouts_.device_command());
-}
-int device::write_device_setting_raw() {
-  return command(command_type::WRITE_DEVICE_SETTING_RAW, timeouts_.device_command());
-}
-int device::enable_ofd_channel() { return command(command_type::ENABLE_OFD_CHANNEL, timeouts_.device_command()); }
-int device::disable_ofd_channel() { return command(command_type::DISABLE_OFD_CHANNEL, timeouts_.device_command()); }
-int device::begin_marking_code_validation() {
-  return command(command_type::BEGIN_MARKING_CODE_VALIDATION, timeouts_.device_command());
-}
-int device::cancel_marking_code_validation() {
-  return command(command_type::CANCEL_MARKING_CODE_VALIDATION, timeouts_.device_command());
-}
-int device::get_marking_code_validation_status() {
-  return command(command_type::GET_MARKING_CODE_VALIDATION_STATUS, timeouts_.device_command());
-}
-int device::accept_marking_code() { return command(command_type::ACCEPT_MARKING_CODE, timeouts_.device_command()); }
-int device::decline_marking_code() { return command(command_type::DECLINE_MARKING_CODE, timeouts_.device_command()); }
+int device::sale_of_labeled_products() { return command(command_type::SALE_OF_LABELED_PRODUCTS); }
+int device::beep() { return command(command_type::BEEP); }
+int device::query_data() { return command(command_type::QUERY_DATA); }
+int device::fn_query_data() { return command(command_type::FN_QUERY_DATA); }
+int device::report() { return command(command_type::REPORT); }
+int device::cash_income() { return command(command_type::CASH_INCOME); }
+int device::cash_outcome() { return command(command_type::CASH_OUTCOME); }
+int device::open_shift() { return command(command_type::OPEN_SHIFT); }
+int device::check_document_closed() { return command(command_type::CHECK_DOCUMENT_CLOSED); }
+int device::operator_login() { return command(command_type::OPERATOR_LOGIN); }
+int device::print_cliche() { return command(command_type::PRINT_CLICHE); }
+int device::print_text() { return command(command_type::PRINT_TEXT); }
+int device::line_feed() { return command(command_type::LINE_FEED); }
+int device::device_reboot() { return command(command_type::DEVICE_REBOOT); }
+int device::cut() { return command(command_type::CUT); }
+int device::print_picture() { return command(command_type::PRINT_PICTURE); }
+int device::print_picture_by_number() { return command(command_type::PRINT_PICTURE_BY_NUMBER); }
+int device::print_barcode() { return command(command_type::PRINT_BARCODE); }
+int device::open_drawer() { return command(command_type::OPEN_DRAWER); }
+int device::clear_pictures() { return command(command_type::CLEAR_PICTURES); }
+int device::read_device_setting() { return command(command_type::READ_DEVICE_SETTING); }
+int device::write_device_setting() { return command(command_type::WRITE_DEVICE_SETTING); }
+int device::commit_settings() { return command(command_type::COMMIT_SETTING); }
+int device::run_command() { return command(command_type::RUN_COMMAND); }
+int device::write_date_time() { return command(command_type::WRITE_DATE_TIME); }
+int device::init_settings() { return command(command_type::INIT_SETTINGS); }
+int device::reset_settings() { return command(command_type::RESET_SETTINGS); }
+int device::init_device() { return command(command_type::INIT_DEVICE); }
+int device::util_form_tlv() { return command(command_type::UTIL_FORM_TLV); }
+int device::upload_picture_memory() { return command(command_type::UPLOAD_PICTURE_MEMORY); }
+int device::upload_pixel_buffer_memory() { return command(command_type::UPLOAD_PIXEL_BUFFER_MEMORY); }
+int device::download_picture() { return command(command_type::DOWNLOAD_PICTURE); }
+int device::download_pixel_buffer() { return command(command_type::DOWNLOAD_PIXEL_BUFFER); }
+int device::print_pixel_buffer() { return command(command_type::PRINT_PIXEL_BUFFER); }
+int device::util_tag_info() { return command(command_type::UTIL_TAG_INFO); }
+int device::open_receipt() { return command(command_type::OPEN_RECEIPT); }
+int device::cancel_receipt() { return command(command_type::CANCEL_RECEIPT); }
+int device::registration() { return command(command_type::REGISTRATION); }
+int device::receipt_tax() { return command(command_type::RECEIPT_TAX); }
+int device::payment() { return command(command_type::PAYMENT); }
+int device::close_receipt() { return command(command_type::CLOSE_RECEIPT); }
+int device::receipt_total() { return command(command_type::RECEIPT_TOTAL); }
+int device::util_mapping() { return command(command_type::UTIL_MAPPING); }
+int device::fn_operation() { return command(command_type::FN_OPERATION); }
+int device::util_form_nomenclature() { return command(command_type::UTIL_FORM_NOMECLATURE); }
+int device::parse_marking_code() { return command(command_type::PARSE_MARKING_CODE); }
+int device::begin_read_records() { return command(command_type::BEGIN_READ_RECORDS); }
+int device::read_next_record() { return command(command_type::READ_NEXT_RECORD); }
+int device::end_read_records() { return command(command_type::END_READ_RECORDS); }
+int device::read_model_flags() { return command(command_type::READ_MODEL_FLAGS); }
+int device::init_mgm() { return command(command_type::INIT_MGM); }
+int device::read_device_setting_raw() { return command(command_type::READ_DEVICE_SETTING_RAW); }
+int device::write_device_setting_raw() { return command(command_type::WRITE_DEVICE_SETTING_RAW); }
+int device::enable_ofd_channel() { return command(command_type::ENABLE_OFD_CHANNEL); }
+int device::disable_ofd_channel() { return command(command_type::DISABLE_OFD_CHANNEL); }
+int device::begin_marking_code_validation() { return command(command_type::BEGIN_MARKING_CODE_VALIDATION); }
+int device::cancel_marking_code_validation() { return command(command_type::CANCEL_MARKING_CODE_VALIDATION); }
+int device::get_marking_code_validation_status() { return command(command_type::GET_MARKING_CODE_VALIDATION_STATUS); }
+int device::accept_marking_code() { return command(command_type::ACCEPT_MARKING_CODE); }
+int device::decline_marking_code() { return command(command_type::DECLINE_MARKING_CODE); }
 int device::clear_marking_code_validation_result() {
-  return command(command_type::CLEAR_MARKING_CODE_VALIDATION_RESULT, timeouts_.device_command());
+  return command(command_type::CLEAR_MARKING_CODE_VALIDATION_RESULT);
 }
 int device::check_marking_code_validations_ready() {
-  return command(command_type::CHECK_MARKING_CODE_VALIDATION_READY, timeouts_.device_command());
+  return command(command_type::CHECK_MARKING_CODE_VALIDATION_READY);
 }
-int device::update_fnm_keys() { return command(command_type::UPDATE_FNM_KEYS, timeouts_.fiscal_operation()); }
-int device::write_sales_notice() { return command(command_type::WRITE_SALES_NOTICE, timeouts_.device_command()); }
-int device::ping_marking_server() { return command(command_type::PING_MARKING_SERVER, timeouts_.device_command()); }
-int device::get_marking_server_status() {
-  return command(command_type::GET_MARKING_SERVER_STATUS, timeouts_.device_command());
-}
-int device::fn_write_attributes() { return command(command_type::FN_WRITE_ATTRIBUTES, timeouts_.device_command()); }
-int device::copy_log_file() { return command(command_type::COPY_LOG_FILE, timeouts_.device_command()); }
+int device::update_fnm_keys() { return command(command_type::UPDATE_FNM_KEYS); }
+int device::write_sales_notice() { return command(command_type::WRITE_SALES_NOTICE); }
+int device::ping_marking_server() { return command(command_type::PING_MARKING_SERVER); }
+int device::get_marking_server_status() { return command(command_type::GET_MARKING_SERVER_STATUS); }
+int device::fn_write_attributes() { return command(command_type::FN_WRITE_ATTRIBUTES); }
+int device::copy_log_file() { return command(command_type::COPY_LOG_FILE); }
 
 // Files -------------------------------------------------------------------------------------
 
@@ -731,7 +710,7 @@ int device::upload_file(int type, const QString& path) {
   }
   // The register ends its side of the transfer on SYNC_FILE, also after a failed piece; the
   // failed piece stays the outcome.
-  const int synced = send_command(command_type::SYNC_FILE, {}, timeouts_.device_command());
+  const int synced = send_command(command_type::SYNC_FILE, {}, device_wait(command_type::SYNC_FILE, timeouts_));
   if (failed) {
     error_ = failure;
     return -1;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "command/command_deadline.h"
 #include "common/command_type.h"
 #include "common/timeouts.h"
 #include "device/device_base.h"
@@ -173,7 +174,8 @@ class device final : public device_base {
 
   // Clears the error state, names the command in the log and asks the register; 0 or -1.
   int send_command(command_type type, const std::string& payload, timeouts_base::duration timeout);
-  int command(command_type type, timeouts_base::duration timeout) { return send_command(type, {}, timeout); }
+  // A device command under the wait its registry row names.
+  int command(command_type type) { return send_command(type, {}, device_wait(type, timeouts_)); }
 
   int req_open_connection(const std::string& interface_description);
   int req_occupy_device();

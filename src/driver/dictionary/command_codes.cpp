@@ -10,120 +10,120 @@ namespace ts::driver {
 namespace {
 
 struct step_row {
-  std::uint32_t step;
+  step code;
   std::size_t size;
   std::array<std::uint8_t, 5> bytes;
 };
 
-// Step code, number of command bytes, the bytes; in ascending order of the step code.
+// Step, number of command bytes, the bytes; in ascending order of the step code.
 constexpr step_row steps[] = {
-    {0, 1, {0x47}},
-    {3, 1, {0x3F}},
-    {4, 1, {0x45}},
-    {5, 1, {0xA5}},
-    {6, 1, {0x91}},
-    {7, 1, {0x46}},
-    {8, 1, {0x50}},
-    {10, 1, {0xEF}},
-    {11, 1, {0x90}},
-    {12, 1, {0x9D}},
-    {13, 1, {0x7D}},
-    {14, 2, {0xA4, 0x30}},
-    {15, 2, {0xA4, 0x31}},
-    {16, 2, {0xA4, 0x32}},
-    {17, 2, {0xA4, 0x33}},
-    {18, 3, {0xA4, 0x44, 0x00}},
-    {19, 2, {0xA4, 0x20}},
-    {20, 2, {0xA4, 0x35}},
-    {21, 2, {0xA4, 0x36}},
-    {22, 2, {0xA4, 0x37}},
-    {23, 2, {0xA4, 0x39}},
-    {24, 2, {0xA4, 0x40}},
-    {25, 2, {0xA4, 0x41}},
-    {26, 2, {0xA4, 0x45}},
-    {29, 1, {0x9A}},
-    {30, 1, {0x49}},
-    {31, 1, {0x4F}},
-    {32, 1, {0xE8}},
-    {33, 1, {0x4C}},
-    {34, 1, {0x87}},
-    {35, 2, {0xCE, 0x41}},
-    {36, 1, {0x75}},
-    {37, 1, {0x6C}},
-    {38, 1, {0x8E}},
-    {39, 1, {0x8D}},
-    {40, 1, {0xC1}},
-    {41, 1, {0x80}},
-    {42, 1, {0x85}},
-    {43, 2, {0x8A, 0x00}},
-    {45, 1, {0xED}},
-    {46, 1, {0x6B}},
-    {47, 1, {0x71}},
-    {48, 1, {0x61}},
-    {49, 1, {0x8B}},
-    {50, 1, {0x9E}},
-    {52, 1, {0x86}},
-    {54, 1, {0x67}},
-    {55, 1, {0x5A}},
-    {61, 1, {0x92}},
-    {62, 1, {0x59}},
-    {63, 4, {0xEA, 0x00, 0x01, 0x00}},
-    {64, 1, {0xEB}},
-    {65, 3, {0xB8, 0x00, 0x00}},
-    {66, 2, {0x99, 0x00}},
-    {67, 2, {0x4A, 0x00}},
-    {69, 5, {0x43, 0x00, 0x00, 0x01, 0x00}},
-    {70, 1, {0xA6}},
-    {71, 1, {0xA7}},
-    {72, 1, {0x88}},
-    {73, 1, {0x82}},
-    {74, 1, {0x95}},
-    {75, 1, {0xAB}},
-    {76, 1, {0xA8}},
-    {78, 2, {0xA4, 0x46}},
-    {81, 2, {0xA4, 0x47}},
-    {84, 2, {0x10, 0x01}},
-    {85, 3, {0xA4, 0x60, 0x16}},
-    {86, 2, {0x56, 0x01}},
-    {90, 1, {0xE9}},
-    {93, 2, {0x55, 0x47}},
-    {96, 1, {0x12}},
-    {97, 2, {0xA4, 0x3D}},
-    {98, 2, {0xA4, 0x38}},
-    {99, 2, {0xA4, 0xBA}},
-    {100, 2, {0xA4, 0xB0}},
-    {101, 2, {0x55, 0x40}},
-    {102, 2, {0xA4, 0xB3}},
-    {103, 2, {0xA4, 0xB2}},
-    {104, 2, {0x55, 0x41}},
-    {105, 2, {0x55, 0x44}},
-    {106, 2, {0xA4, 0xD7}},
-    {107, 2, {0x55, 0xD0}},
-    {108, 2, {0x55, 0xD1}},
-    {110, 2, {0x55, 0xD7}},
-    {112, 2, {0x62, 0x51}},
-    {113, 2, {0xA4, 0x3F}},
-    {114, 2, {0xA4, 0xD3}},
-    {116, 2, {0xA4, 0xD4}},
-    {118, 2, {0xA4, 0xD5}},
-    {121, 2, {0xA4, 0xD6}},
-    {123, 2, {0x55, 0x45}},
-    {124, 2, {0x55, 0x46}},
-    {125, 1, {0x11}},
-    {127, 2, {0xA4, 0x61}},
-    {129, 1, {0x13}},
-    {132, 2, {0xA4, 0x3A}},
-    {134, 2, {0x14, 0x00}},
-    {135, 2, {0x14, 0x01}},
-    {137, 1, {0x15}},
-    {138, 1, {0xE7}},
+    {step::beep, 1, {0x47}},
+    {step::status_read, 1, {0x3F}},
+    {step::mode_read, 1, {0x45}},
+    {step::model_read, 1, {0xA5}},
+    {step::register_read, 1, {0x91}},
+    {step::setting_read, 1, {0x46}},
+    {step::setting_write, 1, {0x50}},
+    {step::command_ef, 1, {0xEF}},
+    {step::picture_info_read, 1, {0x90}},
+    {step::version_read, 1, {0x9D}},
+    {step::picture_array_read, 1, {0x7D}},
+    {step::fn_status_read, 2, {0xA4, 0x30}},
+    {step::fn_number_read, 2, {0xA4, 0x31}},
+    {step::fn_command_32, 2, {0xA4, 0x32}},
+    {step::fn_info_read, 2, {0xA4, 0x33}},
+    {step::fn_registration_read, 3, {0xA4, 0x44, 0x00}},
+    {step::ofd_exchange_status_read, 2, {0xA4, 0x20}},
+    {step::fn_error_detail_read, 2, {0xA4, 0x35}},
+    {step::fn_counters_read, 2, {0xA4, 0x36}},
+    {step::fn_unsent_counters_read, 2, {0xA4, 0x37}},
+    {step::fn_unconfirmed_read, 2, {0xA4, 0x39}},
+    {step::fn_document_read, 2, {0xA4, 0x40}},
+    {step::fn_ticket_read, 2, {0xA4, 0x41}},
+    {step::fn_archive_begin, 2, {0xA4, 0x45}},
+    {step::shift_open, 1, {0x9A}},
+    {step::cash_income, 1, {0x49}},
+    {step::cash_outcome, 1, {0x4F}},
+    {step::tag_write, 1, {0xE8}},
+    {step::text_print, 1, {0x4C}},
+    {step::text_area_print, 1, {0x87}},
+    {step::reboot, 2, {0xCE, 0x41}},
+    {step::paper_cut, 1, {0x75}},
+    {step::cliche_print, 1, {0x6C}},
+    {step::raster_print, 1, {0x8E}},
+    {step::picture_print, 1, {0x8D}},
+    {step::barcode_print, 1, {0xC1}},
+    {step::drawer_open, 1, {0x80}},
+    {step::drawer_impulse, 1, {0x85}},
+    {step::pictures_clear, 2, {0x8A, 0x00}},
+    {step::date_time_write, 1, {0xED}},
+    {step::settings_reset, 1, {0x6B}},
+    {step::settings_init, 1, {0x71}},
+    {step::serial_number_write, 1, {0x61}},
+    {step::picture_row_append, 1, {0x8B}},
+    {step::picture_close, 1, {0x9E}},
+    {step::picture_row_read, 1, {0x86}},
+    {step::x_report, 1, {0x67}},
+    {step::shift_close, 1, {0x5A}},
+    {step::receipt_open, 1, {0x92}},
+    {step::receipt_cancel, 1, {0x59}},
+    {step::position_begin, 4, {0xEA, 0x00, 0x01, 0x00}},
+    {step::position_write, 1, {0xEB}},
+    {step::receipt_tax, 3, {0xB8, 0x00, 0x00}},
+    {step::payment, 2, {0x99, 0x00}},
+    {step::receipt_close, 2, {0x4A, 0x00}},
+    {step::receipt_total_round, 5, {0x43, 0x00, 0x00, 0x01, 0x00}},
+    {step::fn_operation, 1, {0xA6}},
+    {step::fn_archive_close, 1, {0xA7}},
+    {step::beep_tone, 1, {0x88}},
+    {step::report_print, 1, {0x82}},
+    {step::last_document_print, 1, {0x95}},
+    {step::document_print, 1, {0xAB}},
+    {step::registrations_print, 1, {0xA8}},
+    {step::fn_archive_read, 2, {0xA4, 0x46}},
+    {step::fn_registration_archive_read, 2, {0xA4, 0x47}},
+    {step::command_10_01, 2, {0x10, 0x01}},
+    {step::mgm_init, 3, {0xA4, 0x60, 0x16}},
+    {step::login, 2, {0x56, 0x01}},
+    {step::tag_query, 1, {0xE9}},
+    {step::check_mark_time, 2, {0x55, 0x47}},
+    {step::json_validate, 1, {0x12}},
+    {step::fn_free_memory_read, 2, {0xA4, 0x3D}},
+    {step::fn_totals_read, 2, {0xA4, 0x38}},
+    {step::ism_exchange_status_read, 2, {0xA4, 0xBA}},
+    {step::marking_mode_read, 2, {0xA4, 0xB0}},
+    {step::marking_code_begin, 2, {0x55, 0x40}},
+    {step::marking_result_clear, 2, {0xA4, 0xB3}},
+    {step::marking_code_answer, 2, {0xA4, 0xB2}},
+    {step::marking_status_read, 2, {0x55, 0x41}},
+    {step::marking_code_cancel, 2, {0x55, 0x44}},
+    {step::okp_address_read, 2, {0xA4, 0xD7}},
+    {step::key_update_start, 2, {0x55, 0xD0}},
+    {step::key_update_status, 2, {0x55, 0xD1}},
+    {step::key_check, 2, {0x55, 0xD7}},
+    {step::marking_block_write, 2, {0x62, 0x51}},
+    {step::fn_features_read, 2, {0xA4, 0x3F}},
+    {step::sales_notice_counters, 2, {0xA4, 0xD3}},
+    {step::sales_notice_next, 2, {0xA4, 0xD4}},
+    {step::sales_notice_piece_read, 2, {0xA4, 0xD5}},
+    {step::sales_notice_confirm, 2, {0xA4, 0xD6}},
+    {step::marking_server_ping, 2, {0x55, 0x45}},
+    {step::marking_server_status, 2, {0x55, 0x46}},
+    {step::file_sync, 1, {0x11}},
+    {step::mgm_status, 2, {0xA4, 0x61}},
+    {step::software_crc_read, 1, {0x13}},
+    {step::ffd_versions_read, 2, {0xA4, 0x3A}},
+    {step::lk_exchange_start, 2, {0x14, 0x00}},
+    {step::lk_exchange_status, 2, {0x14, 0x01}},
+    {step::font_info_read, 1, {0x15}},
+    {step::position_register, 1, {0xE7}},
 };
 
 static_assert(std::size(steps) == 100, "100 step codes have command bytes");
 
 constexpr bool ascending() {
   for (std::size_t i = 1; i < std::size(steps); ++i) {
-    if (steps[i - 1].step >= steps[i].step) {
+    if (steps[i - 1].code >= steps[i].code) {
       return false;
     }
   }
@@ -131,10 +131,12 @@ constexpr bool ascending() {
 }
 static_assert(ascending(), "step codes ascend for the binary search");
 
-const step_row* find_step(std::uint32_t step) {
-  const auto it = std::lower_bound(std::begin(steps), std::end(steps), step,
-                                   [](const step_row& row, std::uint32_t s) { return row.step < s; });
-  return it != std::end(steps) && it->step == step ? &*it : nullptr;
+const step_row* find_step(std::uint32_t code) {
+  if (code > 0x7FFFFFFFu) return nullptr;
+  const auto wanted = static_cast<step>(code);
+  const auto it = std::lower_bound(std::begin(steps), std::end(steps), wanted,
+                                   [](const step_row& row, step s) { return row.code < s; });
+  return it != std::end(steps) && it->code == wanted ? &*it : nullptr;
 }
 
 }  // namespace
@@ -148,5 +150,13 @@ std::vector<std::uint8_t> step_command_codes(std::uint32_t step) {
 }
 
 bool has_step_command_codes(std::uint32_t step) { return find_step(step) != nullptr; }
+
+}  // namespace ts::driver
+
+namespace ts::driver {
+
+std::vector<std::uint8_t> step_command_codes(step s) { return step_command_codes(static_cast<std::uint32_t>(s)); }
+
+bool has_step_command_codes(step s) { return has_step_command_codes(static_cast<std::uint32_t>(s)); }
 
 }  // namespace ts::driver

@@ -21,6 +21,7 @@ namespace {
 
 using ts::driver::command_engine;
 using ts::driver::command_type;
+using ts::driver::step;
 using ts::test::hex;
 using ts::test::outbox_event;
 namespace err = ts::driver::error;
@@ -29,13 +30,13 @@ namespace params = ts::driver::params;
 class step_engine : public ts::test::engine_fixture {
  protected:
   void begin(command_type c = command_type::SEND_FROM_DEVICE) { engine.begin_device_command(c); }
-  void queue(int step, const std::string& data = "", bool wait = true, std::int64_t delay = 0) {
-    ASSERT_TRUE(engine.requests().queue(step, hex(data), wait, delay));
+  void queue(step code, const std::string& data = "", bool wait = true, std::int64_t delay = 0) {
+    ASSERT_TRUE(engine.requests().queue(code, hex(data), wait, delay));
   }
   void input(int id, std::unique_ptr<params::param> p) { engine.params().set_input(id, std::move(p)); }
   // The steps queued from request `first` on.
-  std::vector<int> steps_from(std::uint16_t first) const {
-    std::vector<int> steps;
+  std::vector<step> steps_from(std::uint16_t first) const {
+    std::vector<step> steps;
     for (std::uint16_t k = first; k < engine.requests().size(); ++k)
       steps.push_back(engine.requests().find_by_number(k)->step);
     return steps;
@@ -56,8 +57,8 @@ std::string status_answer(int receipt_state) {
 
 TEST_F(step_engine, a_queue_of_requests_that_do_not_wait_runs_to_its_end_in_one_call) {
   begin(command_type::PRINT_TEXT);
-  queue(33, "01", false);
-  queue(33, "02", false);
+  queue(step::text_print, "01", false);
+  queue(step::text_print, "02", false);
   engine.run_next_request();
   EXPECT_EQ(outbox.sent(), (std::vector<std::vector<std::uint8_t>>{hex("4C 01"), hex("4C 02")}));
   EXPECT_EQ(result(), err::ok);
@@ -66,8 +67,8 @@ TEST_F(step_engine, a_queue_of_requests_that_do_not_wait_runs_to_its_end_in_one_
 
 TEST_F(step_engine, a_stored_error_code_ends_the_command_before_the_next_request) {
   begin();
-  queue(126, "", false);  // stores 419
-  queue(3);
+  queue(step::key_update_failed, "", false);  // stores 419
+  queue(step::status_read);
   engine.run_next_request();
   EXPECT_EQ(result(), err::update_keys_service);
   EXPECT_TRUE(outbox.sent().empty());
@@ -75,23 +76,23 @@ TEST_F(step_engine, a_stored_error_code_ends_the_command_before_the_next_request
 
 TEST_F(step_engine, steps_without_command_bytes) {
   struct row {
-    int step;
+    step which;
     bool sent;
     err::value code;
   };
   // 44 carries a caller's raw command; 122 and codes outside the table have no bytes and are
   // no pseudo-step: they are refused, never sent as a bare payload. A pseudo-step whose member
   // the driver does not have is not supported.
-  const std::vector<row> rows = {{44, true, err::ok},
-                                 {122, false, err::internal},
-                                 {139, false, err::internal},
-                                 {-1, false, err::internal},
-                                 {130, false, err::not_supported}};
+  const std::vector<row> rows = {{step::raw_command, true, err::ok},
+                                 {step::raw_command_alt, false, err::internal},
+                                 {static_cast<step>(139), false, err::internal},
+                                 {static_cast<step>(-1), false, err::internal},
+                                 {step::picture_parameters, false, err::not_supported}};
   for (const auto& r : rows) {
-    SCOPED_TRACE(r.step);
+    SCOPED_TRACE(step_code(r.which));
     outbox.events.clear();
     begin(command_type::RUN_COMMAND);
-    queue(r.step, "AA BB", false);
+    queue(r.which, "AA BB", false);
     engine.run_next_request();
     EXPECT_EQ(result(), r.code);
     EXPECT_EQ(outbox.sent().size(), r.sent ? 1u : 0u);
@@ -104,27 +105,27 @@ TEST_F(step_engine, steps_without_command_bytes) {
 TEST_F(step_engine, an_accepted_reply_advances_and_an_unaccepted_one_ends_the_command) {
   struct row {
     command_type command;
-    int step;
+    step which;
     err::value code;
     bool accepted;
   };
   const std::vector<row> rows = {
-      {command_type::OPEN_DEVICE, 15, err::not_supported, true},
-      {command_type::BEEP, 15, err::not_supported, false},
-      {command_type::BEEP, 78, err::fn_no_more_data, true},
-      {command_type::BEEP, 81, err::fn_no_more_data, true},
-      {command_type::BEEP, 18, err::fn_no_more_data, false},
-      {command_type::SALE_OF_LABELED_PRODUCTS, 116, err::fn_no_more_data, true},
-      {command_type::BEEP, 116, err::fn_no_more_data, false},
-      {command_type::BEEP, 113, err::fn_invalid_format, true},
-      {command_type::BEEP, 112, err::fn_invalid_format, false},
-      {command_type::BEEP, 3, err::shift_expired, false},
+      {command_type::OPEN_DEVICE, step::fn_number_read, err::not_supported, true},
+      {command_type::BEEP, step::fn_number_read, err::not_supported, false},
+      {command_type::BEEP, step::fn_archive_read, err::fn_no_more_data, true},
+      {command_type::BEEP, step::fn_registration_archive_read, err::fn_no_more_data, true},
+      {command_type::BEEP, step::fn_registration_read, err::fn_no_more_data, false},
+      {command_type::SALE_OF_LABELED_PRODUCTS, step::sales_notice_next, err::fn_no_more_data, true},
+      {command_type::BEEP, step::sales_notice_next, err::fn_no_more_data, false},
+      {command_type::BEEP, step::fn_features_read, err::fn_invalid_format, true},
+      {command_type::BEEP, step::marking_block_write, err::fn_invalid_format, false},
+      {command_type::BEEP, step::status_read, err::shift_expired, false},
   };
   for (const auto& r : rows) {
-    SCOPED_TRACE(std::to_string(r.step) + " code " + std::to_string(r.code));
+    SCOPED_TRACE(std::to_string(step_code(r.which)) + " code " + std::to_string(r.code));
     outbox.events.clear();
     begin(r.command);
-    queue(r.step);
+    queue(r.which);
     engine.run_next_request();
     answer("55 01", r.code);
     EXPECT_EQ(result(), r.accepted ? err::ok : r.code);
@@ -139,7 +140,7 @@ TEST_F(step_engine, no_more_data_is_accepted_for_registration_info_only) {
     outbox.events.clear();
     input(LIBKVIT_PARAM_FN_DATA_TYPE, std::make_unique<params::param_int>(type));
     begin(command_type::FN_QUERY_DATA);
-    queue(18, "25 04");
+    queue(step::fn_registration_read, "25 04");
     engine.run_next_request();
     answer("", err::fn_no_more_data);
     EXPECT_EQ(result(), type == 9 ? err::ok : err::fn_no_more_data);
@@ -149,44 +150,47 @@ TEST_F(step_engine, no_more_data_is_accepted_for_registration_info_only) {
 // Shift and receipt state decide what opening a receipt (57), cash income (27) and cash
 // outcome (28) do first.
 struct shift_case {
-  int step;
+  step check;
   int shift;
   int receipt;
-  std::int64_t error;       // LIBKVIT_PARAM_ERROR_CODE afterwards, -1 for none
-  std::vector<int> queued;  // steps queued by the check
-  int auto_opened;          // LIBKVIT_PARAM_SHIFT_AUTO_OPENED: -1 unset, 0, 1
+  std::int64_t error;        // LIBKVIT_PARAM_ERROR_CODE afterwards, -1 for none
+  std::vector<step> queued;  // steps queued by the check
+  int auto_opened;           // LIBKVIT_PARAM_SHIFT_AUTO_OPENED: -1 unset, 0, 1
 };
 
 class shift_check : public step_engine, public ::testing::WithParamInterface<shift_case> {};
 
 TEST_P(shift_check, by_shift_and_receipt_state) {
   const shift_case& c = GetParam();
-  begin(c.step == 57 ? command_type::OPEN_RECEIPT
-                     : (c.step == 27 ? command_type::CASH_INCOME : command_type::CASH_OUTCOME));
+  begin(c.check == step::receipt_open_check
+            ? command_type::OPEN_RECEIPT
+            : (c.check == step::cash_income_check ? command_type::CASH_INCOME : command_type::CASH_OUTCOME));
   input(LIBKVIT_PARAM_SUM, std::make_unique<params::param_double>(1.0));
-  queue(6, "12 00 01");
-  queue(3);
-  queue(c.step, "", false);
+  queue(step::register_read, "12 00 01");
+  queue(step::status_read);
+  queue(c.check, "", false);
   engine.run_next_request();
   answer("00 00 0" + std::to_string(c.shift));
   answer(status_answer(c.receipt));
   // The check ran, and the steps it queued without waiting ran on up to the next request sent.
   EXPECT_EQ(error_output(), c.error);
-  std::vector<int> queued = steps_from(3);
+  std::vector<step> queued = steps_from(3);
   EXPECT_EQ(queued, c.queued);
   const params::param* opened = engine.params().output(LIBKVIT_PARAM_SHIFT_AUTO_OPENED);
   EXPECT_EQ(opened == nullptr ? -1 : (opened->to_bool() ? 1 : 0), c.auto_opened);
 }
 
-INSTANTIATE_TEST_SUITE_P(states, shift_check,
-                         ::testing::Values(shift_case{57, 1, 1, err::denied_in_opened_receipt, {}, -1},
-                                           shift_case{57, 2, 1, err::denied_in_opened_receipt, {}, -1},
-                                           shift_case{57, 2, 0, err::shift_expired, {}, -1},
-                                           shift_case{57, 0, 0, -1, {110, 111}, 1},
-                                           shift_case{57, 1, 0, -1, {58, 61}, 0}, shift_case{27, 1, 0, -1, {59, 30}, 0},
-                                           shift_case{28, 1, 0, -1, {60, 31}, 0},
-                                           // A state the driver does not know must not end in a success.
-                                           shift_case{57, 7, 0, err::unknown, {}, -1}));
+INSTANTIATE_TEST_SUITE_P(
+    states, shift_check,
+    ::testing::Values(shift_case{step::receipt_open_check, 1, 1, err::denied_in_opened_receipt, {}, -1},
+                      shift_case{step::receipt_open_check, 2, 1, err::denied_in_opened_receipt, {}, -1},
+                      shift_case{step::receipt_open_check, 2, 0, err::shift_expired, {}, -1},
+                      shift_case{step::receipt_open_check, 0, 0, -1, {step::key_check, step::key_check_result}, 1},
+                      shift_case{step::receipt_open_check, 1, 0, -1, {step::receipt_open_tags, step::receipt_open}, 0},
+                      shift_case{step::cash_income_check, 1, 0, -1, {step::cash_income_queue, step::cash_income}, 0},
+                      shift_case{step::cash_outcome_check, 1, 0, -1, {step::cash_outcome_queue, step::cash_outcome}, 0},
+                      // A state the driver does not know must not end in a success.
+                      shift_case{step::receipt_open_check, 7, 0, err::unknown, {}, -1}));
 
 TEST_F(step_engine, receipt_opening_writes_only_the_tags_its_type_takes) {
   struct row {
@@ -210,12 +214,12 @@ TEST_F(step_engine, receipt_opening_writes_only_the_tags_its_type_takes) {
       engine.params().input_tag_params[1173] = {std::make_shared<params::param_bytearray>(hex("31"))};
     }
     begin(command_type::OPEN_RECEIPT);
-    queue(58, "", false);
+    queue(step::receipt_open_tags, "", false);
     engine.run_next_request();
     std::vector<std::string> data;
     for (std::uint16_t k = 1; k < engine.requests().size(); ++k) {
       const auto& rq = request(k);
-      EXPECT_TRUE(rq.step == 32 || rq.step == 61);
+      EXPECT_TRUE(rq.step == step::tag_write || rq.step == step::receipt_open);
       std::string text;
       for (auto b : rq.data) {
         char buf[4];
@@ -245,7 +249,7 @@ TEST_F(step_engine, cash_amounts_are_refused_when_they_have_no_register_form) {
     outbox.events.clear();
     input(LIBKVIT_PARAM_SUM, std::make_unique<params::param_double>(r.sum));
     begin(command_type::CASH_INCOME);
-    queue(59, "", false);
+    queue(step::cash_income_queue, "", false);
     engine.run_next_request();
     if (r.data.empty()) {
       EXPECT_EQ(result(), err::invalid_param);
@@ -273,8 +277,8 @@ TEST_F(step_engine, receipt_total_is_adjusted_only_by_less_than_a_rouble) {
     outbox.events.clear();
     input(LIBKVIT_PARAM_SUM, std::make_unique<params::param_double>(r.sum));
     begin(command_type::RECEIPT_TOTAL);
-    queue(6, "14 00 00");
-    queue(68, "", false);
+    queue(step::register_read, "14 00 00");
+    queue(step::receipt_total_adjust, "", false);
     engine.run_next_request();
     answer("00 00 " + r.total);
     if (r.adjust.empty()) {
@@ -282,7 +286,7 @@ TEST_F(step_engine, receipt_total_is_adjusted_only_by_less_than_a_rouble) {
       EXPECT_EQ(result(), err::ok);
     } else {
       ASSERT_EQ(engine.requests().size(), 3u);
-      EXPECT_EQ(request(2).step, 69);
+      EXPECT_EQ(request(2).step, step::receipt_total_round);
       EXPECT_EQ(request(2).data, hex(r.adjust));
     }
   }
@@ -311,12 +315,12 @@ TEST_F(step_engine, setting_bit_write) {
     input(LIBKVIT_PARAM_SETTING_ID, std::make_unique<params::param_int>(r.setting));
     input(LIBKVIT_PARAM_SETTING_VALUE, std::make_unique<params::param_bool>(r.value));
     begin(command_type::WRITE_DEVICE_SETTING);
-    queue(7, "02 00 01 12");
-    queue(9, "", false);
+    queue(step::setting_read, "02 00 01 12");
+    queue(step::setting_bit_write, "", false);
     engine.run_next_request();
     answer(r.cell);
     ASSERT_EQ(engine.requests().size(), 3u);
-    EXPECT_EQ(request(2).step, 8);
+    EXPECT_EQ(request(2).step, step::setting_write);
     EXPECT_EQ(request(2).data, hex(r.write));
     engine.on_receive_timeout();
   }
@@ -324,11 +328,11 @@ TEST_F(step_engine, setting_bit_write) {
 
 TEST_F(step_engine, polling_repeats_with_a_delay_and_is_capped) {
   begin(command_type::INIT_MGM);
-  queue(127);
-  queue(128, "", false);
+  queue(step::mgm_status);
+  queue(step::mgm_poll, "", false);
   engine.run_next_request();
   answer("00 00 01");  // not ready
-  ASSERT_EQ(steps_from(2), (std::vector<int>{127, 128}));
+  ASSERT_EQ(steps_from(2), (std::vector<step>{step::mgm_status, step::mgm_poll}));
   EXPECT_EQ(request(2).delay_ms, 2000);
   EXPECT_TRUE(request(2).wait_reply);
   EXPECT_EQ(outbox.of(outbox_event::device_bytes).back().delay_ms, 2000);
@@ -338,8 +342,8 @@ TEST_F(step_engine, polling_repeats_with_a_delay_and_is_capped) {
   // A register that never becomes ready ends the command; the loop does not run for ever.
   outbox.events.clear();
   begin(command_type::INIT_MGM);
-  queue(127);
-  queue(128, "", false);
+  queue(step::mgm_status);
+  queue(step::mgm_poll, "", false);
   engine.run_next_request();
   std::size_t rounds = 0;
   while (engine.running() && rounds < 1000) {
@@ -353,23 +357,25 @@ TEST_F(step_engine, polling_repeats_with_a_delay_and_is_capped) {
 TEST_F(step_engine, key_update_status_for_the_key_update_command) {
   struct row {
     std::string status;
-    std::vector<int> queued;
+    std::vector<step> queued;
   };
-  const std::vector<row> rows = {
-      {"00 00 30", {108, 109}}, {"00 00 F1", {108, 109}}, {"00 00 00", {}}, {"00 00 05", {126}}};
+  const std::vector<row> rows = {{"00 00 30", {step::key_update_status, step::key_update_poll}},
+                                 {"00 00 F1", {step::key_update_status, step::key_update_poll}},
+                                 {"00 00 00", {}},
+                                 {"00 00 05", {step::key_update_failed}}};
   for (const auto& r : rows) {
     SCOPED_TRACE(r.status);
     outbox.events.clear();
     begin(command_type::UPDATE_FNM_KEYS);
-    queue(108);
-    queue(109, "", false);
+    queue(step::key_update_status);
+    queue(step::key_update_poll, "", false);
     engine.run_next_request();
     answer(r.status);
     EXPECT_EQ(steps_from(2), r.queued);
-    if (!r.queued.empty() && r.queued[0] == 108) {
+    if (!r.queued.empty() && r.queued[0] == step::key_update_status) {
       EXPECT_EQ(request(2).delay_ms, 5000);
     }
-    if (r.queued == std::vector<int>{126}) {
+    if (r.queued == std::vector<step>{step::key_update_failed}) {
       EXPECT_EQ(result(), err::update_keys_service);
     }
     if (engine.running()) engine.on_receive_timeout();
@@ -382,17 +388,26 @@ TEST_F(step_engine, short_answers_end_the_command_with_15) {
   struct row {
     const char* name;
     command_type command;
-    std::vector<std::pair<int, std::string>> requests;  // step, data (the last is the reader)
-    std::string answer;                                 // of the first request
+    std::vector<std::pair<step, std::string>> requests;  // step, data (the last is the reader)
+    std::string answer;                                  // of the first request
   };
   const std::vector<row> rows = {
-      {"shift state", command_type::OPEN_RECEIPT, {{6, "12 00 01"}, {57, ""}}, "00 00"},
-      {"FN number", command_type::OPEN_DEVICE, {{15, ""}, {131, ""}}, "00 00 30 30"},
-      {"FFD versions", command_type::OPEN_DEVICE, {{132, ""}, {133, ""}}, "00"},
-      {"polled value", command_type::INIT_MGM, {{127, ""}, {128, ""}}, "00 00"},
-      {"firmware", command_type::OPEN_DEVICE, {{12, ""}}, "00 00 01 02 00"},
-      {"document state", command_type::CHECK_DOCUMENT_CLOSED, {{3, ""}}, "00 00 00"},
-      {"payment", command_type::PAYMENT, {{66, ""}}, "00 00 00 00 00 00 01"},
+      {"shift state",
+       command_type::OPEN_RECEIPT,
+       {{step::register_read, "12 00 01"}, {step::receipt_open_check, ""}},
+       "00 00"},
+      {"FN number",
+       command_type::OPEN_DEVICE,
+       {{step::fn_number_read, ""}, {step::fn_number_report, ""}},
+       "00 00 30 30"},
+      {"FFD versions",
+       command_type::OPEN_DEVICE,
+       {{step::ffd_versions_read, ""}, {step::ffd_version_report, ""}},
+       "00"},
+      {"polled value", command_type::INIT_MGM, {{step::mgm_status, ""}, {step::mgm_poll, ""}}, "00 00"},
+      {"firmware", command_type::OPEN_DEVICE, {{step::version_read, ""}}, "00 00 01 02 00"},
+      {"document state", command_type::CHECK_DOCUMENT_CLOSED, {{step::status_read, ""}}, "00 00 00"},
+      {"payment", command_type::PAYMENT, {{step::payment, ""}}, "00 00 00 00 00 00 01"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
@@ -408,8 +423,8 @@ TEST_F(step_engine, short_answers_end_the_command_with_15) {
 
 TEST_F(step_engine, the_request_numbers_run_out_cleanly) {
   begin(command_type::PRINT_TEXT);
-  while (!engine.requests().full()) ASSERT_TRUE(engine.requests().queue(33, {}, false));
-  EXPECT_FALSE(engine.queue(33));
+  while (!engine.requests().full()) ASSERT_TRUE(engine.requests().queue(step::text_print, {}, false));
+  EXPECT_FALSE(engine.queue(step::text_print));
   EXPECT_EQ(error_output(), err::unknown);
 }
 
@@ -426,8 +441,8 @@ TEST_F(shared_readers, tag_query_answers_and_cancellation_counters) {
   engine.begin_device_command(ts::driver::command_type::QUERY_DATA);
   ASSERT_TRUE(engine.queue_tag_query(1213));  // uint16 tag
   ASSERT_TRUE(engine.queue_tag_query(1040));
-  ASSERT_TRUE(engine.queue(6, hex("41 01 00")));
-  ASSERT_TRUE(engine.queue(6, hex("2E 01 00")));
+  ASSERT_TRUE(engine.queue(step::register_read, hex("41 01 00")));
+  ASSERT_TRUE(engine.queue(step::register_read, hex("2E 01 00")));
   EXPECT_EQ(engine.requests().find_by_number(0)->data, hex("BD 04 00"));
   engine.run_next_request();
   answer("00 00 00 BD 04 02 00 34 12");  // status 0: the value

@@ -102,9 +102,26 @@ TEST(step_command_codes, literal_cases) {
 }
 
 TEST(step_command_codes, the_raw_command_step_has_no_bytes_of_its_own) {
-  EXPECT_EQ(ts::driver::raw_command_step, 44u);
-  EXPECT_FALSE(ts::driver::has_step_command_codes(ts::driver::raw_command_step));
-  EXPECT_TRUE(step_command_codes(ts::driver::raw_command_step).empty());
+  EXPECT_EQ(ts::driver::step_code(ts::driver::step::raw_command), 44);
+  EXPECT_FALSE(ts::driver::has_step_command_codes(ts::driver::step::raw_command));
+  EXPECT_TRUE(step_command_codes(ts::driver::step::raw_command).empty());
+}
+
+// The named steps: the pseudo-steps are the step codes without an entry, less the raw command
+// and 122; a name gives the bytes of its number.
+TEST(step_command_codes, the_pseudo_steps_are_the_codes_without_bytes) {
+  const auto t = read_transcription();
+  std::set<std::uint32_t> pseudo;
+  for (const auto s : ts::driver::pseudo_steps) {
+    pseudo.insert(static_cast<std::uint32_t>(ts::driver::step_code(s)));
+    EXPECT_TRUE(step_command_codes(s).empty()) << ts::driver::step_code(s);
+  }
+  std::set<std::uint32_t> expected = t.without_entry;
+  expected.erase(44);
+  expected.erase(122);
+  EXPECT_EQ(pseudo, expected);
+  EXPECT_EQ(step_command_codes(ts::driver::step::register_read), bytes{0x91});
+  EXPECT_EQ(step_command_codes(ts::driver::step::receipt_total_round), (bytes{0x43, 0x00, 0x00, 0x01, 0x00}));
 }
 
 }  // namespace

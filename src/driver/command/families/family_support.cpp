@@ -1,0 +1,32 @@
+#include "codec/codec_readers.h"
+#include "command/command_engine.h"
+#include "command/families/families.h"
+#include "tessel.pb.h"
+
+namespace ts::driver {
+
+std::string uint32_value_text(std::uint32_t value) {
+  protobuf::uint32_value m;
+  m.set_value(value);
+  return m.SerializeAsString();
+}
+
+void poll_until_ready(command_engine& e, const device_request& request, step polled, std::size_t offset,
+                      std::optional<bool> (*ready)(std::uint8_t value, const device_request& request)) {
+  bool available = false;
+  codec::byte_cursor in = e.answer_from(e.requests().find_last_request(polled), offset, available);
+  const std::uint8_t value = codec::read_uint8(in);
+  if (in.failed()) {
+    e.layout_failed(polled);
+    return;
+  }
+  const std::optional<bool> done = ready(value, request);
+  if (!done) {
+    e.layout_failed(request.step);
+    return;
+  }
+  if (*done || !e.poll_round_left(polled)) return;
+  if (e.queue(polled, {}, true, poll_delay_ms)) e.queue(request.step, request.data, false);
+}
+
+}  // namespace ts::driver
