@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "kkt_emulator/commands/families.h"
+#include "kkt_emulator/commands/wire.h"
+
 namespace ts::kkt_emulator {
 
 namespace {
@@ -24,18 +27,7 @@ auto longest_prefix(const Map& map, const bytes& request) {
 
 }  // namespace
 
-bytes not_supported_answer() { return {0x55, 0x6C}; }
-
-bytes success_answer(const bytes& data) {
-  bytes out{0x00, 0x00};
-  out.insert(out.end(), data.begin(), data.end());
-  return out;
-}
-
-command_table::command_table() {
-  add_open_commands(*this);
-  add_file_commands(*this);
-}
+command_table::command_table() { add_all_families(*this); }
 
 void command_table::add(const bytes& command, command_handler handler) {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -52,7 +44,7 @@ void command_table::clear_canned() {
   canned_.clear();
 }
 
-bytes command_table::answer(device_state& device, const bytes& request) const {
+bytes command_table::answer(register_model& model, const bytes& request) const {
   command_handler handler;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -62,7 +54,7 @@ bytes command_table::answer(device_state& device, const bytes& request) const {
     if (found == handlers_.end()) return not_supported_answer();
     handler = found->second;
   }
-  return handler(device, request);
+  return handler(model, request);
 }
 
 }  // namespace ts::kkt_emulator

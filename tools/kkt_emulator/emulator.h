@@ -19,9 +19,10 @@
 #include <vector>
 
 #include "kkt_emulator/command_table.h"
+#include "kkt_emulator/commands/families.h"
 #include "kkt_emulator/fault.h"
 #include "kkt_emulator/frame_log.h"
-#include "kkt_emulator/register_state.h"
+#include "kkt_emulator/model/register_state.h"
 #include "kkt_emulator/service_layer.h"
 
 namespace ts::kkt_emulator {

@@ -11,7 +11,7 @@
 #include "kkt_emulator/buffered_tasks.h"
 #include "kkt_emulator/command_table.h"
 #include "kkt_emulator/fault.h"
-#include "kkt_emulator/register_state.h"
+#include "kkt_emulator/model/register_state.h"
 
 namespace ts::protobuf {
 class base_message;

@@ -36,7 +36,8 @@ caf::behavior command_actor::make_behavior() {
       [this](command_delayed_task_atom, task_tag tag, std::vector<std::uint8_t>& bytes) {
         // The command it belonged to may have ended meanwhile; then it is not sent at all.
         if (!engine_.running() || tag_generation(tag) != generation_) return;
-        send(buffer_task_actor_, new_buffer_task_atom_v, std::move(bytes), true, false, false, tag);
+        send(buffer_task_actor_, new_buffer_task_atom_v, std::move(bytes), task_result_wanted, task_flag_1_clear,
+             ordinary_task_id, tag);
       },
       [this](command_receive_timeout_atom, task_tag tag) {
         if (!engine_.running() || awaited_ != tag) return;
@@ -124,7 +125,8 @@ void command_actor::command_started(command_type command) {
 void command_actor::send_device_bytes(std::uint16_t number, std::vector<std::uint8_t> bytes, std::int64_t delay_ms) {
   last_delay_ms_ = delay_ms > 0 ? delay_ms : 0;
   if (last_delay_ms_ == 0) {
-    send(buffer_task_actor_, new_buffer_task_atom_v, std::move(bytes), true, false, false, tag_of(number));
+    send(buffer_task_actor_, new_buffer_task_atom_v, std::move(bytes), task_result_wanted, task_flag_1_clear,
+         ordinary_task_id, tag_of(number));
   } else {
     delayed_send(this, std::chrono::milliseconds(last_delay_ms_), command_delayed_task_atom::value, tag_of(number),
                  std::move(bytes));

@@ -31,6 +31,14 @@ namespace ts::driver {
 
 using task_tag = std::uint32_t;
 
+// The three flags of (new_buffer_task_atom, bytes, bool, bool, bool): bits 0, 1 and 2 of the
+// register's add-task flags byte, named at every call site. The command actor's requests carry
+// flags 0x01; a task with bit 2 set takes an end-of-transfer task id instead of an ordinary one.
+inline constexpr bool task_result_wanted = true;       // bit 0
+inline constexpr bool task_flag_1_clear = false;       // bit 1
+inline constexpr bool ordinary_task_id = false;        // bit 2 clear
+inline constexpr bool end_of_transfer_task_id = true;  // bit 2 set
+
 constexpr task_tag make_task_tag(std::uint16_t generation, std::uint16_t request_number) {
   return (static_cast<task_tag>(generation) << 16) | request_number;
 }

@@ -10,6 +10,7 @@
 
 #include "common/caf_system.h"
 #include "common/command_type_name.h"
+#include "common/file_types.h"
 #include "common/standard_path.h"
 #include "common/type_ids.h"
 #include "device/device_factory.h"
@@ -27,10 +28,13 @@ namespace ts::driver {
 // the result text of the code and %3, where the line has it, the `extra` text.
 struct device_request_kind {
   enum class extra_text { none, given, reply };
+  enum class line_level { info, debug };      // the level of the reply line
+  enum class line_when { on_error, always };  // the reply line for a code other than 0, or always
+  enum class code_use { stored, ignored };    // ignored: the reply's code is neither stored nor looked at
   const char* reply_line;
-  bool debug;
-  bool always;
-  bool stores;  // false: the reply's code is neither stored nor looked at
+  line_level level;
+  line_when when;
+  code_use code;
   extra_text extra;
   const char* error_line;
 };
@@ -39,56 +43,87 @@ namespace {
 
 using kind = device_request_kind;
 using extra = device_request_kind::extra_text;
+using level = device_request_kind::line_level;
+using when = device_request_kind::line_when;
+using code_use = device_request_kind::code_use;
 
 // The handling of every device request. The texts are the log's own, spelling included.
-const kind open_connection_kind{"%1 req_open_connection: result: %2", false, false, true, extra::none,
-                                "%1 req_open_connection: error %2"};
-const kind close_connection_kind{"%1 req_close_connection: result: %2", false, false, true, extra::none,
-                                 "%1 req_close_connection: error %2"};
-const kind occupy_device_kind{"%1 req_occupy_device: result %2", true, false, true, extra::none,
-                              "%1 req_occupy_device: error %2"};
-const kind unoccupy_device_kind{"%1 req_unoccupy_device: result %2", true, false, true, extra::none,
-                                "%1 req_unoccupy_device: error %2"};
-const kind set_service_mode_kind{"%1 req_set_service_mode: result %2", true, false, true, extra::none,
-                                 "%1 req_set_service_mode: error %2"};
-const kind all_devices_kind{"%1 req_all_devices: result %2", true, false, true, extra::none,
-                            "%1 req_all_devices: error %2"};
-const kind set_param_int_kind{"%1 set_param_int: result %2", true, false, true, extra::none,
-                              "%1 set_param_int: error %2"};
-const kind set_param_double_kind{"%1 set_param_double: result %2", true, false, true, extra::none,
-                                 "%1 set_param_double: error %2"};
-const kind set_param_bool_kind{"%1 set_param_bool: result %2", true, false, true, extra::none,
-                               "%1 set_param_bool: error %2"};
-const kind set_param_str_kind{"%1 set_param_str: result %2",  true, false, true, extra::none,
-                              "%1 set_param_string: error %2"};
-const kind set_param_bytearray_kind{"%1 set_param_bytaarray: result %2", true, false, true, extra::none,
-                                    "%1 set_param_bytearray: error %2"};
-const kind set_param_datetime_kind{"%1 set_param_datetime: result %2", true, false, true, extra::none,
-                                   "%1 set_param_datetime: error %2"};
-const kind get_param_int_kind{"%1 get_param_int: result %2", true, false, true, extra::none,
-                              "%1 get_param_int: error %2"};
-const kind get_param_double_kind{"%1 get_param_double: result %2", true, false, true, extra::none,
-                                 "%1 get_param_double: error %2"};
-const kind get_param_bool_kind{"%1 get_param_bool: result %2", true, false, true, extra::none,
-                               "%1 get_param_bool: error %2"};
-const kind get_param_str_kind{"%1 get_param_str: result %2",  true, false, true, extra::none,
-                              "%1 get_param_string: error %2"};
-const kind get_param_bytearray_kind{"%1 get_param_bytearrey: result %2", true, false, true, extra::none,
-                                    "%1 get_param_bytearray: error %2"};
-const kind get_param_datetime_kind{"%1 get_param_datetime: result %2", true, false, true, extra::none,
-                                   "%1 get_param_datetime: error %2"};
-const kind open_device_kind{"%1 req_open_device: result %2", true, false, true, extra::none,
-                            "%1 req_open_device: error %2"};
-const kind close_device_kind{"%1 req_close_device: result %2", true, false, true, extra::none,
-                             "%1 req_close_device: error %2"};
-const kind command_kind{"%1 result: %2", false, true, true, extra::none, "%1 req_device_cmd: error %2"};
-const kind upload_file_kind{"%1 req_upload_file: %2", false, true, true, extra::none, "%1 req_upload_file: error %2"};
-const kind upload_chunk_kind{nullptr, false, true, true, extra::none, "%1 req_upload_file: error %2"};
-const kind download_chunk_kind{nullptr, false, true, true, extra::none, "%1 req_download_file: error %2"};
-const kind get_json_data_kind{"%1 result: %2 json: %3", false, true, true, extra::reply, "%1 get_json_data: error %2"};
-const kind set_json_data_kind{"%1 result: %2 json: %3", false, true, true, extra::given, "%1 set_json_data: error %2"};
-const kind get_script_data_kind{nullptr, false, false, false, extra::none, "%1 get_script_data: error %2"};
-const kind set_script_data_kind{nullptr, false, false, true, extra::none, "%1 set_script_data: error %2"};
+const kind open_connection_kind{
+    "%1 req_open_connection: result: %2", level::info, when::on_error, code_use::stored, extra::none,
+    "%1 req_open_connection: error %2"};
+const kind close_connection_kind{
+    "%1 req_close_connection: result: %2", level::info, when::on_error, code_use::stored, extra::none,
+    "%1 req_close_connection: error %2"};
+const kind occupy_device_kind{
+    "%1 req_occupy_device: result %2", level::debug, when::on_error, code_use::stored, extra::none,
+    "%1 req_occupy_device: error %2"};
+const kind unoccupy_device_kind{
+    "%1 req_unoccupy_device: result %2", level::debug, when::on_error, code_use::stored, extra::none,
+    "%1 req_unoccupy_device: error %2"};
+const kind set_service_mode_kind{
+    "%1 req_set_service_mode: result %2", level::debug, when::on_error, code_use::stored, extra::none,
+    "%1 req_set_service_mode: error %2"};
+const kind all_devices_kind{
+    "%1 req_all_devices: result %2", level::debug, when::on_error, code_use::stored, extra::none,
+    "%1 req_all_devices: error %2"};
+const kind set_param_int_kind{
+    "%1 set_param_int: result %2", level::debug, when::on_error, code_use::stored, extra::none,
+    "%1 set_param_int: error %2"};
+const kind set_param_double_kind{
+    "%1 set_param_double: result %2", level::debug, when::on_error, code_use::stored, extra::none,
+    "%1 set_param_double: error %2"};
+const kind set_param_bool_kind{
+    "%1 set_param_bool: result %2", level::debug, when::on_error, code_use::stored, extra::none,
+    "%1 set_param_bool: error %2"};
+const kind set_param_str_kind{
+    "%1 set_param_str: result %2",  level::debug, when::on_error, code_use::stored, extra::none,
+    "%1 set_param_string: error %2"};
+const kind set_param_bytearray_kind{
+    "%1 set_param_bytaarray: result %2", level::debug, when::on_error, code_use::stored, extra::none,
+    "%1 set_param_bytearray: error %2"};
+const kind set_param_datetime_kind{
+    "%1 set_param_datetime: result %2", level::debug, when::on_error, code_use::stored, extra::none,
+    "%1 set_param_datetime: error %2"};
+const kind get_param_int_kind{
+    "%1 get_param_int: result %2", level::debug, when::on_error, code_use::stored, extra::none,
+    "%1 get_param_int: error %2"};
+const kind get_param_double_kind{
+    "%1 get_param_double: result %2", level::debug, when::on_error, code_use::stored, extra::none,
+    "%1 get_param_double: error %2"};
+const kind get_param_bool_kind{
+    "%1 get_param_bool: result %2", level::debug, when::on_error, code_use::stored, extra::none,
+    "%1 get_param_bool: error %2"};
+const kind get_param_str_kind{
+    "%1 get_param_str: result %2",  level::debug, when::on_error, code_use::stored, extra::none,
+    "%1 get_param_string: error %2"};
+const kind get_param_bytearray_kind{
+    "%1 get_param_bytearrey: result %2", level::debug, when::on_error, code_use::stored, extra::none,
+    "%1 get_param_bytearray: error %2"};
+const kind get_param_datetime_kind{
+    "%1 get_param_datetime: result %2", level::debug, when::on_error, code_use::stored, extra::none,
+    "%1 get_param_datetime: error %2"};
+const kind open_device_kind{
+    "%1 req_open_device: result %2", level::debug, when::on_error, code_use::stored, extra::none,
+    "%1 req_open_device: error %2"};
+const kind close_device_kind{
+    "%1 req_close_device: result %2", level::debug, when::on_error, code_use::stored, extra::none,
+    "%1 req_close_device: error %2"};
+const kind command_kind{"%1 result: %2",  level::info, when::always,
+                        code_use::stored, extra::none, "%1 req_device_cmd: error %2"};
+const kind upload_file_kind{"%1 req_upload_file: %2", level::info, when::always,
+                            code_use::stored,         extra::none, "%1 req_upload_file: error %2"};
+const kind upload_chunk_kind{nullptr,          level::info, when::always,
+                             code_use::stored, extra::none, "%1 req_upload_file: error %2"};
+const kind download_chunk_kind{nullptr,          level::info, when::always,
+                               code_use::stored, extra::none, "%1 req_download_file: error %2"};
+const kind get_json_data_kind{"%1 result: %2 json: %3", level::info,  when::always,
+                              code_use::stored,         extra::reply, "%1 get_json_data: error %2"};
+const kind set_json_data_kind{"%1 result: %2 json: %3", level::info,  when::always,
+                              code_use::stored,         extra::given, "%1 set_json_data: error %2"};
+const kind get_script_data_kind{nullptr,           level::info, when::on_error,
+                                code_use::ignored, extra::none, "%1 get_script_data: error %2"};
+const kind set_script_data_kind{nullptr,          level::info, when::on_error,
+                                code_use::stored, extra::none, "%1 set_script_data: error %2"};
 
 // Pieces of an uploaded file sent one request each.
 constexpr std::int64_t upload_chunk_size = 30720;
@@ -196,9 +231,10 @@ device::outcome device::exchange(const device_request_kind& k, command_type type
   }
   const int valid = error::to_int(out.code);
   out.code = error::from_int(valid);
-  out.result_text = k.stores ? store_error(out.code, store)
-                             : QStringLiteral("%1 [%2]").arg(QString::number(valid), error::description(out.code));
-  if (k.reply_line != nullptr && (k.always || out.code != error::ok)) {
+  out.result_text = k.code == code_use::stored
+                        ? store_error(out.code, store)
+                        : QStringLiteral("%1 [%2]").arg(QString::number(valid), error::description(out.code));
+  if (k.reply_line != nullptr && (k.when == when::always || out.code != error::ok)) {
     const QString format = QString::fromLatin1(k.reply_line);
     QString line;
     switch (k.extra) {
@@ -212,7 +248,7 @@ device::outcome device::exchange(const device_request_kind& k, command_type type
         line = format.arg(log_prefix_, out.result_text, text_of(out.text));
         break;
     }
-    if (k.debug)
+    if (k.level == level::debug)
       logger_.debug(line);
     else
       info(line);
@@ -668,7 +704,7 @@ int device::upload_file(int type, const QString& path) {
 
   bool failed = false;
   error::value failure = error::ok;
-  if (type == 0 || type == 1) {
+  if (uploads_in_pieces(type)) {
     const std::int64_t chunks = size / upload_chunk_size + (size % upload_chunk_size != 0 ? 1 : 0);
     set_param_str(LIBKVIT_PARAM_TEXT, QStringLiteral("Загрузка файла началась."));
     print_text();
@@ -695,7 +731,7 @@ int device::upload_file(int type, const QString& path) {
       for (int i = 0; i < 6; ++i) line_feed();
       cut();
     }
-  } else if (type == 2 || type == 3) {
+  } else if (uploads_by_digest(type)) {
     protobuf::driver::param_file_upload whole;
     whole.set_type(type);
     whole.set_path(utf8_path);

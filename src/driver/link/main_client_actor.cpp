@@ -5,6 +5,7 @@
 #include <caf/blocking_actor.hpp>
 #include <iostream>
 
+#include "common/file_types.h"
 #include "common/link_text.h"
 #include "common/platform.h"
 #include "common/timeouts.h"
@@ -488,7 +489,7 @@ void main_client_actor::upload_chunk(const std::string& uid, const std::string& 
   request.set_file_type(static_cast<std::uint32_t>(parameter.type()));
   request.set_offset(static_cast<std::uint32_t>(parameter.offset()));
   const QString path = QString::fromUtf8(parameter.path().c_str(), static_cast<int>(parameter.path().size()));
-  if (parameter.type() == 0 || parameter.type() == 1) {
+  if (driver::uploads_in_pieces(parameter.type())) {
     if (parameter.chunk_size() < 0 || static_cast<std::size_t>(parameter.chunk_size()) > frame::max_payload) {
       return reply_to_device(uid, command_type::UPLOAD_FILE, error::invalid_param, std::string());
     }
@@ -499,7 +500,7 @@ void main_client_actor::upload_chunk(const std::string& uid, const std::string& 
     std::cout << "upload_file offset: " << parameter.offset() << std::endl;
     if (file.seek(parameter.offset())) request.set_chunk(file.read(parameter.chunk_size()).toStdString());
     file.close();
-  } else if (parameter.type() == 2 || parameter.type() == 3) {
+  } else if (driver::uploads_by_digest(parameter.type())) {
     request.set_chunk(file_md5_hex(path).toStdString());
   }
   send_request(req_upload_file_atom_v, uid, command_type::UPLOAD_FILE, request);

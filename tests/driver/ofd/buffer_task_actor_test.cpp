@@ -273,14 +273,16 @@ TEST_F(buffer_task_fixture, eot_ids_alternate_from_df_and_duplicates_are_dropped
 }
 
 TEST_F(buffer_task_fixture, a_task_flagged_end_of_transfer_takes_the_next_eot_id) {
-  command->send(actor, new_buffer_task_atom_v, bytes{0x44}, true, false, true);
+  command->send(actor, new_buffer_task_atom_v, bytes{0x44}, ts::driver::task_result_wanted,
+                ts::driver::task_flag_1_clear, ts::driver::end_of_transfer_task_id);
   expect_request({code::add, 0x05, 0xDF, 0x00, 0x00, 0x44});
 }
 
 // --- Ordinary runs. ---
 
 TEST_F(buffer_task_fixture, request_in_progress_then_result_acknowledged) {
-  command->send(actor, new_buffer_task_atom_v, bytes{0x3F}, true, false, false, driver::task_tag{42});
+  command->send(actor, new_buffer_task_atom_v, bytes{0x3F}, ts::driver::task_result_wanted,
+                ts::driver::task_flag_1_clear, ts::driver::ordinary_task_id, driver::task_tag{42});
   expect_request({code::add, 0x01, 0x01, 0x00, 0x00, 0x3F});
   answer({status::in_progress});
   expect_no_request();

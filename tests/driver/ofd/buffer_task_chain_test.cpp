@@ -91,7 +91,8 @@ class chain {
   }
 
   void task(const bytes& request, ts::driver::task_tag tag) {
-    self_->send(buffer_task_, ts::new_buffer_task_atom_v, request, true, false, false, tag);
+    self_->send(buffer_task_, ts::new_buffer_task_atom_v, request, ts::driver::task_result_wanted,
+                ts::driver::task_flag_1_clear, ts::driver::ordinary_task_id, tag);
   }
   void start_work(ts::driver::task_tag tag) { self_->send(buffer_task_, ts::start_work_buffer_atom_v, tag); }
 

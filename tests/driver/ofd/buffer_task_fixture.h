@@ -101,7 +101,10 @@ class buffer_task_fixture : public ::testing::Test {
     return got;
   }
 
-  void add_task(const bytes& data) { command->send(actor, new_buffer_task_atom_v, data, true, false, false); }
+  void add_task(const bytes& data) {
+    command->send(actor, new_buffer_task_atom_v, data, ts::driver::task_result_wanted, ts::driver::task_flag_1_clear,
+                  ts::driver::ordinary_task_id);
+  }
 
   // A command task sent and answered InProgress: the actor waits for its asynchronous result.
   // Returns its task id.

@@ -1,7 +1,8 @@
 #pragma once
 
-// What the emulated register remembers about one device of its service: who occupies it, its
-// buffered tasks, the files sent to it and the tape it has printed.
+// What the emulated register remembers: the register's own state (the model the command
+// families work on: login, the files it took, the printed tape), and, apart from it, what its
+// service layer keeps for one device (who occupies it, its buffered tasks, the files sent).
 
 #include <cstdint>
 #include <map>
@@ -21,7 +22,18 @@ struct task_entry {
   bytes result;
 };
 
-struct device_state {
+// The register's own state, all the command families see. The families of later commands add
+// the shift, the receipt, counters by register number, FN documents, setting cells by
+// table/row/field and pictures here.
+struct register_model {
+  int file_syncs = 0;             // register commands that took the uploads
+  std::vector<std::string> tape;  // printed lines, newest last
+  std::uint32_t password = 0;     // last login password (BCD decoded)
+  bool logged_in = false;
+};
+
+// One device of the service: the service layer's state and the register behind it.
+struct device_state : register_model {
   std::string uid;
   bool occupied = false;                       // by a driver (occupy type OCCUPY_DEVICE)
   bool service_mode = false;                   // occupy type OCCUPY_SERVER
@@ -31,10 +43,6 @@ struct device_state {
   std::map<std::uint32_t, std::string> files;  // uploaded files by file type
   std::vector<std::string> md5_checks;         // digests received for file types 2 and 3
   std::string download_file;                   // what download_file hands out
-  int file_syncs = 0;                          // register commands that took the uploads
-  std::vector<std::string> tape;               // printed lines, newest last
-  std::uint32_t password = 0;                  // last login password (BCD decoded)
-  bool logged_in = false;
 };
 
 }  // namespace ts::kkt_emulator

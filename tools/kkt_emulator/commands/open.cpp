@@ -1,7 +1,8 @@
 // The commands a driver sends while it opens a register: the login with its password check and
 // the reads of the OFD channel setting, the FN serial number, the FFD versions and the firmware
 // version, all answered from the register's identity.
-#include "kkt_emulator/command_table.h"
+#include "kkt_emulator/commands/families.h"
+#include "kkt_emulator/commands/wire.h"
 
 namespace ts::kkt_emulator {
 
@@ -11,29 +12,11 @@ namespace {
 constexpr std::uint8_t invalid_command_format_error = 0x01;
 constexpr std::uint8_t wrong_password_error = 0x8C;
 
-bytes error_answer(std::uint8_t error_byte) { return {0x55, error_byte}; }
-
-// Packed BCD, most significant digit first; false for a nibble above 9 or too few bytes.
-bool bcd_to_number(const bytes& digits, std::size_t from, std::size_t count, std::uint32_t& out) {
-  if (digits.size() < from + count) return false;
-  std::uint32_t value = 0;
-  for (std::size_t i = from; i < from + count; ++i) {
-    const unsigned high = digits[i] >> 4;
-    const unsigned low = digits[i] & 0x0F;
-    if (high > 9 || low > 9) return false;
-    value = value * 100 + high * 10 + low;
-  }
-  out = value;
-  return true;
-}
-
-std::uint8_t bcd_byte(unsigned value) { return static_cast<std::uint8_t>(((value / 10) % 10) << 4 | (value % 10)); }
-
 }  // namespace
 
 void add_open_commands(command_table& table, const register_identity& identity) {
   // Login: 56 01 and the password as four BCD bytes.
-  table.add({0x56, 0x01}, [identity](device_state& device, const bytes& request) {
+  table.add({0x56, 0x01}, [identity](register_model& device, const bytes& request) {
     std::uint32_t password = 0;
     if (request.size() != 6 || !bcd_to_number(request, 2, 4, password)) {
       return error_answer(invalid_command_format_error);
@@ -44,21 +27,21 @@ void add_open_commands(command_table& table, const register_identity& identity) 
   });
   // Setting cell read: 46, table, row (2 bytes big-endian), field. Only the OFD exchange
   // channel (table 19, row 1, field 4) is kept; other cells read as zero.
-  table.add({0x46}, [identity](device_state&, const bytes& request) {
+  table.add({0x46}, [identity](register_model&, const bytes& request) {
     if (request.size() != 5) return error_answer(invalid_command_format_error);
     const bool ofd_channel = request[1] == 0x13 && request[2] == 0x00 && request[3] == 0x01 && request[4] == 0x04;
     return success_answer({ofd_channel ? identity.ofd_channel : std::uint8_t{0}});
   });
   // FN serial number: sixteen characters.
-  table.add({0xA4, 0x31}, [identity](device_state&, const bytes&) {
+  table.add({0xA4, 0x31}, [identity](register_model&, const bytes&) {
     return success_answer(bytes(identity.fn_serial.begin(), identity.fn_serial.end()));
   });
   // FFD versions: a marker, the FFD 1.2 flag, the version code in use and the newest one known.
-  table.add({0xA4, 0x3A}, [identity](device_state&, const bytes&) {
+  table.add({0xA4, 0x3A}, [identity](register_model&, const bytes&) {
     return bytes{0x00, identity.ffd_1_2_flag, identity.ffd_version, identity.ffd_version};
   });
   // Firmware version: major and minor as one BCD byte each, the build as two BCD bytes.
-  table.add({0x9D}, [identity](device_state&, const bytes&) {
+  table.add({0x9D}, [identity](register_model&, const bytes&) {
     return success_answer({bcd_byte(identity.firmware_major), bcd_byte(identity.firmware_minor),
                            bcd_byte(identity.firmware_build / 100), bcd_byte(identity.firmware_build % 100)});
   });

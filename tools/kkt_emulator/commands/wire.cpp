@@ -1,0 +1,30 @@
+#include "kkt_emulator/commands/wire.h"
+
+namespace ts::kkt_emulator {
+
+bytes not_supported_answer() { return {0x55, 0x6C}; }
+
+bytes success_answer(const bytes& data) {
+  bytes out{0x00, 0x00};
+  out.insert(out.end(), data.begin(), data.end());
+  return out;
+}
+
+bytes error_answer(std::uint8_t error_byte) { return {0x55, error_byte}; }
+
+bool bcd_to_number(const bytes& digits, std::size_t from, std::size_t count, std::uint32_t& out) {
+  if (digits.size() < from + count) return false;
+  std::uint32_t value = 0;
+  for (std::size_t i = from; i < from + count; ++i) {
+    const unsigned high = digits[i] >> 4;
+    const unsigned low = digits[i] & 0x0F;
+    if (high > 9 || low > 9) return false;
+    value = value * 100 + high * 10 + low;
+  }
+  out = value;
+  return true;
+}
+
+std::uint8_t bcd_byte(unsigned value) { return static_cast<std::uint8_t>(((value / 10) % 10) << 4 | (value % 10)); }
+
+}  // namespace ts::kkt_emulator
