@@ -12,13 +12,8 @@
 
 #include "device_manager_actor_probes.h"
 #include "kkt_emulator/emulator.h"
-#include "link/device_manager_spawn.h"
-#include "link/main_client_spawn.h"
-#include "link/protobuf_package_spawn.h"
-#include "link/serial_spawn.h"
-#include "link/tcp_spawn.h"
-#include "link/transport_spawn.h"
 #include "ofd/standin_register_actors.h"
+#include "support/actor_chain.h"
 #include "support/actor_test_system.h"
 #include "support/recording_logger.h"
 #include "support/temp_dir.h"
@@ -33,64 +28,34 @@ namespace error = ts::driver::error;
 using ts::kkt_emulator::fault;
 using ts::kkt_emulator::frame_record;
 
-enum class carrier { tcp, pty };
+using ts::test::carrier;
+using ts::test::carrier_name;
+using ts::test::interface_for;
+using ts::test::interface_of;
+using ts::test::start_emulator;
+using outcome = ts::test::chain_reply;
 
-struct outcome {
-  bool failed = false;
-  error::value code = error::ok;
-  std::string text;
-};
-
-// One shared chain as the devices manager builds it, with one or more registers.
+// One shared chain as the devices manager builds it, with the register's own command and OFD
+// actors, a probe in place of its buffered-task actor, and one or more registers.
 class chain {
  public:
   chain() {
+    // The probes are spawned once a register starts, after the chain is built.
     world_.system = &system_;
     world_.observer = caf::actor_cast<caf::actor>(buffer_tasks_);
-    device_manager_ = device_manager_spawn_.spawn();
-    main_client_ = main_client_spawn_.spawn();
-    package_ = package_spawn_.spawn();
-    transport_ = transport_spawn_.spawn(package_, {});
-    self_->send(package_, ts::registration_atom_v, transport_, main_client_);
-    self_->request(main_client_, 5s, ts::init_atom_v, device_manager_, package_, transport_)
-        .receive([](error::value) {}, [](caf::error&) { ADD_FAILURE() << "main client init"; });
-    self_->request(device_manager_, 5s, ts::init_atom_v, main_client_)
-        .receive([](error::value) {}, [](caf::error&) { ADD_FAILURE() << "device manager init"; });
   }
 
-  ~chain() {
-    self_->request(device_manager_, 5s, ts::terminate_atom_v).receive([](error::value) {}, [](caf::error&) {});
-    self_->request(main_client_, 5s, ts::terminate_atom_v).receive([](error::value) {}, [](caf::error&) {});
-    self_->send_exit(package_, caf::exit_reason::user_shutdown);
-    self_->send_exit(transport_, caf::exit_reason::user_shutdown);
-  }
-
-  template <typename... Ts>
-  outcome ask(std::chrono::milliseconds limit, Ts&&... xs) {
-    outcome out;
-    self_->request(device_manager_, limit, std::forward<Ts>(xs)...)
-        .receive(
-            [&](error::value code, const std::string& text) {
-              out.code = code;
-              out.text = text;
-            },
-            [&](caf::error&) { out.failed = true; });
-    return out;
-  }
-
-  // A device object's command.
   outcome device(command_type type, const std::string& data = {}, const std::string& uid = "1",
                  std::chrono::milliseconds limit = 3s) {
-    return ask(limit, ts::req_from_device_atom_v, uid, type, data);
+    return links_.device(type, data, uid, limit);
   }
-
-  outcome start(const std::string& uid) { return ask(5s, ts::init_device_atom_v, uid); }
-  outcome stop(const std::string& uid) { return ask(5s, ts::terminate_device_atom_v, uid); }
+  outcome start(const std::string& uid) { return links_.start(uid); }
+  outcome stop(const std::string& uid) { return links_.stop(uid); }
 
   // A register request as the buffered-task actor sends it; its answers reach the buffered-task
   // probe.
   void register_request(const std::string& bytes, const std::string& uid = "1") {
-    self_->send(device_manager_, ts::req_from_device_atom_v, uid, bytes);
+    links_.tell(ts::req_from_device_atom_v, uid, bytes);
   }
 
   // The next register answer: ("result" or "async", code, bytes); empty kind when none came.
@@ -122,49 +87,15 @@ class chain {
  private:
   ts::test::test_caf_system system_;
   ts::timeouts timeouts_;
+  caf::scoped_actor buffer_tasks_{system_.system()};
   ts::test::probe_world world_;
   ts::test::probe_spawn<ts::driver::buffer_task_spawn_base> buffer_task_spawn_{world_, "buffer_task"};
   std::unique_ptr<ts::driver::command_spawn_base> command_spawn_ =
       ts::driver::command_spawn_component(system_, logger, timeouts_);
   std::unique_ptr<ts::driver::ofd_spawn_base> ofd_spawn_ =
       ts::driver::get_ofd_spawn_component(system_, logger, timeouts_);
-  ts::tcp_spawn tcp_spawn_{system_, logger, 2000ms};
-  ts::serial_spawn serial_spawn_{system_, logger};
-  ts::transport_spawn transport_spawn_{system_, logger};
-  ts::protobuf_package_spawn package_spawn_{system_, logger};
-  ts::driver::device_manager_spawn device_manager_spawn_{system_,         logger,     timeouts_, buffer_task_spawn_,
-                                                         *command_spawn_, *ofd_spawn_};
-  ts::driver::main_client_spawn main_client_spawn_{system_, logger, timeouts_, serial_spawn_, tcp_spawn_};
-  caf::scoped_actor self_{system_.system()};
-  caf::scoped_actor buffer_tasks_{system_.system()};
-  caf::actor device_manager_;
-  caf::actor main_client_;
-  caf::actor package_;
-  caf::actor transport_;
+  ts::test::actor_chain links_{system_, logger, timeouts_, buffer_task_spawn_, *command_spawn_, *ofd_spawn_};
 };
-
-std::string interface_of(ts::protobuf::interface_type type, const std::string& data) {
-  ts::protobuf::device_interface interface;
-  interface.set_type(type);
-  interface.set_data(data);
-  return interface.SerializeAsString();
-}
-
-std::unique_ptr<ts::kkt_emulator::emulator> start_emulator(carrier c, std::vector<std::string> uids = {"1"}) {
-  ts::kkt_emulator::options options;
-  options.transport =
-      c == carrier::tcp ? ts::kkt_emulator::options::carrier::tcp : ts::kkt_emulator::options::carrier::pty;
-  options.uids = std::move(uids);
-  auto emulator = std::make_unique<ts::kkt_emulator::emulator>(options);
-  std::string error;
-  EXPECT_TRUE(emulator->start(&error)) << error;
-  return emulator;
-}
-
-std::string interface_for(carrier c, const ts::kkt_emulator::emulator& emulator) {
-  return c == carrier::tcp ? interface_of(ts::protobuf::TCP, "127.0.0.1:" + std::to_string(emulator.port()))
-                           : interface_of(ts::protobuf::COM, emulator.pty_path() + ":115200");
-}
 
 // The frames the driver sent, as "kind" or "kind:type" for occupation.
 std::vector<std::string> requests_seen(const ts::kkt_emulator::emulator& emulator) {
@@ -174,10 +105,6 @@ std::vector<std::string> requests_seen(const ts::kkt_emulator::emulator& emulato
     kinds.push_back(f.occupy_type >= 0 ? f.kind + ":" + std::to_string(f.occupy_type) : f.kind);
   }
   return kinds;
-}
-
-std::string carrier_name(const ::testing::TestParamInfo<carrier>& info) {
-  return info.param == carrier::tcp ? "tcp" : "pty";
 }
 
 class link_chain : public ::testing::TestWithParam<carrier> {};

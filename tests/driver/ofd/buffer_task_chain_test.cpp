@@ -15,14 +15,8 @@
 #include "driver/ofd/buffer_task_fixture.h"
 #include "kkt_emulator/emulator.h"
 #include "kkt_emulator/frame_log.h"
-#include "link/device_manager_spawn.h"
-#include "link/main_client_spawn.h"
-#include "link/protobuf_package_spawn.h"
-#include "link/serial_spawn.h"
-#include "link/tcp_spawn.h"
-#include "link/transport_spawn.h"
 #include "ofd/buffer_task_spawn.h"
-#include "tessel.pb.h"
+#include "support/actor_chain.h"
 
 namespace {
 
@@ -33,46 +27,29 @@ using ts::test::bytes;
 using ts::test::outcome;
 namespace error = ts::driver::error;
 
-enum class carrier { tcp, pty };
+using ts::test::carrier;
+using ts::test::carrier_name;
+using ts::test::interface_for;
+using ts::test::start_emulator;
 
 constexpr std::chrono::milliseconds deadline{600};
 
+// The shared chain with the register's own buffered-task actor, and probes in place of its
+// command and OFD actors.
 class chain {
  public:
   chain() {
+    // The probes are spawned once the register starts, after the chain is built.
     world_.system = &system_;
     world_.observer = caf::actor_cast<caf::actor>(observer_);
-    device_manager_ = device_manager_spawn_.spawn();
-    main_client_ = main_client_spawn_.spawn();
-    package_ = package_spawn_.spawn();
-    transport_ = transport_spawn_.spawn(package_, {});
-    self_->send(package_, ts::registration_atom_v, transport_, main_client_);
-    self_->request(main_client_, 5s, ts::init_atom_v, device_manager_, package_, transport_)
-        .receive([](error::value) {}, [](caf::error&) { ADD_FAILURE() << "main client init"; });
-    self_->request(device_manager_, 5s, ts::init_atom_v, main_client_)
-        .receive([](error::value) {}, [](caf::error&) { ADD_FAILURE() << "device manager init"; });
   }
 
-  ~chain() {
-    ask(5s, ts::terminate_device_atom_v, std::string("1"));
-    self_->request(device_manager_, 5s, ts::terminate_atom_v).receive([](error::value) {}, [](caf::error&) {});
-    self_->request(main_client_, 5s, ts::terminate_atom_v).receive([](error::value) {}, [](caf::error&) {});
-    self_->send_exit(package_, caf::exit_reason::user_shutdown);
-    self_->send_exit(transport_, caf::exit_reason::user_shutdown);
-  }
-
-  template <typename... Ts>
-  error::value ask(std::chrono::milliseconds limit, Ts&&... xs) {
-    error::value code = error::internal;
-    self_->request(device_manager_, limit, std::forward<Ts>(xs)...)
-        .receive([&](error::value c, const std::string&) { code = c; }, [](caf::error&) {});
-    return code;
-  }
+  ~chain() { links_.stop("1"); }
 
   // Starts register "1", opens its link and occupies it; the buffered-task actor's handle comes
   // with the init message of the command actor's probe.
   bool open(const std::string& interface) {
-    if (ask(5s, ts::init_device_atom_v, std::string("1")) != error::ok) return false;
+    if (links_.start("1").code != error::ok) return false;
     while (!buffer_task_) {
       std::optional<std::pair<std::string, caf::message>> next;
       observer_->receive([&](const std::string& role, const caf::message& m) { next.emplace(role, m); },
@@ -84,10 +61,8 @@ class chain {
         buffer_task_ = m.get_as<caf::actor>(2);
       }
     }
-    return ask(3s, ts::req_from_device_atom_v, std::string("1"), command_type::OPEN_CONNECTION, interface) ==
-               error::ok &&
-           ask(3s, ts::req_from_device_atom_v, std::string("1"), command_type::OCCUPY_DEVICE, std::string()) ==
-               error::ok;
+    return links_.device(command_type::OPEN_CONNECTION, interface).code == error::ok &&
+           links_.device(command_type::OCCUPY_DEVICE).code == error::ok;
   }
 
   void task(const bytes& request, ts::driver::task_tag tag) {
@@ -123,43 +98,15 @@ class chain {
  private:
   ts::test::deadline_timeouts timeouts_{deadline};
   ts::test::test_caf_system system_;
+  caf::scoped_actor self_{system_.system()};
+  caf::scoped_actor observer_{system_.system()};
   ts::test::probe_world world_;
   ts::driver::buffer_task_spawn buffer_task_spawn_{system_, logger, timeouts_};
   ts::test::probe_spawn<ts::driver::command_spawn_base> command_spawn_{world_, "command"};
   ts::test::probe_spawn<ts::driver::ofd_spawn_base> ofd_spawn_{world_, "ofd"};
-  ts::tcp_spawn tcp_spawn_{system_, logger, 2000ms};
-  ts::serial_spawn serial_spawn_{system_, logger};
-  ts::transport_spawn transport_spawn_{system_, logger};
-  ts::protobuf_package_spawn package_spawn_{system_, logger};
-  ts::driver::device_manager_spawn device_manager_spawn_{system_,        logger,    timeouts_, buffer_task_spawn_,
-                                                         command_spawn_, ofd_spawn_};
-  ts::driver::main_client_spawn main_client_spawn_{system_, logger, timeouts_, serial_spawn_, tcp_spawn_};
-  caf::scoped_actor self_{system_.system()};
-  caf::scoped_actor observer_{system_.system()};
-  caf::actor device_manager_;
-  caf::actor main_client_;
-  caf::actor package_;
-  caf::actor transport_;
+  ts::test::actor_chain links_{system_, logger, timeouts_, buffer_task_spawn_, command_spawn_, ofd_spawn_};
   caf::actor buffer_task_;
 };
-
-std::unique_ptr<ts::kkt_emulator::emulator> start_emulator(carrier c) {
-  ts::kkt_emulator::options options;
-  options.transport =
-      c == carrier::tcp ? ts::kkt_emulator::options::carrier::tcp : ts::kkt_emulator::options::carrier::pty;
-  auto emulator = std::make_unique<ts::kkt_emulator::emulator>(options);
-  std::string problem;
-  EXPECT_TRUE(emulator->start(&problem)) << problem;
-  return emulator;
-}
-
-std::string interface_for(carrier c, const ts::kkt_emulator::emulator& emulator) {
-  ts::protobuf::device_interface interface;
-  interface.set_type(c == carrier::tcp ? ts::protobuf::TCP : ts::protobuf::COM);
-  interface.set_data(c == carrier::tcp ? "127.0.0.1:" + std::to_string(emulator.port())
-                                       : emulator.pty_path() + ":115200");
-  return interface.SerializeAsString();
-}
 
 // The register requests the driver sent, in hex, from the emulator's frame log.
 std::vector<std::string> requests_seen(const ts::kkt_emulator::emulator& emulator) {
@@ -193,10 +140,6 @@ bool acknowledged(const ts::kkt_emulator::emulator& emulator) {
 
 const bytes firmware_request{0x9D};
 const bytes firmware_answer{0x00, 0x00, 0x01, 0x02, 0x00, 0x40};
-
-std::string carrier_name(const ::testing::TestParamInfo<carrier>& info) {
-  return info.param == carrier::tcp ? "tcp" : "pty";
-}
 
 class buffer_task_chain : public ::testing::TestWithParam<carrier> {
  protected:
