@@ -1,5 +1,36 @@
 #pragma once
 
+// A register's command actor: keeps the handle's parameters, turns each driver command into the
+// register requests of its queue, hands them one at a time to the buffered-task actor and
+// reports each command's result to the device-manager actor. The logic is the command engine's;
+// the actor carries its messages, tags every task with the command's generation and the request
+// number, and keeps the waits: the receive time-out of each awaited reply and the overall
+// deadline of each command.
+//
+// Until init it answers init and terminate only. A command that arrives while another runs is
+// answered at once with 6 (internal error), never dropped or queued behind it.
+//
+// Messages taken (in every behaviour):
+//   (terminate_atom)                                   -> error::ok, the actor quits
+// initial behaviour only:
+//   (init_atom, device manager, buffered-task actor, OFD actor, std::string uid) -> error::ok
+// after init:
+//   (req_from_device_atom, command_type, std::string data)     a device object's command; its
+//                                                              result goes to the device manager
+//   (command_task_result_atom, error::value, bytes, task_tag)  an outcome of the buffered-task
+//                                                              actor; dropped unless its tag is awaited
+//   (command_task_result_atom, error::value, bytes)            the OFD actor's answer to an order;
+//                                                              dropped unless one is awaited
+//   (command_delayed_task_atom, task_tag, bytes)       own: a delayed request falls due (dropped
+//                                                      when its command has ended)
+//   (command_receive_timeout_atom, task_tag)           own: the wait for an awaited reply ran out
+//   (command_deadline_atom, std::uint16_t generation)  own: a command's overall deadline passed
+//
+// It sends (res_to_device_atom, uid, command_type, error::value, std::string) to the device
+// manager; (new_buffer_task_atom, bytes, flags, task_tag), (start_work_buffer_atom, task_tag)
+// and (stop_work_buffer_atom, task_tag) to the buffered-task actor; (new_command_atom, ofd_type
+// [, std::string [, byte]]) to the OFD actor.
+
 #include <caf/atom.hpp>
 #include <caf/event_based_actor.hpp>
 #include <cstdint>
@@ -25,15 +56,6 @@ using command_receive_timeout_atom = caf::atom_constant<caf::atom("cmdrecvto")>;
 using command_deadline_atom = caf::atom_constant<caf::atom("cmddeadln")>;
 using command_delayed_task_atom = caf::atom_constant<caf::atom("cmddelayed")>;
 
-// A register's command actor: keeps the handle's parameters, turns each driver command into the
-// register requests of its queue, hands them one at a time to the buffered-task actor and
-// reports each command's result to the device-manager actor. The logic is the command engine's;
-// the actor carries its messages, tags every task with the command's generation and the request
-// number, and keeps the waits: the receive time-out of each awaited reply and the overall
-// deadline of each command.
-//
-// Until init it answers init and terminate only. A command that arrives while another runs is
-// answered at once with 6 (internal error), never dropped or queued behind it.
 class command_actor : public caf::event_based_actor, private command_outbox {
  public:
   command_actor(caf::actor_config& config, logger::logger_base* logger, timeouts_base* timeouts);

@@ -1,5 +1,45 @@
 #pragma once
 
+// The actor every register's device object talks to. It starts each register's command, OFD
+// and buffered-task actors under the register's uid and ends them again, passes connection
+// commands and file transfers to the main client and every other command to the register's
+// command actor, and relays the buffered-task actor's register requests and their answers.
+//
+// A register has at most one request waiting here (its start-up, its shut-down or a command);
+// a newer one replaces it, and the replaced requester is answered at once with an internal
+// error, as is every requester still waiting when the actor ends.
+//
+// Messages taken (in every behaviour):
+//   (terminate_atom)                                   -> error::ok; ends every register's actors
+//                                                         and answers their waiting requests internal
+// initial behaviour only:
+//   (init_atom, main client)                           -> error::ok
+// after init, from the device objects (each answered (error::value, std::string)):
+//   (init_device_atom, std::string uid)                start the register's actors; device_not_found
+//                                                      when the uid is taken
+//   (terminate_device_atom, std::string uid)           end them; device_not_found for an unknown uid
+//   (req_from_device_atom, std::string uid, command_type, std::string data)
+//                                                      a command: connection commands and file
+//                                                      transfers go to the main client, every other
+//                                                      one to the register's command actor;
+//                                                      device_not_found for an unknown uid
+// from the register's actors and the main client:
+//   (req_from_device_atom, std::string uid, std::string bytes)
+//                                                      a register request of the buffered-task
+//                                                      actor, passed to the main client
+//   (res_to_device_atom, std::string uid, command_type, error::value, std::string text)
+//                                                      a command's result: answers the waiting request
+//   (res_to_device_atom, std::string uid, std::uint8_t frame_id, error::value, std::string bytes)
+//                                                      a register answer, to the buffered-task actor:
+//                                                      frame 0xF0 as (buffer_task_async_result_atom,
+//                                                      bytes), any other as (buffer_task_result_atom,
+//                                                      error::value, bytes)
+// own, one step each of a register's start-up and shut-down chains (std::string uid):
+//   start_inited_atom, command_actor_inited_atom, ofd_actor_inited_atom,
+//   buffer_task_actor_inited_atom, final_inited_atom; start_terminated_atom,
+//   command_actor_terminated_atom, ofd_actor_terminated_atom, buffer_task_actor_terminated_atom,
+//   final_terminated_atom
+
 #include <QString>
 #include <caf/event_based_actor.hpp>
 #include <caf/response_promise.hpp>
@@ -23,14 +63,6 @@ class buffer_task_spawn_base;
 class command_spawn_base;
 class ofd_spawn_base;
 
-// The actor every register's device object talks to. It starts each register's command, OFD
-// and buffered-task actors under the register's uid and ends them again, passes connection
-// commands and file transfers to the main client and every other command to the register's
-// command actor, and relays the buffered-task actor's register requests and their answers.
-//
-// A register has at most one request waiting here (its start-up, its shut-down or a command);
-// a newer one replaces it, and the replaced requester is answered at once with an internal
-// error, as is every requester still waiting when the actor ends.
 class device_manager_actor : public caf::event_based_actor {
  public:
   device_manager_actor(caf::actor_config& config, logger::logger_base* logger, timeouts_base* timeouts,

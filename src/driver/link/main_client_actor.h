@@ -1,5 +1,42 @@
 #pragma once
 
+// The driver's one client of the register service protocol and the owner of the links. Each
+// distinct connection setting gets one link and one interface id ("1", "2", ...); registers
+// with the same setting share it. Commands become service requests to the package actor, and
+// each response becomes a reply to the device-manager actor for the register that asked.
+//
+// The actor never waits inside a handler: a new link is opened (port opened or TCP connection
+// made, its connection id asked for, the transport registered with it) by a helper actor of its
+// own, and the register's OPEN_CONNECTION is answered when the helper reports back. A response
+// is taken only for a register listed on the interface it arrived on.
+//
+// Messages taken (in every behaviour):
+//   (terminate_atom)                                   -> error::ok; closes every link, answers a
+//                                                         waiting OPEN_CONNECTION port_not_available
+//                                                         and quits
+// initial behaviour only:
+//   (init_atom, device manager, package actor, transport actor) -> error::ok
+// after init:
+//   (req_device_cmd_atom, std::string uid, command_type, std::string data)
+//                                                      a connection command, file transfer or
+//                                                      register request (SEND_FROM_DEVICE) of the
+//                                                      device manager
+//   (req_open_connection_atom, std::string interface_id, link, std::string conn_id, error::value)
+//                                                      -> error::value; the link helper's report
+//   (req_close_connection_atom, std::string interface_id, std::string conn_id)
+//                                                      a link's connection ended
+//   (res_occupy_atom | res_unoccupy_atom | res_get_devices_atom | res_upload_file_atom |
+//    res_download_file_atom, std::string interface_id, std::string conn_id, std::string response)
+//   (res_device_cmd_atom, std::uint8_t frame_id, std::string interface_id, std::string conn_id,
+//    std::string response)                             the package actor's responses; one that does
+//                                                      not parse, or names a register not listed on
+//                                                      that interface and connection, is dropped
+//
+// It sends service requests (req_*_atom, interface_id, conn_id, std::string request) to the
+// package actor, and to the device manager (res_to_device_atom, uid, command_type, error::value,
+// std::string) for a command and (res_to_device_atom, uid, std::uint8_t frame_id, error::value,
+// std::string bytes) for a register answer.
+
 #include <QString>
 #include <boost/multi_index/member.hpp>
 #include <boost/multi_index/ordered_index.hpp>
@@ -26,15 +63,6 @@ class logger_base;
 
 namespace ts::driver {
 
-// The driver's one client of the register service protocol and the owner of the links. Each
-// distinct connection setting gets one link and one interface id ("1", "2", ...); registers
-// with the same setting share it. Commands become service requests to the package actor, and
-// each response becomes a reply to the device-manager actor for the register that asked.
-//
-// The actor never waits inside a handler: a new link is opened (port opened or TCP connection
-// made, its connection id asked for, the transport registered with it) by a helper actor of its
-// own, and the register's OPEN_CONNECTION is answered when the helper reports back. A response
-// is taken only for a register listed on the interface it arrived on.
 class main_client_actor : public caf::event_based_actor {
  public:
   main_client_actor(caf::actor_config& config, logger::logger_base* logger, timeouts_base* timeouts,

@@ -1,5 +1,24 @@
 #pragma once
 
+// The link of one register interface over a serial port. The port's reads, writes and its idle
+// timer run on an I/O thread of the link's own; what that thread has to tell an actor, the link
+// included, goes as a message. Blocks it is sent are written one at a time, in order; with nothing
+// written for 2 seconds it writes one 0x00 byte. When the port fails, reading or writing, every
+// receiver gets one close notice and the link moves no more bytes.
+//
+// Messages taken:
+//   (conn_id_atom)                                     -> std::string, always "1"
+//   (registration_atom, std::string name, receiver)    -> error::success; a receiver of what is
+//                                                         read and of the close notice
+//   (start_read_bytes_atom)                            start passing what is read on
+//   (write_bytes_atom, std::string conn_id, bytes)     a block to write; dropped for another
+//                                                      connection id
+//   (stop_work_buffer_atom)                            own, from the I/O thread: the block at the
+//                                                      head of the queue is written
+//
+// Receivers get (read_bytes_atom, interface id, conn_id, bytes) for what is read and, once,
+// (req_close_connection_atom, interface id, conn_id) when the port fails.
+
 #include <QString>
 #include <atomic>
 #include <boost/asio/io_context.hpp>
@@ -22,11 +41,6 @@ namespace logger {
 class logger_base;
 }
 
-// The link of one register interface over a serial port. The port's reads, writes and its idle
-// timer run on an I/O thread of the link's own; what that thread has to tell an actor, the link
-// included, goes as a message. Blocks it is sent are written one at a time, in order; with nothing
-// written for 2 seconds it writes one 0x00 byte. When the port fails, reading or writing, every
-// receiver gets one close notice and the link moves no more bytes.
 class serial_actor : public caf::event_based_actor {
  public:
   static constexpr const char* conn_id = "1";

@@ -1,5 +1,30 @@
 #pragma once
 
+// The frame layer of the device link, one for all links: wraps each outgoing payload into a
+// frame with a fresh id and sends it to its link, and cuts every connection's incoming bytes into
+// frames, passing each good answer's payload upstream.
+//
+// An answer is accepted only from the connection its request went out on, and a connection's
+// reader and outstanding ids end with the connection: the same link name and connection id may
+// come back with another register behind them.
+//
+// Messages taken:
+//   (resp_transport_cmd_atom, std::string link_name, std::string conn_id, bytes payload)
+//                                                      a payload of the package actor: framed and
+//                                                      sent to the link as (write_bytes_atom,
+//                                                      conn_id, bytes); dropped for an unknown link
+//                                                      or one too long for a frame
+//   (read_bytes_atom, std::string link_name, std::string conn_id, bytes)
+//                                                      bytes a link read; each good answer goes
+//                                                      upstream as (read_bytes_atom, std::uint8_t
+//                                                      frame_id, link_name, conn_id, bytes payload)
+//   (registration_atom, std::string link_name, link)   a link to serve
+//   (unregistration_atom, std::string link_name)       a link gone: its readers and ids go too
+//   (start_read_bytes_atom)                            passed to every link
+//   (req_close_connection_atom, std::string link_name, std::string conn_id)
+//                                                      a connection ended: its reader and ids go,
+//                                                      and the notice goes upstream
+
 #include <QString>
 #include <caf/event_based_actor.hpp>
 #include <cstdint>
@@ -20,13 +45,6 @@ namespace logger {
 class logger_base;
 }
 
-// The frame layer of the device link, one for all links: wraps each outgoing payload into a
-// frame with a fresh id and sends it to its link, and cuts every connection's incoming bytes into
-// frames, passing each good answer's payload upstream.
-//
-// An answer is accepted only from the connection its request went out on, and a connection's
-// reader and outstanding ids end with the connection: the same link name and connection id may
-// come back with another register behind them.
 class transport_actor : public caf::event_based_actor {
  public:
   using reader_key = std::pair<std::string, std::string>;  // (link name, connection id)
