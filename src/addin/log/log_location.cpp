@@ -1,0 +1,45 @@
+#include "log/log_location.h"
+
+#include <cstdlib>
+
+#include "text/conversions.h"
+
+#if defined(_WIN32)
+#include <shlobj.h>
+#include <windows.h>
+#endif
+
+std::optional<log_location> log_location_below(const std::wstring& base, wchar_t separator) {
+  if (base.empty()) return std::nullopt;
+  const std::wstring folder = base + separator + L"Lirak" + separator + L"logs";
+  return log_location{Protocol::Kvit::str(folder), base + log_file_tail_text};
+}
+
+std::wstring log_base_from(const char* xdg_config_home, const char* home) {
+  for (const char* value : {xdg_config_home, home})
+    if (value != nullptr && *value != 0) return Protocol::Kvit::wstr(value);
+  return {};
+}
+
+#if !defined(_WIN32)
+
+std::optional<log_location> current_log_location() {
+  return log_location_below(log_base_from(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")), L'/');
+}
+
+#else
+
+std::optional<log_location> current_log_location() {
+  // The buffer starts cleared and is read only when the query succeeds; the variable is the
+  // fallback of a profile that the shell cannot name.
+  wchar_t folder[MAX_PATH + 1] = {};
+  std::wstring base;
+  if (SUCCEEDED(::SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, 0, folder))) base = folder;
+  if (base.empty()) {
+    const wchar_t* appdata = ::_wgetenv(L"APPDATA");
+    if (appdata != nullptr) base = appdata;
+  }
+  return log_location_below(base, L'\\');
+}
+
+#endif

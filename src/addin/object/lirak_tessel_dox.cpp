@@ -1,0 +1,174 @@
+#include "object/lirak_tessel_dox.h"
+
+#include <spdlog/sinks/rotating_file_sink.h>
+#include <spdlog/spdlog.h>
+
+#include <chrono>
+#include <stdexcept>
+
+#include "text/conversions.h"
+#include "xml/escape.h"
+
+#ifndef TS_ADDIN_DOWNLOAD_URL
+#define TS_ADDIN_DOWNLOAD_URL ""
+#endif
+
+namespace {
+
+#if defined(_WIN32)
+constexpr int interface_revision = 3009;
+#else
+constexpr int interface_revision = 3004;
+#endif
+constexpr std::size_t log_file_size = 2 * 1024 * 1024;
+
+}  // namespace
+
+LirakTesselDOX::LirakTesselDOX() {
+  using T = LirakTesselDOX;
+  AddMethod(L"GetInterfaceRevision", L"ПолучитьРевизиюИнтерфейса", this, &T::getInterfaceRevision);
+  AddMethod(L"GetDescription", L"ПолучитьОписание", this, &T::getDescription);
+  AddMethod(L"GetLastError", L"ПолучитьОшибку", this, &T::getLastError);
+  AddMethod(L"GetParameters", L"ПолучитьПараметры", this, &T::getParameters);
+  AddMethod(L"SetParameter", L"УстановитьПараметр", this, &T::setParameter);
+  AddMethod(L"Open", L"Подключить", this, &T::open);
+  AddMethod(L"Close", L"Отключить", this, &T::close);
+  AddMethod(L"DeviceTest", L"ТестУстройства", this, &T::deviceTest);
+  AddMethod(L"GetAdditionalActions", L"ПолучитьДополнительныеДействия", this, &T::getAdditionalActions);
+  AddMethod(L"DoAdditionalAction", L"ВыполнитьДополнительноеДействие", this, &T::doAdditionalAction);
+  AddMethod(L"GetDataKKT", L"ПолучитьПараметрыККТ", this, &T::getDataKKT);
+  AddMethod(L"OperationFN", L"ОперацияФН", this, &T::operationFN);
+  AddMethod(L"OpenShift", L"ОткрытьСмену", this, &T::openShift);
+  AddMethod(L"CloseShift", L"ЗакрытьСмену", this, &T::closeShift);
+  AddMethod(L"ProcessCheck", L"СформироватьЧек", this, &T::processCheck);
+  AddMethod(L"ProcessCorrectionCheck", L"СформироватьЧекКоррекции", this, &T::processCorrectionCheck);
+  AddMethod(L"PrintTextDocument", L"НапечататьТекстовыйДокумент", this, &T::printTextDocument);
+  AddMethod(L"CashInOutcome", L"НапечататьЧекВнесенияВыемки", this, &T::cashInOutcome);
+  AddMethod(L"PrintXReport", L"НапечататьОтчетБезГашения", this, &T::printXReport);
+  AddMethod(L"PrintCheckCopy", L"НапечататьКопиюЧека", this, &T::printCheckCopy);
+  AddMethod(L"GetCurrentStatus", L"ПолучитьТекущееСостояние", this, &T::getCurrentStatus);
+  AddMethod(L"ReportCurrentStatusOfSettlements", L"ОтчетОТекущемСостоянииРасчетов", this,
+            &T::reportCurrentStatusOfSettlements);
+  AddMethod(L"OpenCashDrawer", L"ОткрытьДенежныйЯщик", this, &T::openCashDrawer);
+  AddMethod(L"GetLineLength", L"ПолучитьШиринуСтроки", this, &T::getLineLength);
+  AddMethod(L"OpenSessionRegistrationKM", L"ОткрытьСессиюРегистрацииКМ", this, &T::openSessionRegistrationKM);
+  AddMethod(L"CloseSessionRegistrationKM", L"ЗакрытьСессиюРегистрацииКМ", this, &T::closeSessionRegistrationKM);
+  AddMethod(L"RequestKM", L"ЗапросКМ", this, &T::requestKM);
+  AddMethod(L"GetProcessingKMResult", L"ПолучитьРезультатыЗапросаКМ", this, &T::getProcessingKMResult);
+  AddMethod(L"ConfirmKM", L"ПодтвердитьКМ", this, &T::confirmKM);
+  AddMethod(L"GetLocalizationPattern", L"ПолучитьШаблонЛокализации", this, &T::GetLocalizationPattern);
+  AddMethod(L"SetLocalization", L"УстановитьЛокализацию", this, &T::SetLocalization);
+}
+
+LirakTesselDOX::~LirakTesselDOX() = default;
+
+std::string LirakTesselDOX::extensionName() { return "LirakTesselDOX"; }
+
+// The log ---------------------------------------------------------------------------------------
+
+void LirakTesselDOX::logger(const std::string& text) {
+  if (!log_handle) {
+    // Every object of the process writes to one log; each still reports where it lies.
+    const std::optional<log_location> location = current_log_location();
+    log_handle = spdlog::get("dox");
+    if (!log_handle) {
+      if (!location) throw std::runtime_error("no folder for the add-in log: XDG_CONFIG_HOME and HOME are not set");
+      auto logger = spdlog::rotating_logger_mt("dox", Protocol::Kvit::str(location->file), log_file_size, 1, false);
+      logger->set_level(spdlog::level::debug);
+      logger->flush_on(spdlog::level::debug);
+      spdlog::flush_every(std::chrono::seconds(3));
+      log_handle = std::move(logger);
+    }
+    if (location) log_folder = location->folder;
+  }
+  log_handle->debug(text);
+}
+
+// The driver ------------------------------------------------------------------------------------
+
+void LirakTesselDOX::create_kvit() {
+  auto kvit = std::make_shared<Protocol::Kvit::Kvit>(std::wstring());
+  kvit_for_xdo = std::move(kvit);
+  logger("Create kvit with version {" + kvit_for_xdo->version() + "}");
+}
+
+bool LirakTesselDOX::check_device_id(const variant_value& deviceId) {
+  const std::string& text = value_as<std::string>(deviceId);
+  if (text.empty()) {
+    logger("DeviceID пустой!");
+    return false;
+  }
+  if (std::stoi(text) > device_count) {
+    logger("DeviceID больше кол-ва девайсов!");
+    return false;
+  }
+  // A number that passes while nothing is bound (before the first Open, or after a Close of
+  // another number) has no driver to reach.
+  if (!kvit_for_xdo) {
+    logger("DeviceID: драйвер не подключен!");
+    return false;
+  }
+  return true;
+}
+
+std::string LirakTesselDOX::driver_error() {
+  return "[" + std::to_string(kvit_for_xdo->errorCode()) + "] " + Protocol::Kvit::str(kvit_for_xdo->errorDescription());
+}
+
+// Service methods -------------------------------------------------------------------------------
+
+variant_value LirakTesselDOX::getInterfaceRevision() {
+  logger("getInterfaceRevision " + std::to_string(interface_revision));
+  return std::int32_t{interface_revision};
+}
+
+std::string LirakTesselDOX::getDescriptionHelper(bool driverBound) {
+  const std::pair<const char*, std::string> attributes[] = {
+      {"Name", "Драйвер ККТ ЛИРАК"},
+      {"Description", "Драйвер ККТ ЛИРАК"},
+      {"EquipmentType", "ККТ"},
+      {"IntegrationComponent", "true"},
+      {"IsEmulator", "false"},
+      {"MainDriverInstalled", driverBound ? "true" : "false"},
+      {"DriverVersion", driverBound ? kvit_for_xdo->version() : ""},
+      {"IntegrationComponentVersion", addin_version},
+      {"DownloadURL", TS_ADDIN_DOWNLOAD_URL},
+      {"LogIsEnabled", "true"},
+      {"LogPath", log_folder},
+  };
+  std::string document = "<?xml version='1.0' encoding='UTF-8'?>\n<DriverDescription";
+  for (const auto& [name, value] : attributes) document += std::string("\n") + name + " = '" + xml::escape(value) + "'";
+  return document + "/>";
+}
+
+variant_value LirakTesselDOX::getDescription(variant_value& description) {
+  logger("getDescription");
+  const bool bound_here = !kvit_for_xdo;
+  if (bound_here) {
+    try {
+      create_kvit();
+    } catch (...) {
+      description = getDescriptionHelper(false);
+      return true;
+    }
+  }
+  description = getDescriptionHelper(true);
+  logger(value_as<std::string>(description));
+  if (bound_here) kvit_for_xdo.reset();
+  return true;
+}
+
+variant_value LirakTesselDOX::getLastError(variant_value& text) {
+  logger("getLastError");
+  const bool bound_here = !kvit_for_xdo;
+  if (bound_here) create_kvit();
+  const std::string description = Protocol::Kvit::str(kvit_for_xdo->errorDescription());
+  text = description;
+  const int code = kvit_for_xdo->errorCode();
+  if (bound_here) {
+    logger("getLastError Kvit reset");
+    kvit_for_xdo.reset();
+  }
+  logger("Error: " + description);
+  return std::int32_t{code};
+}
