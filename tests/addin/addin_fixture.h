@@ -67,8 +67,8 @@ class addin_over_fake_core : public ::testing::Test {
   }
   void TearDown() override {
     host.destroy();
-    EXPECT_TRUE(host.memory().balanced()) << host.memory().outstanding() << " outstanding, "
-                                          << host.memory().faults().size() << " faults";
+    EXPECT_TRUE(host.memory().balanced())
+        << host.memory().outstanding() << " outstanding, " << host.memory().faults().size() << " faults";
   }
 
   outcome call(const std::string& method, std::vector<value> args = {}) { return host.call(method, std::move(args)); }

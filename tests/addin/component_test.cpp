@@ -171,9 +171,11 @@ TEST_F(component, every_parameter_comes_back_rewritten_in_a_buffer_of_its_own) {
   time.tm_mon = 1;
   time.tm_mday = 29;
   time.tm_hour = 8;
-  const value args[] = {value::empty(),       value::i4(-7),          value::r8(2.5),
-                        value::boolean(true), value::tm(time),        value::text("Кассир \"Иванов\""),
-                        value::text(""),      value::blob("\x01\x00\xFF"s), value::blob("")};
+  const value args[] = {value::empty(),  value::i4(-7),
+                        value::r8(2.5),  value::boolean(true),
+                        value::tm(time), value::text("Кассир \"Иванов\""),
+                        value::text(""), value::blob("\x01\x00\xFF"s),
+                        value::blob("")};
   for (const value& arg : args) {
     SCOPED_TRACE(arg.describe());
     const outcome called = call("DoAdditionalAction", {arg});

@@ -39,8 +39,8 @@ TEST_F(connection, the_settings_table_lists_the_eight_settings_with_the_drivers_
   ASSERT_EQ(keys.size(), 5u);
   const char* names[] = {"Model", "Port", "ComFile", "BaudRate", "OfdChannel"};
   for (std::size_t i = 0; i < 5; ++i)
-    EXPECT_EQ(keys[i], "libkvit_set_param_str(0x1001, " + std::to_string(LIBKVIT_PARAM_MAPPING_KEY) + ", \"" +
-                           names[i] + "\")");
+    EXPECT_EQ(keys[i],
+              "libkvit_set_param_str(0x1001, " + std::to_string(LIBKVIT_PARAM_MAPPING_KEY) + ", \"" + names[i] + "\")");
   EXPECT_EQ(fake.calls("libkvit_util_mapping").size(), 5u);
   EXPECT_EQ(fake.calls("libkvit_destroy").size(), 1u);
   EXPECT_TRUE(contains(log(), "getParameters Kvit reset"));
@@ -208,7 +208,8 @@ TEST_F(connection, device_test_reports_the_drivers_error_in_brackets) {
   ASSERT_TRUE(host.create());
   const outcome plain = call("DeviceTest", {value::empty(), value::empty()});
   EXPECT_EQ(plain.result.describe(), "bool true");
-  EXPECT_EQ(plain.params[0].utf8(), ", №, версия драйвера: , версия требований: 3.4, версия сборки: 1.2.40.1000 НЕ ФИСК");
+  EXPECT_EQ(plain.params[0].utf8(),
+            ", №, версия драйвера: , версия требований: 3.4, версия сборки: 1.2.40.1000 НЕ ФИСК");
 }
 
 TEST_F(connection, get_last_error_and_get_description_bind_only_for_the_call) {

@@ -1,1 +1,40 @@
+#include "log/log_location.h"
+
 #include <gtest/gtest.h>
+
+namespace {
+
+TEST(log_location, the_base_is_xdg_config_home_else_home_and_an_empty_one_counts_as_unset) {
+  struct case_ {
+    const char* xdg;
+    const char* home;
+    const wchar_t* base;
+  };
+  const case_ cases[] = {
+      {"/x/config", "/home/u", L"/x/config"},
+      {nullptr, "/home/u", L"/home/u"},
+      {"", "/home/u", L"/home/u"},
+      {nullptr, nullptr, L""},
+      {"", "", L""},
+      {"/home/о'брайен", nullptr, L"/home/о'брайен"},
+  };
+  for (const case_& c : cases)
+    EXPECT_EQ(log_base_from(c.xdg, c.home), c.base) << (c.xdg ? c.xdg : "unset") << " " << (c.home ? c.home : "unset");
+}
+
+TEST(log_location, the_folder_and_file_lie_below_the_base_and_nothing_below_no_base) {
+  const auto linux_build = log_location_below(L"/home/u", L'/');
+  ASSERT_TRUE(linux_build);
+  EXPECT_EQ(linux_build->folder, "/home/u/Lirak/logs");
+  EXPECT_EQ(linux_build->file, L"/home/u/Lirak/logs/kvitDOX.log");
+
+  const auto windows_build = log_location_below(L"C:\\Users\\Пётр\\AppData\\Roaming", L'\\');
+  ASSERT_TRUE(windows_build);
+  EXPECT_EQ(windows_build->folder, "C:\\Users\\Пётр\\AppData\\Roaming\\Lirak\\logs");
+  EXPECT_EQ(windows_build->file, L"C:\\Users\\Пётр\\AppData\\Roaming/Lirak/logs/kvitDOX.log");
+
+  // Never under the filesystem root.
+  EXPECT_FALSE(log_location_below(L"", L'/'));
+}
+
+}  // namespace

@@ -1,1 +1,119 @@
+// The host program in processes of their own: no core driver in the process, the log's base
+// folder from the environment or none at all, and the log's rotation.
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ts::test::temp_dir;
+
+class host_program : public ::testing::Test {
+ protected:
+  // Runs the calls of `script` in the host program with the core (or none) and HOME and
+  // XDG_CONFIG_HOME as given ("unset" leaves one out), from a folder of its own.
+  ts::test::program_run run(const std::string& script, const std::string& core, const std::string& home,
+                            const std::string& xdg) {
+    const fs::path file = dir.path() / "script";
+    std::ofstream(file, std::ios::trunc) << script;
+    std::vector<std::string> extra;
+    if (home != "unset") extra.push_back("HOME=" + home);
+    if (xdg != "unset") extra.push_back("XDG_CONFIG_HOME=" + xdg);
+    std::vector<std::string> argv = {TS_ADDIN_HOST, "--addin", TS_ADDIN};
+    if (!core.empty()) argv.insert(argv.end(), {"--core", core});
+    argv.push_back(file.string());
+    fs::create_directories(cwd);
+    return ts::test::run_program(argv, ts::test::environment_without({"HOME", "XDG_CONFIG_HOME"}, extra), cwd.string());
+  }
+
+  temp_dir dir;
+  fs::path cwd = dir.path() / "cwd";
+};
+
+TEST_F(host_program, with_no_core_in_the_process_the_description_says_no_driver_and_open_fails_with_1006) {
+  const std::string config = (dir.path() / "config").string();
+  const auto run =
+      this->run("GetDescription empty\nOpen empty\nGetLastError empty\nGetParameters empty\n", "", "unset", config);
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("GetDescription -> true result bool true"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("MainDriverInstalled = 'false'\\nDriverVersion = ''\\n"), std::string::npos) << run.out;
+  // The binder's text reaches 1C where the handler does not catch it.
+  EXPECT_NE(run.out.find("Open -> false result empty\n  param 0 empty\n"
+                         "  error 1006 LirakTesselDOX: method libkvit_get_version_string() not found\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("GetLastError -> false"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("GetParameters -> true result bool false"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("memory: balanced"), std::string::npos) << run.out;
+  const std::string log = ts::test::read_file(dir.path() / "config" / "Lirak" / "logs" / "kvitDOX.log");
+  EXPECT_NE(log.find("getParameters error: method libkvit_get_version_string() not found"), std::string::npos) << log;
+}
+
+TEST_F(host_program, the_log_lies_under_xdg_config_home_else_home_and_nowhere_without_either) {
+  struct case_ {
+    std::string home;
+    std::string xdg;
+    std::string log_folder;  // empty: no log at all
+  };
+  const std::string home = (dir.path() / "о'брайен").string();
+  const std::string xdg = (dir.path() / "д'конфиг").string();
+  const case_ cases[] = {
+      {home, xdg, xdg + "/Lirak/logs"},
+      {home, "unset", home + "/Lirak/logs"},
+      {home, "", home + "/Lirak/logs"},
+      {"unset", "unset", ""},
+      {"", "", ""},
+  };
+  for (const case_& c : cases) {
+    SCOPED_TRACE("HOME " + c.home + ", XDG_CONFIG_HOME " + c.xdg);
+    fs::remove_all(home);
+    fs::remove_all(xdg);
+    const auto run = this->run("GetDescription empty\nGetInterfaceRevision\n", TS_FAKE_CORE, c.home, c.xdg);
+    ASSERT_EQ(run.status, 0) << run.out;
+    if (c.log_folder.empty()) {
+      // Every call fails before its first line: nothing works without the log.
+      EXPECT_NE(run.out.find("GetDescription -> false result empty\n  param 0 empty\n  error 1006 LirakTesselDOX: "
+                             "no folder for the add-in log: XDG_CONFIG_HOME and HOME are not set\n"),
+                std::string::npos)
+          << run.out;
+      EXPECT_NE(run.out.find("GetInterfaceRevision -> false"), std::string::npos) << run.out;
+      EXPECT_TRUE(fs::is_empty(cwd)) << "no log in the current folder";
+      EXPECT_FALSE(fs::exists(home) || fs::exists(xdg));
+      continue;
+    }
+    EXPECT_TRUE(fs::exists(c.log_folder + "/kvitDOX.log"));
+    // The folder is reported with its apostrophe escaped.
+    std::string reported;
+    for (const char ch : c.log_folder) reported += ch == '\'' ? std::string("&apos;") : std::string(1, ch);
+    EXPECT_NE(run.out.find("LogPath = '" + reported + "'/>"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("GetInterfaceRevision -> true result i4 3004"), std::string::npos) << run.out;
+  }
+}
+
+TEST_F(host_program, the_log_rotates_at_2_mib_keeping_one_older_file) {
+  const std::string xdg = (dir.path() / "config").string();
+  const std::string big(1200 * 1024, 'x');
+  std::string script;
+  for (int i = 0; i < 3; ++i) script += "SetParameter \"IPAddress\" \"" + std::to_string(i) + big + "\"\n";
+  const auto run = this->run(script, TS_FAKE_CORE, "unset", xdg);
+  ASSERT_EQ(run.status, 0) << run.out.substr(0, 400);
+  const fs::path logs = dir.path() / "config" / "Lirak" / "logs";
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(logs)) files.push_back(entry.path().filename().string());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"kvitDOX.1.log", "kvitDOX.log"}));
+  for (const std::string& file : files) EXPECT_LE(fs::file_size(logs / file), 2u * 1024 * 1024) << file;
+  // The newest line is in the current file, the one before it in the rotated file, the first
+  // one is gone.
+  EXPECT_NE(ts::test::read_file(logs / "kvitDOX.log").find("setParameter IPAddress 2x"), std::string::npos);
+  EXPECT_NE(ts::test::read_file(logs / "kvitDOX.1.log").find("setParameter IPAddress 1x"), std::string::npos);
+  for (const std::string& file : files)
+    EXPECT_EQ(ts::test::read_file(logs / file).find("setParameter IPAddress 0x"), std::string::npos) << file;
+}
+
+}  // namespace

@@ -103,16 +103,16 @@ std::size_t tracking_memory::size_of(const void* buffer) const {
 
 bool recording_connection::AddError(unsigned short code, const WCHAR_T* source, const WCHAR_T* description,
                                     long scode) {
-  reports_.push_back({code, utf16_to_utf8(read_units(source)), utf16_to_utf8(read_units(description)), scode, source,
-                      description});
+  reports_.push_back(
+      {code, utf16_to_utf8(read_units(source)), utf16_to_utf8(read_units(description)), scode, source, description});
   for (const void* text : {static_cast<const void*>(source), static_cast<const void*>(description)})
     if (!memory_.live(text)) memory_.add_fault("an error text not from the memory manager " + hex(text));
   return true;
 }
 
 bool recording_connection::ExternalEvent(WCHAR_T* source, WCHAR_T* message, WCHAR_T* data) {
-  events_.push_back({utf16_to_utf8(read_units(source)), utf16_to_utf8(read_units(message)),
-                     utf16_to_utf8(read_units(data))});
+  events_.push_back(
+      {utf16_to_utf8(read_units(source)), utf16_to_utf8(read_units(message)), utf16_to_utf8(read_units(data))});
   return true;
 }
 
@@ -221,7 +221,8 @@ bool host::load(const std::string& addin, const std::string& core, std::string* 
   GetClassNames = reinterpret_cast<GetClassNamesFunction>(::dlsym(addin_, "GetClassNames"));
   GetClassObject = reinterpret_cast<GetClassObjectFunction>(::dlsym(addin_, "GetClassObject"));
   DestroyObject = reinterpret_cast<DestroyObjectFunction>(::dlsym(addin_, "DestroyObject"));
-  SetPlatformCapabilities = reinterpret_cast<SetPlatformCapabilitiesFunction>(::dlsym(addin_, "SetPlatformCapabilities"));
+  SetPlatformCapabilities =
+      reinterpret_cast<SetPlatformCapabilitiesFunction>(::dlsym(addin_, "SetPlatformCapabilities"));
   if (GetClassNames == nullptr || GetClassObject == nullptr || DestroyObject == nullptr ||
       SetPlatformCapabilities == nullptr)
     return fail("the add-in lacks an entry point");
@@ -352,7 +353,8 @@ outcome host::call(long index, std::vector<value> args, bool as_function) {
   tVariant answer{};
   tVariant* list = params.empty() ? nullptr : params.data();
   const long count = static_cast<long>(params.size());
-  result.returned = as_function ? object_->CallAsFunc(index, &answer, list, count) : object_->CallAsProc(index, list, count);
+  result.returned =
+      as_function ? object_->CallAsFunc(index, &answer, list, count) : object_->CallAsProc(index, list, count);
   result.reports.assign(connection_.reports().begin() + static_cast<long>(reports_before), connection_.reports().end());
 
   // Everything the call leaves with the host: the buffers it passed and those the add-in wrote.

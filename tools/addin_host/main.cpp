@@ -46,18 +46,27 @@ bool read_argument(std::istringstream& in, value& arg) {
   std::string word;
   in >> word;
   const auto rest = [&](const char* prefix) { return word.substr(std::char_traits<char>::length(prefix)); };
-  if (word == "empty") arg = value::empty();
-  else if (word == "null") arg = value::of_type(VTYPE_NULL);
-  else if (word == "r4") arg = value::of_type(VTYPE_R4);
-  else if (word == "date") arg = value::of_type(VTYPE_DATE);
-  else if (word == "pstr") arg = value::of_type(VTYPE_PSTR);
-  else if (word.rfind("i4:", 0) == 0) arg = value::i4(std::stoi(rest("i4:")));
-  else if (word.rfind("r8:", 0) == 0) arg = value::r8(std::stod(rest("r8:")));
-  else if (word == "bool:true" || word == "bool:false") arg = value::boolean(word == "bool:true");
+  if (word == "empty")
+    arg = value::empty();
+  else if (word == "null")
+    arg = value::of_type(VTYPE_NULL);
+  else if (word == "r4")
+    arg = value::of_type(VTYPE_R4);
+  else if (word == "date")
+    arg = value::of_type(VTYPE_DATE);
+  else if (word == "pstr")
+    arg = value::of_type(VTYPE_PSTR);
+  else if (word.rfind("i4:", 0) == 0)
+    arg = value::i4(std::stoi(rest("i4:")));
+  else if (word.rfind("r8:", 0) == 0)
+    arg = value::r8(std::stod(rest("r8:")));
+  else if (word == "bool:true" || word == "bool:false")
+    arg = value::boolean(word == "bool:true");
   else if (word.rfind("blob:", 0) == 0) {
     const std::string hex = rest("blob:");
     std::string bytes;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+      bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
     arg = value::blob(bytes);
   } else {
     return false;
@@ -71,9 +80,12 @@ int main(int argc, char** argv) {
   std::string addin, core, script;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--addin" && i + 1 < argc) addin = argv[++i];
-    else if (arg == "--core" && i + 1 < argc) core = argv[++i];
-    else script = arg;
+    if (arg == "--addin" && i + 1 < argc)
+      addin = argv[++i];
+    else if (arg == "--core" && i + 1 < argc)
+      core = argv[++i];
+    else
+      script = arg;
   }
   if (addin.empty()) {
     std::cerr << "usage: addin_host --addin <library> [--core <library>] [<script>]\n";
@@ -108,7 +120,8 @@ int main(int argc, char** argv) {
               << "\n";
     for (std::size_t i = 0; i < result.params.size(); ++i)
       std::cout << "  param " << i << " " << result.params[i].describe() << "\n";
-    for (const auto& r : result.reports) std::cout << "  error " << r.code << " " << r.source << ": " << r.description << "\n";
+    for (const auto& r : result.reports)
+      std::cout << "  error " << r.code << " " << r.source << ": " << r.description << "\n";
   }
   host.destroy();
   if (host.memory().balanced()) {

@@ -301,8 +301,7 @@ class report_texts {
 
 }  // namespace
 
-void Component::AddError(unsigned short code, const std::string& source, const std::string& description,
-                         bool raise) {
+void Component::AddError(unsigned short code, const std::string& source, const std::string& description, bool raise) {
   if (connection == nullptr || memory == nullptr) return;
   report_texts texts(memory);
   WCHAR_T* source_text = texts.add(source);

@@ -88,8 +88,7 @@ class Component : public IComponentBase {
                        }});
   }
   void AddProperty(const std::wstring& englishName, const std::wstring& russianName,
-                   std::function<std::shared_ptr<variant_value>()> getter,
-                   std::function<void(variant_value&&)> setter);
+                   std::function<std::shared_ptr<variant_value>()> getter, std::function<void(variant_value&&)> setter);
   void AddProperty(const std::wstring& englishName, const std::wstring& russianName,
                    std::shared_ptr<variant_value> storage);
 

@@ -174,8 +174,9 @@ variant_value LirakTesselDOX::deviceTest(variant_value& description, variant_val
         const std::string model = str(kvit_for_xdo->getParamString(LIBKVIT_PARAM_MODEL_NAME));
         const std::string unit = str(kvit_for_xdo->getParamString(LIBKVIT_PARAM_UNIT_VERSION));
         const int revision = value_as<std::int32_t>(getInterfaceRevision());
-        text = model + ", №" + serial + ", версия драйвера: " + unit + ", версия требований: " +
-               revision_text(revision) + ", версия сборки: " + addin_version + (fiscal ? " ФИСК" : " НЕ ФИСК");
+        text = model + ", №" + serial + ", версия драйвера: " + unit +
+               ", версия требований: " + revision_text(revision) + ", версия сборки: " + addin_version +
+               (fiscal ? " ФИСК" : " НЕ ФИСК");
         passed = true;
       }
     }

@@ -44,9 +44,7 @@ variant_value LirakTesselDOX::reportCurrentStatusOfSettlements(const variant_val
   return not_built("reportCurrentStatusOfSettlements");
 }
 variant_value LirakTesselDOX::openCashDrawer(const variant_value&) { return not_built("openCashDrawer"); }
-variant_value LirakTesselDOX::getLineLength(const variant_value&, variant_value&) {
-  return not_built("getLineLength");
-}
+variant_value LirakTesselDOX::getLineLength(const variant_value&, variant_value&) { return not_built("getLineLength"); }
 variant_value LirakTesselDOX::openSessionRegistrationKM(const variant_value&) {
   return not_built("openSessionRegistrationKM");
 }

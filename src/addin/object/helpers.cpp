@@ -21,6 +21,9 @@ tm LirakTesselDOX::str_to_tm(const char* text) {
   std::istringstream in(text != nullptr ? text : "");
   in.imbue(std::locale::classic());
   in >> std::get_time(&time, "%Y-%m-%dT%H:%M:%S");
+  // Only the fields of the text: the week and year days that the parser may work out stay 0.
+  time.tm_wday = 0;
+  time.tm_yday = 0;
   return time;
 }
 
@@ -81,13 +84,9 @@ int LirakTesselDOX::receipt_type_request() {
   return kvit_for_xdo->getParamInt(LIBKVIT_PARAM_RECEIPT_TYPE);
 }
 
-std::string LirakTesselDOX::replace_symbol(std::string text) {
-  return replace_quotes(text, std::string("&quot;"));
-}
+std::string LirakTesselDOX::replace_symbol(std::string text) { return replace_quotes(text, std::string("&quot;")); }
 
-std::wstring LirakTesselDOX::replace_symbol(std::wstring text) {
-  return replace_quotes(text, std::wstring(L"&quot;"));
-}
+std::wstring LirakTesselDOX::replace_symbol(std::wstring text) { return replace_quotes(text, std::wstring(L"&quot;")); }
 
 std::vector<std::string> LirakTesselDOX::split_string(const std::string& text, std::string delimiters) {
   std::vector<std::string> pieces;
@@ -114,8 +113,7 @@ std::string LirakTesselDOX::wrap_attribute_into_xmlstruct(const pugi::xml_node& 
 
 void LirakTesselDOX::loggingParseErrors(const std::string&, const pugi::xml_document& document,
                                         const pugi::xml_parse_result& result) {
-  logger(std::string("XML parsed with errors, attr value: [") + document.child("node").attribute("attr").value() +
-         "]");
+  logger(std::string("XML parsed with errors, attr value: [") + document.child("node").attribute("attr").value() + "]");
   logger(std::string("Error description: ") + result.description());
   logger("Error offset: " + std::to_string(result.offset));
 }

@@ -68,7 +68,8 @@ std::string writer::serialize() const {
   root.add_child("Settings.Page", page);
 
   std::ostringstream out;
-  boost::property_tree::write_xml(out, root, boost::property_tree::xml_writer_make_settings<std::string>(' ', 0, "utf-8"));
+  boost::property_tree::write_xml(out, root,
+                                  boost::property_tree::xml_writer_make_settings<std::string>(' ', 0, "utf-8"));
   return out.str();
 }
 
