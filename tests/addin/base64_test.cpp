@@ -9,7 +9,7 @@ std::string decoded(const std::string& text) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-TEST(base64, decoding_stops_at_the_first_character_outside_the_alphabet) {
+TEST(addin_base64, decoding_stops_at_the_first_character_outside_the_alphabet) {
   struct case_ {
     const char* text;
     std::string bytes;
@@ -36,7 +36,7 @@ TEST(base64, decoding_stops_at_the_first_character_outside_the_alphabet) {
   for (const case_& c : cases) EXPECT_EQ(decoded(c.text), c.bytes) << '"' << c.text << '"';
 }
 
-TEST(base64, encoding_pads_the_last_group) {
+TEST(addin_base64, encoding_pads_the_last_group) {
   const auto encoded = [](const std::string& bytes) {
     return base64_encode(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
   };

@@ -12,10 +12,10 @@ using ts::test::addin_over_fake_core;
 using ts::test::outcome;
 using ts::test::value;
 
-using component = addin_over_fake_core;
+using addin_component = addin_over_fake_core;
 using namespace std::string_literals;
 
-TEST_F(component, entry_points_create_one_named_class_and_destroy_it) {
+TEST_F(addin_component, entry_points_create_one_named_class_and_destroy_it) {
   EXPECT_EQ(std::u16string(host.GetClassNames()), u"LirakTesselDOX");
   EXPECT_EQ(host.SetPlatformCapabilities(eAppCapabilitiesInvalid), eAppCapabilities1);
   EXPECT_EQ(host.SetPlatformCapabilities(static_cast<AppCapabilities>(7)), eAppCapabilities1);
@@ -45,7 +45,7 @@ TEST_F(component, entry_points_create_one_named_class_and_destroy_it) {
 }
 
 // Every method 1C looks up, by both names, with the number of its parameters.
-TEST_F(component, the_31_methods_are_found_by_either_name_with_their_parameter_counts) {
+TEST_F(addin_component, the_31_methods_are_found_by_either_name_with_their_parameter_counts) {
   const std::tuple<const char*, const char*, long> methods[] = {
       {"GetInterfaceRevision", "ПолучитьРевизиюИнтерфейса", 0},
       {"GetDescription", "ПолучитьОписание", 1},
@@ -97,7 +97,7 @@ TEST_F(component, the_31_methods_are_found_by_either_name_with_their_parameter_c
   EXPECT_EQ(object.FindProp(u"GetDescription"), -1);
 }
 
-TEST_F(component, names_are_matched_exactly) {
+TEST_F(addin_component, names_are_matched_exactly) {
   EXPECT_EQ(host.find_method("ПодтвердитьКМ"), 28);
   EXPECT_EQ(host.find_method("подтвердитьКМ"), -1);
   EXPECT_EQ(host.find_method("getinterfacerevision"), -1);
@@ -110,7 +110,7 @@ TEST_F(component, names_are_matched_exactly) {
   EXPECT_EQ(host.object()->FindMethod(nullptr), -1);
 }
 
-TEST_F(component, indexes_outside_the_lists_give_nothing_and_calls_fail_with_1006) {
+TEST_F(addin_component, indexes_outside_the_lists_give_nothing_and_calls_fail_with_1006) {
   IComponentBase& object = *host.object();
   for (const long index : {-1L, 31L, 1000L}) {
     SCOPED_TRACE(index);
@@ -136,7 +136,7 @@ TEST_F(component, indexes_outside_the_lists_give_nothing_and_calls_fail_with_100
   EXPECT_EQ(host.connection().reports().size(), 3u * 4u);
 }
 
-TEST_F(component, a_parameter_of_a_type_the_add_in_does_not_take_fails_the_call_with_1006) {
+TEST_F(addin_component, a_parameter_of_a_type_the_add_in_does_not_take_fails_the_call_with_1006) {
   struct case_ {
     value arg;
     const char* description;
@@ -165,7 +165,7 @@ TEST_F(component, a_parameter_of_a_type_the_add_in_does_not_take_fails_the_call_
   EXPECT_FALSE(ts::test::contains(log(), "doAdditionalAction")) << "no handler ran";
 }
 
-TEST_F(component, every_parameter_comes_back_rewritten_in_a_buffer_of_its_own) {
+TEST_F(addin_component, every_parameter_comes_back_rewritten_in_a_buffer_of_its_own) {
   std::tm time{};
   time.tm_year = 124;
   time.tm_mon = 1;
@@ -194,7 +194,7 @@ TEST_F(component, every_parameter_comes_back_rewritten_in_a_buffer_of_its_own) {
   EXPECT_TRUE(ts::test::contains(log(), "getInterfaceRevision 3004"));
 }
 
-TEST_F(component, calls_with_too_few_parameters_or_no_memory_fail_with_1006_and_the_books_balance) {
+TEST_F(addin_component, calls_with_too_few_parameters_or_no_memory_fail_with_1006_and_the_books_balance) {
   const outcome few = call("SetParameter", {value::text("Model")});
   EXPECT_FALSE(few.returned);
   ASSERT_EQ(few.reports.size(), 1u);

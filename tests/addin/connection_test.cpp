@@ -12,9 +12,9 @@ using ts::test::contains;
 using ts::test::outcome;
 using ts::test::value;
 
-using connection = addin_over_fake_core;
+using addin_connection = addin_over_fake_core;
 
-TEST_F(connection, the_settings_table_lists_the_eight_settings_with_the_drivers_choice_lists) {
+TEST_F(addin_connection, the_settings_table_lists_the_eight_settings_with_the_drivers_choice_lists) {
   ASSERT_TRUE(fake.script(R"(on libkvit_get_param_str text "[]")"));
   const outcome table = call("GetParameters", {value::empty()});
   EXPECT_EQ(table.result.describe(), "bool true");
@@ -46,7 +46,7 @@ TEST_F(connection, the_settings_table_lists_the_eight_settings_with_the_drivers_
   EXPECT_TRUE(contains(log(), "getParameters Kvit reset"));
 }
 
-TEST_F(connection, a_choice_list_with_markup_characters_is_escaped_and_bad_json_fails_the_call) {
+TEST_F(addin_connection, a_choice_list_with_markup_characters_is_escaped_and_bad_json_fails_the_call) {
   ASSERT_TRUE(fake.script(R"(on libkvit_get_param_str text "[{\"key\": 9, \"description\": \"RS-232 & <USB>\"}]")"));
   const outcome table = call("GetParameters", {value::empty()});
   ASSERT_TRUE(table.returned);
@@ -66,7 +66,7 @@ TEST_F(connection, a_choice_list_with_markup_characters_is_escaped_and_bad_json_
   EXPECT_EQ(lines.back().rfind("getParameters error: ", 0), 0u) << lines.back();
 }
 
-TEST_F(connection, set_parameter_stores_each_setting_as_text_and_open_applies_them_in_name_order) {
+TEST_F(addin_connection, set_parameter_stores_each_setting_as_text_and_open_applies_them_in_name_order) {
   struct case_ {
     const char* name;
     value given;
@@ -113,7 +113,7 @@ TEST_F(connection, set_parameter_stores_each_setting_as_text_and_open_applies_th
   EXPECT_EQ(fake.calls("libkvit_apply_single_settings").size(), 2u);
 }
 
-TEST_F(connection, open_hands_out_running_numbers_and_close_takes_one_back_releasing_the_driver) {
+TEST_F(addin_connection, open_hands_out_running_numbers_and_close_takes_one_back_releasing_the_driver) {
   EXPECT_EQ(open(), "1");
   EXPECT_EQ(fake.calls("libkvit_open").size(), 1u);
   EXPECT_TRUE(contains(log(), "open Kvit"));
@@ -143,7 +143,7 @@ TEST_F(connection, open_hands_out_running_numbers_and_close_takes_one_back_relea
   EXPECT_EQ(log().back(), "close error: Unexpected index");
 }
 
-TEST_F(connection, a_failed_open_hands_out_0_and_keeps_the_driver_bound) {
+TEST_F(addin_connection, a_failed_open_hands_out_0_and_keeps_the_driver_bound) {
   ASSERT_TRUE(fake.script(R"(on libkvit_open result -1 error 2 "Порт недоступен")"));
   const outcome failed = call("Open", {value::text("x")});
   EXPECT_EQ(failed.result.describe(), "bool false");
@@ -163,7 +163,7 @@ TEST_F(connection, a_failed_open_hands_out_0_and_keeps_the_driver_bound) {
   EXPECT_EQ(call("Open", {value::empty()}).params[0].utf8(), "0");
 }
 
-TEST_F(connection, device_test_connects_and_describes_the_register) {
+TEST_F(addin_connection, device_test_connects_and_describes_the_register) {
   ASSERT_TRUE(fake.script("on libkvit_query_data out " + std::to_string(LIBKVIT_PARAM_FISCAL) + " bool 1 out " +
                           std::to_string(LIBKVIT_PARAM_SERIAL_NUMBER) + " text \"00106303\" out " +
                           std::to_string(LIBKVIT_PARAM_MODEL_NAME) + " text \"ЛИРАК-01Ф\" out " +
@@ -182,7 +182,7 @@ TEST_F(connection, device_test_connects_and_describes_the_register) {
   EXPECT_EQ(fake.calls("libkvit_create").size(), 1u);
 }
 
-TEST_F(connection, device_test_reports_the_drivers_error_in_brackets) {
+TEST_F(addin_connection, device_test_reports_the_drivers_error_in_brackets) {
   struct case_ {
     const char* script;
     const char* description;
@@ -212,7 +212,7 @@ TEST_F(connection, device_test_reports_the_drivers_error_in_brackets) {
             ", №, версия драйвера: , версия требований: 3.4, версия сборки: 1.2.40.1000 НЕ ФИСК");
 }
 
-TEST_F(connection, get_last_error_and_get_description_bind_only_for_the_call) {
+TEST_F(addin_connection, get_last_error_and_get_description_bind_only_for_the_call) {
   ASSERT_TRUE(fake.script(R"(on libkvit_error_description text "Не поддерживается в данной версии ККТ")"));
   ASSERT_TRUE(fake.script("on libkvit_error_code result 11"));
   const outcome error = call("GetLastError", {value::empty()});
@@ -249,7 +249,7 @@ TEST_F(connection, get_last_error_and_get_description_bind_only_for_the_call) {
   EXPECT_EQ(fake.calls("libkvit_destroy").size(), 2u);
 }
 
-TEST_F(connection, the_remaining_service_methods_answer_without_the_driver) {
+TEST_F(addin_connection, the_remaining_service_methods_answer_without_the_driver) {
   const outcome actions = call("GetAdditionalActions", {value::text("x")});
   EXPECT_EQ(actions.result.describe(), "bool true");
   EXPECT_EQ(actions.params[0].utf8(), "");
@@ -267,7 +267,7 @@ TEST_F(connection, the_remaining_service_methods_answer_without_the_driver) {
   EXPECT_TRUE(fake.calls().empty());
 }
 
-TEST_F(connection, the_register_operations_are_listed_and_answer_false) {
+TEST_F(addin_connection, the_register_operations_are_listed_and_answer_false) {
   for (long index = 10; index <= 28; ++index) {
     const long count = host.object()->GetNParams(index);
     const outcome called = host.call(index, std::vector<value>(static_cast<std::size_t>(count), value::text("1")));

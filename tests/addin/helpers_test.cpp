@@ -24,7 +24,7 @@ tm make_tm(int year, int month, int day, int hour, int minute, int second) {
   return t;
 }
 
-TEST(helpers, dates_are_written_and_read_in_one_form) {
+TEST(addin_helpers, dates_are_written_and_read_in_one_form) {
   EXPECT_EQ(dox::tm_to_wstr(make_tm(1999, 12, 31, 23, 59, 59)), L"1999-12-31T23:59:59");
   EXPECT_EQ(dox::tm_to_wstr(make_tm(2024, 3, 5, 14, 7, 9)), L"2024-03-05T14:07:09");
 
@@ -45,7 +45,7 @@ TEST(helpers, dates_are_written_and_read_in_one_form) {
   EXPECT_EQ(dox::str_to_tm("").tm_year, 0);
 }
 
-TEST(helpers, ffd_versions_convert_between_codes_texts_and_document_numbers) {
+TEST(addin_helpers, ffd_versions_convert_between_codes_texts_and_document_numbers) {
   struct case_ {
     int code;
     const char* text;
@@ -64,7 +64,7 @@ TEST(helpers, ffd_versions_convert_between_codes_texts_and_document_numbers) {
     EXPECT_EQ(dox::ffd_version_convert_str_to_int(text), code) << '"' << text << '"';
 }
 
-TEST(helpers, texts_are_split_at_each_delimiter_and_quotes_replaced) {
+TEST(addin_helpers, texts_are_split_at_each_delimiter_and_quotes_replaced) {
   using pieces = std::vector<std::string>;
   EXPECT_EQ(dox::split_string("0,1,,2", ","), (pieces{"0", "1", "", "2"}));
   EXPECT_EQ(dox::split_string("a;b,c", ",;"), (pieces{"a", "b", "c"}));
@@ -78,7 +78,7 @@ TEST(helpers, texts_are_split_at_each_delimiter_and_quotes_replaced) {
   EXPECT_EQ(dox::replace_symbol(std::wstring(L"ООО \"Ромашка\"")), L"ООО &quot;Ромашка&quot;");
 }
 
-TEST(helpers, a_receipt_line_is_wrapped_into_a_one_position_text_document_as_sent) {
+TEST(addin_helpers, a_receipt_line_is_wrapped_into_a_one_position_text_document_as_sent) {
   pugi::xml_document positions;
   ASSERT_TRUE(positions.load_string(R"(<Positions>
       <TextString Text="Итого &amp; &lt;скидка&gt; &quot;5%&quot; 'x'"/>
@@ -102,7 +102,7 @@ TEST(helpers, a_receipt_line_is_wrapped_into_a_one_position_text_document_as_sen
             "<Document><Positions>\" PaperCutFlag=\"\" /></Positions></Document>");
 }
 
-TEST(text_conversions, are_strict_and_keep_every_character) {
+TEST(addin_text_conversions, are_strict_and_keep_every_character) {
   EXPECT_EQ(Component::toUTF8String(u"Чек \U0001F600"), "Чек \U0001F600");
   EXPECT_EQ(Component::toUTF16String("Чек \U0001F600"), u"Чек \U0001F600");
   EXPECT_EQ(Component::toUTF16String("\xEF\xBB\xBFx"), u"\uFEFFx") << "a byte-order mark is a character";
@@ -127,7 +127,7 @@ TEST(text_conversions, are_strict_and_keep_every_character) {
 }
 
 // An add-in object of this process with the fake core in the global scope.
-class object_over_fake_core : public ::testing::Test {
+class addin_object_over_fake_core : public ::testing::Test {
  protected:
   void SetUp() override {
     ts::test::point_home_at_process_folder();
@@ -150,7 +150,7 @@ class object_over_fake_core : public ::testing::Test {
   LirakTesselDOX object;
 };
 
-TEST_F(object_over_fake_core, device_ids_up_to_the_connection_count_pass_with_a_driver_bound) {
+TEST_F(addin_object_over_fake_core, device_ids_up_to_the_connection_count_pass_with_a_driver_bound) {
   variant_value id;
   object.open(id);
   object.open(id);
@@ -201,7 +201,7 @@ TEST_F(object_over_fake_core, device_ids_up_to_the_connection_count_pass_with_a_
   EXPECT_EQ(log().back(), "DeviceID: драйвер не подключен!");
 }
 
-TEST_F(object_over_fake_core, the_cashier_and_the_place_are_set_from_the_first_child_of_input_parameters) {
+TEST_F(addin_object_over_fake_core, the_cashier_and_the_place_are_set_from_the_first_child_of_input_parameters) {
   object.create_kvit();
   const std::string report = std::to_string(LIBKVIT_PARAM_REPORT_ELECTRONICALLY);
   struct case_ {
@@ -235,7 +235,7 @@ TEST_F(object_over_fake_core, the_cashier_and_the_place_are_set_from_the_first_c
   EXPECT_EQ(object.set_cashier_and_place(cashier), -1);
 }
 
-TEST_F(object_over_fake_core, the_open_receipt_type_is_queried_and_parse_errors_are_logged) {
+TEST_F(addin_object_over_fake_core, the_open_receipt_type_is_queried_and_parse_errors_are_logged) {
   object.create_kvit();
   ASSERT_TRUE(
       fake.script("on libkvit_query_data result -1 out " + std::to_string(LIBKVIT_PARAM_RECEIPT_TYPE) + " int 2"));

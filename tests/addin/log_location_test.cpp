@@ -4,7 +4,7 @@
 
 namespace {
 
-TEST(log_location, the_base_is_xdg_config_home_else_home_and_an_empty_one_counts_as_unset) {
+TEST(addin_log_location, the_base_is_xdg_config_home_else_home_and_an_empty_one_counts_as_unset) {
   struct case_ {
     const char* xdg;
     const char* home;
@@ -22,7 +22,7 @@ TEST(log_location, the_base_is_xdg_config_home_else_home_and_an_empty_one_counts
     EXPECT_EQ(log_base_from(c.xdg, c.home), c.base) << (c.xdg ? c.xdg : "unset") << " " << (c.home ? c.home : "unset");
 }
 
-TEST(log_location, the_folder_and_file_lie_below_the_base_and_nothing_below_no_base) {
+TEST(addin_log_location, the_folder_and_file_lie_below_the_base_and_nothing_below_no_base) {
   const auto linux_build = log_location_below(L"/home/u", L'/');
   ASSERT_TRUE(linux_build);
   EXPECT_EQ(linux_build->folder, "/home/u/Lirak/logs");

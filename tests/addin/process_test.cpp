@@ -13,7 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 using ts::test::temp_dir;
 
-class host_program : public ::testing::Test {
+class addin_host_program : public ::testing::Test {
  protected:
   // Runs the calls of `script` in the host program with the core (or none) and HOME and
   // XDG_CONFIG_HOME as given ("unset" leaves one out), from a folder of its own.
@@ -35,7 +35,7 @@ class host_program : public ::testing::Test {
   fs::path cwd = dir.path() / "cwd";
 };
 
-TEST_F(host_program, with_no_core_in_the_process_the_description_says_no_driver_and_open_fails_with_1006) {
+TEST_F(addin_host_program, with_no_core_in_the_process_the_description_says_no_driver_and_open_fails_with_1006) {
   const std::string config = (dir.path() / "config").string();
   const auto run =
       this->run("GetDescription empty\nOpen empty\nGetLastError empty\nGetParameters empty\n", "", "unset", config);
@@ -54,7 +54,7 @@ TEST_F(host_program, with_no_core_in_the_process_the_description_says_no_driver_
   EXPECT_NE(log.find("getParameters error: method libkvit_get_version_string() not found"), std::string::npos) << log;
 }
 
-TEST_F(host_program, the_log_lies_under_xdg_config_home_else_home_and_nowhere_without_either) {
+TEST_F(addin_host_program, the_log_lies_under_xdg_config_home_else_home_and_nowhere_without_either) {
   struct case_ {
     std::string home;
     std::string xdg;
@@ -95,7 +95,7 @@ TEST_F(host_program, the_log_lies_under_xdg_config_home_else_home_and_nowhere_wi
   }
 }
 
-TEST_F(host_program, the_log_rotates_at_2_mib_keeping_one_older_file) {
+TEST_F(addin_host_program, the_log_rotates_at_2_mib_keeping_one_older_file) {
   const std::string xdg = (dir.path() / "config").string();
   const std::string big(1200 * 1024, 'x');
   std::string script;

@@ -6,7 +6,7 @@
 
 namespace {
 
-TEST(settings_table, choice_lists_take_key_and_description_of_each_object_in_order) {
+TEST(addin_settings_table, choice_lists_take_key_and_description_of_each_object_in_order) {
   xml::writer writer;
   // A numeric key keeps its JSON text; a plain value is skipped; a missing member is empty.
   writer.set_choice_model(R"([{"key": 1, "description": "ЛИРАК-01Ф"}, "plain", {"description": "other"}])");
@@ -28,7 +28,7 @@ TEST(settings_table, choice_lists_take_key_and_description_of_each_object_in_ord
   EXPECT_EQ(writer.serialize(), document) << "serializing changes nothing";
 }
 
-TEST(settings_table, a_list_that_is_no_json_throws_and_keeps_the_lists_filled_before) {
+TEST(addin_settings_table, a_list_that_is_no_json_throws_and_keeps_the_lists_filled_before) {
   xml::writer writer;
   writer.set_choice_port(R"([{"key": "0", "description": "COM"}])");
   EXPECT_THROW(writer.set_choice_baudrate("[{"), boost::property_tree::json_parser_error);
