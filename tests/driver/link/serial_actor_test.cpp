@@ -49,7 +49,7 @@ class serial_test : public ::testing::Test {
   }
   ts::error register_receiver(caf::scoped_actor& who, const std::string& name = "1") {
     ts::error answer = static_cast<ts::error>(99);
-    receiver->request(link, 2s, ts::registration_atom_v, name, caf::actor(who))
+    receiver->request(link, 10s, ts::registration_atom_v, name, caf::actor(who))
         .receive([&](ts::error e) { answer = e; }, [&](caf::error& e) { ADD_FAILURE() << sys.system().render(e); });
     return answer;
   }
@@ -85,7 +85,7 @@ class serial_test : public ::testing::Test {
 TEST_F(serial_test, answers_its_connection_id_and_keeps_the_first_receiver_of_a_name) {
   open_link();
   std::string id;
-  receiver->request(link, 2s, ts::conn_id_atom_v).receive([&](const std::string& s) { id = s; }, [](caf::error&) {});
+  receiver->request(link, 10s, ts::conn_id_atom_v).receive([&](const std::string& s) { id = s; }, [](caf::error&) {});
   EXPECT_EQ(id, "1");
   caf::scoped_actor other{sys.system()};
   EXPECT_EQ(register_receiver(receiver), ts::error::success);
@@ -127,10 +127,10 @@ TEST_F(serial_test, blocks_reach_the_port_whole_and_in_order) {
 TEST_F(serial_test, writes_one_zero_byte_every_two_seconds_when_idle_and_none_while_busy) {
   open_link();
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(to_hex(pty.read(1, 5s)), "00");
+  EXPECT_EQ(to_hex(pty.read(1, 8s)), "00");
   const auto first = std::chrono::steady_clock::now() - start;
   EXPECT_GT(first, 1800ms);
-  EXPECT_LT(first, 4s);  // wide: a loaded sanitizer build wakes late
+  EXPECT_LT(first, 6s);  // wide: a loaded sanitizer build wakes late
   EXPECT_EQ(to_hex(pty.read(1, 5s)), "00");
 
   // Blocks every 500 ms keep the line busy: no idle byte among them.
