@@ -1,10 +1,11 @@
 find_package(GTest 1.12 REQUIRED CONFIG)
 include(GoogleTest)
 
-# ts_add_gtest(<name> SOURCES ... [LIBS ...] [ENV ...] [LABELS ...])
-# One GoogleTest executable, its cases registered with CTest one by one.
+# ts_add_gtest(<name> SOURCES ... [LIBS ...] [ENV ...] [LABELS ...] [LOCK resource])
+# One GoogleTest executable, its cases registered with CTest one by one. Cases sharing a LOCK
+# never run at the same time (timing-sensitive cases that would starve each other).
 function(ts_add_gtest name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "LOCK" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
   # The ThreadSanitizer tree builds only the tests labelled for it.
   if(TS_TSAN_SUBSET AND NOT "tsan" IN_LIST T_LABELS)
     return()
@@ -17,6 +18,9 @@ function(ts_add_gtest name)
   set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${T_ENV}" TIMEOUT 300)
   if(T_LABELS)
     list(APPEND props LABELS "${T_LABELS}")
+  endif()
+  if(T_LOCK)
+    list(APPEND props RESOURCE_LOCK ${T_LOCK})
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()

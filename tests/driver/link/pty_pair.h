@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -63,6 +64,18 @@ class pty_pair {
       out.insert(out.end(), buffer, buffer + n);
     }
     return out;
+  }
+
+  // Waits until the slave side has nothing left unread: the link has taken what was written.
+  bool wait_until_taken(std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      int pending = 0;
+      if (slave_ < 0 || ::ioctl(slave_, FIONREAD, &pending) != 0) return false;
+      if (pending == 0) return true;
+      ::usleep(10000);
+    }
+    return false;
   }
 
   // The register goes away: the link's next read fails.
