@@ -18,6 +18,24 @@ task_reply buffered_tasks::handle(device_state& device, const bytes& request) {
     const int code = refusal->param >= 0xB1 && refusal->param <= 0xB4 ? refusal->param : task_status::refused;
     return {status(static_cast<std::uint8_t>(code)), {}, "fault refuse"};
   }
+  task_reply reply = dispatch(device, request);
+  // The FN's next exchange record goes out as soon as the driver has armed its slot.
+  const bytes eot = feed_end_of_transfer(device);
+  if (!eot.empty()) {
+    reply.followups.push_back(eot);
+    reply.note += "; exchange record " + to_hex(bytes(eot.begin() + 2, eot.end()));
+  }
+  if (device.exchange.drop_link) {
+    device.exchange.drop_link = false;
+    abandon_exchange(device.exchange, "link dropped");
+    device.pending_eot.reset();
+    reply.drop_link = true;
+    reply.note += "; fault exchange_drop_link";
+  }
+  return reply;
+}
+
+task_reply buffered_tasks::dispatch(device_state& device, const bytes& request) {
   switch (request[0]) {
     case task_code::add:
       return on_add(device, request);
@@ -37,6 +55,7 @@ task_reply buffered_tasks::handle(device_state& device, const bytes& request) {
     case task_code::abort:
       device.tasks.clear();
       device.pending_eot.reset();
+      abandon_exchange(device.exchange, "the driver reset its tasks");
       return {status(task_status::result), {}, "abort"};
     default:
       return {status(task_status::error), {}, "unknown task code"};
@@ -57,7 +76,8 @@ task_reply buffered_tasks::on_add(device_state& device, const bytes& request) {
   const bytes body(request.begin() + 5, request.end());
   if (!(flags & task_flag::command)) {
     device.exchange_records.push_back(body);
-    return {status(task_status::in_progress), {}, "exchange record"};
+    on_driver_record(device.exchange, body, faults_);
+    return {status(task_status::in_progress), {}, "exchange record " + to_hex(body)};
   }
 
   task_entry entry;
@@ -107,6 +127,13 @@ task_reply buffered_tasks::on_add(device_state& device, const bytes& request) {
     reply.note += "; fault duplicate_async";
   }
   return reply;
+}
+
+bytes buffered_tasks::feed_end_of_transfer(device_state& device) {
+  if (!device.pending_eot || device.exchange.records.empty()) return {};
+  const bytes record = device.exchange.records.front();
+  device.exchange.records.pop_front();
+  return complete_end_of_transfer(device, record);
 }
 
 bytes buffered_tasks::complete_end_of_transfer(device_state& device, const bytes& record) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kkt_emulator/command_table.h"
+#include "kkt_emulator/commands/exchange.h"
 #include "kkt_emulator/fault.h"
 #include "kkt_emulator/model/register_state.h"
 
@@ -43,6 +44,7 @@ struct task_reply {
   bytes answer;                  // the status answer; empty: none
   std::vector<bytes> followups;  // asynchronous messages, in order, after the answer
   std::string note;              // what the layer did, for the frame log
+  bool drop_link = false;        // the register drops the link instead of answering
 };
 
 class buffered_tasks {
@@ -54,8 +56,12 @@ class buffered_tasks {
   // The asynchronous completion of the armed end-of-transfer slot carrying an exchange
   // record; empty when no slot is armed. The slot's id then waits for its acknowledgement.
   bytes complete_end_of_transfer(device_state& device, const bytes& record);
+  // The armed slot completed with the FN's next exchange record; empty when no slot is armed or
+  // no record waits.
+  bytes feed_end_of_transfer(device_state& device);
 
  private:
+  task_reply dispatch(device_state& device, const bytes& request);
   task_reply on_add(device_state& device, const bytes& request);
 
   const command_table& commands_;

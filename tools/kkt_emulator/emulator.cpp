@@ -340,6 +340,10 @@ void emulator::on_frame(connection& c, std::uint8_t id, const std::string& paylo
   const service_reply reply = service_.handle(id, package);
   if (!reply.note.empty()) record.note += (record.note.empty() ? "" : "; ") + reply.note;
   log(std::move(record));
+  if (reply.drop_link) {
+    close_connection(c.id, "the register dropped the link");
+    return;
+  }
   queue_reply(c, reply, delay);
 }
 
@@ -542,6 +546,21 @@ bool emulator::complete_end_of_transfer(const std::string& uid, const bytes& rec
   if (!service_.complete_end_of_transfer(uid, record, item.package)) return false;
   schedule_.emplace(clock::now(), std::move(item));
   wake();
+  return true;
+}
+
+bool emulator::with_exchange(const std::string& uid, const std::function<void(exchange_state&, fault_plan&)>& fn) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::optional<outgoing_package> record;
+  if (!service_.with_exchange(uid, fn, record)) return false;
+  const int id = connection_for(uid);
+  if (record && id >= 0) {
+    scheduled_write item;
+    item.connection = id;
+    item.package = std::move(*record);
+    schedule_.emplace(clock::now(), std::move(item));
+    wake();
+  }
   return true;
 }
 

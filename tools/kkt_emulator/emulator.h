@@ -64,6 +64,10 @@ class emulator {
   bool send_unsolicited(const std::string& uid, const bytes& command);
   // Completes the armed end-of-transfer slot with an exchange record.
   bool complete_end_of_transfer(const std::string& uid, const bytes& record);
+  // Works on a device's FN exchange (its outbox, servers, exchanges, checks and remote relay);
+  // a record it leaves waiting goes out at once when the driver's slot is armed. False for an
+  // unknown uid.
+  bool with_exchange(const std::string& uid, const std::function<void(exchange_state&, fault_plan&)>& fn);
   // Closes every connection (on a pty: the master, so the driver's reads fail).
   void drop_connections();
 

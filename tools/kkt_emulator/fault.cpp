@@ -37,6 +37,10 @@ constexpr named_fault fault_names[] = {
     {fault::async_wrong_task, "async_wrong_task"},
     {fault::async_short, "async_short"},
     {fault::stale_async, "stale_async"},
+    {fault::exchange_short_record, "exchange_short_record"},
+    {fault::exchange_block_twice, "exchange_block_twice"},
+    {fault::exchange_index_past_end, "exchange_index_past_end"},
+    {fault::exchange_drop_link, "exchange_drop_link"},
 };
 
 }  // namespace

@@ -39,6 +39,11 @@ enum class fault {
   async_wrong_task,  // the asynchronous result names another task id
   async_short,       // the asynchronous result holds a single byte
   stale_async,       // an earlier task's result is sent again before the task's own result
+  // The FN's exchange through the driver.
+  exchange_short_record,    // the next exchange opens with a record cut after its channel byte
+  exchange_block_twice,     // a block of the FN's container is sent twice
+  exchange_index_past_end,  // the answer's fetch first asks for a block past its end
+  exchange_drop_link,       // the link is dropped once the answer is announced, before its fetch
 };
 
 // Which frames a frame-layer fault hits (the other layers ignore it).

@@ -157,6 +157,7 @@ service_reply service_layer::handle(std::uint8_t frame_id, const ts::protobuf::b
         set_uid_and_result(out, uid, error::SUCCESS);
         out->set_command(std::string(tasks.answer.begin(), tasks.answer.end()));
         followups = std::move(tasks.followups);
+        reply.drop_link = tasks.drop_link;
       }
       break;
     }
@@ -235,6 +236,16 @@ outgoing_package service_layer::unsolicited_device_message(const std::string& ui
   package.unsolicited = true;
   package.payload = finish(response, "device_cmd");
   return package;
+}
+
+bool service_layer::with_exchange(const std::string& uid, const std::function<void(exchange_state&, fault_plan&)>& fn,
+                                  std::optional<outgoing_package>& out) {
+  device_state* device = find(uid);
+  if (device == nullptr) return false;
+  fn(device->exchange, faults_);
+  const bytes async = tasks_.feed_end_of_transfer(*device);
+  if (!async.empty()) out = unsolicited_device_message(uid, async);
+  return true;
 }
 
 bool service_layer::complete_end_of_transfer(const std::string& uid, const bytes& record, outgoing_package& out) {

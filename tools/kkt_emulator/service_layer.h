@@ -4,7 +4,9 @@
 // builds the response, echoing the uid, plus any asynchronous device messages that follow.
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,7 @@ struct outgoing_package {
 struct service_reply {
   std::vector<outgoing_package> packages;  // the answer first, if there is one
   std::string note;
+  bool drop_link = false;  // the register drops the link instead of answering
 };
 
 class service_layer {
@@ -45,6 +48,11 @@ class service_layer {
   outgoing_package unsolicited_device_message(const std::string& uid, const bytes& command);
   // Completes the armed end-of-transfer slot of a device with a record; false when none.
   bool complete_end_of_transfer(const std::string& uid, const bytes& record, outgoing_package& out);
+
+  // Runs fn on a device's FN exchange; a record it leaves waiting is completed into an armed
+  // end-of-transfer slot at once (into out). False for an unknown uid.
+  bool with_exchange(const std::string& uid, const std::function<void(exchange_state&, fault_plan&)>& fn,
+                     std::optional<outgoing_package>& out);
 
   device_state* find(const std::string& uid);
   const std::map<std::string, device_state>& devices() const { return devices_; }

@@ -86,6 +86,10 @@ timeouts_base::duration timeouts::reserved_74() const { return 1000ms; }
 timeouts_base::duration timeouts::reserved_75() const { return 1000ms; }
 timeouts_base::duration timeouts::fiscal_operation() const { return 60000ms; }
 timeouts_base::duration timeouts::report() const { return 60000ms; }
+timeouts_base::duration timeouts::ofd_connect() const { return 5000ms; }
+timeouts_base::duration timeouts::ofd_read() const { return 10000ms; }
+timeouts_base::duration timeouts::ofd_check_connect() const { return 10000ms; }
+timeouts_base::duration timeouts::remote_read() const { return 15000ms; }
 
 std::unique_ptr<timeouts_base> get_timeouts_component() { return std::make_unique<timeouts>(); }
 

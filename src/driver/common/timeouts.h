@@ -5,8 +5,9 @@
 
 namespace ts {
 
-// Every wait for an actor answer, in milliseconds. The reserved getters are kept so that the
-// table keeps its layout; nothing in the driver waits on them.
+// Every wait for an actor answer, in milliseconds, and after them the limits of the OFD relay's
+// network work. The reserved getters are kept so that the table keeps its layout; nothing in
+// the driver waits on them.
 class timeouts_base {
  public:
   using duration = std::chrono::milliseconds;
@@ -91,6 +92,13 @@ class timeouts_base {
   virtual duration reserved_75() const = 0;               // 75
   virtual duration fiscal_operation() const = 0;          // 76
   virtual duration report() const = 0;                    // 77
+  // The OFD relay: a connection to an exchange server (OFD, marking, key server), the wait for
+  // each read of its answer, a reachability check or remote connection, and the wait for each
+  // read of the remote relay.
+  virtual duration ofd_connect() const = 0;        // 78
+  virtual duration ofd_read() const = 0;           // 79
+  virtual duration ofd_check_connect() const = 0;  // 80
+  virtual duration remote_read() const = 0;        // 81
 };
 
 class timeouts : public timeouts_base {
@@ -173,6 +181,10 @@ class timeouts : public timeouts_base {
   duration reserved_75() const override;
   duration fiscal_operation() const override;
   duration report() const override;
+  duration ofd_connect() const override;
+  duration ofd_read() const override;
+  duration ofd_check_connect() const override;
+  duration remote_read() const override;
 };
 
 std::unique_ptr<timeouts_base> get_timeouts_component();

@@ -7,7 +7,7 @@ namespace {
 using ts::timeouts_base;
 
 // Transcribed slot by slot from the table of waits, independently of the implementation.
-constexpr long long expected_ms[78] = {
+constexpr long long expected_ms[82] = {
     60000, 60000, 70000, 70000, 70000, 2000, 2000,  10000, 2000,  2000,   // 0-9
     1000,  2000,  2000,  200,   2000,  2000, 2000,  2000,  1000,  10000,  // 10-19
     2000,  5000,  18000, 2000,  5000,  2000, 2000,  2000,  2000,  2000,   // 20-29
@@ -15,12 +15,13 @@ constexpr long long expected_ms[78] = {
     10000, 10000, 2000,  2000,  500,   2000, 2000,  2000,  2000,  2000,   // 40-49
     2000,  200,   2000,  2000,  2000,  2000, 1000,  1000,  10000, 30000,  // 50-59
     30000, 60000, 5000,  1000,  1000,  500,  1000,  1000,  200,   200,    // 60-69
-    9000,  1000,  1000,  1000,  1000,  1000, 60000, 60000,                // 70-77
+    9000,  1000,  1000,  1000,  1000,  1000, 60000, 60000, 5000,  10000,  // 70-79
+    10000, 15000,                                                         // 80-81
 };
 
 // The getters in declaration order: the slot of each is its index here.
 using getter = timeouts_base::duration (timeouts_base::*)() const;
-const getter slots[78] = {
+const getter slots[82] = {
     &timeouts_base::reserved_00,         &timeouts_base::reserved_01,
     &timeouts_base::reserved_02,         &timeouts_base::reserved_03,
     &timeouts_base::reserved_04,         &timeouts_base::reserved_05,
@@ -60,6 +61,8 @@ const getter slots[78] = {
     &timeouts_base::reserved_72,         &timeouts_base::reserved_73,
     &timeouts_base::reserved_74,         &timeouts_base::reserved_75,
     &timeouts_base::fiscal_operation,    &timeouts_base::report,
+    &timeouts_base::ofd_connect,         &timeouts_base::ofd_read,
+    &timeouts_base::ofd_check_connect,   &timeouts_base::remote_read,
 };
 
 TEST(timeouts, every_slot_returns_its_wait) {

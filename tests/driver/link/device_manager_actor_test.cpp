@@ -9,7 +9,7 @@
 
 #include "device_manager_actor_probes.h"
 #include "link/device_manager_spawn.h"
-#include "ofd/standin_register_actors.h"
+#include "ofd/ofd_spawn_base.h"
 #include "support/actor_test_system.h"
 #include "support/recording_logger.h"
 

@@ -12,7 +12,7 @@
 
 #include "device_manager_actor_probes.h"
 #include "kkt_emulator/emulator.h"
-#include "ofd/standin_register_actors.h"
+#include "ofd/ofd_spawn_base.h"
 #include "support/actor_chain.h"
 #include "support/actor_test_system.h"
 #include "support/recording_logger.h"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kkt_emulator/frame_codec.h"
+#include "kkt_emulator/model/exchange.h"
 
 namespace ts::kkt_emulator {
 
@@ -30,6 +31,7 @@ struct register_model {
   std::vector<std::string> tape;  // printed lines, newest last
   std::uint32_t password = 0;     // last login password (BCD decoded)
   bool logged_in = false;
+  exchange_state exchange;  // the FN's exchange with its servers
 };
 
 // One device of the service: the service layer's state and the register behind it.

@@ -1,0 +1,54 @@
+#pragma once
+
+// The containers the register's fiscal storage exchanges with its servers, as the fake servers
+// and the emulated register build and check them, written apart from the driver's own code: a
+// 30-byte header (signature, version S and version P big-endian, the 16-character FN number,
+// the body length, flags 0x0014 and a zero trailer little-endian) and the body.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ts::fake_servers {
+
+using bytes = std::vector<std::uint8_t>;
+
+enum class container_kind { ofd, oism, okp };
+
+inline constexpr std::size_t container_header_size = 30;
+// The OFD's version P of FFD 1.2, the one the emulated register works by.
+inline constexpr std::uint16_t ofd_version_p_ffd_1_2 = 0x0120;
+
+struct container_format {
+  std::uint32_t signature = 0;
+  std::uint16_t version_s = 0;
+  std::uint16_t version_p = 0;
+};
+
+// The header fields of a kind; version P of an OFD container as given.
+container_format format_of(container_kind kind, std::uint16_t ofd_version_p = ofd_version_p_ffd_1_2);
+
+bytes make_container(container_kind kind, const std::string& fn_number, const bytes& body,
+                     std::uint16_t ofd_version_p = ofd_version_p_ffd_1_2);
+
+enum class container_check {
+  incomplete,  // fewer bytes than the header announces (or than a header)
+  complete,    // exactly one container of the kind and FN number
+  wrong_kind,  // signature or versions of another kind
+  wrong_fn,    // another FN number
+  too_long,    // more bytes than one container
+};
+
+// Checks data against a kind and FN number; the body goes to `body` when complete.
+container_check check_container(const bytes& data, container_kind kind, const std::string& fn_number,
+                                bytes* body = nullptr, std::uint16_t ofd_version_p = ofd_version_p_ffd_1_2);
+
+const char* check_name(container_check check);
+
+// A body of n bytes with a fixed pattern, so that a test can tell its bytes apart.
+bytes pattern_body(std::size_t n, std::uint8_t seed = 0);
+
+std::string to_hex(const bytes& data);
+
+}  // namespace ts::fake_servers

@@ -1,0 +1,101 @@
+// The fake servers of the register's FN as a program:
+//   fake_fn_server --mode ofd|oism|okp|remote [--port PORT] [--fn NUMBER] [--body-size N]
+//                  [--body-hex HEX] [--fault NAME] [--pause-ms N] [--transcripts DIR]
+// It listens on 127.0.0.1 only, prints "listening 127.0.0.1:PORT" on one line, serves until it
+// receives SIGTERM or SIGINT, and then prints "stopped".
+#include <pthread.h>
+#include <signal.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "fake_servers/fake_server.h"
+
+namespace {
+
+int usage(const std::string& problem) {
+  std::cerr << "fake_fn_server: " << problem << "\n"
+            << "usage: fake_fn_server --mode ofd|oism|okp|remote [--port PORT] [--fn NUMBER] [--body-size N]\n"
+            << "                      [--body-hex HEX] [--fault NAME] [--pause-ms N] [--transcripts DIR]\n";
+  return 2;
+}
+
+bool parse_number(const std::string& text, unsigned long max, unsigned long& out) {
+  char* end = nullptr;
+  out = std::strtoul(text.c_str(), &end, 10);
+  return !text.empty() && *end == '\0' && out <= max;
+}
+
+bool parse_hex(const std::string& text, ts::fake_servers::bytes& out) {
+  if (text.size() % 2 != 0) return false;
+  for (std::size_t i = 0; i < text.size(); i += 2) {
+    char* end = nullptr;
+    const std::string pair = text.substr(i, 2);
+    const unsigned long value = std::strtoul(pair.c_str(), &end, 16);
+    if (*end != '\0') return false;
+    out.push_back(static_cast<std::uint8_t>(value));
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ts::fake_servers::server_options options;
+  bool mode_given = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (i + 1 >= argc) return usage("missing value of " + arg);
+    const std::string value = argv[++i];
+    unsigned long number = 0;
+    if (arg == "--mode") {
+      const auto mode = ts::fake_servers::mode_from_name(value);
+      if (!mode) return usage("unknown mode " + value);
+      options.mode = *mode;
+      mode_given = true;
+    } else if (arg == "--fault") {
+      const auto fault = ts::fake_servers::fault_from_name(value);
+      if (!fault) return usage("unknown fault " + value);
+      options.fault = *fault;
+    } else if (arg == "--port") {
+      if (!parse_number(value, 65535, number)) return usage("bad port " + value);
+      options.port = static_cast<std::uint16_t>(number);
+    } else if (arg == "--fn") {
+      if (value.size() != 16) return usage("the FN number has 16 characters");
+      options.fn_number = value;
+    } else if (arg == "--body-size") {
+      if (!parse_number(value, 65535, number)) return usage("bad body size " + value);
+      options.body_size = number;
+    } else if (arg == "--body-hex") {
+      if (!parse_hex(value, options.body)) return usage("bad body " + value);
+    } else if (arg == "--pause-ms") {
+      if (!parse_number(value, 60000, number)) return usage("bad pause " + value);
+      options.pause = std::chrono::milliseconds(number);
+    } else if (arg == "--transcripts") {
+      options.transcript_dir = value;
+    } else {
+      return usage("unknown argument " + arg);
+    }
+  }
+  if (!mode_given) return usage("--mode is required");
+
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);  // the server thread inherits the mask
+
+  ts::fake_servers::fake_server server(options);
+  std::string why;
+  if (!server.start(&why)) {
+    std::cerr << "fake_fn_server: " << why << "\n";
+    return 1;
+  }
+  std::cout << "listening 127.0.0.1:" << server.port() << std::endl;
+  int received = 0;
+  sigwait(&signals, &received);
+  server.stop();
+  std::cout << "stopped" << std::endl;
+  return 0;
+}

@@ -1,0 +1,267 @@
+// The register's exchange records: the exchanges it opens, the blocks it sends on the driver's
+// requests, the answers it fetches and checks, its reachability checks and the remote relay.
+#include "kkt_emulator/commands/exchange.h"
+
+#include "fake_servers/container.h"
+
+namespace ts::kkt_emulator {
+
+namespace {
+
+constexpr std::uint8_t marker = 0xDB;
+constexpr std::uint8_t check_code = 0x00;
+constexpr std::uint8_t open_code = 0x01;
+constexpr std::uint8_t block_request_code = 0x02;
+constexpr std::uint8_t block_code = 0x03;
+constexpr std::uint8_t failed_code = 0x04;
+constexpr std::uint8_t enabled_code = 0x05;
+constexpr std::uint8_t connected_code = 0x06;
+constexpr std::uint8_t remote_code = 0x07;
+constexpr const char* fault_kind = "device_cmd";
+
+constexpr std::uint8_t exchange_channels[] = {exchange_channel::ofd, exchange_channel::oism, exchange_channel::okp,
+                                              exchange_channel::check_mark};
+
+bool is_exchange_channel(std::uint8_t channel) {
+  for (std::uint8_t c : exchange_channels)
+    if (c == channel) return true;
+  return false;
+}
+
+fake_servers::container_kind kind_of(std::uint8_t channel) {
+  switch (channel) {
+    case exchange_channel::ofd:
+      return fake_servers::container_kind::ofd;
+    case exchange_channel::okp:
+      return fake_servers::container_kind::okp;
+    default:
+      return fake_servers::container_kind::oism;
+  }
+}
+
+void put_port(bytes& record, std::uint16_t port) {
+  record.push_back(static_cast<std::uint8_t>(port & 0xFF));
+  record.push_back(static_cast<std::uint8_t>(port >> 8));
+}
+
+// The host as the register writes it: its alternative code page shows ASCII as it is.
+void put_host(bytes& record, const std::string& host) { record.insert(record.end(), host.begin(), host.end()); }
+
+const server_address& server_of(exchange_state& state, std::uint8_t channel) { return state.servers[channel]; }
+
+void finish(exchange_state& state, const std::string& result, bytes answer_body = {}) {
+  running_exchange& run = *state.current;
+  exchange_outcome outcome;
+  outcome.channel = run.channel;
+  outcome.document = run.document;
+  outcome.result = result;
+  outcome.answer_body = std::move(answer_body);
+  outcome.check_server_connected = run.check_server_connected;
+  state.outcomes.push_back(std::move(outcome));
+  state.current.reset();
+}
+
+void note_outcome(exchange_state& state, std::uint8_t channel, const std::string& result) {
+  exchange_outcome outcome;
+  outcome.channel = channel;
+  outcome.result = result;
+  state.outcomes.push_back(std::move(outcome));
+}
+
+void fetch(exchange_state& state, std::uint8_t channel, std::uint8_t index) {
+  state.records.push_back({marker, block_request_code, channel, index});
+}
+
+void on_answer_block(exchange_state& state, const bytes& record, fault_plan& faults) {
+  running_exchange& run = *state.current;
+  const std::uint8_t index = record[3];
+  if (index != run.answer_blocks.size()) {
+    state.stray_records.push_back(record);
+    return;
+  }
+  run.answer_blocks.emplace_back(record.begin() + 4, record.end());
+  if (run.answer_blocks.size() < run.answer_count) {
+    fetch(state, run.channel, static_cast<std::uint8_t>(run.answer_blocks.size()));
+    return;
+  }
+  bytes answer;
+  for (const bytes& block : run.answer_blocks) answer.insert(answer.end(), block.begin(), block.end());
+  bytes body;
+  const auto check = fake_servers::check_container(answer, kind_of(run.channel), state.fn_number, &body);
+  if (check != fake_servers::container_check::complete) {
+    finish(state, std::string("bad answer: ") + fake_servers::check_name(check));
+    return;
+  }
+  const std::uint8_t channel = run.channel;
+  const std::uint32_t document = run.document;
+  auto& waiting = state.outbox[channel];
+  if (!waiting.empty()) waiting.pop_front();
+  if (document != 0) state.tickets[document] += 1;
+  finish(state, "delivered", std::move(body));
+  if (state.enabled) begin_exchange(state, faults);
+}
+
+}  // namespace
+
+bool set_exchange_server(exchange_state& state, std::uint8_t channel, const std::string& host, std::uint16_t port) {
+  if (host != exchange_host) return false;
+  state.servers[channel] = server_address{host, port};
+  return true;
+}
+
+bool queue_container(exchange_state& state, std::uint8_t channel, const bytes& body, std::uint32_t document) {
+  if (!is_exchange_channel(channel)) return false;
+  state.outbox[channel].push_back({document, fake_servers::make_container(kind_of(channel), state.fn_number, body)});
+  return true;
+}
+
+bool begin_exchange(exchange_state& state, fault_plan& faults) {
+  if (state.current) return false;
+  for (std::uint8_t channel : exchange_channels) {
+    const auto waiting = state.outbox.find(channel);
+    if (waiting == state.outbox.end() || waiting->second.empty()) continue;
+    const outbox_entry& entry = waiting->second.front();
+    running_exchange run;
+    run.channel = channel;
+    run.document = entry.document;
+    for (std::size_t at = 0; at < entry.container.size(); at += exchange_block_size) {
+      const std::size_t end = std::min(entry.container.size(), at + exchange_block_size);
+      run.blocks.emplace_back(entry.container.begin() + static_cast<long>(at),
+                              entry.container.begin() + static_cast<long>(end));
+    }
+    const server_address& server = server_of(state, channel);
+    bytes record{marker, open_code, channel, static_cast<std::uint8_t>(run.blocks.size())};
+    put_port(record, server.port);
+    put_host(record, server.host);
+    if (faults.take(fault::exchange_short_record, fault_kind, false)) record.resize(3);
+    state.records.push_back(std::move(record));
+    state.current = std::move(run);
+    return true;
+  }
+  return false;
+}
+
+void check_server(exchange_state& state, std::uint8_t channel) {
+  const server_address& server = server_of(state, channel);
+  bytes record{marker, check_code, channel};
+  put_port(record, server.port);
+  put_host(record, server.host);
+  state.records.push_back(std::move(record));
+}
+
+void remote_connect(exchange_state& state) {
+  const server_address& server = server_of(state, exchange_channel::remote);
+  bytes record{marker, remote_code, 0x00};
+  put_port(record, server.port);
+  put_host(record, server.host);
+  state.records.push_back(std::move(record));
+}
+
+void remote_send(exchange_state& state, const bytes& data) {
+  bytes record{marker, remote_code, 0x02, 0x00};
+  record.insert(record.end(), data.begin(), data.end());
+  state.records.push_back(std::move(record));
+}
+
+void remote_disconnect(exchange_state& state) { state.records.push_back({marker, remote_code, 0x01}); }
+
+void abandon_exchange(exchange_state& state, const std::string& why) {
+  state.records.clear();
+  if (state.current) finish(state, "abandoned: " + why);
+}
+
+void on_driver_record(exchange_state& state, const bytes& record, fault_plan& faults) {
+  if (record.size() < 2 || record[0] != marker) {
+    state.stray_records.push_back(record);
+    return;
+  }
+  const std::uint8_t code = record[1];
+  if (code == enabled_code) {
+    state.enabled = true;
+    begin_exchange(state, faults);
+    return;
+  }
+  if (record.size() < 3) {
+    state.stray_records.push_back(record);
+    return;
+  }
+  const std::uint8_t channel = record[2];
+  if (code == remote_code) {
+    const std::uint8_t sub = record[2];
+    if (sub == 0x00 && record.size() == 4) {
+      note_outcome(state, exchange_channel::remote, record[3] == 0x01 ? "reached" : "not reached");
+    } else if (sub == 0x02 && record.size() == 6 && record[3] == 0x00) {
+      note_outcome(state, exchange_channel::remote,
+                   record[4] == 0x00 && record[5] == 0x00 ? "remote connected" : "remote failed");
+    } else if (sub == 0x02 && record.size() >= 4 && record[3] == 0x01) {
+      state.remote_received.insert(state.remote_received.end(), record.begin() + 4, record.end());
+    } else {
+      state.stray_records.push_back(record);
+    }
+    return;
+  }
+  if (code == check_code) {
+    note_outcome(state, channel, record.size() == 4 && record[3] == 0x01 ? "reached" : "not reached");
+    return;
+  }
+  const bool ours = state.current && state.current->channel == channel;
+  if (code == failed_code) {
+    if (ours) {
+      finish(state, "failed");
+    } else {
+      note_outcome(state, channel, "failed");
+    }
+    return;
+  }
+  if (!ours) {
+    state.stray_records.push_back(record);
+    return;
+  }
+  running_exchange& run = *state.current;
+  switch (code) {
+    case block_request_code: {
+      const std::uint8_t index = record.size() > 3 ? record[3] : 0xFF;
+      // A block may be asked for again (the driver asks for the next one it misses).
+      if (run.at == running_exchange::phase::fetching || index >= run.blocks.size()) {
+        state.stray_records.push_back(record);
+        return;
+      }
+      bytes block{marker, block_code, channel, index};
+      block.insert(block.end(), run.blocks[index].begin(), run.blocks[index].end());
+      if (faults.take(fault::exchange_block_twice, fault_kind, false)) state.records.push_back(block);
+      state.records.push_back(std::move(block));
+      if (index + 1u == run.blocks.size()) run.at = running_exchange::phase::waiting_answer;
+      return;
+    }
+    case connected_code:
+      run.check_server_connected = true;
+      return;
+    case open_code: {
+      if (record.size() != 4 || run.at == running_exchange::phase::fetching || record[3] == 0) {
+        state.stray_records.push_back(record);
+        return;
+      }
+      run.at = running_exchange::phase::fetching;
+      run.answer_count = record[3];
+      if (faults.take(fault::exchange_drop_link, fault_kind, false)) {
+        state.drop_link = true;
+        return;
+      }
+      if (faults.take(fault::exchange_index_past_end, fault_kind, false)) fetch(state, channel, run.answer_count);
+      fetch(state, channel, 0);
+      return;
+    }
+    case block_code:
+      if (run.at != running_exchange::phase::fetching || record.size() < 4) {
+        state.stray_records.push_back(record);
+        return;
+      }
+      on_answer_block(state, record, faults);
+      return;
+    default:
+      state.stray_records.push_back(record);
+      return;
+  }
+}
+
+}  // namespace ts::kkt_emulator

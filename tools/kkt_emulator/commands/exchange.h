@@ -1,0 +1,44 @@
+#pragma once
+
+// The register's side of its FN's exchange through the driver. The register sends exchange
+// records by completing the driver's end-of-transfer slot; the driver answers with records of
+// the same form as exchange-record tasks. These functions work on the FN's exchange state only:
+// they queue the register's records in state.records, which the buffered-task layer hands to
+// the next armed slot.
+//
+// An exchange: record 1 (channel, block count, port, host), the container's blocks on the
+// driver's requests (record 3 on DB 02 c n), and after the driver announces the answer (DB 01 c
+// count) its blocks fetched one by one (record 2), reassembled and checked; a complete answer
+// of the channel's kind and the FN's number delivers the document.
+
+#include <cstdint>
+#include <string>
+
+#include "kkt_emulator/fault.h"
+#include "kkt_emulator/model/exchange.h"
+
+namespace ts::kkt_emulator {
+
+// The register's block size for its container.
+inline constexpr std::size_t exchange_block_size = 62;
+
+// Names the server of a channel; false (and nothing changed) for any host but 127.0.0.1.
+bool set_exchange_server(exchange_state& state, std::uint8_t channel, const std::string& host, std::uint16_t port);
+// Puts a container with the body into the channel's outbox (channels 1, 2, 3 and 5).
+bool queue_container(exchange_state& state, std::uint8_t channel, const bytes& body, std::uint32_t document = 0);
+// Opens the exchange of the first container waiting (channels 1, 2, 3, 5 in turn), enabled or
+// not; false when one runs or nothing waits.
+bool begin_exchange(exchange_state& state, fault_plan& faults);
+// Record 0: asks the driver to reach the channel's server once (channels 1, 2 and 7).
+void check_server(exchange_state& state, std::uint8_t channel);
+// Record 7: connect to the remote server, send data through it, disconnect.
+void remote_connect(exchange_state& state);
+void remote_send(exchange_state& state, const bytes& data);
+void remote_disconnect(exchange_state& state);
+// The link or the driver's task buffer was reset: the running exchange and the records waiting
+// are given up; its container stays first in the outbox.
+void abandon_exchange(exchange_state& state, const std::string& why);
+// A record the driver sent.
+void on_driver_record(exchange_state& state, const bytes& record, fault_plan& faults);
+
+}  // namespace ts::kkt_emulator

@@ -1,0 +1,82 @@
+#pragma once
+
+// What the register's fiscal storage (FN) keeps of its exchange with its servers when it
+// exchanges through the driver (setting 276 = 5): the servers it names, an outbox of containers
+// per channel, the exchange that runs, the records that wait for the driver's end-of-transfer
+// slot, each exchange's outcome and the documents the servers have taken.
+//
+// Channels: 1 the OFD, 2 the marking server, 3 the key server, 5 the marking-code check, 7 the
+// remote server.
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kkt_emulator/frame_codec.h"
+
+namespace ts::kkt_emulator {
+
+namespace exchange_channel {
+inline constexpr std::uint8_t ofd = 1;
+inline constexpr std::uint8_t oism = 2;
+inline constexpr std::uint8_t okp = 3;
+inline constexpr std::uint8_t check_mark = 5;
+inline constexpr std::uint8_t remote = 7;
+}  // namespace exchange_channel
+
+// The only host the register names: the tests' servers run on this machine.
+inline constexpr const char* exchange_host = "127.0.0.1";
+
+struct server_address {
+  std::string host = exchange_host;
+  std::uint16_t port = 0;
+};
+
+// A container the FN sends: a fiscal document (number above 0) or another message.
+struct outbox_entry {
+  std::uint32_t document = 0;
+  bytes container;
+};
+
+// How one exchange, check or remote connection ended.
+struct exchange_outcome {
+  std::uint8_t channel = 0;
+  std::uint32_t document = 0;
+  std::string result;                   // "delivered", "failed", "bad answer: ...", "reached", "not reached", ...
+  bytes answer_body;                    // a delivered answer's body (on channel 5: the check results)
+  bool check_server_connected = false;  // channel 5: the driver reported the connection first
+};
+
+// The exchange that runs.
+struct running_exchange {
+  enum class phase { sending, waiting_answer, fetching };
+  std::uint8_t channel = 0;
+  std::uint32_t document = 0;
+  std::vector<bytes> blocks;  // the container cut into blocks
+  phase at = phase::sending;
+  std::uint8_t answer_count = 0;
+  std::vector<bytes> answer_blocks;
+  bool check_server_connected = false;
+};
+
+struct exchange_state {
+  std::string fn_number = "9999078900012345";
+  bool enabled = false;  // the driver reported its channel enabled
+  // By channel. The OFD's address stands in the register's settings 273 (host) and 274 (port).
+  std::map<std::uint8_t, server_address> servers;
+  std::map<std::uint8_t, std::deque<outbox_entry>> outbox;
+  std::optional<running_exchange> current;
+  std::deque<bytes> records;  // register records waiting for an armed end-of-transfer slot
+  std::vector<exchange_outcome> outcomes;
+  std::vector<bytes> stray_records;  // driver records that belong to no exchange that runs
+  bytes remote_received;             // what the remote server sent through the driver
+  bool drop_link = false;            // the register drops the link after this request
+  // By document number: the OFD tickets the FN took, one per delivered document. The FN's
+  // archive of fiscal documents joins this record.
+  std::map<std::uint32_t, int> tickets;
+};
+
+}  // namespace ts::kkt_emulator
