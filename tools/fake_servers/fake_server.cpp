@@ -242,8 +242,9 @@ void fake_server::accept_connections() {
     t.id = c->id;
     transcripts_.push_back(std::move(t));
     if (!options_.transcript_dir.empty()) {
-      c->file.open(options_.transcript_dir + "/" + mode_name(options_.mode) + "-connection-" + std::to_string(c->id) +
-                   ".jsonl");
+      // Named by port too: several servers of one mode may share the folder.
+      c->file.open(options_.transcript_dir + "/" + mode_name(options_.mode) + "-" + std::to_string(port_) +
+                   "-connection-" + std::to_string(c->id) + ".jsonl");
     }
     connection& ref = *c;
     connections_.emplace(c->id, std::move(c));

@@ -251,6 +251,14 @@ void emulator::close_connection(int id, const std::string& why) {
     ::close(it->second->fd);
   }
   connections_.erase(it);
+  // A register's service frees the devices a lost connection occupied.
+  for (const auto& [uid, connection] : uid_connection_) {
+    if (connection != id) continue;
+    if (device_state* d = service_.find(uid)) {
+      d->occupied = false;
+      d->service_mode = false;
+    }
+  }
   frame_record record;
   record.direction = "event";
   record.connection = id;
