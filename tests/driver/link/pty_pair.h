@@ -66,7 +66,8 @@ class pty_pair {
     return out;
   }
 
-  // Waits until the slave side has nothing left unread: the link has taken what was written.
+  // Waits until the slave side has nothing left unread. Bytes still on their way from the master
+  // are not counted, so this narrows the window for a slow reader rather than closing it.
   bool wait_until_taken(std::chrono::milliseconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {

@@ -102,7 +102,7 @@ TEST_F(serial_test, bytes_read_before_forwarding_starts_are_dropped) {
   open_link();
   register_receiver(receiver);
   pty.write(hex("AA BB"));
-  ASSERT_TRUE(pty.wait_until_taken(5s));  // read by the link, not yet passed on
+  ASSERT_TRUE(pty.wait_until_taken(5s));  // give the link its chance to read them first
   EXPECT_EQ(forwarded(receiver, 1, 300ms), "");
   caf::anon_send(link, ts::start_read_bytes_atom_v);
   std::this_thread::sleep_for(100ms);
