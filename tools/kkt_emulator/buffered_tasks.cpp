@@ -62,6 +62,34 @@ task_reply buffered_tasks::dispatch(device_state& device, const bytes& request) 
   }
 }
 
+bool buffered_tasks::command_fault_before(const bytes& body, task_reply& reply) {
+  if (faults_.take_command(fault::command_drop_before, body)) {
+    reply.drop_link = true;
+    reply.note += "; fault command_drop_before";
+    return true;
+  }
+  if (faults_.take_command(fault::command_lost_before, body)) {
+    reply.silent = true;
+    reply.note += "; fault command_lost_before";
+    return true;
+  }
+  return false;
+}
+
+bool buffered_tasks::command_fault_after(const bytes& body, task_reply& reply) {
+  if (faults_.take_command(fault::command_drop_after, body)) {
+    reply.drop_link = true;
+    reply.note += "; fault command_drop_after";
+    return true;
+  }
+  if (faults_.take_command(fault::command_lost_after, body)) {
+    reply.silent = true;
+    reply.note += "; fault command_lost_after";
+    return true;
+  }
+  return false;
+}
+
 task_reply buffered_tasks::on_add(device_state& device, const bytes& request) {
   if (request.size() < 5) return {status(task_status::error), {}, "add shorter than five bytes"};
   const std::uint8_t flags = request[1];
@@ -83,12 +111,19 @@ task_reply buffered_tasks::on_add(device_state& device, const bytes& request) {
   task_entry entry;
   entry.id = id;
   entry.request = body;
-  entry.result = commands_.answer(device, body);
-  device.tasks[id] = entry;
-
   task_reply reply;
-  reply.answer = status(task_status::in_progress);
   reply.note = "command " + to_hex(body);
+  if (command_fault_before(body, reply)) return reply;
+  if (auto refusal = faults_.take_command(fault::command_refuse, body)) {
+    entry.result = {0x55, static_cast<std::uint8_t>(refusal->param)};
+    reply.note += "; fault command_refuse";
+  } else {
+    entry.result = commands_.answer(device, body);
+  }
+  device.tasks[id] = entry;
+  if (command_fault_after(body, reply)) return reply;
+
+  reply.answer = status(task_status::in_progress);
   if (faults_.take(fault::no_async, service_kind, false)) {
     reply.note += "; fault no_async";
     return reply;

@@ -44,6 +44,7 @@ struct task_reply {
   bytes answer;                  // the status answer; empty: none
   std::vector<bytes> followups;  // asynchronous messages, in order, after the answer
   std::string note;              // what the layer did, for the frame log
+  bool silent = false;           // nothing at all goes back
   bool drop_link = false;        // the register drops the link instead of answering
 };
 
@@ -63,6 +64,10 @@ class buffered_tasks {
  private:
   task_reply dispatch(device_state& device, const bytes& request);
   task_reply on_add(device_state& device, const bytes& request);
+  // The register command faults that fire before and after a command is carried out; true
+  // when one fired and the reply is complete.
+  bool command_fault_before(const bytes& body, task_reply& reply);
+  bool command_fault_after(const bytes& body, task_reply& reply);
 
   const command_table& commands_;
   fault_plan& faults_;

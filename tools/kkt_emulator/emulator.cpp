@@ -52,7 +52,12 @@ void close_fd(int& fd) {
 }  // namespace
 
 emulator::emulator(options opts)
-    : options_(std::move(opts)), service_(options_.uids, commands_, faults_, options_.download_chunk) {}
+    : options_(std::move(opts)), service_(options_.uids, commands_, faults_, options_.download_chunk) {
+  if (options_.tape_path.empty()) return;
+  std::ofstream(options_.tape_path, std::ios::trunc | std::ios::binary);  // each run a new tape
+  for (const auto& uid : options_.uids)
+    if (device_state* d = service_.find(uid)) d->tape.write_to(options_.tape_path);
+}
 
 emulator::~emulator() { stop(); }
 
@@ -526,6 +531,14 @@ device_state emulator::device(const std::string& uid) const {
   const auto& devices = service_.devices();
   const auto it = devices.find(uid);
   return it == devices.end() ? device_state{} : it->second;
+}
+
+bool emulator::change_device(const std::string& uid, const std::function<void(register_model&)>& change) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  device_state* d = service_.find(uid);
+  if (d == nullptr) return false;
+  change(*d);
+  return true;
 }
 
 void emulator::set_download_file(const std::string& uid, const std::string& content) {

@@ -36,6 +36,7 @@ struct options {
   std::string log_path;                      // JSON lines of the frame log; empty: none
   std::chrono::milliseconds async_delay{2};  // from a status answer to the result
   std::size_t download_chunk = 4096;
+  std::string tape_path;  // every device's printed lines are appended here in UTF-8; empty: none
 };
 
 class emulator {
@@ -58,6 +59,9 @@ class emulator {
 
   // A copy of one device's state; a default state for an unknown uid.
   device_state device(const std::string& uid) const;
+  // Changes a device's register state in place (its clock, shift, line settings ...), under
+  // the emulator's lock; false for an unknown uid.
+  bool change_device(const std::string& uid, const std::function<void(register_model&)>& change);
   void set_download_file(const std::string& uid, const std::string& content);
 
   // Sends an unsolicited device message (frame id 0xF0) on the connection the uid last used.

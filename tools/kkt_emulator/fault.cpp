@@ -41,6 +41,11 @@ constexpr named_fault fault_names[] = {
     {fault::exchange_block_twice, "exchange_block_twice"},
     {fault::exchange_index_past_end, "exchange_index_past_end"},
     {fault::exchange_drop_link, "exchange_drop_link"},
+    {fault::command_lost_before, "command_lost_before"},
+    {fault::command_lost_after, "command_lost_after"},
+    {fault::command_drop_before, "command_drop_before"},
+    {fault::command_drop_after, "command_drop_after"},
+    {fault::command_refuse, "command_refuse"},
 };
 
 }  // namespace
@@ -78,6 +83,20 @@ std::optional<fault_rule> fault_plan::take(fault kind, const std::string& servic
     const bool frame_layer = static_cast<int>(kind) <= static_cast<int>(fault::drop_connection);
     if (frame_layer && it->target == fault_target::answers && unsolicited) continue;
     if (frame_layer && it->target == fault_target::unsolicited && !unsolicited) continue;
+    fault_rule fired = *it;
+    if (it->count > 0 && --it->count == 0) rules_.erase(it);
+    return fired;
+  }
+  return std::nullopt;
+}
+
+std::optional<fault_rule> fault_plan::take_command(fault kind, const std::vector<std::uint8_t>& request) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (auto it = rules_.begin(); it != rules_.end(); ++it) {
+    if (it->kind != kind || it->count == 0) continue;
+    if (it->command.size() > request.size() || !std::equal(it->command.begin(), it->command.end(), request.begin())) {
+      continue;
+    }
     fault_rule fired = *it;
     if (it->count > 0 && --it->count == 0) rules_.erase(it);
     return fired;

@@ -44,6 +44,12 @@ enum class fault {
   exchange_block_twice,     // a block of the FN's container is sent twice
   exchange_index_past_end,  // the answer's fetch first asks for a block past its end
   exchange_drop_link,       // the link is dropped once the answer is announced, before its fetch
+  // Register commands: the rule's `command` names the leading bytes of the commands it hits.
+  command_lost_before,  // the command is not carried out and nothing is answered
+  command_lost_after,   // the command is carried out; its answers never leave
+  command_drop_before,  // the link is closed before the command is carried out
+  command_drop_after,   // the command is carried out, then the link is closed before any answer
+  command_refuse,       // the command is refused with the register error byte param
 };
 
 // Which frames a frame-layer fault hits (the other layers ignore it).
@@ -56,6 +62,7 @@ struct fault_rule {
   fault_target target = fault_target::answers;
   int param = 0;
   std::string text;
+  std::vector<std::uint8_t> command;  // register command faults: the leading bytes they match
 };
 
 // The switch name used on the command line ("wrong_crc", ...); nullopt for an unknown name.
@@ -69,6 +76,8 @@ class fault_plan {
   void clear();
   // Fires the first armed rule of that kind that matches, counting it down; nullopt when none.
   std::optional<fault_rule> take(fault kind, const std::string& service_kind, bool unsolicited);
+  // The same for a register command fault whose leading bytes the request starts with.
+  std::optional<fault_rule> take_command(fault kind, const std::vector<std::uint8_t>& request);
   bool armed(fault kind) const;
 
  private:

@@ -1,9 +1,11 @@
 // The register emulator as a program:
 //   kkt_emulator [--tcp PORT | --pty] [--tcp-chunks] [--uid UID]... [--log FILE]
 //                [--fault NAME[=PARAM][*COUNT][@KIND]]... [--async-delay-ms N]
-//                [--password DIGITS] [--old-firmware]
+//                [--password DIGITS] [--old-firmware] [--tape FILE]
 // --password sets the register password its login takes (30 by default); --old-firmware makes
 // it report firmware 1.2.39, the last version of the old position layout, instead of 1.2.40.
+// --tape appends every printed line to FILE in UTF-8. A fault's :HEX names the leading bytes
+// of the register commands a command fault hits (command_drop_before:4A00 ...).
 // It prints "listening 127.0.0.1:PORT" or "pty PATH" on one line, serves until it receives
 // SIGTERM or SIGINT, and then prints "stopped".
 #include <pthread.h>
@@ -26,7 +28,8 @@ int usage(const std::string& problem) {
   std::cerr << "kkt_emulator: " << problem << "\n"
             << "usage: kkt_emulator [--tcp PORT | --pty] [--tcp-chunks] [--uid UID]... [--log FILE]\n"
             << "                    [--fault NAME[=PARAM][*COUNT][@KIND]]... [--async-delay-ms N]\n"
-            << "                    [--password DIGITS] [--old-firmware]\n";
+            << "                    [--password DIGITS] [--old-firmware] [--tape FILE]\n"
+            << "       a fault's :HEX suffix names the register command it hits\n";
   return 2;
 }
 
@@ -40,8 +43,23 @@ bool parse_int(const std::string& text, long min, long max, long& out) {
   return true;
 }
 
-// NAME[=PARAM][*COUNT][@KIND]
+bool parse_hex(const std::string& text, std::vector<std::uint8_t>& out) {
+  if (text.empty() || text.size() % 2 != 0) return false;
+  for (std::size_t i = 0; i < text.size(); i += 2) {
+    long value = 0;
+    if (text.find_first_not_of("0123456789abcdefABCDEF", i) < i + 2) return false;
+    value = std::strtol(text.substr(i, 2).c_str(), nullptr, 16);
+    out.push_back(static_cast<std::uint8_t>(value));
+  }
+  return true;
+}
+
+// NAME[=PARAM][*COUNT][@KIND][:HEX]
 bool parse_fault(std::string text, fault_rule& rule) {
+  if (const auto colon = text.find(':'); colon != std::string::npos) {
+    if (!parse_hex(text.substr(colon + 1), rule.command)) return false;
+    text.erase(colon);
+  }
   if (const auto at = text.find('@'); at != std::string::npos) {
     rule.service_kind = text.substr(at + 1);
     text.erase(at);
@@ -109,6 +127,8 @@ int main(int argc, char** argv) {
         return usage("--password needs 1 to 8 decimal digits");
       }
       identity.password = static_cast<std::uint32_t>(std::stoul(text, nullptr, 10));
+    } else if (arg == "--tape") {
+      if (!value(options.tape_path) || options.tape_path.empty()) return usage("--tape needs a file");
     } else if (arg == "--old-firmware") {
       identity.firmware_build = ts::kkt_emulator::register_identity::with_old_firmware_layout().firmware_build;
     } else {

@@ -154,10 +154,13 @@ service_reply service_layer::handle(std::uint8_t frame_id, const ts::protobuf::b
         const auto& command = req.device_cmd().command();
         task_reply tasks = tasks_.handle(*device, bytes(command.begin(), command.end()));
         reply.note = tasks.note;
+        if (tasks.silent || tasks.drop_link) {
+          reply.drop_link = tasks.drop_link;
+          return reply;
+        }
         set_uid_and_result(out, uid, error::SUCCESS);
         out->set_command(std::string(tasks.answer.begin(), tasks.answer.end()));
         followups = std::move(tasks.followups);
-        reply.drop_link = tasks.drop_link;
       }
       break;
     }

@@ -16,6 +16,8 @@ void command_engine::log(const QString& text) const {
   if (logger_ != nullptr) logger_->write(log_prefix_ + text, 0);
 }
 
+QString command_engine::log_file_path() const { return logger_ != nullptr ? logger_->log_path() : QString(); }
+
 void command_engine::begin_device_command(command_type command) {
   current_request_ = 0;
   requests_.clear_requests();

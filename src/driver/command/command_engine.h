@@ -102,6 +102,8 @@ class command_engine {
   void report_as(command_type command) { command_ = command; }
   void set_firmware_version(std::int64_t version) { firmware_version_ = version; }
   void log(const QString& text) const;
+  // The driver's log file; empty when the logger writes none.
+  QString log_file_path() const;
 
   // At most this many rounds of one polling pseudo-step per command.
   static constexpr std::size_t max_poll_rounds = 100;

@@ -22,7 +22,12 @@ void command_engine::store_text(step code, std::size_t offset) {
 
 void command_engine::build_command_result() {
   const command_row* row = registered_commands().find(command_);
-  if (row != nullptr && row->result != nullptr && !row->result(*this)) return finish_with_error(error::unknown);
+  if (row != nullptr && row->result != nullptr && !row->result(*this)) {
+    // A reader that fails stores why (15 for an answer that does not fit its layout).
+    const params::param* stop = params_.output(LIBKVIT_PARAM_ERROR_CODE);
+    return finish_with_error(stop != nullptr ? error::from_int(static_cast<int>(stop->to_int() & 0xFFFF))
+                                             : error::unknown);
+  }
   finish_with_error(error::ok);
 }
 

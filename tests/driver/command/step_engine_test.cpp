@@ -87,7 +87,7 @@ TEST_F(step_engine, steps_without_command_bytes) {
                                  {step::raw_command_alt, false, err::internal},
                                  {static_cast<step>(139), false, err::internal},
                                  {static_cast<step>(-1), false, err::internal},
-                                 {step::picture_parameters, false, err::not_supported}};
+                                 {step::sales_notice_begin, false, err::not_supported}};
   for (const auto& r : rows) {
     SCOPED_TRACE(step_code(r.which));
     outbox.events.clear();

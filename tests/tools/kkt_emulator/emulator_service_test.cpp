@@ -114,7 +114,7 @@ TEST_F(emulator_service, buffered_tasks_run_the_open_handshake) {
       {"C1 01 03 00 00 A4 31", "00 00 39 39 39 39 30 37 38 39 30 30 30 31 32 33 34 35"},
       {"C1 01 04 00 00 A4 3A", "00 00 04 04"},
       {"C1 01 05 00 00 9D", "00 00 01 02 00 40"},
-      {"C1 01 06 00 00 47", "55 6c"},  // not known yet: not supported
+      {"C1 01 06 00 00 F5", "55 6c"},  // not known: not supported
   };
   for (const auto& s : steps) {
     SCOPED_TRACE(s.request);

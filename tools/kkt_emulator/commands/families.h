@@ -12,10 +12,28 @@ namespace ts::kkt_emulator {
 void add_open_commands(command_table& table, const register_identity& identity = {});
 // The end of a file upload.
 void add_file_commands(command_table& table);
+// The status block, the mode and the register reads.
+void add_status_commands(command_table& table);
+// The key check, shift opening and closing, cash income and outcome.
+void add_shift_and_cash_commands(command_table& table);
+// Receipts, their positions in both layouts, taxes, payments, closing and cancelling.
+void add_receipt_commands(command_table& table);
+// Reports and document copies.
+void add_report_commands(command_table& table);
+// Text, barcodes, cuts, drawer, beeper, rasters and the picture memory.
+void add_printing_commands(command_table& table);
+// Clock, serial number, settings initialisation, reboot, marking module initialisation.
+void add_service_commands(command_table& table);
 
 inline void add_all_families(command_table& table) {
   add_open_commands(table);
   add_file_commands(table);
+  add_status_commands(table);
+  add_shift_and_cash_commands(table);
+  add_receipt_commands(table);
+  add_report_commands(table);
+  add_printing_commands(table);
+  add_service_commands(table);
 }
 
 }  // namespace ts::kkt_emulator

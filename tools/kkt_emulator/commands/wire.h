@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "kkt_emulator/frame_codec.h"
 
@@ -19,7 +20,16 @@ bytes error_answer(std::uint8_t error_byte);
 
 // Packed BCD, most significant digit first; false for a nibble above 9 or too few bytes.
 bool bcd_to_number(const bytes& digits, std::size_t from, std::size_t count, std::uint32_t& out);
+// The same for up to eighteen digits.
+bool bcd_to_number64(const bytes& digits, std::size_t from, std::size_t count, std::uint64_t& out);
 // The two low decimal digits of the value as one packed BCD byte.
 std::uint8_t bcd_byte(unsigned value);
+// The value as `count` packed BCD bytes, most significant first (higher digits dropped).
+void append_bcd(bytes& out, std::uint64_t value, std::size_t count);
+// Little-endian numbers.
+std::uint32_t read_le(const bytes& data, std::size_t from, std::size_t count);
+void append_le(bytes& out, std::uint64_t value, std::size_t count);
+// The value as a register amount text, 1234 kopecks as "12.34".
+std::string money_text(std::uint64_t kopecks);
 
 }  // namespace ts::kkt_emulator

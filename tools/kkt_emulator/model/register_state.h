@@ -13,6 +13,11 @@
 
 #include "kkt_emulator/frame_codec.h"
 #include "kkt_emulator/model/exchange.h"
+#include "kkt_emulator/model/fn_archive.h"
+#include "kkt_emulator/model/pictures.h"
+#include "kkt_emulator/model/receipt.h"
+#include "kkt_emulator/model/shift.h"
+#include "kkt_emulator/model/tape.h"
 
 namespace ts::kkt_emulator {
 
@@ -23,15 +28,30 @@ struct task_entry {
   bytes result;
 };
 
-// The register's own state, all the command families see. The families of later commands add
-// the shift, the receipt, counters by register number, FN documents, setting cells by
-// table/row/field and pictures here.
+// The register's own state, all the command families see: it outlives the connections.
 struct register_model {
-  int file_syncs = 0;             // register commands that took the uploads
-  std::vector<std::string> tape;  // printed lines, newest last
-  std::uint32_t password = 0;     // last login password (BCD decoded)
+  int file_syncs = 0;          // register commands that took the uploads
+  std::uint32_t password = 0;  // last login password (BCD decoded)
   bool logged_in = false;
   exchange_state exchange;  // the FN's exchange with its servers
+
+  register_clock clock;
+  std::string serial_number = "00106700123456";
+  shift_state shift;
+  receipt_state receipt;
+  register_counters counters;
+  fn_archive fn;
+  // Tags written outside a document (the cashier among them): the next document takes them.
+  std::vector<tlv> pending_tags;
+  picture_memory_state pictures;
+  line_settings line;
+  paper_tape tape;
+  std::vector<std::string> cliche = {"ООО \"ТЕССЕЛ-ТЕСТ\"", "г. Москва, ул. Тестовая, 1", "ИНН 7700000000"};
+  int reboots = 0;
+  int beeps = 0;
+  int drawer_openings = 0;
+  int settings_resets = 0;  // 71 and 6B
+  int mgm_inits = 0;
 };
 
 // One device of the service: the service layer's state and the register behind it.

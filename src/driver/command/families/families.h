@@ -4,14 +4,14 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "command/command_registry.h"
 #include "dictionary/step.h"
 
 namespace ts::driver {
 
-class command_registry;
 class command_engine;
-struct device_request;
 
 // Each family of commands adds its rows: its device commands and the pseudo-steps they queue.
 void add_connection_commands(command_registry& registry);
@@ -27,6 +27,7 @@ void add_setting_commands(command_registry& registry);
 void add_record_commands(command_registry& registry);
 void add_sales_notice_commands(command_registry& registry);
 void add_utility_commands(command_registry& registry);
+void add_picture_commands(command_registry& registry);
 
 // The one list of families.
 inline void add_all_families(command_registry& registry) {
@@ -43,7 +44,20 @@ inline void add_all_families(command_registry& registry) {
   add_record_commands(registry);
   add_sales_notice_commands(registry);
   add_utility_commands(registry);
+  add_picture_commands(registry);
 }
+
+// A command that waits as a plain device command and takes no register code but 0.
+command_row plain_command(command_type type, void (*queue)(command_engine&, const std::string&),
+                          bool (*result)(command_engine&) = nullptr);
+
+// An amount (factor 100) or a quantity (factor 1000) as `size` packed-BCD bytes appended to
+// `out`, halves rounded away from zero; false for a value without that form (negative,
+// non-finite or too wide for the field), with nothing appended.
+[[nodiscard]] bool append_scaled_bcd(double value, std::uint32_t factor, std::size_t size,
+                                     std::vector<std::uint8_t>& out);
+// A small number as `size` packed-BCD bytes; false when it has too many digits.
+[[nodiscard]] bool append_number_bcd(std::uint64_t value, std::size_t size, std::vector<std::uint8_t>& out);
 
 // A number as the serialized uint32 message that orders to the OFD actor carry.
 std::string uint32_value_text(std::uint32_t value);

@@ -1,9 +1,25 @@
 #include "codec/codec_readers.h"
+#include "codec/codec_writers.h"
+#include "codec/scale_and_round.h"
 #include "command/command_engine.h"
 #include "command/families/families.h"
 #include "tessel.pb.h"
 
 namespace ts::driver {
+
+bool append_scaled_bcd(double value, std::uint32_t factor, std::size_t size, std::vector<std::uint8_t>& out) {
+  std::uint64_t units = 0;
+  return codec::scale_and_round(value, factor, units) && codec::write_bcd(units, size, out);
+}
+
+bool append_number_bcd(std::uint64_t value, std::size_t size, std::vector<std::uint8_t>& out) {
+  return codec::write_bcd(value, size, out);
+}
+
+command_row plain_command(command_type type, void (*queue)(command_engine&, const std::string&),
+                          bool (*result)(command_engine&)) {
+  return command_row{type, wait_class::device_command, queue, result, {}, nullptr};
+}
 
 std::string uint32_value_text(std::uint32_t value) {
   protobuf::uint32_value m;

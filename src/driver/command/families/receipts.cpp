@@ -1,7 +1,11 @@
-// Receipts: opening one with its fiscal tags, the total's rounding, payment, closing and the
-// check whether the last document is closed. The commands are not run yet; their rows keep
-// their wait and result, and the pseudo-steps they queue are here.
+// Receipts: opening one with its fiscal tags, positions with their tags and marking data in
+// both firmware layouts, receipt tax, payment, the total's rounding, closing, cancelling and
+// the check whether the last document is closed. Amounts and quantities that have no register
+// form end the command before anything is sent.
+#include <QRegularExpression>
 #include <array>
+#include <cmath>
+#include <memory>
 
 #include "codec/codec_readers.h"
 #include "codec/codec_writers.h"
@@ -9,26 +13,302 @@
 #include "command/command_engine.h"
 #include "command/command_registry.h"
 #include "command/families/families.h"
+#include "fiscal/fiscal_tag_values.h"
+#include "fiscal/marking_code.h"
+#include "fiscal/product_code.h"
 #include "libkvit.h"
+#include "params/param_bytearray.h"
+#include "params/param_int.h"
 
 namespace ts::driver {
 
 namespace {
 
+constexpr bool no_reply = false;
+const std::vector<std::uint8_t> document_tag_prefix = {0x01, 0x01, 0x00};
+const std::vector<std::uint8_t> closing_tag_prefix = {0x03, 0x01, 0x00};
+
 // Tags written when a receipt opens, in writing order.
 constexpr std::array<int, 3> correction_receipt_tags = {1055, 1173, 1174};
 constexpr std::array<int, 21> receipt_tags = {1008, 1227, 1228, 1117, 1055, 1187, 1060, 1057, 1171, 1044, 1073,
                                               1005, 1016, 1026, 1075, 1074, 1084, 1192, 1256, 1270, 1261};
+// Tags of a position, in writing order.
+constexpr std::array<int, 9> position_tags = {1197, 1229, 1230, 1231, 1224, 1226, 1191, 1222, 1223};
+// The product-code tags that form tag 1163.
+constexpr std::array<int, 14> product_code_tags = {1300, 1301, 1302, 1303, 1304, 1307, 1308,
+                                                   1309, 1320, 1321, 1322, 1323, 1324, 1325};
+// Tags of the closing receipt.
+constexpr std::array<int, 10> closing_tags = {15000, 15001, 15003, 15004, 15005, 15010, 15011, 15012, 15013, 15014};
+
+// From firmware 1.2 build 40 on, a position travels in one request.
+constexpr std::int64_t one_request_positions_version = 10200040;
+
+bool require(command_engine& e, std::initializer_list<int> ids) {
+  for (const int id : ids) {
+    if (!e.params().has_input(id)) {
+      e.finish_with_error(error::no_required_param);
+      return false;
+    }
+  }
+  return true;
+}
+
+double input_double(const command_engine& e, int id) {
+  const params::param* p = e.params().input(id);
+  return p != nullptr ? p->to_double() : 0.0;
+}
+
+// Refuses what has no register form with the code, logging which field it was.
+bool refuse(command_engine& e, const char* field, error::value code) {
+  e.log(QStringLiteral("error %1 cannot be sent to the register").arg(QLatin1String(field)));
+  e.finish_with_error(code);
+  return false;
+}
+
+void queue_open_receipt(command_engine& e, const std::string&) {
+  if (!require(e, {LIBKVIT_PARAM_RECEIPT_TYPE})) return;
+  if (e.queue(step::status_read) && e.queue(step::register_read, {0x12, 0x00, 0x01}))
+    e.queue(step::receipt_open_check, {}, no_reply);
+}
+
+void queue_cancel_receipt(command_engine& e, const std::string&) { e.queue(step::receipt_cancel); }
+
+// --- REGISTRATION ---
+
+// Where the tags of one position go: a tag block sent with the position (new layout), or one
+// tag write each before it (old layout).
+struct position_tags_out {
+  bool old_layout = false;
+  std::vector<std::uint8_t> block;
+};
+
+// Writes every value of a tag the caller (or the command) set; false when the command ended.
+bool write_tag(command_engine& e, int tag, position_tags_out& out) {
+  if (out.old_layout) {
+    e.queue_tag_write(tag, document_tag_prefix);
+    return !e.params().has_output(LIBKVIT_PARAM_ERROR_CODE);
+  }
+  if (append_tag_tlv(e.params(), tag, out.block) == tag_tlv_result::invalid) {
+    e.log(QStringLiteral("error tag %1 has a value the register cannot take").arg(tag));
+    e.finish_with_error(error::invalid_param);
+    return false;
+  }
+  return true;
+}
+
+void add_tag_value(command_engine& e, int tag, std::shared_ptr<const params::param> value) {
+  e.params().append_tag(tag, std::move(value));
+}
+
+bool append_position_block(command_engine& e, std::vector<std::uint8_t>& block) {
+  parameter_store& p = e.params();
+  std::uint64_t flags = p.input_true(LIBKVIT_PARAM_CHECK_SUM) ? 0x00 : 0x02;
+  if (const params::param* v = p.input(LIBKVIT_PARAM_TAX_MODE)) flags |= v->to_int() << 2;
+  if (const params::param* v = p.input(LIBKVIT_PARAM_USE_ONLY_TAX_TYPE)) flags |= v->to_int() << 3;
+  if (const params::param* v = p.input(LIBKVIT_PARAM_COMMODITY_PIECE)) flags |= v->to_int() << 4;
+  codec::write_uint8(static_cast<std::uint8_t>(flags & 0xFF), block);
+
+  const double price = input_double(e, LIBKVIT_PARAM_PRICE);
+  const double quantity = input_double(e, LIBKVIT_PARAM_QUANTITY);
+  if (!append_scaled_bcd(price, 100, 7, block)) return refuse(e, "the price", error::invalid_param);
+  if (!append_scaled_bcd(quantity, 1000, 5, block)) return refuse(e, "the quantity", error::invalid_quantity);
+  const double sum =
+      p.has_input(LIBKVIT_PARAM_POSITION_SUM) ? input_double(e, LIBKVIT_PARAM_POSITION_SUM) : price * quantity;
+  if (!append_scaled_bcd(sum, 100, 7, block)) return refuse(e, "the position sum", error::invalid_param);
+  codec::write_uint8(tax_type_to_device(p.input(LIBKVIT_PARAM_TAX_TYPE)->to_int()), block);
+  if (!append_scaled_bcd(input_double(e, LIBKVIT_PARAM_TAX_SUM), 100, 7, block))
+    return refuse(e, "the tax sum", error::invalid_param);
+  const params::param* department = p.input(LIBKVIT_PARAM_DEPARTMENT);
+  if (!append_number_bcd(department != nullptr ? department->to_int() : 0, 1, block))
+    return refuse(e, "the department", error::invalid_param);
+  for (const int tag : {1212, 1214}) {
+    const auto it = p.input_tag_params.find(tag);
+    const std::uint64_t value = it != p.input_tag_params.end() && !it->second.empty() ? it->second.back()->to_int() : 0;
+    if (!append_number_bcd(value, 1, block))
+      return refuse(e, tag == 1212 ? "tag 1212" : "tag 1214", error::invalid_param);
+  }
+  // A positive discount goes with sign 00; anything else is sent negated with sign 01.
+  const params::param* discount = p.input(LIBKVIT_PARAM_INFO_DISCOUNT_SUM);
+  const double d = discount != nullptr ? discount->to_double() : 0.0;
+  const bool positive = discount != nullptr && d > 0;
+  codec::write_uint8(positive ? 0x00 : 0x01, block);
+  if (!append_scaled_bcd(positive ? d : (d == 0 ? 0.0 : -d), 100, 7, block))
+    return refuse(e, "the discount", error::invalid_param);
+  codec::write_uint8(0x00, block);
+  codec::write_uint8(0x00, block);
+  codec::write_text(p.input(LIBKVIT_PARAM_COMMODITY_NAME)->to_string(), block);
+  return true;
+}
+
+// Tag 1163 from the product-code tags; always written, empty when none was set.
+bool write_product_code(command_engine& e, position_tags_out& out) {
+  std::vector<std::uint8_t> product;
+  for (const int tag : product_code_tags) {
+    const auto it = e.params().input_tag_params.find(tag);
+    if (it == e.params().input_tag_params.end()) continue;
+    if (it->second.size() > 1) {
+      e.log(QStringLiteral("error product code tag %1 set more than once").arg(tag));
+      e.finish_with_error(error::fiscal_property_write);
+      return false;
+    }
+    QString text = it->second.front()->to_string();
+    const QByteArray utf8 = text.toUtf8();
+    const std::vector<std::uint8_t> code(utf8.begin(), utf8.end());
+    QString id;
+    if ((tag == 1308 && parse_egais2(code, id)) || (tag == 1309 && parse_egais3(code, id))) text = id;
+    std::vector<std::uint8_t> encoded;
+    codec::write_text(text, encoded);
+    if (!append_tlv(product, static_cast<std::uint16_t>(tag), encoded))
+      return refuse(e, "a product code", error::invalid_param);
+  }
+  add_tag_value(e, 1163, std::make_shared<params::param_bytearray>(std::move(product)));
+  return write_tag(e, 1163, out) && write_tag(e, 1260, out);
+}
+
+// Tag 1291 from a fractional quantity "n/d", integers 0 < n < d.
+bool write_fractional_quantity(command_engine& e, position_tags_out& out) {
+  const params::param* fraction = e.params().input(LIBKVIT_PARAM_MARKING_FRACTIONAL_QUANTITY);
+  if (fraction == nullptr) return true;
+  const QString text = fraction->to_string();
+  static const QRegularExpression form(QStringLiteral("^([0-9]{1,18})/([0-9]{1,18})$"));
+  const QRegularExpressionMatch match = form.match(text);
+  const std::uint64_t n = match.hasMatch() ? match.captured(1).toULongLong() : 0;
+  const std::uint64_t d = match.hasMatch() ? match.captured(2).toULongLong() : 0;
+  if (n == 0 || d == 0 || n >= d) return refuse(e, "the fractional quantity", error::invalid_quantity);
+  std::vector<std::uint8_t> block;
+  std::vector<std::uint8_t> value;
+  codec::write_text(text, value);
+  (void)append_tlv(block, 1292, value);  // at most 37 characters
+  value.clear();
+  codec::write_vln(n, value);
+  (void)append_tlv(block, 1293, value);
+  value.clear();
+  codec::write_vln(d, value);
+  (void)append_tlv(block, 1294, value);
+  add_tag_value(e, 1291, std::make_shared<params::param_bytearray>(std::move(block)));
+  return write_tag(e, 1291, out);
+}
+
+// The marking block of a code the caller has validated, or tag 1162 parsed from a code that
+// was not; false when the command ended.
+bool marking_data(command_engine& e, position_tags_out& out, std::vector<std::uint8_t>& marking) {
+  const parameter_store& p = e.params();
+  const params::param* code = p.input(LIBKVIT_PARAM_MARKING_CODE);
+  const params::param* type = p.input(LIBKVIT_PARAM_MARKING_CODE_TYPE);
+  const params::param* mode = p.input(LIBKVIT_PARAM_MARKING_PROCESSING_MODE);
+  const params::param* status = p.input(LIBKVIT_PARAM_MARKING_CODE_STATUS);
+  const params::param* online = p.input(LIBKVIT_PARAM_MARKING_CODE_ONLINE_VALIDATION_RESULT);
+  if (code != nullptr && mode != nullptr && status != nullptr && online != nullptr) {
+    const std::uint64_t code_type = type != nullptr ? type->to_int() : LIBKVIT_MCT12_AUTO;
+    const QByteArray utf8 = code->to_string().toUtf8();
+    if (utf8.size() > 0xFFFF) return refuse(e, "the marking code", error::invalid_param);
+    codec::write_uint8(code_type == LIBKVIT_MCT12_AUTO ? 0x01 : 0x00, marking);
+    codec::write_uint8(static_cast<std::uint8_t>(code_type & 0xFF), marking);
+    codec::write_uint8(static_cast<std::uint8_t>(mode->to_int() & 0xFF), marking);
+    codec::write_uint8(static_cast<std::uint8_t>(status->to_int() & 0xFF), marking);
+    codec::write_uint8(static_cast<std::uint8_t>(online->to_int() & 0xFF), marking);
+    codec::write_uint16_le(static_cast<std::uint16_t>(utf8.size()), marking);
+    codec::write_string(std::string(utf8.constData(), static_cast<std::size_t>(utf8.size())), marking);
+    return true;
+  }
+  if (code == nullptr || type == nullptr) return true;
+  const error::value parsed = parse_marking_code_value(e.params());
+  if (parsed != error::ok) {
+    e.finish_with_error(parsed);
+    return false;
+  }
+  add_tag_value(e, 1162, std::make_shared<params::param_bytearray>(e.params().output(1162)->to_bytearray()));
+  return write_tag(e, 1162, out);
+}
+
+void queue_registration(command_engine& e, const std::string&) {
+  if (!require(e, {LIBKVIT_PARAM_COMMODITY_NAME, LIBKVIT_PARAM_PRICE, LIBKVIT_PARAM_QUANTITY, LIBKVIT_PARAM_TAX_TYPE}))
+    return;
+  position_tags_out tags;
+  tags.old_layout = e.firmware_version() < one_request_positions_version;
+  std::vector<std::uint8_t> position;
+  if (!append_position_block(e, position)) return;
+  if (tags.old_layout && !e.queue(step::position_begin)) return;
+  for (const int tag : position_tags)
+    if (!write_tag(e, tag, tags)) return;
+  const params::param* unit = e.params().input(LIBKVIT_PARAM_MEASUREMENT_UNIT);
+  add_tag_value(e, 2108, std::make_shared<params::param_int>(unit != nullptr ? unit->to_int() : 0));
+  if (!write_tag(e, 2108, tags) || !write_product_code(e, tags) || !write_fractional_quantity(e, tags)) return;
+  std::vector<std::uint8_t> marking;
+  if (!marking_data(e, tags, marking)) return;
+
+  if (tags.old_layout) {
+    if (!marking.empty() && !e.queue(step::marking_block_write, std::move(marking))) return;
+    e.queue(step::position_write, std::move(position));
+    return;
+  }
+  if (tags.block.size() > 0xFFFF) {
+    refuse(e, "the position's tags", error::invalid_param);
+    return;
+  }
+  std::vector<std::uint8_t> data;
+  codec::write_uint16_le(static_cast<std::uint16_t>(tags.block.size()), data);
+  codec::write_uint16_le(static_cast<std::uint16_t>(marking.size()), data);
+  codec::write_bytes(tags.block, data);
+  codec::write_bytes(marking, data);
+  codec::write_bytes(position, data);
+  e.queue(step::position_register, std::move(data));
+}
+
+// --- tax, payment, close, total ---
+
+void queue_receipt_tax(command_engine& e, const std::string&) {
+  if (!require(e, {LIBKVIT_PARAM_TAX_TYPE, LIBKVIT_PARAM_TAX_SUM})) return;
+  std::vector<std::uint8_t> data = {tax_type_to_device(e.params().input(LIBKVIT_PARAM_TAX_TYPE)->to_int())};
+  if (!append_scaled_bcd(input_double(e, LIBKVIT_PARAM_TAX_SUM), 100, 5, data)) {
+    refuse(e, "the tax sum", error::invalid_param);
+    return;
+  }
+  e.queue(step::receipt_tax, std::move(data));
+}
+
+void queue_payment(command_engine& e, const std::string&) {
+  if (!require(e, {LIBKVIT_PARAM_PAYMENT_TYPE, LIBKVIT_PARAM_PAYMENT_SUM})) return;
+  std::vector<std::uint8_t> data;
+  if (!append_number_bcd(e.params().input(LIBKVIT_PARAM_PAYMENT_TYPE)->to_int() + 1, 1, data)) {
+    refuse(e, "the payment type", error::invalid_param);
+    return;
+  }
+  if (!append_scaled_bcd(input_double(e, LIBKVIT_PARAM_PAYMENT_SUM), 100, 5, data)) {
+    refuse(e, "the payment sum", error::invalid_param);
+    return;
+  }
+  e.queue(step::payment, std::move(data));
+}
+
+void queue_close_receipt(command_engine& e, const std::string&) {
+  std::uint64_t type = 1;
+  if (const params::param* payment = e.params().input(LIBKVIT_PARAM_PAYMENT_TYPE)) type = payment->to_int() + 1;
+  if (type > 0xFF) {
+    refuse(e, "the payment type", error::invalid_param);
+    return;
+  }
+  for (const int tag : closing_tags) e.queue_tag_write(tag, closing_tag_prefix);
+  e.queue(step::receipt_close, {static_cast<std::uint8_t>(type), 0x00, 0x00, 0x00, 0x00, 0x00});
+}
+
+void queue_receipt_total(command_engine& e, const std::string&) {
+  if (!require(e, {LIBKVIT_PARAM_SUM})) return;
+  if (e.queue(step::register_read, {0x14, 0x00, 0x00})) e.queue(step::receipt_total_adjust, {}, no_reply);
+}
+
+void queue_check_document_closed(command_engine& e, const std::string&) {
+  if (e.queue(step::status_read)) e.queue(step::register_read, {0x3B, 0x00, 0x00});
+}
 
 std::optional<reply_source> receipt_open_tags(command_engine& e, const device_request&) {
   const params::param* type_param = e.params().input(LIBKVIT_PARAM_RECEIPT_TYPE);
   const auto receipt_type = static_cast<std::uint8_t>(type_param != nullptr ? type_param->to_int() : 0);
-  const std::vector<std::uint8_t> prefix = {0x01, 0x01, 0x00};
   const bool correction = receipt_type >= 7 && receipt_type <= 10;
   if (correction) {
-    for (const int tag : correction_receipt_tags) e.queue_tag_write(tag, prefix);
+    for (const int tag : correction_receipt_tags) e.queue_tag_write(tag, document_tag_prefix);
   } else {
-    for (const int tag : receipt_tags) e.queue_tag_write(tag, prefix);
+    for (const int tag : receipt_tags) e.queue_tag_write(tag, document_tag_prefix);
   }
   const std::uint8_t flags = e.params().input_true(LIBKVIT_PARAM_RECEIPT_ELECTRONICALLY) ? 0x04 : 0x00;
   e.queue(step::receipt_open, {flags, receipt_type});
@@ -93,12 +373,26 @@ bool close_receipt_result(command_engine& e) {
 }  // namespace
 
 void add_receipt_commands(command_registry& registry) {
-  registry.add(command_row{command_type::OPEN_RECEIPT, wait_class::fiscal_operation, nullptr, nullptr, {}, nullptr});
-  registry.add(command_row{
-      command_type::CHECK_DOCUMENT_CLOSED, wait_class::device_command, nullptr, document_closed_result, {}, nullptr});
-  registry.add(command_row{command_type::PAYMENT, wait_class::device_command, nullptr, payment_result, {}, nullptr});
   registry.add(
-      command_row{command_type::CLOSE_RECEIPT, wait_class::device_command, nullptr, close_receipt_result, {}, nullptr});
+      command_row{command_type::OPEN_RECEIPT, wait_class::fiscal_operation, queue_open_receipt, nullptr, {}, nullptr});
+  registry.add(command_row{
+      command_type::CANCEL_RECEIPT, wait_class::device_command, queue_cancel_receipt, nullptr, {}, nullptr});
+  registry.add(
+      command_row{command_type::REGISTRATION, wait_class::device_command, queue_registration, nullptr, {}, nullptr});
+  registry.add(
+      command_row{command_type::RECEIPT_TAX, wait_class::device_command, queue_receipt_tax, nullptr, {}, nullptr});
+  registry.add(
+      command_row{command_type::RECEIPT_TOTAL, wait_class::device_command, queue_receipt_total, nullptr, {}, nullptr});
+  registry.add(command_row{command_type::CHECK_DOCUMENT_CLOSED,
+                           wait_class::device_command,
+                           queue_check_document_closed,
+                           document_closed_result,
+                           {},
+                           nullptr});
+  registry.add(
+      command_row{command_type::PAYMENT, wait_class::device_command, queue_payment, payment_result, {}, nullptr});
+  registry.add(command_row{
+      command_type::CLOSE_RECEIPT, wait_class::device_command, queue_close_receipt, close_receipt_result, {}, nullptr});
   registry.add(pseudo_step_row{step::receipt_open_tags, receipt_open_tags});
   registry.add(pseudo_step_row{step::receipt_total_adjust, receipt_total_adjust});
 }

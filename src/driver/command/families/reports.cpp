@@ -1,4 +1,8 @@
-// Reports. The command is not run yet; its row keeps its wait and the text it reports.
+// Reports: the shift's closing (Z) and X reports, the OFD exchange status, copies of the last
+// document and of FN documents by number, the FN registrations, the register's information,
+// the OFD connection test (then the mode polled until the test is done) and the service
+// report. Each answers with the text it printed.
+#include "codec/codec_writers.h"
 #include "command/command_engine.h"
 #include "command/command_registry.h"
 #include "command/families/families.h"
@@ -8,32 +12,107 @@ namespace ts::driver {
 
 namespace {
 
+constexpr bool no_reply = false;
+// The OFD test runs on after its request is answered: the mode is read once it has had time.
+constexpr std::int64_t ofd_test_first_read_ms = 2000;
+
+// The document number of a report by number; false (the command ended) when it is missing or
+// does not fit its field.
+bool document_number(command_engine& e, std::uint64_t limit, std::uint64_t& number) {
+  const params::param* p = e.params().input(LIBKVIT_PARAM_DOCUMENT_NUMBER);
+  if (p == nullptr) {
+    e.finish_with_error(error::no_required_param);
+    return false;
+  }
+  number = p->to_int();
+  if (number > limit) {
+    e.log(QStringLiteral("error document number %1 does not fit the register's field").arg(number));
+    e.finish_with_error(error::invalid_param);
+    return false;
+  }
+  return true;
+}
+
+void queue_report(command_engine& e, const std::string&) {
+  const params::param* type = e.params().input(LIBKVIT_PARAM_REPORT_TYPE);
+  if (type == nullptr) {
+    e.finish_with_error(error::no_required_param);
+    return;
+  }
+  std::uint64_t number = 0;
+  switch (type->to_int()) {
+    case LIBKVIT_RT_CLOSE_SHIFT:
+      e.queue(step::shift_close,
+              {static_cast<std::uint8_t>(e.params().input_true(LIBKVIT_PARAM_REPORT_ELECTRONICALLY))});
+      return;
+    case LIBKVIT_RT_X:
+      e.queue(step::x_report, {0x01});
+      return;
+    case LIBKVIT_RT_LAST_DOCUMENT:
+      e.queue(step::last_document_print);
+      return;
+    case LIBKVIT_RT_OFD_EXCHANGE_STATUS:
+      e.queue(step::x_report, {0x09});
+      return;
+    case LIBKVIT_RT_KKT_INFO:
+      e.queue(step::report_print, {0x01, 0x01, 0x00});
+      return;
+    case LIBKVIT_RT_OFD_TEST:
+      if (e.queue(step::report_print, {0x01, 0x06, 0x00}) && e.queue(step::mode_read, {}, true, ofd_test_first_read_ms))
+        e.queue(step::mode_poll, {0x55, 0x00, 0x00}, no_reply);
+      return;
+    case LIBKVIT_RT_FN_DOC_BY_NUMBER: {
+      if (!document_number(e, 9999999999ull, number)) return;
+      std::vector<std::uint8_t> data;
+      (void)codec::write_bcd(number, 5, data);  // ten digits checked above
+      e.queue(step::document_print, std::move(data));
+      return;
+    }
+    case LIBKVIT_RT_FN_REGISTRATIONS:
+      e.queue(step::registrations_print);
+      return;
+    case LIBKVIT_RT_FN_ARCHIVE_DOC_BY_NUMBER: {
+      if (!document_number(e, 0xFFFFFFFFull, number)) return;
+      std::vector<std::uint8_t> data = {0x01, 0x1E};
+      codec::write_uint32_le(static_cast<std::uint32_t>(number), data);
+      e.queue(step::report_print, std::move(data));
+      return;
+    }
+    case 31:
+      e.queue(step::report_print, {0x01, 0x1F, 0x00});
+      return;
+    default:
+      e.finish_with_error(error::not_supported);
+      return;
+  }
+}
+
 bool report_result(command_engine& e) {
   const params::param* type = e.params().input(LIBKVIT_PARAM_REPORT_TYPE);
   if (type == nullptr) return true;
   switch (type->to_int()) {
-    case 0:
+    case LIBKVIT_RT_CLOSE_SHIFT:
       e.store_text(step::shift_close, 3);
       break;
-    case 1:
-    case 3:
+    case LIBKVIT_RT_X:
+    case LIBKVIT_RT_OFD_EXCHANGE_STATUS:
       e.store_text(step::x_report, 3);
       break;
-    case 2:
+    case LIBKVIT_RT_LAST_DOCUMENT:
       e.store_text(step::last_document_print, 3);
       break;
-    case 7:
+    case LIBKVIT_RT_FN_DOC_BY_NUMBER:
       e.store_text(step::document_print, 3);
       break;
-    case 12:
+    case LIBKVIT_RT_FN_REGISTRATIONS:
       e.store_text(step::registrations_print, 3);
       break;
-    case 5:
-    case 30:
+    case LIBKVIT_RT_KKT_INFO:
+    case LIBKVIT_RT_FN_ARCHIVE_DOC_BY_NUMBER:
     case 31:
       e.store_text(step::report_print, 3);
       break;
-    case 6:
+    case LIBKVIT_RT_OFD_TEST:
       e.store_text(step::report_print, 3);
       e.store_text(step::mode_read, 3);  // stored only when report_print gave no text
       break;
@@ -46,7 +125,7 @@ bool report_result(command_engine& e) {
 }  // namespace
 
 void add_report_commands(command_registry& registry) {
-  registry.add(command_row{command_type::REPORT, wait_class::report, nullptr, report_result, {}, nullptr});
+  registry.add(command_row{command_type::REPORT, wait_class::report, queue_report, report_result, {}, nullptr});
 }
 
 }  // namespace ts::driver

@@ -1,6 +1,5 @@
 // Shift and cash: opening a shift (with the key check of the marking module that may come
-// first), cash income and outcome. The commands are not run yet; their rows keep their wait
-// and result, and the pseudo-steps they queue are here.
+// first), cash income and outcome, and the cashier's login.
 #include "codec/codec_readers.h"
 #include "codec/codec_writers.h"
 #include "codec/scale_and_round.h"
@@ -187,6 +186,40 @@ std::optional<reply_source> cash_outcome_queue(command_engine& e, const device_r
   return std::nullopt;
 }
 
+// Reads the shift state and the receipt state, then the check pseudo-step continues. A sum
+// without a register form is refused before anything is sent.
+void queue_cash_command(command_engine& e, step check) {
+  const params::param* sum = e.params().input(LIBKVIT_PARAM_SUM);
+  if (sum == nullptr) {
+    e.finish_with_error(error::no_required_param);
+    return;
+  }
+  std::vector<std::uint8_t> probe;
+  if (!append_scaled_bcd(sum->to_double(), 100, 5, probe)) {
+    e.log(QStringLiteral("error the sum cannot be sent to the register"));
+    e.finish_with_error(error::invalid_param);
+    return;
+  }
+  if (e.queue(step::register_read, {0x12, 0x00, 0x01}) && e.queue(step::status_read)) e.queue(check, {}, no_reply);
+}
+
+void queue_cash_income(command_engine& e, const std::string&) { queue_cash_command(e, step::cash_income_check); }
+void queue_cash_outcome(command_engine& e, const std::string&) { queue_cash_command(e, step::cash_outcome_check); }
+
+void queue_open_shift(command_engine& e, const std::string&) {
+  if (e.queue(step::key_check, {0x00})) e.queue(step::key_check_result, {}, no_reply);
+}
+
+void queue_operator_login(command_engine& e, const std::string&) {
+  const std::vector<std::uint8_t> prefix = {0x01, 0x01, 0x00};
+  if (!e.params().has_tag(1021)) {
+    e.finish_with_error(error::no_required_param);
+    return;
+  }
+  e.queue_tag_write(1021, prefix);
+  e.queue_tag_write(1203, prefix);  // only when set
+}
+
 bool cash_income_result(command_engine& e) {
   e.store_text(step::cash_income, 3);
   return true;
@@ -205,12 +238,14 @@ bool open_shift_result(command_engine& e) {
 }  // namespace
 
 void add_shift_and_cash_commands(command_registry& registry) {
-  registry.add(
-      command_row{command_type::OPEN_SHIFT, wait_class::fiscal_operation, nullptr, open_shift_result, {}, nullptr});
-  registry.add(
-      command_row{command_type::CASH_INCOME, wait_class::fiscal_operation, nullptr, cash_income_result, {}, nullptr});
-  registry.add(
-      command_row{command_type::CASH_OUTCOME, wait_class::fiscal_operation, nullptr, cash_outcome_result, {}, nullptr});
+  registry.add(command_row{
+      command_type::OPEN_SHIFT, wait_class::fiscal_operation, queue_open_shift, open_shift_result, {}, nullptr});
+  registry.add(command_row{
+      command_type::CASH_INCOME, wait_class::fiscal_operation, queue_cash_income, cash_income_result, {}, nullptr});
+  registry.add(command_row{
+      command_type::CASH_OUTCOME, wait_class::fiscal_operation, queue_cash_outcome, cash_outcome_result, {}, nullptr});
+  registry.add(command_row{
+      command_type::OPERATOR_LOGIN, wait_class::device_command, queue_operator_login, nullptr, {}, nullptr});
   registry.add(pseudo_step_row{step::cash_income_check, cash_income_check});
   registry.add(pseudo_step_row{step::cash_outcome_check, cash_outcome_check});
   registry.add(pseudo_step_row{step::receipt_open_check, receipt_open_check});

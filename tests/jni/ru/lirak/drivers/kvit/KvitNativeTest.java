@@ -18,6 +18,7 @@ public final class KvitNativeTest {
   private static final int PARAM_BARCODE = 65576;
   private static final int PARAM_DATE_TIME = 65590;
   private static final int ERROR_NOT_SUPPORTED = 11;
+  private static final int ERROR_DEVICE_NOT_FOUND = 107;
   private static final int ERROR_INVALID_PARAM = 13;
 
   private static int failures = 0;
@@ -178,8 +179,8 @@ public final class KvitNativeTest {
     kvit.setParamDateTime(h, PARAM_DATE_TIME, null);
     checkEquals(ERROR_INVALID_PARAM, kvit.errorCode(h), "no date is refused");
     checkEquals(-1, kvit.beep(h), "the register cannot be reached yet");
-    checkEquals(ERROR_NOT_SUPPORTED, kvit.errorCode(h), "error 11");
-    checkEquals("Не поддерживается в данной версии(драйвера или ККТ)", kvit.errorDescription(h), "its description");
+    checkEquals(ERROR_DEVICE_NOT_FOUND, kvit.errorCode(h), "error 107");
+    checkEquals("Нет устройства, обрабатывающего данную команду", kvit.errorDescription(h), "its description");
     checkEquals("115200", kvit.getSingleSetting(h, "BaudRate"), "a default setting");
     check(kvit.getSettings(h).contains("\"IPAddress\""), "the settings");
     checkEquals(-1, kvit.setSettings(h, "{}"), "settings that do not validate");

@@ -1,0 +1,418 @@
+// The receipt, printing, picture and report families as register bytes: the position block in
+// both layouts, payments and closing, the total's rounding, the raster and picture-memory
+// requests from the line settings, and the report requests with their waits.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine_fixture.h"
+#include "libkvit.h"
+
+namespace {
+
+using ts::driver::command_type;
+using ts::test::hex;
+using ts::test::outbox_event;
+namespace err = ts::driver::error;
+
+class document_families : public ts::test::engine_fixture {
+ public:
+  // The tables of cases below set inputs through a reference to the fixture.
+  using engine_fixture::set_double;
+  using engine_fixture::set_int;
+  using engine_fixture::set_string;
+
+ protected:
+  void set_bytes(int id, const std::vector<std::uint8_t>& bytes) {
+    ts::protobuf::driver::param_bytearray_value m;
+    m.set_id(id);
+    m.set_value(std::string(bytes.begin(), bytes.end()));
+    run(command_type::SET_PARAM_BYTEARRAY, m);
+  }
+  void position(double price, double quantity) {
+    set_string(LIBKVIT_PARAM_COMMODITY_NAME, "AB");
+    set_double(LIBKVIT_PARAM_PRICE, price);
+    set_double(LIBKVIT_PARAM_QUANTITY, quantity);
+    set_int(LIBKVIT_PARAM_TAX_TYPE, LIBKVIT_TAX_VAT20);
+  }
+  // Answers every awaited request with success and no data.
+  void answer_all() {
+    while (outbox.awaiting() && engine.running()) answer("00 00");
+  }
+  // The print line: 36 characters in font 2, 432 dots.
+  void answer_line_settings(const std::string& characters = "36", const std::string& font = "02") {
+    answer("00 00 " + characters);
+    answer("00 00 " + font);
+  }
+};
+
+// flags, price BCD7, quantity BCD5, sum BCD7, tax, tax sum BCD7, department, 1212, 1214,
+// discount sign, discount BCD7, 00 00, name.
+const char* const bread_block =
+    "02 00 00 00 00 00 45 50 00 00 00 20 00 00 00 00 00 00 91 00 01 00 00 00 00 00 00 00 00 00 00 01 00 00 00 00 00 "
+    "00 00 00 00 41 42";
+
+TEST_F(document_families, a_position_goes_in_one_request_from_the_new_firmware_on) {
+  engine.set_firmware_version(10200040);
+  position(45.50, 2);
+  run(command_type::REGISTRATION);
+  const auto sent = outbox.sent();
+  ASSERT_EQ(sent.size(), 1u);
+  const auto& r = sent[0];
+  ASSERT_GE(r.size(), 5u);
+  EXPECT_EQ(r[0], 0xE7);
+  const std::size_t tags = r[1] | (r[2] << 8);
+  EXPECT_EQ(r[3] | (r[4] << 8), 0) << "no marking block";
+  ASSERT_EQ(r.size(), 5 + tags + hex(bread_block).size());
+  EXPECT_EQ(std::vector<std::uint8_t>(r.begin() + 5 + static_cast<std::ptrdiff_t>(tags), r.end()), hex(bread_block));
+  answer("00 00");
+  EXPECT_EQ(result(), err::ok);
+}
+
+TEST_F(document_families, a_position_goes_in_pieces_before_it_and_the_block_is_the_same) {
+  engine.set_firmware_version(10200039);
+  position(45.50, 2);
+  run(command_type::REGISTRATION);
+  answer_all();
+  EXPECT_EQ(result(), err::ok);
+  const auto sent = outbox.sent();
+  ASSERT_GE(sent.size(), 2u);
+  EXPECT_EQ(sent.front(), hex("EA 00 01 00"));
+  for (std::size_t i = 1; i + 1 < sent.size(); ++i) EXPECT_EQ(sent[i][0], 0xE8) << "tag writes between";
+  EXPECT_EQ(sent.back(), hex(std::string("EB ") + bread_block));
+}
+
+TEST_F(document_families, money_fields_round_halves_away_from_zero_and_the_discount_keeps_its_sign) {
+  engine.set_firmware_version(10200040);
+  struct row {
+    double price, quantity, discount;
+    const char* price_bcd;
+    const char* quantity_bcd;
+    const char* sum_bcd;
+    const char* discount_part;
+  };
+  const row rows[] = {
+      {0.005, 1, 0, "00 00 00 00 00 00 01", "00 00 00 10 00", "00 00 00 00 00 00 01", "01 00 00 00 00 00 00 00"},
+      {99999999.99, 0.001, 5, "00 00 99 99 99 99 99", "00 00 00 00 01", "00 00 00 10 00 00 00",
+       "00 00 00 00 00 00 05 00"},
+      {10, 1.5, -2.5, "00 00 00 00 00 10 00", "00 00 00 15 00", "00 00 00 00 00 15 00", "01 00 00 00 00 00 02 50"},
+  };
+  for (const row& c : rows) {
+    SCOPED_TRACE(c.price);
+    outbox.events.clear();
+    position(c.price, c.quantity);
+    if (c.discount != 0) set_double(LIBKVIT_PARAM_INFO_DISCOUNT_SUM, c.discount);
+    run(command_type::REGISTRATION);
+    ASSERT_EQ(outbox.sent().size(), 1u);
+    const auto r = outbox.sent()[0];
+    const std::size_t from = 5 + (r[1] | (r[2] << 8));
+    const std::vector<std::uint8_t> block(r.begin() + static_cast<std::ptrdiff_t>(from), r.end());
+    EXPECT_EQ(std::vector<std::uint8_t>(block.begin() + 1, block.begin() + 8), hex(c.price_bcd));
+    EXPECT_EQ(std::vector<std::uint8_t>(block.begin() + 8, block.begin() + 13), hex(c.quantity_bcd));
+    EXPECT_EQ(std::vector<std::uint8_t>(block.begin() + 13, block.begin() + 20), hex(c.sum_bcd));
+    EXPECT_EQ(std::vector<std::uint8_t>(block.begin() + 31, block.begin() + 39), hex(c.discount_part));
+    answer("00 00");
+  }
+}
+
+TEST_F(document_families, payment_tax_close_and_cancel_requests) {
+  struct row {
+    void (*prepare)(document_families&);
+    command_type command;
+    const char* last_request;
+  };
+  const row rows[] = {
+      {[](document_families& f) {
+         f.set_int(LIBKVIT_PARAM_PAYMENT_TYPE, LIBKVIT_PT_ELECTRONICALLY);
+         f.set_double(LIBKVIT_PARAM_PAYMENT_SUM, 1234.56);
+       },
+       command_type::PAYMENT, "99 00 02 00 00 12 34 56"},
+      {[](document_families& f) {
+         f.set_int(LIBKVIT_PARAM_TAX_TYPE, LIBKVIT_TAX_VAT10);
+         f.set_double(LIBKVIT_PARAM_TAX_SUM, 10.01);
+       },
+       command_type::RECEIPT_TAX, "B8 00 00 02 00 00 00 10 01"},
+      {[](document_families&) {}, command_type::CLOSE_RECEIPT, "4A 00 01 00 00 00 00 00"},
+      {[](document_families& f) { f.set_int(LIBKVIT_PARAM_PAYMENT_TYPE, LIBKVIT_PT_OTHER); },
+       command_type::CLOSE_RECEIPT, "4A 00 05 00 00 00 00 00"},
+      {[](document_families&) {}, command_type::CANCEL_RECEIPT, "59"},
+  };
+  for (const row& c : rows) {
+    outbox.events.clear();
+    c.prepare(*this);
+    run(c.command);
+    answer_all();
+    ASSERT_FALSE(outbox.sent().empty());
+    EXPECT_EQ(outbox.sent().back(), hex(c.last_request));
+  }
+}
+
+TEST_F(document_families, the_payment_answer_gives_the_remainder_and_the_change) {
+  set_int(LIBKVIT_PARAM_PAYMENT_TYPE, LIBKVIT_PT_CASH);
+  set_double(LIBKVIT_PARAM_PAYMENT_SUM, 100);
+  run(command_type::PAYMENT);
+  answer("00 00 00 00 00 00 00 00 00 00 12 34");
+  EXPECT_EQ(result(), err::ok);
+  EXPECT_DOUBLE_EQ(engine.params().output(LIBKVIT_PARAM_REMAINDER)->to_double(), 0);
+  EXPECT_DOUBLE_EQ(engine.params().output(LIBKVIT_PARAM_CHANGE)->to_double(), 12.34);
+
+  // An answer too short for its layout.
+  set_int(LIBKVIT_PARAM_PAYMENT_TYPE, LIBKVIT_PT_CASH);
+  set_double(LIBKVIT_PARAM_PAYMENT_SUM, 100);
+  run(command_type::PAYMENT);
+  answer("00 00 00 00");
+  EXPECT_EQ(result(), err::value(15));
+}
+
+TEST_F(document_families, the_total_is_rounded_by_a_discount_below_one_rouble_only) {
+  struct row {
+    double wanted;
+    const char* total;
+    bool discount;
+    const char* request;
+  };
+  const row rows[] = {
+      {100.00, "00 00 01 00 45", true, "43 00 00 01 00 00 00 00 00 45"},
+      {100.00, "00 00 01 00 00", false, ""},
+      {99.00, "00 00 01 00 00", false, ""},  // a whole rouble is no rounding
+  };
+  for (const row& c : rows) {
+    outbox.events.clear();
+    set_double(LIBKVIT_PARAM_SUM, c.wanted);
+    run(command_type::RECEIPT_TOTAL);
+    answer(std::string("00 00 ") + c.total + " 00 00 00 00 00 00 00 00 00 00");
+    answer_all();
+    const auto sent = outbox.sent();
+    if (c.discount) {
+      ASSERT_EQ(sent.size(), 2u);
+      EXPECT_EQ(sent[1], hex(c.request));
+    } else {
+      EXPECT_EQ(sent.size(), 1u);
+    }
+  }
+}
+
+TEST_F(document_families, text_barcode_cut_and_drawer_requests) {
+  struct row {
+    void (*prepare)(document_families&);
+    command_type command;
+    const char* request;
+  };
+  const row rows[] = {
+      {[](document_families& f) {
+         f.set_string(LIBKVIT_PARAM_TEXT, "AB");
+         f.set_int(LIBKVIT_PARAM_ALIGNMENT, LIBKVIT_ALIGNMENT_RIGHT);
+       },
+       command_type::PRINT_TEXT, "4C 02 41 42"},
+      {[](document_families&) {}, command_type::LINE_FEED, "4C 00 20"},
+      {[](document_families&) {}, command_type::CUT, "75 00"},
+      {[](document_families&) {}, command_type::PRINT_CLICHE, "6C"},
+  };
+  for (const row& c : rows) {
+    outbox.events.clear();
+    c.prepare(*this);
+    run(c.command);
+    ASSERT_EQ(outbox.sent().size(), 1u);
+    EXPECT_EQ(outbox.sent()[0], hex(c.request));
+    answer_all();
+    EXPECT_EQ(result(), err::ok);
+  }
+}
+
+TEST_F(document_families, a_pixel_buffer_prints_centred_as_one_raster_chunk) {
+  // 384 dots, ten rows, on a 432-dot line: 24 dots to the left.
+  std::vector<std::uint8_t> pixels(384 * 10, 0);
+  for (std::size_t x = 0; x < 384; x += 2) pixels[x] = 1;
+  set_bytes(LIBKVIT_PARAM_PIXEL_BUFFER, pixels);
+  set_int(LIBKVIT_PARAM_WIDTH, 384);
+  set_int(LIBKVIT_PARAM_ALIGNMENT, LIBKVIT_ALIGNMENT_CENTER);
+  run(command_type::PRINT_PIXEL_BUFFER);
+  answer_line_settings();
+  const auto sent = outbox.sent();
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[0], hex("46 02 00 01 37"));
+  EXPECT_EQ(sent[1], hex("46 02 00 01 20"));
+  const auto& raster = sent[2];
+  ASSERT_EQ(raster.size(), 6u + 10 * 48);
+  EXPECT_EQ(std::vector<std::uint8_t>(raster.begin(), raster.begin() + 6), hex("8E 03 00 30 00 18"));
+  EXPECT_EQ(raster[6], 0xAA) << "pixel 0 in bit 7";
+  EXPECT_EQ(raster[6 + 48], 0x00) << "the second row is blank";
+  answer_all();
+  EXPECT_EQ(result(), err::ok);
+}
+
+TEST_F(document_families, a_long_picture_goes_in_chunks_of_about_sixteen_kilobytes) {
+  set_bytes(LIBKVIT_PARAM_PIXEL_BUFFER, std::vector<std::uint8_t>(576 * 2000, 1));
+  set_int(LIBKVIT_PARAM_WIDTH, 576);
+  run(command_type::PRINT_PIXEL_BUFFER);
+  answer_line_settings("48", "02");
+  std::vector<std::size_t> sizes;
+  while (outbox.awaiting() && engine.running()) {
+    sizes.push_back(outbox.sent().back().size());
+    answer("00 00");
+  }
+  // Eight chunks of the header and 228 rows, then the last 176 rows.
+  ASSERT_EQ(sizes.size(), 9u);
+  for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(sizes[i], 1u + 16421) << i;
+  EXPECT_EQ(sizes[8], 1u + 5 + 176 * 72);
+  EXPECT_EQ(result(), err::ok);
+}
+
+TEST_F(document_families, a_picture_is_uploaded_row_by_row_and_printed_by_number_at_its_offset) {
+  set_bytes(LIBKVIT_PARAM_PIXEL_BUFFER, std::vector<std::uint8_t>(100 * 50, 1));
+  set_int(LIBKVIT_PARAM_WIDTH, 100);
+  set_int(LIBKVIT_PARAM_LEFT_MARGIN, 13);  // no part of an upload
+  run(command_type::UPLOAD_PIXEL_BUFFER_MEMORY);
+  answer_line_settings();
+  for (int i = 0; i < 50; ++i) answer("00 00");
+  answer("00 00 07");  // the picture's number
+  EXPECT_EQ(result(), err::ok);
+  const auto sent = outbox.sent();
+  ASSERT_EQ(sent.size(), 2u + 50 + 1);
+  for (std::size_t i = 2; i < 52; ++i) ASSERT_EQ(sent[i].size(), 1u + 13) << i;
+  EXPECT_EQ(sent[2][0], 0x8B);
+  EXPECT_EQ(sent[2][13], 0xF0) << "bits after the last pixel are 0";
+  EXPECT_EQ(sent.back(), hex("9E"));
+  EXPECT_EQ(engine.params().output(LIBKVIT_PARAM_PICTURE_NUMBER)->to_int(), 7u);
+
+  struct row {
+    int margin;
+    int alignment;
+    const char* request;
+  };
+  const row rows[] = {
+      {13, LIBKVIT_ALIGNMENT_LEFT, "8D 01 07 00 0D"},     // no cut to whole bytes here
+      {0, LIBKVIT_ALIGNMENT_RIGHT, "8D 01 07 01 48"},     // 432 - 104
+      {8, LIBKVIT_ALIGNMENT_CENTER, "8D 01 07 00 A8"},    // 8 + (424 - 104) / 2
+      {500, LIBKVIT_ALIGNMENT_CENTER, "8D 01 07 01 F4"},  // beyond the line: no extra offset
+  };
+  for (const row& c : rows) {
+    SCOPED_TRACE(c.request);
+    outbox.events.clear();
+    set_int(LIBKVIT_PARAM_PICTURE_NUMBER, 7);
+    set_int(LIBKVIT_PARAM_LEFT_MARGIN, c.margin);
+    set_int(LIBKVIT_PARAM_ALIGNMENT, c.alignment);
+    run(command_type::PRINT_PICTURE_BY_NUMBER);
+    answer_line_settings();
+    ASSERT_EQ(outbox.sent().back(), hex("90 07"));
+    answer("00 00 0D 00 32");  // 13 bytes, 50 rows
+    ASSERT_EQ(outbox.sent().back(), hex(c.request));
+    answer("00 00");
+    EXPECT_EQ(result(), err::ok);
+  }
+}
+
+TEST_F(document_families, a_download_reads_every_row_and_a_short_row_ends_with_15) {
+  set_int(LIBKVIT_PARAM_PICTURE_NUMBER, 3);
+  run(command_type::DOWNLOAD_PIXEL_BUFFER);
+  ASSERT_EQ(outbox.sent().back(), hex("90 03"));
+  answer("00 00 01 00 02");
+  answer("00 00 81");
+  answer("00 00 7E");
+  EXPECT_EQ(result(), err::ok);
+  EXPECT_EQ(outbox.sent().size(), 3u);
+  EXPECT_EQ(outbox.sent()[1], hex("86"));
+  EXPECT_EQ(engine.params().output(LIBKVIT_PARAM_WIDTH)->to_int(), 8u);
+  EXPECT_EQ(engine.params().output(LIBKVIT_PARAM_HEIGHT)->to_int(), 2u);
+  EXPECT_EQ(engine.params().output(LIBKVIT_PARAM_PIXEL_BUFFER)->to_bytearray(),
+            hex("FF 00 00 00 00 00 00 FF 00 FF FF FF FF FF FF 00"));
+
+  outbox.events.clear();
+  set_int(LIBKVIT_PARAM_PICTURE_NUMBER, 3);
+  run(command_type::DOWNLOAD_PIXEL_BUFFER);
+  answer("00 00 02 00 01");
+  answer("00 00 81");  // one byte of two
+  EXPECT_EQ(result(), err::value(15));
+
+  outbox.events.clear();
+  set_int(LIBKVIT_PARAM_PICTURE_NUMBER, 3);
+  run(command_type::DOWNLOAD_PIXEL_BUFFER);
+  answer("00 00 02");  // no row count
+  EXPECT_EQ(result(), err::value(15));
+  EXPECT_EQ(outbox.sent().size(), 1u);
+}
+
+TEST_F(document_families, a_pixel_buffer_the_printer_cannot_take_sends_nothing) {
+  struct row {
+    std::size_t bytes;
+    int width;
+    int repeat;
+    err::value expected;
+  };
+  const row rows[] = {
+      {10, 4, 1, err::picture_too_big},  // not whole rows
+      {10, 0, 1, err::invalid_param},
+      {16, 4, 0x7FFFFFFF, err::picture_too_big},  // repeated beyond what memory should hold
+  };
+  for (const row& c : rows) {
+    outbox.events.clear();
+    set_bytes(LIBKVIT_PARAM_PIXEL_BUFFER, std::vector<std::uint8_t>(c.bytes, 1));
+    set_int(LIBKVIT_PARAM_WIDTH, static_cast<std::uint32_t>(c.width));
+    set_int(LIBKVIT_PARAM_REPEAT_NUMBER, static_cast<std::uint32_t>(c.repeat));
+    run(command_type::PRINT_PIXEL_BUFFER);
+    EXPECT_EQ(result(), c.expected);
+    EXPECT_TRUE(outbox.sent().empty());
+  }
+}
+
+TEST_F(document_families, report_requests_by_type) {
+  struct row {
+    int type;
+    int document;  // -1: none
+    std::vector<std::string> requests;
+  };
+  const std::vector<row> rows = {
+      {LIBKVIT_RT_X, -1, {"67 01"}},
+      {LIBKVIT_RT_OFD_EXCHANGE_STATUS, -1, {"67 09"}},
+      {LIBKVIT_RT_LAST_DOCUMENT, -1, {"95"}},
+      {LIBKVIT_RT_FN_DOC_BY_NUMBER, 12, {"AB 00 00 00 00 12"}},
+      {LIBKVIT_RT_FN_REGISTRATIONS, -1, {"A8"}},
+      {LIBKVIT_RT_KKT_INFO, -1, {"82 01 01 00"}},
+      {LIBKVIT_RT_FN_ARCHIVE_DOC_BY_NUMBER, 0x01020304, {"82 01 1E 04 03 02 01"}},
+      {31, -1, {"82 01 1F 00"}},
+  };
+  for (const row& c : rows) {
+    SCOPED_TRACE(c.type);
+    outbox.events.clear();
+    set_int(LIBKVIT_PARAM_REPORT_TYPE, static_cast<std::uint32_t>(c.type));
+    if (c.document >= 0) set_int(LIBKVIT_PARAM_DOCUMENT_NUMBER, static_cast<std::uint32_t>(c.document));
+    run(command_type::REPORT);
+    answer_all();
+    EXPECT_EQ(result(), err::ok);
+    std::vector<std::string> sent;
+    for (const auto& r : outbox.sent()) sent.push_back(ts::test::to_hex(r));
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back(), ts::test::to_hex(hex(c.requests.back())));
+  }
+}
+
+TEST_F(document_families, the_ofd_test_waits_before_its_first_poll) {
+  set_int(LIBKVIT_PARAM_REPORT_TYPE, LIBKVIT_RT_OFD_TEST);
+  run(command_type::REPORT);
+  const auto first = outbox.of(outbox_event::device_bytes);
+  ASSERT_FALSE(first.empty());
+  answer_all();
+  bool delayed = false;
+  for (const auto& e : outbox.of(outbox_event::device_bytes)) delayed = delayed || e.delay_ms == 2000;
+  EXPECT_TRUE(delayed);
+  EXPECT_EQ(result(), err::ok);
+}
+
+TEST_F(document_families, unknown_report_types_and_missing_numbers_send_nothing) {
+  for (const int type : {LIBKVIT_RT_QUANTITY, LIBKVIT_RT_KKT_DEMO, 99}) {
+    outbox.events.clear();
+    set_int(LIBKVIT_PARAM_REPORT_TYPE, static_cast<std::uint32_t>(type));
+    run(command_type::REPORT);
+    EXPECT_EQ(result(), err::not_supported) << type;
+    EXPECT_TRUE(outbox.sent().empty());
+  }
+  outbox.events.clear();
+  set_int(LIBKVIT_PARAM_REPORT_TYPE, LIBKVIT_RT_FN_DOC_BY_NUMBER);
+  run(command_type::REPORT);
+  EXPECT_EQ(result(), err::no_required_param);
+  EXPECT_TRUE(outbox.sent().empty());
+}
+
+}  // namespace

@@ -1,0 +1,333 @@
+// Printing outside receipts, reports, pictures and the service commands through the exported
+// interface on the emulated register: what lands on its tape, in its FN and its picture memory,
+// and the driver's refusals that send nothing.
+#include <png.h>
+
+#include <boost/gil.hpp>
+#include <boost/gil/extension/io/bmp.hpp>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "register_session.h"
+
+namespace {
+
+namespace gil = boost::gil;
+namespace doc = ts::kkt_emulator::fn_document_type;
+
+// A picture `width` dots wide: black stripes of two rows over white, so that every row alternates.
+gil::rgb8_image_t striped(std::ptrdiff_t width, std::ptrdiff_t height) {
+  gil::rgb8_image_t image(width, height);
+  auto v = gil::view(image);
+  for (std::ptrdiff_t y = 0; y < height; ++y)
+    for (std::ptrdiff_t x = 0; x < width; ++x)
+      v(x, y) = (y / 2) % 2 == 0 ? gil::rgb8_pixel_t(0, 0, 0) : gil::rgb8_pixel_t(255, 255, 255);
+  return image;
+}
+
+void write_png(const std::filesystem::path& path, const gil::rgb8_image_t& image) {
+  png_image out{};
+  out.version = PNG_IMAGE_VERSION;
+  out.width = static_cast<png_uint_32>(image.width());
+  out.height = static_cast<png_uint_32>(image.height());
+  out.format = PNG_FORMAT_RGB;
+  std::vector<std::uint8_t> pixels;
+  for (const auto& px : gil::const_view(image)) {
+    pixels.push_back(gil::at_c<0>(px));
+    pixels.push_back(gil::at_c<1>(px));
+    pixels.push_back(gil::at_c<2>(px));
+  }
+  ASSERT_NE(png_image_write_to_file(&out, path.c_str(), 0, pixels.data(), 0, nullptr), 0);
+}
+
+class documents : public ts::test::register_session {
+ protected:
+  void SetUp() override {
+    register_session::SetUp();
+    start();
+  }
+  std::vector<std::string> tape() const { return device().tape.lines(); }
+  std::string last_line() const {
+    const auto lines = tape();
+    return lines.empty() ? std::string() : lines.back();
+  }
+  ts::test::temp_dir files_;
+};
+
+TEST_F(documents, text_cliche_barcodes_cut_feed_drawer_and_beep_reach_the_register) {
+  set_str(LIBKVIT_PARAM_TEXT, "Спасибо за покупку");
+  ASSERT_EQ(code(libkvit_print_text(handle_)), 0) << why();
+  EXPECT_EQ(last_line(), "Спасибо за покупку");
+  set_str(LIBKVIT_PARAM_TEXT, "КРУПНО");
+  set_bool(LIBKVIT_PARAM_FONT_DOUBLE_WIDTH, true);
+  ASSERT_EQ(code(libkvit_print_text(handle_)), 0) << why();
+  EXPECT_EQ(last_line(), "КРУПНО");
+
+  ASSERT_EQ(code(libkvit_print_cliche(handle_)), 0) << why();
+  EXPECT_EQ(last_line(), device().cliche.back());
+
+  set_str(LIBKVIT_PARAM_BARCODE, "4607012345677");
+  set_int(LIBKVIT_PARAM_BARCODE_TYPE, LIBKVIT_BT_EAN_13);
+  ASSERT_EQ(code(libkvit_print_barcode(handle_)), 0) << why();
+  EXPECT_EQ(last_line(), "[EAN13:4607012345677]");
+  set_str(LIBKVIT_PARAM_BARCODE, "https://127.0.0.1/чек?n=1");
+  set_int(LIBKVIT_PARAM_BARCODE_TYPE, LIBKVIT_BT_QR);
+  ASSERT_EQ(code(libkvit_print_barcode(handle_)), 0) << why();
+  EXPECT_EQ(last_line(), "[QR:https://127.0.0.1/чек?n=1]");
+
+  // Another barcode type is the driver's refusal.
+  const std::size_t before = register_commands().size();
+  set_str(LIBKVIT_PARAM_BARCODE, "12345");
+  set_int(LIBKVIT_PARAM_BARCODE_TYPE, LIBKVIT_BT_CODE_39);
+  EXPECT_EQ(code(libkvit_print_barcode(handle_)), 11);
+  EXPECT_EQ(register_commands().size(), before);
+
+  ASSERT_EQ(code(libkvit_line_feed(handle_)), 0) << why();
+  set_int(LIBKVIT_PARAM_CUT_TYPE, LIBKVIT_CT_PART);
+  ASSERT_EQ(code(libkvit_cut(handle_)), 0) << why();
+  EXPECT_EQ(last_line(), "[CUT PARTIAL]");
+  ASSERT_EQ(code(libkvit_open_drawer(handle_)), 0) << why();
+  ASSERT_EQ(code(libkvit_beep(handle_)), 0) << why();
+  set_int(LIBKVIT_PARAM_FREQUENCY, 2000);
+  set_int(LIBKVIT_PARAM_DURATION, 200);
+  ASSERT_EQ(code(libkvit_beep(handle_)), 0) << why();
+  EXPECT_EQ(device().drawer_openings, 1);
+  EXPECT_EQ(device().beeps, 2);
+}
+
+TEST_F(documents, beeps_the_beeper_cannot_sound_are_refused) {
+  const std::size_t before = register_commands().size();
+  for (const auto& [hz, ms] : std::vector<std::pair<int, int>>{{0, 100}, {14, 100}, {921601, 100}, {1000, 2560}}) {
+    set_int(LIBKVIT_PARAM_FREQUENCY, hz);
+    set_int(LIBKVIT_PARAM_DURATION, ms);
+    EXPECT_EQ(code(libkvit_beep(handle_)), 13) << hz << " Hz " << ms << " ms";
+  }
+  EXPECT_EQ(register_commands().size(), before);
+  EXPECT_EQ(device().beeps, 0);
+}
+
+TEST_F(documents, every_report_type_prints_and_the_z_report_closes_the_shift) {
+  ASSERT_EQ(code(libkvit_open_shift(handle_)), 0) << why();
+  ASSERT_EQ(open_receipt(), 0) << why();
+  ASSERT_EQ(register_position("Хлеб", 45.50, 1), 0) << why();
+  ASSERT_EQ(pay(LIBKVIT_PT_CASH, 45.50), 0) << why();
+  ASSERT_EQ(code(libkvit_close_receipt(handle_)), 0) << why();
+  const std::uint32_t receipt_number = device().fn.last_number();
+
+  struct report_case {
+    int type;
+    int document_number;  // 0: none
+    const char* first_line;
+  };
+  const report_case reports[] = {
+      {LIBKVIT_RT_X, 0, "ОТЧЕТ БЕЗ ГАШЕНИЯ"},
+      {LIBKVIT_RT_LAST_DOCUMENT, 0, "КОПИЯ"},
+      {LIBKVIT_RT_OFD_EXCHANGE_STATUS, 0, "ОТЧЕТ О СОСТОЯНИИ ОБМЕНА С ОФД"},
+      {LIBKVIT_RT_KKT_INFO, 0, "ИНФОРМАЦИЯ О ККТ"},
+      {LIBKVIT_RT_OFD_TEST, 0, nullptr},
+      {LIBKVIT_RT_FN_DOC_BY_NUMBER, static_cast<int>(receipt_number), "КОПИЯ"},
+      {LIBKVIT_RT_FN_REGISTRATIONS, 0, "ИТОГИ РЕГИСТРАЦИЙ"},
+      {LIBKVIT_RT_FN_ARCHIVE_DOC_BY_NUMBER, static_cast<int>(receipt_number), nullptr},
+      {31, 0, nullptr},
+  };
+  for (const report_case& r : reports) {
+    const std::size_t lines_before = tape().size();
+    set_int(LIBKVIT_PARAM_REPORT_TYPE, r.type);
+    if (r.document_number != 0) set_int(LIBKVIT_PARAM_DOCUMENT_NUMBER, r.document_number);
+    ASSERT_EQ(code(libkvit_report(handle_)), 0) << "report " << r.type << ": " << why();
+    const auto lines = tape();
+    ASSERT_GT(lines.size(), lines_before) << "report " << r.type << " printed nothing";
+    if (r.first_line != nullptr) {
+      EXPECT_EQ(lines[lines_before], r.first_line) << "report " << r.type;
+    }
+  }
+  EXPECT_TRUE(device().shift.open) << "no report but Z closes the shift";
+
+  const std::size_t before = register_commands().size();
+  set_int(LIBKVIT_PARAM_REPORT_TYPE, LIBKVIT_RT_QUANTITY);
+  EXPECT_EQ(code(libkvit_report(handle_)), 11) << "a report type the driver does not run";
+  set_int(LIBKVIT_PARAM_REPORT_TYPE, LIBKVIT_RT_FN_DOC_BY_NUMBER);
+  EXPECT_EQ(code(libkvit_report(handle_)), 8) << "no document number";
+  EXPECT_EQ(register_commands().size(), before);
+
+  set_int(LIBKVIT_PARAM_REPORT_TYPE, LIBKVIT_RT_CLOSE_SHIFT);
+  ASSERT_EQ(code(libkvit_report(handle_)), 0) << why();
+  const auto state = device();
+  EXPECT_FALSE(state.shift.open);
+  ASSERT_EQ(state.fn.of_type(doc::shift_close).size(), 1u);
+  // Shift opened, the receipt, the shift closed: the reports in between are no fiscal documents.
+  EXPECT_EQ(state.fn.documents().size(), 3u);
+}
+
+TEST_F(documents, a_png_a_bmp_and_a_pixel_buffer_print_as_rasters_within_the_line) {
+  const auto png = files_.path() / "logo.png";
+  write_png(png, striped(384, 10));
+  set_str(LIBKVIT_PARAM_FILENAME, png.string());
+  set_int(LIBKVIT_PARAM_ALIGNMENT, LIBKVIT_ALIGNMENT_CENTER);
+  ASSERT_EQ(code(libkvit_print_picture(handle_)), 0) << why();
+  EXPECT_EQ(last_line(), "[PIC 0 384x10]");
+
+  const auto bmp = files_.path() / "logo.bmp";
+  gil::write_view(bmp.string(), gil::const_view(striped(200, 40)), gil::bmp_tag());
+  set_str(LIBKVIT_PARAM_FILENAME, bmp.string());
+  set_int(LIBKVIT_PARAM_SCALE_PERCENT, 50);
+  ASSERT_EQ(code(libkvit_print_picture(handle_)), 0) << why();
+  EXPECT_EQ(last_line(), "[PIC 0 104x20]") << "100 dots in whole bytes";
+
+  // Five bytes a row, repeated three times: six rows.
+  set_bytes(LIBKVIT_PARAM_PIXEL_BUFFER, {1, 0, 1, 0, 1, 0, 1, 0, 1, 0});
+  set_int(LIBKVIT_PARAM_WIDTH, 5);
+  set_int(LIBKVIT_PARAM_REPEAT_NUMBER, 3);
+  ASSERT_EQ(code(libkvit_print_pixel_buffer(handle_)), 0) << why();
+  EXPECT_EQ(last_line(), "[PIC 0 8x6]");
+}
+
+TEST_F(documents, pictures_the_driver_cannot_print_are_refused_before_any_picture_is_sent) {
+  const auto wide_png = files_.path() / "wide.png";
+  write_png(wide_png, striped(600, 4));  // the line is 576 dots
+  const auto not_a_picture = files_.path() / "notes.txt";
+  std::ofstream(not_a_picture) << "not a picture";
+
+  struct picture_case {
+    const char* name;
+    int (*call)(libkvit_handle);
+    std::string file;  // empty: a pixel buffer
+    std::vector<std::uint8_t> pixels;
+    int width;
+    int expected;
+  };
+  const picture_case cases[] = {
+      {"too wide", libkvit_print_picture, wide_png.string(), {}, 0, 156},
+      {"no such file", libkvit_print_picture, (files_.path() / "none.png").string(), {}, 0, 155},
+      {"not a picture", libkvit_upload_picture_memory, not_a_picture.string(), {}, 0, 155},
+      {"rows not whole", libkvit_print_pixel_buffer, "", std::vector<std::uint8_t>(10, 1), 4, 156},
+      {"width 0", libkvit_print_pixel_buffer, "", std::vector<std::uint8_t>(10, 1), 0, 13},
+      {"buffer too wide", libkvit_upload_pixel_buffer_memory, "", std::vector<std::uint8_t>(1200, 1), 600, 156},
+  };
+  const std::size_t before = register_commands().size();
+  for (const picture_case& c : cases) {
+    if (!c.file.empty()) {
+      set_str(LIBKVIT_PARAM_FILENAME, c.file);
+    } else {
+      set_bytes(LIBKVIT_PARAM_PIXEL_BUFFER, c.pixels);
+      set_int(LIBKVIT_PARAM_WIDTH, c.width);
+    }
+    EXPECT_EQ(code(c.call(handle_)), c.expected) << c.name;
+  }
+  EXPECT_EQ(code(libkvit_print_picture(handle_)), 8) << "no file name";
+  // At most the line settings were read (the width needs them): no picture went out.
+  const auto sent = register_commands();
+  for (std::size_t i = before; i < sent.size(); ++i)
+    EXPECT_EQ(sent[i].front(), 0x46) << ts::kkt_emulator::to_hex(sent[i]);
+  EXPECT_TRUE(device().pictures.pictures.empty());
+  EXPECT_EQ(tape().size(), 0u);
+}
+
+TEST_F(documents, a_picture_uploaded_prints_by_number_and_comes_back_as_it_was_stored) {
+  const auto png = files_.path() / "logo.png";
+  write_png(png, striped(100, 50));
+  set_str(LIBKVIT_PARAM_FILENAME, png.string());
+  ASSERT_EQ(code(libkvit_upload_picture_memory(handle_)), 0) << why();
+  const int number = libkvit_get_param_int(handle_, LIBKVIT_PARAM_PICTURE_NUMBER);
+  EXPECT_EQ(number, 1);
+  const auto stored = device().pictures.pictures;
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].width_bytes, 13);
+  ASSERT_EQ(stored[0].rows.size(), 50u);
+  EXPECT_EQ(stored[0].rows[0][0], 0xFF) << "black rows are dots";
+  EXPECT_EQ(stored[0].rows[2][0], 0x00);
+
+  set_int(LIBKVIT_PARAM_PICTURE_NUMBER, number);
+  set_int(LIBKVIT_PARAM_LEFT_MARGIN, 13);
+  ASSERT_EQ(code(libkvit_print_picture_by_number(handle_)), 0) << why();
+  EXPECT_EQ(last_line(), "[PIC 1 104x50]");
+
+  // Into a pixel buffer: a dot as 255.
+  set_int(LIBKVIT_PARAM_PICTURE_NUMBER, number);
+  ASSERT_EQ(code(libkvit_download_pixel_buffer(handle_)), 0) << why();
+  EXPECT_EQ(libkvit_get_param_int(handle_, LIBKVIT_PARAM_WIDTH), 104);
+  EXPECT_EQ(libkvit_get_param_int(handle_, LIBKVIT_PARAM_HEIGHT), 50);
+  const auto pixels = get_bytes(LIBKVIT_PARAM_PIXEL_BUFFER);
+  ASSERT_EQ(pixels.size(), 104u * 50u);
+  EXPECT_EQ(pixels[0], 255);
+  EXPECT_EQ(pixels[99], 255);
+  EXPECT_EQ(pixels[100], 0) << "the bits after the picture's last dot";
+  EXPECT_EQ(pixels[2 * 104], 0);
+
+  // Into a PNG: black where the register prints a dot.
+  const auto back = files_.path() / "back.png";
+  set_int(LIBKVIT_PARAM_PICTURE_NUMBER, number);
+  set_str(LIBKVIT_PARAM_FILENAME, back.string());
+  ASSERT_EQ(code(libkvit_download_picture(handle_)), 0) << why();
+  png_image read{};
+  read.version = PNG_IMAGE_VERSION;
+  ASSERT_NE(png_image_begin_read_from_file(&read, back.c_str()), 0);
+  ASSERT_EQ(read.width, 104u);
+  ASSERT_EQ(read.height, 50u);
+  read.format = PNG_FORMAT_GRAY;
+  std::vector<std::uint8_t> gray(PNG_IMAGE_SIZE(read));
+  ASSERT_NE(png_image_finish_read(&read, nullptr, gray.data(), 0, nullptr), 0);
+  EXPECT_EQ(gray[0], 0);
+  EXPECT_EQ(gray[2 * 104], 255);
+
+  // A file that cannot be written: the command says so and leaves nothing behind.
+  const auto nowhere = files_.path() / "no-such-folder" / "back.png";
+  set_int(LIBKVIT_PARAM_PICTURE_NUMBER, number);
+  set_str(LIBKVIT_PARAM_FILENAME, nowhere.string());
+  EXPECT_EQ(code(libkvit_download_picture(handle_)), 155);
+  EXPECT_FALSE(std::filesystem::exists(nowhere));
+
+  set_bytes(LIBKVIT_PARAM_PIXEL_BUFFER, std::vector<std::uint8_t>(16 * 3, 1));
+  set_int(LIBKVIT_PARAM_WIDTH, 16);
+  ASSERT_EQ(code(libkvit_upload_pixel_buffer_memory(handle_)), 0) << why();
+  EXPECT_EQ(libkvit_get_param_int(handle_, LIBKVIT_PARAM_PICTURE_NUMBER), 2);
+  ASSERT_EQ(code(libkvit_clear_pictures(handle_)), 0) << why();
+  EXPECT_TRUE(device().pictures.pictures.empty());
+}
+
+TEST_F(documents, the_service_commands_reach_the_register) {
+  libkvit_set_param_datetime(handle_, LIBKVIT_PARAM_DATE_TIME, 2031, 5, 17, 10, 30, 0);
+  ASSERT_EQ(code(libkvit_write_date_time(handle_)), 0) << why();
+  const std::time_t now = static_cast<std::time_t>(device().clock.now());
+  std::tm moment{};
+  gmtime_r(&now, &moment);
+  EXPECT_EQ(moment.tm_year + 1900, 2031);
+  EXPECT_EQ(moment.tm_mon + 1, 5);
+  EXPECT_EQ(moment.tm_mday, 17);
+  libkvit_set_param_datetime(handle_, LIBKVIT_PARAM_DATE_TIME, 2100, 1, 1, 0, 0, 0);
+  EXPECT_EQ(code(libkvit_write_date_time(handle_)), 13) << "a year the register does not keep";
+
+  ASSERT_EQ(code(libkvit_init_settings(handle_)), 0) << why();
+  ASSERT_EQ(code(libkvit_reset_settings(handle_)), 0) << why();
+  EXPECT_EQ(device().settings_resets, 2);
+  ASSERT_EQ(code(libkvit_init_mgm(handle_)), 0) << why();
+  EXPECT_EQ(device().mgm_inits, 1);
+
+  set_str(1021, "Кассир Иванов");
+  ASSERT_EQ(code(libkvit_operator_login(handle_)), 0) << why();
+  ASSERT_FALSE(device().pending_tags.empty());
+  EXPECT_EQ(device().pending_tags.back().text(), "Кассир Иванов");
+
+  set_bytes(LIBKVIT_PARAM_COMMAND_BUFFER, {0x3F});
+  ASSERT_EQ(code(libkvit_run_command(handle_)), 0) << why();
+  EXPECT_FALSE(get_bytes(LIBKVIT_PARAM_ANSWER_BUFFER).empty());
+
+  ASSERT_EQ(code(libkvit_device_reboot(handle_)), 0) << why();
+  EXPECT_EQ(device().reboots, 1);
+}
+
+TEST_F(documents, the_log_copy_never_overwrites_a_file) {
+  const auto copy = files_.path() / "driver.log";
+  set_str(LIBKVIT_PARAM_FILENAME, copy.string());
+  ASSERT_EQ(code(libkvit_copy_log_file(handle_)), 0) << why();
+  EXPECT_TRUE(std::filesystem::exists(copy));
+  const auto size = std::filesystem::file_size(copy);
+  set_str(LIBKVIT_PARAM_FILENAME, copy.string());
+  EXPECT_EQ(code(libkvit_copy_log_file(handle_)), 155);
+  EXPECT_EQ(std::filesystem::file_size(copy), size);
+}
+
+}  // namespace

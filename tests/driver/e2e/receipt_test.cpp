@@ -1,0 +1,252 @@
+// Receipts through the exported interface on the emulated register, in both position layouts:
+// a shift opened, a sale with position tags and marking data, receipt tax, payment with change
+// and the close; a return, a cancelled receipt, cash in and out; the driver's refusals that
+// send nothing and the register's refusals with their codes.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "register_session.h"
+
+namespace {
+
+using ts::kkt_emulator::fn_document;
+using ts::kkt_emulator::tlv;
+namespace doc = ts::kkt_emulator::fn_document_type;
+
+const tlv* position_tlv(const fn_document& d, std::size_t index) {
+  std::size_t seen = 0;
+  for (const tlv& t : d.tags)
+    if (t.tag == 1059 && seen++ == index) return &t;
+  return nullptr;
+}
+
+class receipt_on : public ts::test::register_session, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    register_session::SetUp();
+    start(GetParam());
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(layouts, receipt_on, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "old_firmware" : "new_firmware"; });
+
+TEST_P(receipt_on, a_sale_with_tags_marking_tax_and_change_is_one_fiscal_document_and_its_tape) {
+  ASSERT_EQ(code(libkvit_open_shift(handle_)), 0) << why();
+  ASSERT_EQ(open_receipt(), 0) << why();
+
+  set_int(1212, 1);
+  set_int(1214, 4);
+  ASSERT_EQ(register_position("Хлеб", 45.50, 2), 0) << why();
+
+  // A code the caller validated: its marking block goes with the position.
+  set_str(LIBKVIT_PARAM_MARKING_CODE,
+          "010460406000600021N4N57RTCBUZTQ\x1d"
+          "2403004002910161218");
+  set_int(LIBKVIT_PARAM_MARKING_CODE_TYPE, LIBKVIT_MCT12_AUTO);
+  set_int(LIBKVIT_PARAM_MARKING_PROCESSING_MODE, 0);
+  set_int(LIBKVIT_PARAM_MARKING_CODE_STATUS, 2);
+  set_int(LIBKVIT_PARAM_MARKING_CODE_ONLINE_VALIDATION_RESULT, 15);
+  ASSERT_EQ(register_position("Туфли", 1999.99, 1), 0) << why();
+
+  // An EGAIS 3.0 code without a validation: parsed into the product code.
+  const std::string egais = "13622200005881";
+  set_bytes(LIBKVIT_PARAM_MARKING_CODE, std::vector<std::uint8_t>(egais.begin(), egais.end()));
+  set_int(LIBKVIT_PARAM_MARKING_CODE_TYPE, 2);
+  ASSERT_EQ(register_position("Вино", 500, 1, LIBKVIT_TAX_VAT10), 0) << why();
+
+  set_int(LIBKVIT_PARAM_TAX_TYPE, LIBKVIT_TAX_VAT20);
+  set_double(LIBKVIT_PARAM_TAX_SUM, 340.33);
+  ASSERT_EQ(code(libkvit_receipt_tax(handle_)), 0) << why();
+
+  ASSERT_EQ(pay(LIBKVIT_PT_ELECTRONICALLY, 1000), 0) << why();
+  EXPECT_DOUBLE_EQ(libkvit_get_param_double(handle_, LIBKVIT_PARAM_REMAINDER), 1590.99);
+  ASSERT_EQ(pay(LIBKVIT_PT_CASH, 2000), 0) << why();
+  EXPECT_DOUBLE_EQ(libkvit_get_param_double(handle_, LIBKVIT_PARAM_REMAINDER), 0);
+  EXPECT_DOUBLE_EQ(libkvit_get_param_double(handle_, LIBKVIT_PARAM_CHANGE), 409.01);
+
+  ASSERT_EQ(code(libkvit_close_receipt(handle_)), 0) << why();
+  const std::string text = get_str(LIBKVIT_PARAM_TEXT);
+
+  const auto state = device();
+  ASSERT_FALSE(state.receipt.open);
+  const auto receipts = state.fn.of_type(doc::receipt);
+  ASSERT_EQ(receipts.size(), 1u);
+  const fn_document& sale = *receipts.front();
+  EXPECT_EQ(sale.tag(1020)->number(), 259099u);  // 91.00 + 1999.99 + 500.00
+  EXPECT_EQ(sale.tag(1054)->number(), 1u);
+  EXPECT_EQ(sale.tag(1031)->number(), 200000u);
+  EXPECT_EQ(sale.tag(1081)->number(), 100000u);
+
+  const tlv* bread = position_tlv(sale, 0);
+  ASSERT_NE(bread, nullptr);
+  EXPECT_EQ(bread->child(1030)->text(), "Хлеб");
+  EXPECT_EQ(bread->child(1023)->number(), 2000u);
+  EXPECT_EQ(bread->child(1043)->number(), 9100u);
+  EXPECT_EQ(bread->child(1212)->number(), 1u);
+  EXPECT_EQ(bread->child(1214)->number(), 4u);
+  EXPECT_EQ(bread->child(1162), nullptr);
+  EXPECT_EQ(bread->child(2000), nullptr);
+
+  const tlv* shoes = position_tlv(sale, 1);
+  ASSERT_NE(shoes, nullptr);
+  EXPECT_NE(shoes->child(2000), nullptr) << "the validated code travels as marking data";
+
+  const tlv* wine = position_tlv(sale, 2);
+  ASSERT_NE(wine, nullptr);
+  ASSERT_NE(wine->child(1162), nullptr);
+  const std::vector<std::uint8_t> product = {0xC5, 0x1E, '1', '3', '6', '2', '2', '2',
+                                             '0',  '0',  '0', '0', '5', '8', '8', '1'};
+  EXPECT_EQ(wine->child(1162)->value, product);
+  EXPECT_EQ(wine->child(1199)->number(), 2u);
+
+  // The printed receipt and the answer's text are the same lines.
+  ASSERT_FALSE(sale.text.empty());
+  EXPECT_EQ(text, ts::kkt_emulator::paper_tape::joined(sale.text));
+  const auto& tape = state.tape.lines();
+  ASSERT_GE(tape.size(), sale.text.size());
+  EXPECT_TRUE(
+      std::equal(sale.text.begin(), sale.text.end(), tape.end() - static_cast<std::ptrdiff_t>(sale.text.size())));
+  EXPECT_NE(text.find("СДАЧА =409.01"), std::string::npos) << text;
+  EXPECT_EQ(state.counters.cash, 200000u - 40901u);
+
+  // The document is closed, and the driver says so.
+  ASSERT_EQ(code(libkvit_check_document_closed(handle_)), 0) << why();
+  EXPECT_EQ(libkvit_get_param_bool(handle_, LIBKVIT_PARAM_DOCUMENT_CLOSED), 1);
+}
+
+TEST_P(receipt_on, a_return_pays_cash_out_and_a_cancelled_receipt_leaves_no_document) {
+  set_double(LIBKVIT_PARAM_SUM, 300);
+  ASSERT_EQ(code(libkvit_cash_income(handle_)), 0) << why();  // opens the shift on the way
+  EXPECT_TRUE(device().shift.open);
+  EXPECT_EQ(device().counters.cash, 30000u);
+
+  ASSERT_EQ(open_receipt(LIBKVIT_RT_SELL_RETURN), 0) << why();
+  ASSERT_EQ(register_position("Хлеб", 45.50, 1), 0) << why();
+  ASSERT_EQ(pay(LIBKVIT_PT_CASH, 45.50), 0) << why();
+  ASSERT_EQ(code(libkvit_close_receipt(handle_)), 0) << why();
+  EXPECT_EQ(device().counters.cash, 30000u - 4550u);
+
+  ASSERT_EQ(open_receipt(), 0) << why();
+  ASSERT_EQ(register_position("Соль", 20, 1), 0) << why();
+  ASSERT_EQ(code(libkvit_cancel_receipt(handle_)), 0) << why();
+
+  set_double(LIBKVIT_PARAM_SUM, 100);
+  ASSERT_EQ(code(libkvit_cash_outcome(handle_)), 0) << why();
+  // More than the drawer holds: the register refuses.
+  set_double(LIBKVIT_PARAM_SUM, 1000);
+  EXPECT_EQ(code(libkvit_cash_outcome(handle_)), 80);
+
+  const auto state = device();
+  EXPECT_EQ(state.counters.cash, 30000u - 4550u - 10000u);
+  const auto receipts = state.fn.of_type(doc::receipt);
+  ASSERT_EQ(receipts.size(), 1u) << "the cancelled receipt is no fiscal document";
+  EXPECT_EQ(receipts.front()->tag(1054)->number(), 2u);
+  EXPECT_NE(std::find(state.tape.lines().begin(), state.tape.lines().end(), "ЧЕК АННУЛИРОВАН"),
+            state.tape.lines().end());
+  EXPECT_EQ(state.counters.cash_in_count, 1u);
+  EXPECT_EQ(state.counters.cash_out_count, 1u);
+}
+
+TEST_P(receipt_on, the_register_refuses_with_its_codes) {
+  // No shift yet is fine (the driver opens one); an expired one is not.
+  ASSERT_EQ(code(libkvit_open_shift(handle_)), 0) << why();
+  register_->change_device("1", [](ts::kkt_emulator::register_model& m) { m.clock.advance(25 * 60 * 60); });
+  EXPECT_EQ(open_receipt(), 68);
+  set_int(LIBKVIT_PARAM_REPORT_TYPE, LIBKVIT_RT_CLOSE_SHIFT);
+  ASSERT_EQ(code(libkvit_report(handle_)), 0) << why();
+
+  ASSERT_EQ(open_receipt(), 0) << why();
+  EXPECT_EQ(open_receipt(), 82) << "a receipt is open";
+  ASSERT_EQ(register_position("Хлеб", 45.50, 1), 0) << why();
+  ASSERT_EQ(pay(LIBKVIT_PT_CASH, 40), 0) << why();
+  EXPECT_EQ(code(libkvit_close_receipt(handle_)), 66) << "underpaid";
+  ASSERT_EQ(pay(LIBKVIT_PT_CASH, 10), 0) << why();
+  EXPECT_EQ(code(libkvit_close_receipt(handle_)), 0) << why();
+
+  set_double(LIBKVIT_PARAM_SUM, 1000);
+  EXPECT_EQ(code(libkvit_cash_outcome(handle_)), 80) << "beyond the cash";
+}
+
+// What the driver refuses itself ends with its code and leaves the register untouched.
+struct refusal_case {
+  const char* name;
+  bool with_price;
+  double price;
+  double quantity;
+  void (*more)(libkvit_handle);  // further inputs; nullptr: none
+  int expected;
+};
+
+void set_text(libkvit_handle h, int id, const char* utf8) {
+  libkvit_set_param_str(h, id, ts::test::wide(utf8).c_str());
+}
+
+const refusal_case refusal_cases[] = {
+    {"missing_price", false, 0, 1, nullptr, 8},
+    {"negative_price", true, -1, 1, nullptr, 13},
+    {"price_too_wide", true, 1e12, 1, nullptr, 13},
+    {"infinite_price", true, HUGE_VAL, 1, nullptr, 13},
+    {"nan_price", true, std::nan(""), 1, nullptr, 13},
+    {"negative_quantity", true, 1, -1, nullptr, 17},
+    {"quantity_too_wide", true, 1, 1e8, nullptr, 17},
+    {"department_too_wide", true, 1, 1,
+     [](libkvit_handle h) { libkvit_set_param_int(h, LIBKVIT_PARAM_DEPARTMENT, 100); }, 13},
+    {"tag_1212_too_wide", true, 1, 1, [](libkvit_handle h) { libkvit_set_param_int(h, 1212, 100); }, 13},
+    {"fraction_not_below_one", true, 1, 1,
+     [](libkvit_handle h) { set_text(h, LIBKVIT_PARAM_MARKING_FRACTIONAL_QUANTITY, "3/3"); }, 17},
+    {"fraction_without_slash", true, 1, 1,
+     [](libkvit_handle h) { set_text(h, LIBKVIT_PARAM_MARKING_FRACTIONAL_QUANTITY, "12"); }, 17},
+    {"fraction_negative", true, 1, 1,
+     [](libkvit_handle h) { set_text(h, LIBKVIT_PARAM_MARKING_FRACTIONAL_QUANTITY, "-1/3"); }, 17},
+    {"product_code_tag_twice", true, 1, 1,
+     [](libkvit_handle h) {
+       set_text(h, 1300, "123");
+       set_text(h, 1300, "456");
+     },
+     148},
+};
+
+class driver_refusals : public ts::test::register_session, public ::testing::WithParamInterface<refusal_case> {};
+
+INSTANTIATE_TEST_SUITE_P(cases, driver_refusals, ::testing::ValuesIn(refusal_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(driver_refusals, a_position_the_register_cannot_take_is_not_sent) {
+  start();
+  ASSERT_EQ(open_receipt(), 0) << why();
+  const std::size_t before = register_commands().size();
+  const refusal_case& c = GetParam();
+  set_str(LIBKVIT_PARAM_COMMODITY_NAME, "Хлеб");
+  set_int(LIBKVIT_PARAM_TAX_TYPE, LIBKVIT_TAX_VAT20);
+  set_double(LIBKVIT_PARAM_QUANTITY, c.quantity);
+  if (c.with_price) set_double(LIBKVIT_PARAM_PRICE, c.price);
+  if (c.more != nullptr) c.more(handle_);
+  EXPECT_EQ(code(libkvit_registration(handle_)), GetParam().expected) << why();
+  EXPECT_EQ(register_commands().size(), before) << "nothing went to the register";
+  EXPECT_TRUE(device().receipt.positions.empty());
+}
+
+using amounts = ts::test::register_session;
+
+TEST_F(amounts, payments_and_taxes_that_have_no_register_form_are_not_sent) {
+  start();
+  ASSERT_EQ(open_receipt(), 0) << why();
+  ASSERT_EQ(register_position("Хлеб", 10, 1), 0) << why();
+  const std::size_t before = register_commands().size();
+  EXPECT_EQ(pay(LIBKVIT_PT_CASH, -5), 13);
+  EXPECT_EQ(pay(LIBKVIT_PT_CASH, 1e10), 13);
+  EXPECT_EQ(pay(99, 5), 13) << "a payment type whose number has no BCD byte";
+  set_int(LIBKVIT_PARAM_PAYMENT_TYPE, LIBKVIT_PT_CASH);
+  EXPECT_EQ(code(libkvit_payment(handle_)), 8) << "no sum";
+  set_int(LIBKVIT_PARAM_TAX_TYPE, LIBKVIT_TAX_VAT20);
+  set_double(LIBKVIT_PARAM_TAX_SUM, -1);
+  EXPECT_EQ(code(libkvit_receipt_tax(handle_)), 13);
+  EXPECT_EQ(code(libkvit_open_receipt(handle_)), 8) << "no receipt type";
+  EXPECT_EQ(register_commands().size(), before);
+  EXPECT_TRUE(device().receipt.payments.empty());
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+#pragma once
+
+// A point-of-sale program's session with the emulated register, in this process: the register
+// started on 127.0.0.1, one driver handle opened on it, and short helpers for the exported
+// calls the document tests make.
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kkt_emulator/emulator.h"
+#include "libkvit.h"
+#include "support/temp_dir.h"
+
+namespace ts::test {
+
+inline std::wstring wide(const std::string& utf8) { return QString::fromStdString(utf8).toStdWString(); }
+inline std::string narrow(const std::wstring& text) { return QString::fromStdWString(text).toStdString(); }
+
+// The driver reads its settings folder once per process: one folder for every case.
+inline const temp_dir& session_settings_folder() {
+  static const temp_dir folder;
+  static const bool named = ::setenv("XDG_CONFIG_HOME", folder.str().c_str(), 1) == 0;
+  (void)named;
+  return folder;
+}
+
+class register_session : public ::testing::Test {
+ protected:
+  void SetUp() override { (void)session_settings_folder(); }
+  void TearDown() override { close_handle(); }
+
+  // Starts the register (with an old firmware when asked) and opens a handle on it.
+  void start(bool old_firmware = false, kkt_emulator::options opts = {}) {
+    register_ = std::make_unique<kkt_emulator::emulator>(opts);
+    if (old_firmware)
+      kkt_emulator::add_open_commands(register_->commands(),
+                                      kkt_emulator::register_identity::with_old_firmware_layout());
+    std::string why;
+    ASSERT_TRUE(register_->start(&why)) << why;
+    open_handle();
+  }
+  void open_handle() {
+    ASSERT_EQ(libkvit_create(&handle_), 0);
+    const std::string settings =
+        R"({"Model": 500, "Port": 2, "IPAddress": "127.0.0.1", "IPPort": )" + std::to_string(register_->port()) + "}";
+    ASSERT_EQ(libkvit_set_settings(handle_, wide(settings).c_str()), 0);
+    ASSERT_EQ(libkvit_open(handle_), 0) << why();
+  }
+  void close_handle() {
+    if (handle_ == nullptr) return;
+    libkvit_close(handle_);
+    libkvit_destroy(&handle_);
+    handle_ = nullptr;
+  }
+
+  std::string why() const {
+    wchar_t text[512] = {};
+    libkvit_error_description(handle_, text, 512);
+    return std::to_string(libkvit_error_code(handle_)) + " " + narrow(text);
+  }
+  // The code a call ended with: 0 for success, else the driver's error code.
+  int code(int call_result) const { return call_result == 0 ? 0 : libkvit_error_code(handle_); }
+
+  void set_int(int id, int value) { libkvit_set_param_int(handle_, id, value); }
+  void set_double(int id, double value) { libkvit_set_param_double(handle_, id, value); }
+  void set_bool(int id, bool value) { libkvit_set_param_bool(handle_, id, value ? 1 : 0); }
+  void set_str(int id, const std::string& utf8) { libkvit_set_param_str(handle_, id, wide(utf8).c_str()); }
+  void set_bytes(int id, const std::vector<std::uint8_t>& bytes) {
+    libkvit_set_param_bytearray(handle_, id, bytes.data(), static_cast<int>(bytes.size()));
+  }
+  std::string get_str(int id) const {
+    std::vector<wchar_t> text(65536);
+    const int n = libkvit_get_param_str(handle_, id, text.data(), static_cast<int>(text.size()));
+    return n <= 0 ? std::string() : narrow(std::wstring(text.data()));
+  }
+  std::vector<std::uint8_t> get_bytes(int id) const {
+    std::vector<std::uint8_t> bytes(1 << 20);
+    const unsigned n = libkvit_get_param_bytearray(handle_, id, bytes.data(), static_cast<int>(bytes.size()));
+    bytes.resize(n > bytes.size() ? 0 : n);
+    return bytes;
+  }
+
+  // A plain position: name, price, quantity and tax type.
+  int register_position(const std::string& name, double price, double quantity, int tax = LIBKVIT_TAX_VAT20) {
+    set_str(LIBKVIT_PARAM_COMMODITY_NAME, name);
+    set_double(LIBKVIT_PARAM_PRICE, price);
+    set_double(LIBKVIT_PARAM_QUANTITY, quantity);
+    set_int(LIBKVIT_PARAM_TAX_TYPE, tax);
+    return code(libkvit_registration(handle_));
+  }
+  int open_receipt(int type = LIBKVIT_RT_SELL) {
+    set_int(LIBKVIT_PARAM_RECEIPT_TYPE, type);
+    return code(libkvit_open_receipt(handle_));
+  }
+  int pay(int type, double sum) {
+    set_int(LIBKVIT_PARAM_PAYMENT_TYPE, type);
+    set_double(LIBKVIT_PARAM_PAYMENT_SUM, sum);
+    return code(libkvit_payment(handle_));
+  }
+
+  kkt_emulator::device_state device() const { return register_->device("1"); }
+
+  // The register commands the driver handed the register so far (the command of each task it
+  // added, without the task header), in order. Acknowledgements may trail a call; task
+  // additions never do.
+  std::vector<kkt_emulator::bytes> register_commands() const {
+    constexpr std::size_t task_header = 5;  // C1, flags, task id, two reserved bytes
+    std::vector<kkt_emulator::bytes> found;
+    for (const kkt_emulator::frame_record& f : register_->frames())
+      if (f.direction == "in" && f.kind == "device_cmd" && f.command.size() > task_header && f.command[0] == 0xC1)
+        found.emplace_back(f.command.begin() + task_header, f.command.end());
+    return found;
+  }
+
+  std::unique_ptr<kkt_emulator::emulator> register_;
+  libkvit_handle handle_ = nullptr;
+};
+
+}  // namespace ts::test

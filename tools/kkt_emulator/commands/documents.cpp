@@ -1,0 +1,43 @@
+#include "kkt_emulator/commands/documents.h"
+
+#include <ctime>
+
+#include "kkt_emulator/commands/wire.h"
+
+namespace ts::kkt_emulator {
+
+std::string date_time_text(std::int64_t seconds) {
+  const std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm parts{};
+  gmtime_r(&t, &parts);
+  char text[32] = {};
+  std::strftime(text, sizeof text, "%d.%m.%y %H:%M", &parts);
+  return text;
+}
+
+bytes document_answer(register_model& model, const std::vector<std::string>& lines, bool on_paper) {
+  if (on_paper) model.tape.print(lines);
+  bytes answer = success_answer({0x00});
+  const bytes text = utf8_to_register_text(paper_tape::joined(lines));
+  answer.insert(answer.end(), text.begin(), text.end());
+  return answer;
+}
+
+const fn_document& sign_document(register_model& model, std::uint8_t type, std::vector<tlv> tags,
+                                 std::vector<std::string> lines) {
+  fn_document document;
+  document.type = type;
+  document.time = model.clock.now();
+  document.shift = model.shift.number;
+  for (tlv& pending : model.pending_tags) tags.insert(tags.begin(), std::move(pending));
+  model.pending_tags.clear();
+  document.tags = std::move(tags);
+  fn_document& stored = model.fn.add(std::move(document));
+  lines.push_back(date_time_text(stored.time));
+  lines.push_back("ФН " + model.fn.serial);
+  lines.push_back("ФД " + std::to_string(stored.number) + " ФП " + std::to_string(stored.fiscal_sign));
+  stored.text = std::move(lines);
+  return stored;
+}
+
+}  // namespace ts::kkt_emulator

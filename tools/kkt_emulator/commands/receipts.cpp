@@ -1,0 +1,285 @@
+// Receipts: opening one, the fiscal tags written for it and its positions (E8), positions in
+// both layouts (E7 in one request; EA, E8 tags, 62 51 marking and EB in pieces), receipt tax,
+// payments, the total's rounding, closing (a fiscal document) and cancelling. Each step is
+// refused with the register's error byte when the receipt, the shift or the arithmetic do not
+// allow it.
+#include "kkt_emulator/commands/documents.h"
+#include "kkt_emulator/commands/families.h"
+#include "kkt_emulator/commands/wire.h"
+#include "kkt_emulator/model/register_errors.h"
+
+namespace ts::kkt_emulator {
+
+namespace {
+
+namespace err = register_error;
+
+// The marking block: kind, code type, processing mode, status, online result, the code's
+// length (u16 LE) and the code.
+bool sound_marking_block(const bytes& block) {
+  if (block.size() < 7) return false;
+  const std::size_t length = read_le(block, 5, 2);
+  return length > 0 && block.size() == 7 + length;
+}
+
+bytes open_receipt(register_model& m, const bytes& request) {
+  if (request.size() != 3) return error_answer(err::invalid_length);
+  if (m.receipt.open) return error_answer(err::receipt_open);
+  if (m.shift.phase(m.clock.now()) != shift_phase::open) return error_answer(err::shift_expired);
+  const std::uint8_t type = request[2];
+  if (!known_receipt_type(type)) return error_answer(err::invalid_receipt_type);
+  m.receipt = receipt_state{};
+  m.receipt.open = true;
+  m.receipt.type = type;
+  m.receipt.electronic = (request[1] & 0x04) != 0;
+  m.receipt.tags = std::move(m.pending_tags);
+  m.pending_tags.clear();
+  return success_answer();
+}
+
+// E8 kind 01 00 TLVs: kind 01 for the document (or the position begun in pieces), 03 for the
+// requisites of the closing receipt.
+bytes write_tags(register_model& m, const bytes& request) {
+  if (request.size() < 4 || (request[1] != 0x01 && request[1] != 0x03)) return error_answer(err::invalid_length);
+  auto tags = parse_tlvs(request, 4);
+  if (!tags || tags->empty()) return error_answer(err::invalid_data);
+  receipt_state& r = m.receipt;
+  std::vector<tlv>* into = &m.pending_tags;
+  if (r.position_begun) {
+    into = &r.pending_position_tags;
+  } else if (r.open) {
+    into = &r.tags;
+  } else if (request[1] == 0x03) {
+    return error_answer(err::receipt_closed);
+  }
+  into->insert(into->end(), tags->begin(), tags->end());
+  return success_answer();
+}
+
+bytes take_position(register_model& m, receipt_position position) {
+  m.receipt.positions.push_back(std::move(position));
+  return success_answer();
+}
+
+// E7 tags-length (u16 LE) marking-length (u16 LE) tags marking position.
+bytes register_position(register_model& m, const bytes& request) {
+  if (!m.receipt.open) return error_answer(err::receipt_closed);
+  if (request.size() < 5) return error_answer(err::invalid_length);
+  const std::size_t tags_length = read_le(request, 1, 2);
+  const std::size_t mark_length = read_le(request, 3, 2);
+  const std::size_t tags_from = 5;
+  const std::size_t mark_from = tags_from + tags_length;
+  const std::size_t block_from = mark_from + mark_length;
+  if (block_from > request.size()) return error_answer(err::invalid_length);
+  auto tags = parse_tlvs(request, tags_from, mark_from);
+  if (!tags) return error_answer(err::invalid_data);
+  receipt_position position;
+  if (mark_length != 0) {
+    position.marking.assign(request.begin() + static_cast<std::ptrdiff_t>(mark_from),
+                            request.begin() + static_cast<std::ptrdiff_t>(block_from));
+    if (!sound_marking_block(position.marking)) return error_answer(err::invalid_data);
+  }
+  if (const std::uint8_t e = parse_position_block(request, block_from, position)) return error_answer(e);
+  position.tags = std::move(*tags);
+  return take_position(m, std::move(position));
+}
+
+// EA 00 01 00: a position begins; its tags and marking follow, then EB and the block.
+bytes begin_position(register_model& m, const bytes& request) {
+  if (request.size() != 4) return error_answer(err::invalid_length);
+  if (!m.receipt.open) return error_answer(err::receipt_closed);
+  m.receipt.position_begun = true;
+  m.receipt.pending_position_tags.clear();
+  m.receipt.pending_marking.clear();
+  return success_answer();
+}
+
+bytes position_marking(register_model& m, const bytes& request) {
+  if (!m.receipt.open) return error_answer(err::receipt_closed);
+  if (!m.receipt.position_begun) return error_answer(err::invalid_mode);
+  bytes block(request.begin() + 2, request.end());
+  if (!sound_marking_block(block)) return error_answer(err::invalid_data);
+  m.receipt.pending_marking = std::move(block);
+  return success_answer();
+}
+
+bytes end_position(register_model& m, const bytes& request) {
+  if (!m.receipt.open) return error_answer(err::receipt_closed);
+  receipt_position position;
+  if (const std::uint8_t e = parse_position_block(request, 1, position)) {
+    m.receipt.position_begun = false;
+    return error_answer(e);
+  }
+  position.tags = std::move(m.receipt.pending_position_tags);
+  position.marking = std::move(m.receipt.pending_marking);
+  m.receipt.pending_position_tags.clear();
+  m.receipt.pending_marking.clear();
+  m.receipt.position_begun = false;
+  return take_position(m, std::move(position));
+}
+
+// B8 00 00 tax-code BCD5.
+bytes receipt_tax(register_model& m, const bytes& request) {
+  if (request.size() != 9) return error_answer(err::invalid_length);
+  if (!m.receipt.open) return error_answer(err::receipt_closed);
+  std::uint64_t sum = 0;
+  if (request[3] > 6 || !bcd_to_number64(request, 4, 5, sum)) return error_answer(err::invalid_data);
+  if (sum > m.receipt.total()) return error_answer(err::invalid_sum);
+  m.receipt.taxes.emplace_back(request[3], sum);
+  return success_answer();
+}
+
+// 99 00 BCD1(type + 1) BCD5 -> remainder BCD5, change BCD5.
+bytes payment(register_model& m, const bytes& request) {
+  if (request.size() != 8) return error_answer(err::invalid_length);
+  if (!m.receipt.open) return error_answer(err::receipt_closed);
+  std::uint64_t type = 0;
+  std::uint64_t sum = 0;
+  if (!bcd_to_number64(request, 2, 1, type) || !bcd_to_number64(request, 3, 5, sum)) {
+    return error_answer(err::invalid_data);
+  }
+  if (type < 1 || type > payment_type_count) return error_answer(err::invalid_payment_type);
+  if (m.receipt.positions.empty()) return error_answer(err::invalid_mode);
+  // Only cash can give change.
+  if (type != 1 && sum > m.receipt.remainder()) return error_answer(err::noncash_too_much);
+  m.receipt.payments.push_back({static_cast<std::uint8_t>(type - 1), sum});
+  bytes data;
+  append_bcd(data, m.receipt.remainder(), 5);
+  append_bcd(data, m.receipt.change(), 5);
+  return success_answer(data);
+}
+
+// 43 00 00 01 00 BCD5: a discount on the receipt that rounds its total.
+bytes round_total(register_model& m, const bytes& request) {
+  if (request.size() != 10) return error_answer(err::invalid_length);
+  if (!m.receipt.open) return error_answer(err::receipt_closed);
+  std::uint64_t sum = 0;
+  if (!bcd_to_number64(request, 5, 5, sum)) return error_answer(err::invalid_data);
+  if (sum >= 100 || sum > m.receipt.total() || !m.receipt.payments.empty()) return error_answer(err::invalid_discount);
+  m.receipt.rounding += sum;
+  return success_answer();
+}
+
+std::uint16_t payment_tag(std::uint8_t type) {
+  switch (type) {
+    case 0:
+      return 1031;
+    case 1:
+      return 1081;
+    case 2:
+      return 1215;
+    case 3:
+      return 1216;
+    default:
+      return 1217;
+  }
+}
+
+const char* receipt_title(std::uint8_t type) {
+  switch (settlement_sign(type)) {
+    case 2:
+      return "ВОЗВРАТ ПРИХОДА";
+    case 3:
+      return "РАСХОД";
+    case 4:
+      return "ВОЗВРАТ РАСХОДА";
+    default:
+      return "ПРИХОД";
+  }
+}
+
+std::string quantity_text(std::uint64_t thousandths) {
+  std::string text = std::to_string(thousandths / 1000);
+  if (thousandths % 1000 != 0) {
+    std::string fraction = std::to_string(1000 + thousandths % 1000).substr(1);
+    while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+    text += "." + fraction;
+  }
+  return text;
+}
+
+// 4A 00 BCD1(type + 1) 00 00 00 00 00: the receipt becomes a fiscal document.
+bytes close_receipt(register_model& m, const bytes& request) {
+  if (request.size() != 8) return error_answer(err::invalid_length);
+  receipt_state& r = m.receipt;
+  if (!r.open) return error_answer(err::receipt_closed);
+  std::uint64_t type = 0;
+  if (!bcd_to_number64(request, 2, 1, type) || type < 1 || type > payment_type_count) {
+    return error_answer(err::invalid_payment_type);
+  }
+  if (r.positions.empty()) return error_answer(err::invalid_mode);
+  if (r.remainder() > 0) return error_answer(err::not_fully_paid);
+  const std::uint64_t cash_net = r.cash_paid() - std::min(r.cash_paid(), r.change());
+  if (r.pays_out() && cash_net > m.counters.cash) return error_answer(err::no_cash);
+
+  std::vector<std::string> lines = {correction_receipt(r.type) ? "КАССОВЫЙ ЧЕК КОРРЕКЦИИ" : "КАССОВЫЙ ЧЕК",
+                                    receipt_title(r.type)};
+  std::vector<tlv> tags = r.tags;
+  tags.push_back(number_tlv(1054, settlement_sign(r.type)));
+  for (const receipt_position& p : r.positions) {
+    lines.push_back(p.name);
+    lines.push_back("  " + quantity_text(p.quantity) + " x " + money_text(p.price) + " =" + money_text(p.sum));
+    if (!p.marking.empty()) lines.push_back("  [М]");
+    tags.push_back(p.to_tlv());
+  }
+  lines.push_back("ИТОГ =" + money_text(r.total()));
+  tags.push_back(number_tlv(1020, r.total()));
+  for (const receipt_payment& p : r.payments) {
+    lines.push_back(std::string(p.type == 0 ? "НАЛИЧНЫМИ" : (p.type == 1 ? "БЕЗНАЛИЧНЫМИ" : "ИНОЙ ОПЛАТОЙ")) + " =" +
+                    money_text(p.sum));
+    tags.push_back(number_tlv(payment_tag(p.type), p.sum));
+  }
+  for (const auto& [code, sum] : r.taxes) lines.push_back("НАЛОГ " + std::to_string(code) + " =" + money_text(sum));
+  if (r.change() > 0) lines.push_back("СДАЧА =" + money_text(r.change()));
+  m.shift.receipts += 1;
+  lines.push_back("СМЕНА " + std::to_string(m.shift.number) + " ЧЕК " + std::to_string(m.shift.receipts));
+  tags.push_back(number_tlv(1038, m.shift.number));
+  tags.push_back(number_tlv(1042, m.shift.receipts));
+
+  register_counters& c = m.counters;
+  if (r.type < receipt_type_count) {
+    c.receipt_sums[r.type] += r.total();
+    c.receipt_counts[r.type] += 1;
+  }
+  for (const receipt_payment& p : r.payments) c.payment_sums[p.type] += p.sum;
+  if (r.pays_out()) {
+    c.cash -= cash_net;
+  } else {
+    c.cash += cash_net;
+  }
+  const bool on_paper = !r.electronic;
+  const std::uint8_t kind =
+      correction_receipt(r.type) ? fn_document_type::correction_receipt : fn_document_type::receipt;
+  m.receipt = receipt_state{};
+  const fn_document& d = sign_document(m, kind, std::move(tags), std::move(lines));
+  return document_answer(m, d.text, on_paper);
+}
+
+bytes cancel_receipt(register_model& m, const bytes& request) {
+  if (request.size() != 1) return error_answer(err::invalid_length);
+  if (!m.receipt.open) return error_answer(err::receipt_closed);
+  m.counters.cancelled_count += 1;
+  m.counters.cancelled_sum += m.receipt.total();
+  const bool on_paper = !m.receipt.electronic;
+  m.receipt = receipt_state{};
+  if (on_paper) m.tape.print("ЧЕК АННУЛИРОВАН");
+  return success_answer();
+}
+
+}  // namespace
+
+void add_receipt_commands(command_table& table) {
+  table.add({0x92}, open_receipt);
+  table.add({0xE8}, write_tags);
+  table.add({0xE7}, register_position);
+  table.add({0xEA}, begin_position);
+  table.add({0x62, 0x51}, position_marking);
+  table.add({0xEB}, end_position);
+  table.add({0xB8, 0x00, 0x00}, receipt_tax);
+  table.add({0x99, 0x00}, payment);
+  table.add({0x43, 0x00, 0x00, 0x01, 0x00}, round_total);
+  table.add({0x4A, 0x00}, close_receipt);
+  table.add({0x59}, cancel_receipt);
+}
+
+}  // namespace ts::kkt_emulator

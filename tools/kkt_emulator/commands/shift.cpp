@@ -1,0 +1,105 @@
+// Shifts and cash: the key check of the marking module before a shift opens, opening and
+// closing the shift (each a fiscal document), cash income and outcome.
+#include "kkt_emulator/commands/documents.h"
+#include "kkt_emulator/commands/families.h"
+#include "kkt_emulator/commands/wire.h"
+#include "kkt_emulator/model/register_errors.h"
+
+namespace ts::kkt_emulator {
+
+namespace {
+
+// 0 on paper, 1 in electronic form only.
+bool electronic_flag(const bytes& request, std::size_t at, std::uint8_t& error) {
+  if (request.size() <= at || request[at] > 1) {
+    error = register_error::invalid_data;
+    return false;
+  }
+  return request[at] == 1;
+}
+
+bytes open_shift(register_model& m, const bytes& request) {
+  if (request.size() != 2) return error_answer(register_error::invalid_length);
+  std::uint8_t error = 0;
+  const bool electronic = electronic_flag(request, 1, error);
+  if (error != 0) return error_answer(error);
+  if (m.receipt.open) return error_answer(register_error::receipt_open);
+  if (m.shift.open) return error_answer(register_error::shift_open);
+  m.shift.number += 1;
+  m.shift.open = true;
+  m.shift.opened_at = m.clock.now();
+  m.shift.receipts = 0;
+  m.counters.new_shift();
+  const fn_document& d = sign_document(m, fn_document_type::shift_open, {number_tlv(1038, m.shift.number)},
+                                       {"ОТЧЕТ ОБ ОТКРЫТИИ СМЕНЫ", "СМЕНА " + std::to_string(m.shift.number)});
+  return document_answer(m, d.text, !electronic);
+}
+
+bytes close_shift(register_model& m, const bytes& request) {
+  if (request.size() != 2) return error_answer(register_error::invalid_length);
+  std::uint8_t error = 0;
+  const bool electronic = electronic_flag(request, 1, error);
+  if (error != 0) return error_answer(error);
+  if (m.receipt.open) return error_answer(register_error::receipt_open);
+  if (!m.shift.open) return error_answer(register_error::invalid_mode);
+  const register_counters& c = m.counters;
+  std::vector<std::string> lines = {"ОТЧЕТ О ЗАКРЫТИИ СМЕНЫ",
+                                    "СМЕНА " + std::to_string(m.shift.number),
+                                    "ЧЕКОВ ЗА СМЕНУ " + std::to_string(m.shift.receipts),
+                                    "ПРИХОД " + money_text(c.receipt_sums[1]),
+                                    "ВОЗВРАТ ПРИХОДА " + money_text(c.receipt_sums[2]),
+                                    "ВНЕСЕНИЙ " + money_text(c.cash_in_sum),
+                                    "ВЫПЛАТ " + money_text(c.cash_out_sum),
+                                    "НАЛИЧНЫХ В КАССЕ " + money_text(c.cash)};
+  std::vector<tlv> tags = {number_tlv(1038, m.shift.number), number_tlv(1118, m.shift.receipts)};
+  m.shift.open = false;
+  const fn_document& d = sign_document(m, fn_document_type::shift_close, std::move(tags), std::move(lines));
+  return document_answer(m, d.text, !electronic);
+}
+
+// 49/4F e BCD5: the sum of kopecks put in or taken out.
+bytes move_cash(register_model& m, const bytes& request, bool income) {
+  if (request.size() != 7) return error_answer(register_error::invalid_length);
+  std::uint8_t error = 0;
+  const bool electronic = electronic_flag(request, 1, error);
+  if (error != 0) return error_answer(error);
+  std::uint64_t sum = 0;
+  if (!bcd_to_number64(request, 2, 5, sum)) return error_answer(register_error::invalid_data);
+  if (m.receipt.open) return error_answer(register_error::receipt_open);
+  if (m.shift.phase(m.clock.now()) != shift_phase::open) return error_answer(register_error::shift_expired);
+  if (sum == 0) return error_answer(register_error::invalid_sum);
+  register_counters& c = m.counters;
+  if (income) {
+    c.cash += sum;
+    c.cash_in_sum += sum;
+    c.cash_in_count += 1;
+  } else {
+    if (sum > c.cash) return error_answer(register_error::no_cash);
+    c.cash -= sum;
+    c.cash_out_sum += sum;
+    c.cash_out_count += 1;
+  }
+  return document_answer(m,
+                         {income ? "ВНЕСЕНИЕ" : "ВЫПЛАТА", "СУММА =" + money_text(sum),
+                          "НАЛИЧНЫХ В КАССЕ =" + money_text(c.cash), date_time_text(m.clock.now())},
+                         !electronic);
+}
+
+}  // namespace
+
+void add_shift_and_cash_commands(command_table& table) {
+  // Key check of the marking module: 00 asks, and the keys are always fine here; 01, 02 and
+  // 03 x y report how the check ended.
+  table.add({0x55, 0xD7}, [](register_model&, const bytes& request) {
+    if (request.size() < 3) return error_answer(register_error::invalid_length);
+    return request[2] == 0x00 ? success_answer({0x00}) : success_answer();
+  });
+  table.add({0x55, 0xD0}, [](register_model&, const bytes&) { return success_answer(); });
+  table.add({0x55, 0xD1}, [](register_model&, const bytes&) { return success_answer({0x00}); });
+  table.add({0x9A}, open_shift);
+  table.add({0x5A}, close_shift);
+  table.add({0x49}, [](register_model& m, const bytes& request) { return move_cash(m, request, true); });
+  table.add({0x4F}, [](register_model& m, const bytes& request) { return move_cash(m, request, false); });
+}
+
+}  // namespace ts::kkt_emulator

@@ -1,0 +1,30 @@
+#pragma once
+
+// The register's error bytes, as its answers carry them after 55.
+
+#include <cstdint>
+
+namespace ts::kkt_emulator::register_error {
+
+inline constexpr std::uint8_t none = 0x00;
+inline constexpr std::uint8_t invalid_command_format = 0x01;
+inline constexpr std::uint8_t invalid_sum = 0x08;
+inline constexpr std::uint8_t invalid_quantity = 0x0A;
+inline constexpr std::uint8_t invalid_data = 0x46;  // a TLV or a field the register cannot read
+inline constexpr std::uint8_t invalid_mode = 0x66;
+inline constexpr std::uint8_t invalid_receipt_type = 0x6A;
+inline constexpr std::uint8_t picture_not_found = 0x6F;
+inline constexpr std::uint8_t noncash_too_much = 0x71;
+inline constexpr std::uint8_t not_fully_paid = 0x72;
+inline constexpr std::uint8_t invalid_discount = 0x7B;
+inline constexpr std::uint8_t invalid_department = 0x7D;
+inline constexpr std::uint8_t invalid_payment_type = 0x7E;
+inline constexpr std::uint8_t shift_expired = 0x88;  // no shift open, or open for over a day
+inline constexpr std::uint8_t wrong_password = 0x8C;
+inline constexpr std::uint8_t no_cash = 0x98;
+inline constexpr std::uint8_t receipt_closed = 0x9A;
+inline constexpr std::uint8_t receipt_open = 0x9B;
+inline constexpr std::uint8_t shift_open = 0x9C;
+inline constexpr std::uint8_t invalid_length = 0xF2;
+
+}  // namespace ts::kkt_emulator::register_error

@@ -1,0 +1,41 @@
+#pragma once
+
+// The register's TLV form of fiscal data, as its FN stores it: a tag (u16 LE), a length (u16
+// LE) and the value; a compound tag holds further TLVs as its value.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kkt_emulator/frame_codec.h"
+
+namespace ts::kkt_emulator {
+
+struct tlv {
+  std::uint16_t tag = 0;
+  bytes value;
+  std::vector<tlv> children;  // the TLVs of a compound tag (a position, a product code block)
+
+  // The value as a little-endian unsigned number (at most eight bytes).
+  std::uint64_t number() const;
+  // The value as register text (IBM 866), in UTF-8.
+  std::string text() const;
+  // The first child with the tag, or nullptr.
+  const tlv* child(std::uint16_t tag) const;
+};
+
+tlv number_tlv(std::uint16_t tag, std::uint64_t value);
+tlv text_tlv(std::uint16_t tag, const std::string& utf8);
+
+// The TLVs of a block, one after the other; nullopt when one runs past the end of the block.
+std::optional<std::vector<tlv>> parse_tlvs(const bytes& block, std::size_t from = 0, std::size_t to = SIZE_MAX);
+
+// The first TLV with the tag in a list, or nullptr.
+const tlv* find_tlv(const std::vector<tlv>& list, std::uint16_t tag);
+
+// Register text (IBM 866) to UTF-8, and back (a character without a byte becomes '?').
+std::string register_text_to_utf8(const bytes& text, std::size_t from = 0, std::size_t to = SIZE_MAX);
+bytes utf8_to_register_text(const std::string& utf8);
+
+}  // namespace ts::kkt_emulator
