@@ -39,15 +39,15 @@ struct emulator_process {
   pid_t pid = -1;
   int port = 0;
 
-  bool start(const std::string& program) {
+  bool start(const std::string& program, const std::string& tape) {
     int out[2];
     if (::pipe(out) != 0) return false;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>("--tcp"), const_cast<char*>("0"),
-                            nullptr};
+    std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>("--tcp"),      const_cast<char*>("0"),
+                            const_cast<char*>("--tape"),        const_cast<char*>(tape.c_str()), nullptr};
     const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
@@ -145,9 +145,20 @@ int main(int argc, char** argv) {
   const auto set_param_str = need<void (*)(libkvit_handle, int, const wchar_t*)>(driver, "libkvit_set_param_str");
   const auto get_param_str = need<int (*)(libkvit_handle, int, wchar_t*, int)>(driver, "libkvit_get_param_str");
   const auto exec_driver_script = need<int (*)(libkvit_handle)>(driver, "libkvit_exec_driver_script");
+  const auto set_param_int = need<void (*)(libkvit_handle, int, int)>(driver, "libkvit_set_param_int");
+  const auto set_param_double = need<void (*)(libkvit_handle, int, double)>(driver, "libkvit_set_param_double");
+  const auto open_shift = need<int (*)(libkvit_handle)>(driver, "libkvit_open_shift");
+  const auto open_receipt = need<int (*)(libkvit_handle)>(driver, "libkvit_open_receipt");
+  const auto registration = need<int (*)(libkvit_handle)>(driver, "libkvit_registration");
+  const auto payment = need<int (*)(libkvit_handle)>(driver, "libkvit_payment");
+  const auto close_receipt = need<int (*)(libkvit_handle)>(driver, "libkvit_close_receipt");
 
+  char tape_template[] = "/tmp/kvit_demo_tape.XXXXXX";
+  const int tape_fd = ::mkstemp(tape_template);
+  if (tape_fd >= 0) ::close(tape_fd);
+  const std::string tape = tape_template;
   emulator_process emulator;
-  if (!emulator.start(argv[2])) {
+  if (!emulator.start(argv[2], tape)) {
     std::fprintf(stderr, "kvit_demo: the register emulator %s did not start\n", argv[2]);
     return 1;
   }
@@ -191,6 +202,43 @@ int main(int argc, char** argv) {
     error_description(handle, text, 256);
     std::printf("driver script failed: %d %ls\n", error_code(handle), text);
   }
+
+  // A sale: the shift, a receipt of two positions paid in cash with change, and the close.
+  auto sale_step = [&](const char* what, int step_result) {
+    if (step_result == 0) return true;
+    wchar_t text[256] = {};
+    error_description(handle, text, 256);
+    std::printf("%s failed: %d %ls\n", what, error_code(handle), text);
+    return false;
+  };
+  bool sold = sale_step("open shift", open_shift(handle));
+  set_param_int(handle, LIBKVIT_PARAM_RECEIPT_TYPE, LIBKVIT_RT_SELL);
+  sold = sold && sale_step("open receipt", open_receipt(handle));
+  const struct {
+    const wchar_t* name;
+    double price;
+    double quantity;
+  } goods[] = {{L"Хлеб ржаной", 45.50, 2}, {L"Молоко 3,2%", 89.90, 1}};
+  for (const auto& g : goods) {
+    if (!sold) break;
+    set_param_str(handle, LIBKVIT_PARAM_COMMODITY_NAME, g.name);
+    set_param_double(handle, LIBKVIT_PARAM_PRICE, g.price);
+    set_param_double(handle, LIBKVIT_PARAM_QUANTITY, g.quantity);
+    set_param_int(handle, LIBKVIT_PARAM_TAX_TYPE, LIBKVIT_TAX_VAT10);
+    sold = sale_step("registration", registration(handle));
+  }
+  set_param_int(handle, LIBKVIT_PARAM_PAYMENT_TYPE, LIBKVIT_PT_CASH);
+  set_param_double(handle, LIBKVIT_PARAM_PAYMENT_SUM, 200);
+  sold = sold && sale_step("payment", payment(handle));
+  sold = sold && sale_step("close receipt", close_receipt(handle));
+  std::printf("sale printed: %s\n", sold ? "yes" : "no");
+  std::printf("the register's tape:\n");
+  {
+    std::ifstream tape_in(tape);
+    for (std::string line; std::getline(tape_in, line);) std::printf("  | %s\n", line.c_str());
+  }
+  std::remove(tape.c_str());
+
   const int closed = close(handle);
   destroy(&handle);  // the last handle: the driver's run ends and its log is complete
   std::printf("register closed: %s\n", closed == 0 ? "yes" : "no");

@@ -135,6 +135,12 @@ struct session {
 session* the_session = nullptr;
 
 void driver_receipt(benchmark::State& state) {
+  // The raw client's connection gives the register up, and the driver takes it again.
+  the_session->raw.reset();
+  if (libkvit_open(the_session->handle) != 0) {
+    state.SkipWithError("the driver could not open the register again");
+    return;
+  }
   for (auto _ : state) {
     const auto start = clock_type::now();
     if (!sell(the_session->handle)) {
@@ -221,20 +227,12 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // The driver opens again for its own runs; the raw client's connection gives the register up
-  // when the driver takes it over, so the two run one after the other.
+  // The raw client runs first, then the driver on the same register.
   benchmark::Initialize(&argc, argv);
   benchmark::RegisterBenchmark("raw_client_receipt", raw_receipt)
       ->Iterations(receipts)
       ->UseRealTime()
       ->Unit(benchmark::kMillisecond);
-  benchmark::RunSpecifiedBenchmarks();
-  s.raw.reset();
-  if (libkvit_open(s.handle) != 0) {
-    std::fprintf(stderr, "receipt_benchmark: the driver could not open again: %d\n", libkvit_error_code(s.handle));
-    return 1;
-  }
-  benchmark::ClearRegisteredBenchmarks();
   benchmark::RegisterBenchmark("driver_receipt", driver_receipt)
       ->Iterations(receipts)
       ->UseRealTime()
