@@ -12,19 +12,6 @@ bytes success_answer(const bytes& data) {
 
 bytes error_answer(std::uint8_t error_byte) { return {0x55, error_byte}; }
 
-bool bcd_to_number(const bytes& digits, std::size_t from, std::size_t count, std::uint32_t& out) {
-  if (digits.size() < from + count) return false;
-  std::uint32_t value = 0;
-  for (std::size_t i = from; i < from + count; ++i) {
-    const unsigned high = digits[i] >> 4;
-    const unsigned low = digits[i] & 0x0F;
-    if (high > 9 || low > 9) return false;
-    value = value * 100 + high * 10 + low;
-  }
-  out = value;
-  return true;
-}
-
 bool bcd_to_number64(const bytes& digits, std::size_t from, std::size_t count, std::uint64_t& out) {
   if (digits.size() < from + count || count > 9) return false;
   std::uint64_t value = 0;
@@ -35,6 +22,13 @@ bool bcd_to_number64(const bytes& digits, std::size_t from, std::size_t count, s
     value = value * 100 + high * 10 + low;
   }
   out = value;
+  return true;
+}
+
+bool bcd_to_number(const bytes& digits, std::size_t from, std::size_t count, std::uint32_t& out) {
+  std::uint64_t value = 0;
+  if (count > 4 || !bcd_to_number64(digits, from, count, value)) return false;
+  out = static_cast<std::uint32_t>(value);
   return true;
 }
 
