@@ -1,6 +1,7 @@
 // JSON tasks and driver scripts through one engine: which script runs, what a bad task text,
 // a throwing script or a broken heap answers, and how a script's value becomes the answer.
 #include <QFileInfo>
+#include <algorithm>
 #include <filesystem>
 
 #include "engine_fixture.h"
@@ -108,18 +109,17 @@ TEST_F(engine_test, only_a_plain_type_inside_the_folder_selects_a_user_file) {
 }
 
 TEST_F(engine_test, a_type_with_a_bundled_script_uses_the_user_file_first_and_the_bundle_otherwise) {
-  // The bundle holds no task scripts yet: the empty script lacks its entry function.
-  const script_result builtin = task(R"({"type":"openShift"})", folder());
-  EXPECT_EQ(builtin.error, 503);
-  EXPECT_NE(builtin.errorDescription.find("ReferenceError"), std::string::npos) << builtin.errorDescription;
-  EXPECT_NE(out().find("file not opened!\n"), std::string::npos);
-
   write("json_openShift.js", "function execute(task) { return Kvit.ok(1); }");
   EXPECT_EQ(task(R"({"type":"openShift"})", folder()).result, "1");
   // Read anew for every task.
   write("json_openShift.js", "function execute(task) { return Kvit.ok(2); }");
   EXPECT_EQ(task(R"({"type":"openShift"})", folder()).result, "2");
-  EXPECT_EQ(task(R"({"type":"openShift"})", "").error, 503) << "no folder, no user file";
+
+  recording_reset();
+  const script_result builtin = task(R"({"type":"openShift"})", "");
+  EXPECT_EQ(builtin.error, 0) << "no folder: the bundled script " << builtin.errorDescription;
+  const std::vector<std::string> seen = calls();
+  EXPECT_NE(std::find(seen.begin(), seen.end(), "open_shift()"), seen.end());
 }
 
 TEST_F(engine_test, driver_scripts_get_their_params_and_encode_only_results) {

@@ -67,9 +67,9 @@ TEST_F(modules_test, bundled_modules_never_come_from_the_folder) {
   write("sub/kvit10_items.js", "Kvit.beep(); exports.user = true;");
   recording_reset();
   recording_script_text(folder().c_str());
-  // The bundle holds no modules yet: their exports stay empty.
-  EXPECT_EQ(json_of("[require('kvit10_utils'), require('sub/kvit10_items')]"), "[{},{}]");
-  EXPECT_NE(out().find("file not opened!\n"), std::string::npos);
+  EXPECT_EQ(json_of("[require('kvit10_utils').user, typeof require('kvit10_utils').makeDotPath,"
+                    " typeof require('sub/kvit10_items').executeText]"),
+            R"([null,"function","function"])");
   for (const std::string& call : calls()) EXPECT_NE(call, "beep()") << "a user file named like a bundled module ran";
 }
 
@@ -79,7 +79,7 @@ TEST_F(modules_test, without_a_scripts_folder_only_bundled_modules_are_found) {
   EXPECT_EQ(run("require('x');").errorDescription, "TypeError: cannot find module: x.js");
   EXPECT_EQ(run("require('" + folder() + "/x');").errorDescription,
             "TypeError: cannot find module: " + folder() + "/x.js");
-  EXPECT_EQ(json_of("require('kvit10_utils')"), "{}");
+  EXPECT_EQ(json_of("typeof require('kvit10_utils').dateToIsoString"), R"("function")");
 }
 
 TEST_F(modules_test, console_and_logger_lines_go_to_the_driver_log) {

@@ -138,7 +138,6 @@ TEST_F(scripts, bad_tasks_answer_with_their_code_and_what_the_result_holds) {
       {"{}", LIBKVIT_ERROR_DRIVER_SCRIPT_ERROR, "{}"},
       {"null", LIBKVIT_ERROR_DRIVER_SCRIPT_ERROR, "{}"},
       {R"({"type":"getDepartmentSum"})", LIBKVIT_ERROR_DRIVER_SCRIPT_ERROR, "{}"},
-      {R"({"type":"openShift"})", LIBKVIT_ERROR_DRIVER_SCRIPT_ERROR, ""},
   };
   for (const row& c : rows) {
     const answer a = json(libkvit_process_json, c.task);

@@ -1,0 +1,161 @@
+// registration, fnChange and changeRegistrationParameters: the register settings the
+// registration needs, the registration tags and the FN operation.
+var v = require('kvit10_validators');
+var items = require('kvit10_items');
+var utils = require('kvit10_utils');
+var K = Kvit;
+var IGNORE = K.IGNORE_IF_EMPTY;
+
+var OPERATIONS = {
+  registration: K.LIBKVIT_FNOP_REGISTRATION,
+  fnChange: K.LIBKVIT_FNOP_CHANGE_FN,
+  changeRegistrationParameters: K.LIBKVIT_FNOP_CHANGE_PARAMETERS
+};
+var OFD_CHANNELS = {Ethernet: 2, EthernetOverTransport: 5};
+var REASONS = {fnChange: 1, ofdChange: 2, attributesChange: 3, settingsChange: 4};
+var ORGANIZATION_TAGS = [['name', 1048], ['vatin', 1018], ['email', 1117], ['address', 1009]];
+var DEVICE_TEXT_TAGS = [['registrationNumber', 1037], ['fnsUrl', 1060], ['machineNumber', 1036], ['paymentsAddress', 1187]];
+var DEVICE_FLAG_TAGS = [['offlineMode', 1002], ['encryption', 1056], ['autoMode', 1001], ['machineInstallation', 1221],
+                        ['bso', 1110], ['internet', 1108], ['service', 1109], ['excise', 1207], ['gambling', 1193],
+                        ['lottery', 1126]];
+var ACTIVITIES = [['pawnShop', K.LIBKVIT_PARAM_PAWN_SHOP_ACTIVITY], ['insurance', K.LIBKVIT_PARAM_INSURANCE_ACTIVITY],
+                  ['marking', K.LIBKVIT_PARAM_TRADE_MARKED_PRODUCTS],
+                  ['vendingMachine', K.LIBKVIT_PARAM_VENDING_MACHINE_ACTIVITY],
+                  ['catering', K.LIBKVIT_PARAM_CATERING_ACTIVITY], ['wholesale', K.LIBKVIT_PARAM_WHOLESALE_ACTIVITY]];
+
+function names(bits) { return bits.map(function (b) { return b[1]; }); }
+
+function validateTask(task) {
+  return v.validation(function () {
+    v.validateOperator(task.operator);
+    v.mustBooleanOrMissing(task.electronically, 'electronically');
+    v.mustObjectValidator(task.organization, 'organization', function (o) {
+      ORGANIZATION_TAGS.forEach(function (t) { v.mustStringOrMissing(o[t[0]], t[0]); });
+      v.eachOf(o.taxationTypes, 'taxationTypes', function (name) {
+        v.mustStringValues(name, '', names(utils.TAXATION_BITS));
+      }, false);
+      v.eachOf(o.agents, 'agents', function (name) { v.mustStringValues(name, '', names(utils.AGENT_BITS)); }, false);
+    });
+    v.mustObjectValidator(task.device, 'device', function (d) {
+      DEVICE_TEXT_TAGS.forEach(function (t) { v.mustStringOrMissing(d[t[0]], t[0]); });
+      DEVICE_FLAG_TAGS.concat(ACTIVITIES).forEach(function (t) { v.mustBooleanOrMissing(d[t[0]], t[0]); });
+      v.mustStringOrMissingValues(d.defaultTaxationType, 'defaultTaxationType', names(utils.TAXATION_BITS));
+      if (typeof d.defaultTaxationType === 'string' && d.defaultTaxationType !== '') {
+        // Without a list of the organisation's taxation types no default can be one of them.
+        var list = task.organization.taxationTypes;
+        if (!v.isArray(list) || list.indexOf(d.defaultTaxationType) < 0)
+          throw new v.InvalidJsonValueError('defaultTaxationType', d.defaultTaxationType);
+      }
+      v.mustStringOrMissingValues(d.ofdChannel, 'ofdChannel', Object.keys(OFD_CHANNELS));
+      v.mustStringOrMissingValues(d.ffdVersion, 'ffdVersion', Object.keys(utils.FFD_VERSIONS));
+    });
+    v.mustObjectValidator(task.ofd, 'ofd', function (o) {
+      v.mustStringOrMissing(o.name, 'name');
+      v.mustStringOrMissing(o.vatin, 'vatin');
+      v.mustStringOrMissing(o.host, 'host');
+      v.mustStringOrMissing(o.dns, 'dns');
+      v.mustNumberOrMissing(o.port, 'port');
+    });
+    if (task.type !== 'registration')
+      v.eachOf(task.changeInfoReasons, 'changeInfoReasons', function (n) { v.mustNumber(n, ''); }, false);
+  });
+}
+
+// Writes one register setting: the answer of a failure that ends the task, else null.
+function writeSetting(id, value, tolerated, offline) {
+  K.setParam(K.LIBKVIT_PARAM_SETTING_ID, id);
+  K.setParam(K.LIBKVIT_PARAM_SETTING_VALUE, value);
+  if (K.writeDeviceSetting() >= 0) return null;
+  var code = K.errorCode();
+  if (offline || tolerated.indexOf(code) >= 0) return null;
+  return K.error();
+}
+
+function writeSettings(task, version, offline) {
+  var ofd = task.ofd, device = task.device, ism = task.ism;
+  var nonEmpty = function (s) { return typeof s === 'string' && s !== ''; };
+  var port = function (p) { return typeof p === 'number' && p >= 0; };
+  var writes = [];
+  if (nonEmpty(ofd.host)) writes.push([273, ofd.host]);
+  if (port(ofd.port)) writes.push([274, ofd.port]);
+  if (nonEmpty(ofd.dns)) writes.push([275, ofd.dns]);
+  if (nonEmpty(device.ofdChannel)) writes.push([276, OFD_CHANNELS[device.ofdChannel]]);
+  if (version >= K.LIBKVIT_FFD_1_2 && ism !== null && typeof ism === 'object') {
+    if (nonEmpty(ism.host)) writes.push([1000, ism.host]);
+    if (port(ism.port)) writes.push([1001, ism.port]);
+  }
+  for (var i = 0; i < writes.length; i++) {
+    var failed = writeSetting(writes[i][0], writes[i][1], [K.LIBKVIT_ERROR_NOT_SUPPORTED], offline);
+    if (failed) return failed;
+  }
+  if (nonEmpty(device.defaultTaxationType)) {
+    return writeSetting(50, utils.bitOfName(utils.TAXATION_BITS, device.defaultTaxationType),
+                        [K.LIBKVIT_ERROR_NOT_SUPPORTED, K.LIBKVIT_ERROR_INVALID_SCRIPT_NUMBER], false);
+  }
+  return null;
+}
+
+// The value of tag 1101 (format 1.05) or 1205; undefined for a reason no value stands for.
+function reasonValue(task, version) {
+  if (version === K.LIBKVIT_FFD_1_0_5) {
+    if (task.type === 'registration') return 0;
+    if (task.type === 'fnChange') return 1;
+    return Object.prototype.hasOwnProperty.call(REASONS, task.reason) ? REASONS[task.reason] : undefined;
+  }
+  if (task.type === 'registration') return 0;
+  var mask = task.type === 'fnChange' ? 1 : 0;
+  (v.isArray(task.changeInfoReasons) ? task.changeInfoReasons : []).forEach(function (n) { mask |= 1 << n; });
+  return mask;
+}
+
+function execute(task) {
+  var failure = v.invalid(validateTask, task) || items.cancelFirst(false);
+  if (failure) return failure;
+  var device = task.device;
+
+  if (!utils.query(K.LIBKVIT_DT_STATUS)) return K.error();
+  if (task.type === 'changeRegistrationParameters' && !K.getParamBool(K.LIBKVIT_PARAM_FISCAL))
+    return K.result(K.LIBKVIT_ERROR_FISCAL_PRINTER_NOT_ACTIVATED);
+  if (K.getParamInt(K.LIBKVIT_PARAM_SHIFT_STATE) !== K.LIBKVIT_SS_CLOSED) return K.result(K.LIBKVIT_ERROR_DENIED_IN_OPENED_SHIFT);
+
+  var offline = device.offlineMode === true;
+  if (task.type === 'changeRegistrationParameters') {
+    K.setParam(K.LIBKVIT_PARAM_FN_DATA_TYPE, K.LIBKVIT_FNDT_TAG_VALUE);
+    K.setParam(K.LIBKVIT_PARAM_TAG_NUMBER, 1002);
+    if (K.fnQueryData() < 0) return K.error();
+    offline = K.getParamBool(K.LIBKVIT_PARAM_TAG_VALUE);
+    if (typeof device.offlineMode === 'boolean') offline = device.offlineMode;
+  }
+
+  var version = utils.FFD_VERSIONS[device.ffdVersion];
+  if (version === undefined) {
+    if (!utils.fnQuery(K.LIBKVIT_FNDT_FFD_VERSIONS)) return K.error();
+    version = K.getParamInt(K.LIBKVIT_PARAM_FFD_VERSION) || K.LIBKVIT_FFD_1_0_5;
+  }
+  // The reason is checked before anything is written.
+  var reason = reasonValue(task, version);
+  if (reason === undefined)
+    return K.result(K.LIBKVIT_ERROR_RECEIPT_PARSE_ERROR, 'Некорректное значение поля "reason" (' + String(task.reason) + ')');
+
+  failure = items.login(task.operator) || writeSettings(task, version, offline);
+  if (failure) return failure;
+  if (task.type === 'registration' && K.commitSettings() < 0) return K.error();
+
+  K.setParam(K.LIBKVIT_PARAM_FN_OPERATION_TYPE, OPERATIONS[task.type]);
+  K.setParam(K.LIBKVIT_PARAM_REPORT_ELECTRONICALLY, task.electronically, IGNORE);
+  K.setParam(version === K.LIBKVIT_FFD_1_0_5 ? 1101 : 1205, reason);
+
+  var organization = task.organization, ofd = task.ofd;
+  ORGANIZATION_TAGS.forEach(function (t) { K.setParam(t[1], organization[t[0]], IGNORE); });
+  DEVICE_TEXT_TAGS.forEach(function (t) { K.setParam(t[1], device[t[0]], IGNORE); });
+  DEVICE_FLAG_TAGS.forEach(function (t) { K.setParam(t[1], device[t[0]], IGNORE); });
+  K.setParam(1046, ofd.name, IGNORE);
+  K.setParam(1017, device.offlineMode === true ? '000000000000' : ofd.vatin, IGNORE);
+  K.setParam(1209, version);
+  K.setParam(1062, utils.maskOfNames(utils.TAXATION_BITS, organization.taxationTypes));
+  if (version < K.LIBKVIT_FFD_1_2) K.setParam(1057, utils.maskOfNames(utils.AGENT_BITS, organization.agents));
+  else ACTIVITIES.forEach(function (a) { K.setParam(a[1], device[a[0]], IGNORE); });
+
+  if (K.fnOperation() < 0) return K.error();
+  return utils.getFiscalDocumentResult();
+}

@@ -1,0 +1,19 @@
+// Prints the X report.
+var v = require('kvit10_validators');
+var items = require('kvit10_items');
+var utils = require('kvit10_utils');
+
+function validateTask(task) {
+  return v.validation(function () {
+    v.validateOperator(task.operator);
+    v.validateDocumentItems(task);
+  });
+}
+
+function execute(task) {
+  var failure = v.invalid(validateTask, task) || items.cancelFirst(false) || items.login(task.operator);
+  if (failure) return failure;
+  items.queueDocumentItems(task);
+  Kvit.setParam(Kvit.LIBKVIT_PARAM_REPORT_TYPE, Kvit.LIBKVIT_RT_X);
+  return utils.okOrError(Kvit.report());
+}

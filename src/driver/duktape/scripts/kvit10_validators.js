@@ -1,0 +1,478 @@
+// Field checks for JSON tasks. A failing check throws one of three error objects carrying the
+// field's dotted path; each enclosing level puts its own prefix in front, and the task answers
+// 501 with a text naming the path.
+'use strict';
+
+var utils = require('kvit10_utils');
+
+function InvalidJsonValueError(path, value) {
+  this.name = 'InvalidJsonValueError';
+  this.path = path;
+  this.value = value;
+}
+
+function InvalidJsonTypeError(path, expectedType) {
+  this.name = 'InvalidJsonTypeError';
+  this.path = path;
+  this.expectedType = expectedType;
+}
+
+function JsonValueNotFoundError(path) {
+  this.name = 'JsonValueNotFoundError';
+  this.path = path;
+}
+
+function isValidationError(e) {
+  return e !== null && typeof e === 'object' &&
+         (e.name === 'InvalidJsonValueError' || e.name === 'InvalidJsonTypeError' || e.name === 'JsonValueNotFoundError');
+}
+
+// Runs fn; a validation error thrown inside gets the prefix in front of its path.
+function within(prefix, fn) {
+  try {
+    return fn();
+  } catch (e) {
+    if (!isValidationError(e)) throw e;
+    var path = utils.makeDotPath(prefix, e.path);
+    if (e.name === 'InvalidJsonValueError') throw new InvalidJsonValueError(path, e.value);
+    if (e.name === 'InvalidJsonTypeError') throw new InvalidJsonTypeError(path, e.expectedType);
+    throw new JsonValueNotFoundError(path);
+  }
+}
+
+// The answer to a validation error; anything else is thrown on.
+function validationResult(e) {
+  if (!isValidationError(e)) throw e;
+  var q = '"';
+  var text;
+  if (e.name === 'InvalidJsonValueError') text = 'Некорректное значение поля ' + q + e.path + q + ' (' + String(e.value) + ')';
+  else if (e.name === 'InvalidJsonTypeError') text = 'Поле ' + q + e.path + q + ' имеет неверный тип (ожидается ' + q + e.expectedType + q + ')';
+  else text = 'Поле ' + q + e.path + q + ' отсутствует';
+  return Kvit.result(Kvit.LIBKVIT_ERROR_RECEIPT_PARSE_ERROR, text);
+}
+
+// Kvit.ok() when fn passes, else the answer to its validation error.
+function validation(fn) {
+  try {
+    fn();
+    return Kvit.ok();
+  } catch (e) {
+    return validationResult(e);
+  }
+}
+
+function isMissing(field) {
+  if (field === null || field === undefined) return true;
+  if (typeof field === 'object' && Object.getPrototypeOf(field) !== null && field.constructor === Object &&
+      Object.keys(field).length === 0)
+    return true;
+  return false;
+}
+
+function mustValue(field, name) {
+  if (isMissing(field)) throw new JsonValueNotFoundError(name);
+  return field;
+}
+
+function mustTypes(field, name, types) {
+  mustValue(field, name);
+  if (types.indexOf(typeof field) < 0) throw new InvalidJsonTypeError(name, types.join('|'));
+  return field;
+}
+
+function mustTypesOrMissing(field, name, types) {
+  var allowed = types.concat(['undefined']);
+  if (field === null) return field;
+  if (allowed.indexOf(typeof field) < 0) throw new InvalidJsonTypeError(name, allowed.join('|'));
+  return field;
+}
+
+function one(type, orMissing) {
+  return function (field, name) {
+    return orMissing ? mustTypesOrMissing(field, name, [type]) : mustTypes(field, name, [type]);
+  };
+}
+
+var mustNumber = one('number', false), mustBoolean = one('boolean', false), mustString = one('string', false),
+    mustObject = one('object', false);
+var mustNumberOrMissing = one('number', true), mustBooleanOrMissing = one('boolean', true),
+    mustStringOrMissing = one('string', true), mustObjectOrMissing = one('object', true);
+
+function isArray(field) { return Object.prototype.toString.call(field) === '[object Array]'; }
+
+function mustArray(field, name) {
+  mustValue(field, name);
+  if (!isArray(field)) throw new InvalidJsonTypeError(name, 'array');
+  return field;
+}
+
+function mustByteArray(field, name) {
+  mustValue(field, name);
+  if (!(field instanceof Uint8Array)) throw new InvalidJsonTypeError(name, 'array');
+  return field;
+}
+
+function mustArrayOrMissing(field, name) {
+  if (!isMissing(field) && !isArray(field)) throw new InvalidJsonTypeError(name, 'array|undefined');
+  return field;
+}
+
+function mustStringValues(field, name, values) {
+  mustString(field, name);
+  if (values.indexOf(field) < 0) throw new InvalidJsonValueError(name, field);
+  return field;
+}
+
+function mustStringOrMissingValues(field, name, values) {
+  mustStringOrMissing(field, name);
+  if (typeof field === 'string' && field !== '' && values.indexOf(field) < 0) throw new InvalidJsonValueError(name, field);
+  return field;
+}
+
+function dictValue(field, name, table) {
+  if (typeof field === 'string' && field !== '' && !Object.prototype.hasOwnProperty.call(table, field))
+    throw new InvalidJsonValueError(name, field);
+  return field;
+}
+
+function mustDictValue(field, name, table) {
+  return dictValue(mustTypes(field, name, ['string', 'number']), name, table);
+}
+
+function mustDictValueOrMissing(field, name, table) {
+  return dictValue(mustTypesOrMissing(field, name, ['string', 'number']), name, table);
+}
+
+function mustObjectValidator(field, name, validator) {
+  mustObject(field, name);
+  within(name, function () { validator(field); });
+  return field;
+}
+
+function mustObjectOrMissingValidator(field, name, validator) {
+  mustObjectOrMissing(field, name);
+  if (!isMissing(field)) within(name, function () { validator(field); });
+  return field;
+}
+
+// Each element of an array (or missing) field through check(element, index), under name[i].
+function eachOf(field, name, check, required) {
+  if (required) mustArray(field, name);
+  else mustArrayOrMissing(field, name);
+  if (!isArray(field)) return;
+  field.forEach(function (element, i) {
+    within(name + '[' + i + ']', function () { check(element, i); });
+  });
+}
+
+function mustStringArrayOrMissing(field, name) {
+  eachOf(field, name, function (element) { mustString(element, ''); }, false);
+}
+
+// The numbers of a date text: [year, month, day] or with the time [.., hours, minutes,
+// seconds]; null when a field is out of range (a date that does not exist is never rolled
+// over into another one).
+function dateFields(text, withTime) {
+  var f = withTime ? [0, 5, 8, 11, 14, 17] : [0, 5, 8];
+  var n = f.map(function (at, i) { return parseInt(text.substr(at, i === 0 ? 4 : 2), 10); });
+  var days = new Date(Date.UTC(n[0], n[1], 0)).getUTCDate();
+  if (n[1] < 1 || n[1] > 12 || n[2] < 1 || n[2] > days) return null;
+  if (withTime && (n[3] > 23 || n[4] > 59 || n[5] > 59)) return null;
+  return n;
+}
+
+// A date text matching the pattern, its fields in range; the fields are returned.
+function mustDateText(field, name, pattern, withTime) {
+  if (!pattern.test(field)) throw new InvalidJsonValueError(name, field);
+  var fields = dateFields(field, withTime);
+  if (fields === null) throw new InvalidJsonValueError(name, field);
+  return fields;
+}
+
+var ALIGNMENTS = ['left', 'center', 'right'];
+var WRAPS = ['none', 'chars', 'words'];
+var BARCODE_TYPES = ['EAN8', 'EAN13', 'UPCA', 'UPCE', 'CODE39', 'CODE93', 'CODE128', 'CODABAR', 'ITF', 'ITF14',
+                     'GS1_128', 'PDF417', 'QR', 'CODE39_EXTENDED'];
+
+function validateTextItem(item) {
+  mustStringOrMissing(item.text, 'text');
+  mustStringOrMissingValues(item.alignment, 'alignment', ALIGNMENTS);
+  mustStringOrMissingValues(item.wrap, 'wrap', WRAPS);
+  mustNumberOrMissing(item.font, 'font');
+  mustBooleanOrMissing(item.doubleWidth, 'doubleWidth');
+  mustBooleanOrMissing(item.doubleHeight, 'doubleHeight');
+}
+
+function validateBarcodeItem(item) {
+  mustString(item.barcode, 'barcode');
+  mustStringValues(item.barcodeType, 'barcodeType', BARCODE_TYPES);
+  mustStringOrMissingValues(item.alignment, 'alignment', ALIGNMENTS);
+  mustNumberOrMissing(item.scale, 'scale');
+  mustNumberOrMissing(item.height, 'height');
+  mustBooleanOrMissing(item.printText, 'printText');
+  eachOf(item.overlay, 'overlay', function (entry) {
+    mustString(entry.type, 'type');
+    if (entry.type === 'text') validateTextItem(entry);
+  }, false);
+}
+
+function validatePictureFromMemoryItem(item) {
+  mustNumber(item.pictureNumber, 'pictureNumber');
+  mustStringOrMissingValues(item.alignment, 'alignment', ALIGNMENTS);
+}
+
+function isBase64(text) { return utils.decodeBase64(text) !== null; }
+
+function validatePixelsItem(item) {
+  mustString(item.pixels, 'pixels');
+  if (!isBase64(item.pixels)) throw new InvalidJsonValueError('pixels', 'not-base64-string');
+  mustNumber(item.width, 'width');
+  mustNumberOrMissing(item.scale, 'scale');
+  mustStringOrMissingValues(item.alignment, 'alignment', ALIGNMENTS);
+}
+
+function validateUserAttributeItem(item) {
+  mustString(item.name, 'name');
+  mustString(item.value, 'value');
+  mustBooleanOrMissing(item.print, 'print');
+}
+
+function validateAdditionalAttributeItem(item) {
+  mustString(item.value, 'value');
+  mustBooleanOrMissing(item.print, 'print');
+}
+
+var printItemValidators = {
+  text: validateTextItem,
+  barcode: validateBarcodeItem,
+  pictureFromMemory: validatePictureFromMemoryItem,
+  pixels: validatePixelsItem
+};
+
+// An element of a list of printed items: its type, then its kind's checks.
+function validatePrintItem(item) {
+  mustString(item.type, 'type');
+  if (Object.prototype.hasOwnProperty.call(printItemValidators, item.type)) printItemValidators[item.type](item);
+}
+
+function validatePrePostItems(items, name) {
+  eachOf(items, name, validatePrintItem, true);
+}
+
+function validatePreItems(items) { validatePrePostItems(items, 'preItems'); }
+function validatePostItems(items) { validatePrePostItems(items, 'postItems'); }
+
+function validatePhones(owner) {
+  mustStringArrayOrMissing(owner.phones, 'phones');
+}
+
+function validateAgentInfo(info) {
+  within('agentInfo', function () {
+    eachOf(info.agents, 'agents', function (agent) {
+      mustString(agent, '');
+      if (!Object.prototype.hasOwnProperty.call(utils.AGENT_TYPES, agent)) throw new InvalidJsonValueError('', agent);
+    }, false);
+    mustObjectOrMissingValidator(info.payingAgent, 'payingAgent', function (p) {
+      mustStringOrMissing(p.operation, 'operation');
+      validatePhones(p);
+    });
+    mustObjectOrMissingValidator(info.receivePaymentsOperator, 'receivePaymentsOperator', validatePhones);
+    mustObjectOrMissingValidator(info.moneyTransferOperator, 'moneyTransferOperator', function (m) {
+      mustStringOrMissing(m.name, 'name');
+      mustStringOrMissing(m.address, 'address');
+      mustStringOrMissing(m.vatin, 'vatin');
+      validatePhones(m);
+    });
+  });
+}
+
+function validateSupplierInfo(info) {
+  within('supplierInfo', function () {
+    mustStringOrMissing(info.name, 'name');
+    mustStringOrMissing(info.vatin, 'vatin');
+    validatePhones(info);
+  });
+}
+
+// A string key of the table or a text of decimal digits; a number is a type error.
+function mustKeyOrNumberText(field, name, table) {
+  mustStringOrMissing(field, name);
+  if (typeof field === 'string' && field !== '' && !Object.prototype.hasOwnProperty.call(table, field) &&
+      isNaN(parseInt(field, 10)))
+    throw new InvalidJsonValueError(name, field);
+}
+
+// The industry requisites; a date 2023.01.31 is rewritten as 31.01.2023 for the register.
+function validateIndustryInfo(list, name) {
+  mustArrayOrMissing(list, name);
+  if (!isArray(list)) return;
+  list.forEach(function (entry) {
+    mustStringOrMissing(entry.fois, name + '.fois');
+    mustStringOrMissing(entry.number, name + '.number');
+    mustStringOrMissing(entry.industryAttribute, name + '.industryAttribute');
+    mustStringOrMissing(entry.date, name + '.date');
+    if (typeof entry.date === 'string') {
+      if (!/^\d{4}.\d{2}.\d{2}$/.test(entry.date)) throw new InvalidJsonValueError(name + '.date', entry.date);
+      var parts = entry.date.split('.');
+      if (parts.length === 3) entry.date = parts.reverse().join('.');
+    }
+  });
+}
+
+var NOMENCLATURE_TYPES = ['furs', 'medicines', 'tobacco', 'shoes'];
+var PRODUCT_CODE_NAMES = ['undefined', 'ean8', 'ean13', 'itf14', 'gs10', 'gs1m', 'short', 'furs', 'egais20', 'egais30',
+                          'f1', 'f2', 'f3', 'f4', 'f5', 'f6'];
+
+function validateProductCodes(codes) {
+  var named = false;
+  PRODUCT_CODE_NAMES.forEach(function (key) {
+    mustStringOrMissing(codes[key], 'productCodes.' + key);
+    if (typeof codes[key] === 'string') named = true;
+  });
+  mustArrayOrMissing(codes.codes, 'productCodes.codes');
+  var listed = isArray(codes.codes);
+  if (listed) {
+    codes.codes.forEach(function (code, i) { mustString(code, 'productCodes.codes[' + i + ']'); });
+  }
+  if (named === listed) throw new InvalidJsonValueError('productCodes.codes[]', 'collision of array and tags');
+}
+
+function validatePositionItem(p) {
+  mustString(p.name, 'name');
+  mustNumber(p.price, 'price');
+  mustNumber(p.quantity, 'quantity');
+  mustNumber(p.amount, 'amount');
+
+  mustNumberOrMissing(p.infoDiscountAmount, 'infoDiscountAmount');
+  mustNumberOrMissing(p.department, 'department');
+  mustTypesOrMissing(p.measurementUnit, 'measurementUnit', ['number', 'string']);
+  mustBooleanOrMissing(p.piece, 'piece');
+
+  mustKeyOrNumberText(p.paymentMethod, 'paymentMethod', utils.PAYMENT_METHODS);
+  mustKeyOrNumberText(p.paymentObject, 'paymentObject', utils.PAYMENT_OBJECTS);
+
+  mustTypesOrMissing(p.nomenclatureCode, 'nomenclatureCode', ['object', 'string']);
+  if (typeof p.nomenclatureCode === 'object' && !isMissing(p.nomenclatureCode)) {
+    mustStringValues(p.nomenclatureCode.type, 'nomenclatureCode.type', NOMENCLATURE_TYPES);
+    mustStringOrMissing(p.nomenclatureCode.gtin, 'nomenclatureCode.gtin');
+    mustString(p.nomenclatureCode.serial, 'nomenclatureCode.serial');
+  }
+
+  mustObjectOrMissingValidator(p.markingCode, 'markingCode', function (m) {
+    mustString(m.mark, 'mark');
+    mustStringOrMissingValues(m.type, 'type', Object.keys(utils.MARKING_CODE_TYPES));
+  });
+
+  mustObjectOrMissingValidator(p.imcParams, 'imcParams', function (imc) {
+    mustString(imc.imc, 'imc');
+    mustDictValueOrMissing(imc.imcType, 'imcType', utils.MARKING_CODE_TYPES_1_2);
+    mustStringOrMissing(imc.itemFractionalAmount, 'itemFractionalAmount');
+    mustDictValueOrMissing(imc.itemEstimatedStatus, 'itemEstimatedStatus', utils.MARKING_ESTIMATED_STATUS);
+    mustNumberOrMissing(imc.imcModeProcessing, 'imcModeProcessing');
+    mustObjectOrMissingValidator(imc.itemInfoCheckResult, 'itemInfoCheckResult', function (r) {
+      mustBoolean(r.imcCheckFlag, 'imcCheckFlag');
+      mustBoolean(r.imcCheckResult, 'imcCheckResult');
+      mustBoolean(r.imcStatusInfo, 'imcStatusInfo');
+      mustBoolean(r.imcEstimatedStatusCorrect, 'imcEstimatedStatusCorrect');
+      mustBoolean(r.ecrStandAloneFlag, 'ecrStandAloneFlag');
+    });
+  });
+
+  mustObjectOrMissingValidator(p.tax, 'tax', function (tax) {
+    mustStringValues(tax.type, 'type', Object.keys(utils.TAX_TYPES));
+    mustNumberOrMissing(tax.sum, 'sum');
+  });
+
+  mustObjectOrMissing(p.agentInfo, 'agentInfo');
+  if (!isMissing(p.agentInfo)) validateAgentInfo(p.agentInfo);
+  mustObjectOrMissing(p.supplierInfo, 'supplierInfo');
+  if (!isMissing(p.supplierInfo)) validateSupplierInfo(p.supplierInfo);
+
+  mustStringOrMissing(p.additionalAttribute, 'additionalAttribute');
+  mustBooleanOrMissing(p.additionalAttributePrint, 'additionalAttributePrint');
+
+  mustNumberOrMissing(p.exciseSum, 'exciseSum');
+  if (typeof p.exciseSum === 'number' && p.exciseSum < 0) throw new InvalidJsonValueError('exciseSum', p.exciseSum);
+
+  mustStringOrMissing(p.countryCode, 'countryCode');
+  mustStringOrMissing(p.customsDeclaration, 'customsDeclaration');
+
+  validateIndustryInfo(p.industryInfo, 'industryInfo');
+
+  mustObjectOrMissing(p.productCodes, 'productCodes');
+  if (!isMissing(p.productCodes)) validateProductCodes(p.productCodes);
+
+  ['ucUserParam3', 'ucUserParam4', 'ucUserParam5', 'ucUserParam6'].forEach(function (key) {
+    mustNumberOrMissing(p[key], key);
+  });
+}
+
+// The cashier of a document: operator {name, vatin} or missing.
+function validateOperator(operator) {
+  mustObjectOrMissingValidator(operator, 'operator', function (o) {
+    mustString(o.name, 'name');
+    mustStringOrMissing(o.vatin, 'vatin');
+  });
+}
+
+// preItems and postItems, each an array or missing.
+function validateDocumentItems(task) {
+  mustArrayOrMissing(task.preItems, 'preItems');
+  if (!isMissing(task.preItems)) validatePreItems(task.preItems);
+  mustArrayOrMissing(task.postItems, 'postItems');
+  if (!isMissing(task.postItems)) validatePostItems(task.postItems);
+}
+
+exports.InvalidJsonValueError = InvalidJsonValueError;
+exports.InvalidJsonTypeError = InvalidJsonTypeError;
+exports.JsonValueNotFoundError = JsonValueNotFoundError;
+exports.within = within;
+exports.validationResult = validationResult;
+exports.validation = validation;
+exports.isMissing = isMissing;
+exports.isArray = isArray;
+exports.mustValue = mustValue;
+exports.mustTypes = mustTypes;
+exports.mustTypesOrMissing = mustTypesOrMissing;
+exports.mustNumber = mustNumber;
+exports.mustBoolean = mustBoolean;
+exports.mustString = mustString;
+exports.mustObject = mustObject;
+exports.mustNumberOrMissing = mustNumberOrMissing;
+exports.mustBooleanOrMissing = mustBooleanOrMissing;
+exports.mustStringOrMissing = mustStringOrMissing;
+exports.mustObjectOrMissing = mustObjectOrMissing;
+exports.mustArray = mustArray;
+exports.mustByteArray = mustByteArray;
+exports.mustArrayOrMissing = mustArrayOrMissing;
+exports.mustStringValues = mustStringValues;
+exports.mustStringOrMissingValues = mustStringOrMissingValues;
+exports.mustDictValue = mustDictValue;
+exports.mustDictValueOrMissing = mustDictValueOrMissing;
+exports.mustObjectValidator = mustObjectValidator;
+exports.mustObjectOrMissingValidator = mustObjectOrMissingValidator;
+exports.mustDateText = mustDateText;
+exports.eachOf = eachOf;
+exports.isBase64 = isBase64;
+exports.validateTextItem = validateTextItem;
+exports.validateBarcodeItem = validateBarcodeItem;
+exports.validatePictureFromMemoryItem = validatePictureFromMemoryItem;
+exports.validatePixelsItem = validatePixelsItem;
+exports.validateUserAttributeItem = validateUserAttributeItem;
+exports.validateAdditionalAttributeItem = validateAdditionalAttributeItem;
+exports.validatePrintItem = validatePrintItem;
+exports.validateAgentInfo = validateAgentInfo;
+exports.validateSupplierInfo = validateSupplierInfo;
+exports.validateIndustryInfo = validateIndustryInfo;
+exports.validatePositionItem = validatePositionItem;
+exports.validatePrePostItems = validatePrePostItems;
+exports.validatePreItems = validatePreItems;
+exports.validatePostItems = validatePostItems;
+exports.validateOperator = validateOperator;
+exports.validateDocumentItems = validateDocumentItems;
+
+// What `execute` answers when its task does not pass validateTask; null when it passes.
+exports.invalid = function (validateTask, task) {
+  var r = validateTask(task);
+  return r.isError ? r : null;
+};

@@ -1,0 +1,294 @@
+// Receipt and correction tasks on the scripted register: what each step sends, in which order,
+// and what the answer holds.
+#include <algorithm>
+
+#include "task_fixture.h"
+
+namespace {
+
+using ts::test::device_answer;
+using ts::test::param_value;
+using ts::test::task_fixture;
+
+class task_receipt_test : public task_fixture {
+ protected:
+  static std::string position(const std::string& name, double amount, const std::string& extra = "") {
+    char sum[32];
+    std::snprintf(sum, sizeof sum, "%g", amount);
+    return R"({"type":"position","name":")" + name + R"(","price":)" + sum + R"(,"quantity":1,"amount":)" + sum +
+           extra + "}";
+  }
+  // A sell of the items with the payments.
+  static std::string sell(const std::string& items, const std::string& payments, const std::string& extra = "") {
+    return R"({"type":"sell","items":[)" + items + R"(],"payments":[)" + payments + "]" + extra + "}";
+  }
+  // A marking check that ends ready at once with the result bits of the server's answer.
+  void marking_answers(std::vector<int> online_results) {
+    bool first = true;
+    for (int bits : online_results) {
+      device_answer status;
+      status.outputs[LIBKVIT_PARAM_MARKING_CODE_VALIDATION_READY] = param_value::of(true);
+      status.outputs[LIBKVIT_PARAM_MARKING_CODE_ONLINE_VALIDATION_RESULT] = param_value::of(std::int64_t{bits});
+      status.outputs[LIBKVIT_PARAM_IS_REQUEST_SENT] = param_value::of(true);
+      device_answer accepted;
+      accepted.outputs[LIBKVIT_PARAM_MARKING_CODE_ONLINE_VALIDATION_RESULT] = param_value::of(std::int64_t{bits});
+      if (first) {
+        device_.answer("get_marking_code_validation_status", status);
+        device_.answer("accept_marking_code", accepted);
+      } else {
+        device_.answer_next("get_marking_code_validation_status", status);
+        device_.answer_next("accept_marking_code", accepted);
+      }
+      first = false;
+    }
+  }
+  bool has_line(const std::string& line) const {
+    const auto& c = device_.calls();
+    return std::find(c.begin(), c.end(), line) != c.end();
+  }
+};
+
+TEST_F(task_receipt_test, a_sell_sends_its_steps_in_order_and_answers_the_new_document) {
+  device_answer last;
+  last.outputs[LIBKVIT_PARAM_DOCUMENT_NUMBER] = param_value::of(std::int64_t{7});
+  device_.answer("fn_query_data", LIBKVIT_FNDT_LAST_DOCUMENT, last);
+  device_answer doc;
+  doc.outputs[LIBKVIT_PARAM_DOCUMENT_NUMBER] = param_value::of(std::int64_t{7});
+  doc.outputs[LIBKVIT_PARAM_DATE_TIME] = param_value::seconds(1716000000);
+  doc.outputs[LIBKVIT_PARAM_FISCAL_SIGN] = param_value::of("3522207165");
+  doc.outputs[LIBKVIT_PARAM_FN_DOCUMENT_TYPE] = param_value::of(std::int64_t{LIBKVIT_FN_DOC_RECEIPT});
+  doc.outputs[1020] = param_value::of(150.5);
+  device_.answer("fn_query_data", LIBKVIT_FNDT_DOCUMENT_BY_NUMBER, doc);
+  device_answer shift;
+  shift.outputs[LIBKVIT_PARAM_SHIFT_NUMBER] = param_value::of(std::int64_t{3});
+  shift.outputs[LIBKVIT_PARAM_RECEIPT_NUMBER] = param_value::of(std::int64_t{2});
+  device_.answer("fn_query_data", LIBKVIT_FNDT_SHIFT, shift);
+  device_answer info;
+  info.outputs[LIBKVIT_PARAM_SERIAL_NUMBER] = param_value::of("9999078900001234");
+  device_.answer("fn_query_data", LIBKVIT_FNDT_FN_INFO, info);
+  device_answer status;
+  status.outputs[LIBKVIT_PARAM_FISCAL] = param_value::of(true);
+  device_.answer("query_data", LIBKVIT_DT_STATUS, status);
+  device_answer printed;
+  printed.outputs[LIBKVIT_PARAM_DOCUMENT_PRINTED] = param_value::of(true);
+  device_.answer("check_document_closed", printed);
+  device_answer opened;
+  opened.outputs[LIBKVIT_PARAM_SHIFT_AUTO_OPENED] = param_value::of(true);
+  device_.answer("open_receipt", opened);
+
+  const auto r =
+      task(sell(position("Хлеб", 100.5, R"(,"tax":{"type":"vat20"},"paymentObject":"4")") + "," + position("Соль", 50),
+                R"({"type":"cash","sum":150.5})",
+                R"(,"operator":{"name":"Иванов","vatin":"500100732259"},"taxationType":"usnIncome")"));
+  ASSERT_EQ(r.error, 0) << r.errorDescription;
+  EXPECT_EQ(
+      r.result,
+      R"({"fiscalParams":{"fiscalDocumentNumber":7,"fnNumber":"9999078900001234","registrationNumber":"","fnsUrl":"",)"
+      R"("fiscalDocumentDateTime":"2024-05-18T02:40:00+00:00","fiscalDocumentSign":"3522207165",)"
+      R"("total":150.5,"shiftNumber":3,"fiscalReceiptNumber":2},"warnings":{}})");
+  EXPECT_EQ(r.events, R"({"shiftAutoOpened":true})");
+
+  const std::vector<std::string> steps = {"cancel_receipt", "fn_query_data", "operator_login", "open_receipt",
+                                          "fn_query_data",  "registration",  "fn_query_data",  "registration",
+                                          "payment",        "close_receipt"};
+  std::vector<std::string> seen = operations();
+  seen.resize(steps.size());
+  EXPECT_EQ(seen, steps);
+  EXPECT_EQ(device_.calls()[0], "cancel_receipt(MARKING_CODE_CLEAR=false)");
+  EXPECT_TRUE(has_line(R"(operator_login(1021="Иванов", 1203="500100732259"))"));
+  EXPECT_TRUE(has_line(R"(open_receipt(RECEIPT_TYPE=1, 1055=2))"));
+  EXPECT_EQ(calls_of("registration")[0],
+            R"(registration(COMMODITY_NAME="Хлеб", PRICE=100.5, QUANTITY=1, POSITION_SUM=100.5, TAX_TYPE=7, )"
+            R"(USE_ONLY_TAX_TYPE=true, 1212=4))");
+  EXPECT_EQ(calls_of("payment"), std::vector<std::string>{"payment(PAYMENT_TYPE=0, PAYMENT_SUM=150.5)"});
+}
+
+TEST_F(task_receipt_test, payments_are_rounded_ordered_and_zero_sums_skipped) {
+  struct row {
+    std::string payments;
+    bool closed;
+    std::vector<std::string> sent;
+  };
+  const row rows[] = {
+      {R"({"type":"cash","sum":99.999})", true, {"payment(PAYMENT_TYPE=0, PAYMENT_SUM=99.999)"}},
+      {R"({"type":"cash","sum":99.99})", false, {}},
+      {R"({"type":"cash","sum":60},{"type":"electronically","sum":40},{"type":"other","sum":0})",
+       true,
+       {"payment(PAYMENT_TYPE=1, PAYMENT_SUM=40)", "payment(PAYMENT_TYPE=0, PAYMENT_SUM=60)"}},
+      {R"({"type":"7","sum":100})", true, {"payment(PAYMENT_TYPE=7, PAYMENT_SUM=100)"}},
+  };
+  for (const row& c : rows) {
+    const auto r =
+        task(sell(position("a", 100), c.payments, R"(,"taxes":[{"type":"vat10","sum":0},{"type":"20","sum":1.5}])"));
+    EXPECT_EQ(called("close_receipt"), c.closed) << c.payments;
+    EXPECT_EQ(calls_of("payment"), c.sent) << c.payments;
+    EXPECT_EQ(calls_of("receipt_tax"), std::vector<std::string>{"receipt_tax(TAX_TYPE=7, TAX_SUM=1.5)"}) << c.payments;
+    if (c.closed) {
+      EXPECT_EQ(r.error, 0) << c.payments << ": " << r.errorDescription;
+    } else {
+      EXPECT_EQ(r.error, LIBKVIT_ERROR_NOT_FULLY_PAID) << c.payments;
+      EXPECT_EQ(operations().back(), "cancel_receipt") << c.payments;
+    }
+  }
+}
+
+TEST_F(task_receipt_test, a_failure_inside_the_receipt_cancels_it_and_answers_the_failure) {
+  struct row {
+    const char* operation;
+    std::string items;
+    std::string extra;
+    bool cancelled;  // false: the receipt is left as the failure left it
+  };
+  const std::string text = R"({"type":"text","text":"спасибо"})";
+  const std::string pixels = R"({"type":"pixels","pixels":"AAAA","width":8})";
+  const row rows[] = {
+      {"payment", position("a", 1), "", true},
+      {"registration", position("a", 1), "", true},
+      {"print_text", position("a", 1) + "," + text, "", true},
+      {"print_pixel_buffer", position("a", 1) + "," + pixels, R"(,"ignoreNonFiscalPrintErrors":true)", true},
+      {"open_receipt", position("a", 1), "", true},
+      {"close_receipt", position("a", 1), "", false},
+      {"operator_login", position("a", 1), R"(,"operator":{"name":"К"})", false},
+  };
+  for (const row& c : rows) {
+    device_.fail(c.operation, LIBKVIT_ERROR_NO_PAPER);
+    const auto r = task(sell(c.items, R"({"type":"cash","sum":1})", c.extra));
+    EXPECT_EQ(r.error, LIBKVIT_ERROR_NO_PAPER) << c.operation;
+    EXPECT_EQ(r.result, "{}") << c.operation;
+    const std::vector<std::string> ops = operations();
+    EXPECT_EQ(ops.back() == "cancel_receipt", c.cancelled) << c.operation;
+    if (c.operation != std::string("close_receipt")) {
+      EXPECT_FALSE(called("close_receipt")) << c.operation;
+    }
+    device_.answer(c.operation, device_answer{});
+  }
+  // A failing text does not stop a receipt that ignores print errors.
+  device_.fail("print_text", LIBKVIT_ERROR_NO_PAPER);
+  const auto r =
+      task(sell(position("a", 1) + "," + text, R"({"type":"cash","sum":1})", R"(,"ignoreNonFiscalPrintErrors":true)"));
+  EXPECT_EQ(r.error, 0) << r.errorDescription;
+  EXPECT_TRUE(called("close_receipt"));
+}
+
+TEST_F(task_receipt_test, buyer_operation_and_industry_data_follow_the_ffd_version) {
+  const std::string extra =
+      R"(,"clientInfo":{"emailOrPhone":"+79990000000","name":"ООО Ромашка","vatin":"7700000000"},)"
+      R"("operationInfo":{"id":3,"data":"d","dateTime":"2024-05-17 13:45:00"},)"
+      R"("industryInfo":[{"fois":"030","date":"2023.01.31","number":"12"}])";
+  device_answer tlv;
+  tlv.outputs[LIBKVIT_PARAM_TAG_VALUE] = param_value::of(std::vector<std::uint8_t>{0xAB});
+  device_.answer("util_form_tlv", tlv);
+
+  ffd(LIBKVIT_FFD_1_0_5);
+  ASSERT_EQ(task(sell(position("a", 1), R"({"type":"cash","sum":1})", extra)).error, 0);
+  EXPECT_FALSE(called("util_form_tlv"));
+  EXPECT_EQ(calls_of("open_receipt")[0],
+            R"(open_receipt(RECEIPT_TYPE=1, 1008="+79990000000", 1227="ООО Ромашка", 1228="7700000000"))");
+
+  ffd(LIBKVIT_FFD_1_2);
+  ASSERT_EQ(task(sell(position("a", 1), R"({"type":"cash","sum":1})", extra)).error, 0);
+  EXPECT_EQ(calls_of("util_form_tlv"),
+            (std::vector<std::string>{R"(util_form_tlv(1227="ООО Ромашка", 1228="7700000000"))",
+                                      R"(util_form_tlv(1273=2024-05-17T13:45:00Z, 1271=3, 1272="d"))",
+                                      R"(util_form_tlv(1262="030", 1263="31.01.2023", 1264="12"))"}));
+  EXPECT_EQ(calls_of("open_receipt")[0],
+            R"(open_receipt(RECEIPT_TYPE=1, 1008="+79990000000", 1256=xAB, 1270=xAB, 1261=xAB))");
+
+  // An operation without its date-time goes without tag 1273.
+  ASSERT_EQ(task(sell(position("a", 1), R"({"type":"cash","sum":1})", R"(,"operationInfo":{"id":3})")).error, 0);
+  EXPECT_EQ(calls_of("util_form_tlv"), std::vector<std::string>{"util_form_tlv(1271=3)"});
+}
+
+TEST_F(task_receipt_test, checked_marking_codes_go_with_their_positions_and_a_sales_notice) {
+  marking_answers({15, 15});
+  const std::string marked1 =
+      position("Туфли", 1, R"(,"imcParams":{"imc":"MDEwNDYwNzQyODc1ODU5Mw==","imcType":"auto"})");
+  const std::string marked2 = position("Сапоги", 1, R"(,"imcParams":{"imc":"not base64!"})");
+  const auto r = task(sell(marked1 + "," + marked2, R"({"type":"cash","sum":2})",
+                           R"(,"validateMarkingCodes":true,"clientInfo":{"vatin":"7700000000"})"));
+  ASSERT_EQ(r.error, 0) << r.errorDescription;
+  EXPECT_EQ(
+      calls_of("begin_marking_code_validation"),
+      (std::vector<std::string>{
+          R"(begin_marking_code_validation(MARKING_CODE_TYPE=256, MARKING_CODE="0104607428758593", MARKING_WAIT_FOR_VALIDATION_RESULT=true))",
+          R"(begin_marking_code_validation(MARKING_CODE="not base64!", MARKING_WAIT_FOR_VALIDATION_RESULT=true))"}));
+  EXPECT_EQ(calls_of("accept_marking_code").size(), 2u);
+  const auto registrations = calls_of("registration");
+  ASSERT_EQ(registrations.size(), 2u);
+  EXPECT_NE(registrations[0].find(
+                R"(MARKING_CODE="0104607428758593", MARKING_CODE_TYPE=256, MARKING_CODE_ONLINE_VALIDATION_RESULT=15)"),
+            std::string::npos)
+      << registrations[0];
+  EXPECT_EQ(calls_of("write_sales_notice"), std::vector<std::string>{R"(write_sales_notice(1228="7700000000"))"});
+  EXPECT_NE(r.result.find(R"("validateMarks":[{"offlineValidation":{"fmCheck":false,"fmCheckResult":false},)"
+                          R"("onlineValidation":{"itemInfoCheckResult":{"imcCheckFlag":true,"imcCheckResult":true,)"
+                          R"("imcStatusInfo":true,"imcEstimatedStatusCorrect":true,"ecrStandAloneFlag":false}},)"
+                          R"("driverError":{"code":0,"description":""},"sentImcRequest":true,)"
+                          R"("itemInfoCheckResult":{"imcCheckFlag":true)"),
+            std::string::npos)
+      << r.result;
+}
+
+TEST_F(task_receipt_test, a_declined_marking_code_cancels_the_receipt_with_a_failure) {
+  const std::string marked = position("Туфли", 1, R"(,"imcParams":{"imc":"YQ=="})");
+  struct row {
+    int online_error;
+    int code;
+  };
+  for (const row c :
+       {row{0, LIBKVIT_ERROR_MARK_NOT_CHECKED}, row{LIBKVIT_ERROR_OFD_EXCHANGE, LIBKVIT_ERROR_OFD_EXCHANGE}}) {
+    device_answer status;
+    status.outputs[LIBKVIT_PARAM_MARKING_CODE_VALIDATION_READY] = param_value::of(true);
+    status.outputs[LIBKVIT_PARAM_MARKING_CODE_ONLINE_VALIDATION_RESULT] =
+        param_value::of(std::int64_t{11});  // no status info
+    status.outputs[LIBKVIT_PARAM_MARKING_CODE_ONLINE_VALIDATION_ERROR] = param_value::of(std::int64_t{c.online_error});
+    device_.answer("get_marking_code_validation_status", status);
+    const auto r = task(sell(marked + "," + marked, R"({"type":"cash","sum":2})", R"(,"validateMarkingCodes":true)"));
+    EXPECT_EQ(r.error, c.code) << r.errorDescription;
+    EXPECT_FALSE(r.errorDescription.empty());
+    EXPECT_EQ(r.result.rfind(R"({"validateMarks":[{)", 0), 0u) << r.result;
+    EXPECT_EQ(calls_of("begin_marking_code_validation").size(), 2u) << "every code is checked";
+    EXPECT_EQ(calls_of("decline_marking_code").size(), 2u);
+    EXPECT_FALSE(called("registration"));
+    EXPECT_FALSE(called("close_receipt"));
+    const std::vector<std::string> ops = operations();
+    const std::vector<std::string> tail(ops.end() - 3, ops.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"cancel_marking_code_validation", "clear_marking_code_validation_result",
+                                              "cancel_receipt"}));
+  }
+}
+
+TEST_F(task_receipt_test, corrections_choose_their_format_by_the_ffd_version) {
+  const std::string items = position("a", 10);
+  const std::string base =
+      R"(,"correctionType":"instruction","correctionBaseNumber":"12","correctionBaseDate":"2024-05-06",)"
+      R"("useVAT18":true,"companyInfo":{"email":"a@b.c"},"taxes":[{"type":"vat20","sum":1}])";
+  device_answer tlv;
+  tlv.outputs[LIBKVIT_PARAM_TAG_VALUE] = param_value::of(std::vector<std::uint8_t>{0x01, 0x02});
+  device_.answer("util_form_tlv", tlv);
+
+  ffd(LIBKVIT_FFD_1_0_5);
+  auto r =
+      task(R"({"type":"sellCorrection","items":[)" + items + R"(],"payments":[{"type":"cash","sum":1}])" + base + "}");
+  ASSERT_EQ(r.error, 0) << r.errorDescription;
+  EXPECT_FALSE(called("registration")) << "the old format ignores items";
+  EXPECT_EQ(calls_of("util_form_tlv"),
+            std::vector<std::string>{"util_form_tlv(1178=2024-05-06T00:00:00Z, 1179=\"12\")"});
+  EXPECT_EQ(calls_of("open_receipt")[0], "open_receipt(RECEIPT_TYPE=7, USE_VAT18=true, 1173=1, 1174=x0102)");
+  EXPECT_EQ(calls_of("payment").size(), 1u) << "no payment check: 1 against 10 passes";
+  EXPECT_EQ(task(R"({"type":"buyReturnCorrection","payments":[]})").error, LIBKVIT_ERROR_INVALID_RECEIPT_TYPE);
+  EXPECT_EQ(operations(), std::vector<std::string>{"fn_query_data"});
+
+  ffd(LIBKVIT_FFD_1_2);
+  r = task(R"({"type":"buyReturnCorrection","items":[)" + items + R"(],"payments":[{"type":"cash","sum":10}])" + base +
+           "}");
+  ASSERT_EQ(r.error, 0) << r.errorDescription;
+  EXPECT_EQ(calls_of("open_receipt")[0], "open_receipt(RECEIPT_TYPE=10, 1173=1, 1174=x0102)")
+      << "no tag 1117 and no USE_VAT18 in the new format";
+  EXPECT_EQ(calls_of("registration").size(), 1u);
+  r = task(R"({"type":"sellCorrection","items":[)" + items + R"(],"payments":[{"type":"cash","sum":1}])" + base + "}");
+  EXPECT_EQ(r.error, LIBKVIT_ERROR_NOT_FULLY_PAID);
+  EXPECT_EQ(operations().back(), "cancel_receipt");
+}
+
+}  // namespace

@@ -1,0 +1,232 @@
+// Shift, cash, report, settings, clock and registration tasks on the scripted register.
+#include "dictionary/error.h"
+#include "task_fixture.h"
+
+namespace {
+
+using ts::test::device_answer;
+using ts::test::param_value;
+using ts::test::task_fixture;
+
+class task_shift_test : public task_fixture {
+ protected:
+  void capability(int id, bool on) {
+    device_answer flags;
+    flags.outputs[id] = param_value::of(on);
+    device_.answer("read_model_flags", flags);
+  }
+  void shift_state(int state, bool fiscal) {
+    device_answer status;
+    status.outputs[LIBKVIT_PARAM_SHIFT_STATE] = param_value::of(std::int64_t{state});
+    status.outputs[LIBKVIT_PARAM_FISCAL] = param_value::of(fiscal);
+    device_.answer("query_data", LIBKVIT_DT_STATUS, status);
+  }
+};
+
+TEST_F(task_shift_test, a_paper_report_takes_the_items_an_electronic_one_does_not) {
+  struct row {
+    std::string extra;
+    bool no_paper_capability;
+    bool items_printed;
+    std::string shift_call;
+  };
+  const std::string items = R"(,"preItems":[{"type":"text","text":"до"}])";
+  const row rows[] = {
+      {"", false, true, "open_shift()"},
+      {R"(,"electronically":true)", true, false, "open_shift(REPORT_ELECTRONICALLY=true)"},
+      {R"(,"electronically":true)", false, true, "open_shift(REPORT_ELECTRONICALLY=true)"},
+      {R"(,"electronically":false)", true, true, "open_shift(REPORT_ELECTRONICALLY=false)"},
+  };
+  for (const row& c : rows) {
+    capability(LIBKVIT_PARAM_CAP_DISABLE_PRINT_REPORTS, c.no_paper_capability);
+    const auto r = task(R"({"type":"openShift","operator":{"name":""})" + items + c.extra + "}");
+    EXPECT_EQ(r.error, 0) << c.extra << ": " << r.errorDescription;
+    EXPECT_EQ(called("print_text"), c.items_printed) << c.extra;
+    EXPECT_EQ(calls_of("open_shift"), std::vector<std::string>{c.shift_call});
+    EXPECT_FALSE(called("operator_login")) << "an empty name logs nobody in";
+  }
+}
+
+TEST_F(task_shift_test, closing_answers_the_receipt_count_read_before_the_shift_closed) {
+  device_answer before;
+  before.outputs[LIBKVIT_PARAM_RECEIPT_NUMBER] = param_value::of(std::int64_t{12});
+  device_answer after;  // the FN has reset the number
+  device_.answer("fn_query_data", LIBKVIT_FNDT_SHIFT, before);
+  device_.answer_next("fn_query_data", LIBKVIT_FNDT_SHIFT, after);
+  device_answer last;
+  last.outputs[LIBKVIT_PARAM_DOCUMENT_NUMBER] = param_value::of(std::int64_t{20});
+  device_.answer("fn_query_data", LIBKVIT_FNDT_LAST_DOCUMENT, last);
+  const auto r = task(R"({"type":"closeShift","operator":{"name":"Петрова"}})");
+  ASSERT_EQ(r.error, 0) << r.errorDescription;
+  EXPECT_NE(r.result.find(R"("receiptsCount":12)"), std::string::npos) << r.result;
+  EXPECT_EQ(calls_of("report"), std::vector<std::string>{"report(REPORT_TYPE=0)"});
+  EXPECT_EQ(calls_of("operator_login"), std::vector<std::string>{R"(operator_login(1021="Петрова"))"});
+}
+
+TEST_F(task_shift_test, cash_sums_go_as_numbers_and_a_refused_operation_answers_its_failure) {
+  device_answer in;
+  in.outputs[LIBKVIT_PARAM_SHIFT_AUTO_OPENED] = param_value::of(true);
+  device_.answer("cash_income", in);
+  device_answer drawer;
+  drawer.outputs[LIBKVIT_PARAM_SUM] = param_value::of(1500.25);
+  device_.answer("query_data", LIBKVIT_DT_CASH_SUM, drawer);
+  auto r = task(R"({"type":"cashIn","cashSum":500})");
+  ASSERT_EQ(r.error, 0) << r.errorDescription;
+  EXPECT_EQ(r.result, R"({"counters":{"cashSum":1500.25}})");
+  EXPECT_EQ(r.events, R"({"shiftAutoOpened":true})");
+  EXPECT_EQ(calls_of("cash_income"), std::vector<std::string>{"cash_income(SUM=500)"});
+  r = task(R"({"type":"cashOut","cashSum":0.5})");
+  EXPECT_EQ(calls_of("cash_outcome"), std::vector<std::string>{"cash_outcome(SUM=0.5)"});
+  EXPECT_EQ(r.events, R"({"shiftAutoOpened":false})");
+  device_.fail("cash_outcome", LIBKVIT_ERROR_NO_CASH);
+  r = task(R"({"type":"cashOut","cashSum":1e6})");
+  EXPECT_EQ(r.error, LIBKVIT_ERROR_NO_CASH);
+  EXPECT_FALSE(r.errorDescription.empty());
+  EXPECT_FALSE(called("query_data"));
+}
+
+TEST_F(task_shift_test, report_and_print_tasks_send_their_report_type) {
+  struct row {
+    std::string task;
+    int error;
+    std::string last_call;
+  };
+  const row rows[] = {
+      {R"({"type":"reportX"})", 0, "report(REPORT_TYPE=1)"},
+      {R"({"type":"reportDepartments","anything":1})", 0, "report(REPORT_TYPE=9)"},
+      {R"({"type":"printLastReceiptCopy"})", 0, "report(REPORT_TYPE=2)"},
+      {R"({"type":"printFnDocument","fiscalDocumentNumber":15})", 0, "report(REPORT_TYPE=7, DOCUMENT_NUMBER=15)"},
+      {R"({"type":"printDocumentsFromJournal","filter":"fiscalDocumentNumber","from":3,"to":5})", 0,
+       "report(REPORT_TYPE=21, DOCUMENT_NUMBER=3, DOCUMENT_NUMBER_END=5)"},
+      {R"({"type":"printDocumentsFromJournal","filter":"shiftNumber","from":1,"to":2})", 0,
+       "report(REPORT_TYPE=22, SHIFT_NUMBER=1, SHIFT_NUMBER_END=2)"},
+      {R"({"type":"openCashDrawer"})", 0, "open_drawer()"},
+      {R"({"type":"continuePrint"})", LIBKVIT_ERROR_NOT_SUPPORTED, "not_supported()"},
+      {R"({"type":"nonFiscal","items":[{"type":"text","text":"a"}]})", LIBKVIT_ERROR_NOT_SUPPORTED, "not_supported()"},
+  };
+  for (const row& c : rows) {
+    const auto r = task(c.task);
+    EXPECT_EQ(r.error, c.error) << c.task << ": " << r.errorDescription;
+    ASSERT_FALSE(device_.calls().empty()) << c.task;
+    EXPECT_EQ(device_.calls().back(), c.last_call) << c.task;
+  }
+  // A failed report answers its failure; a cancel that finds nothing open is no failure.
+  device_.fail("cancel_receipt", LIBKVIT_ERROR_DENIED_IN_CLOSED_RECEIPT);
+  device_.fail("report", LIBKVIT_ERROR_NO_PAPER);
+  EXPECT_EQ(task(R"({"type":"reportX"})").error, LIBKVIT_ERROR_NO_PAPER);
+  device_.fail("cancel_receipt", LIBKVIT_ERROR_NO_CONNECTION);
+  EXPECT_EQ(task(R"({"type":"reportX"})").error, LIBKVIT_ERROR_NO_CONNECTION);
+  EXPECT_EQ(operations(), std::vector<std::string>{"cancel_receipt"});
+}
+
+TEST_F(task_shift_test, device_parameters_answer_per_setting) {
+  device_answer value;
+  value.outputs[LIBKVIT_PARAM_SETTING_VALUE] = param_value::of("ofd.example");
+  device_.answer("read_device_setting", 273, value);
+  device_.fail("read_device_setting", 9999, LIBKVIT_ERROR_NOT_SUPPORTED);
+  auto r = task(R"({"type":"getDeviceParameters","keys":[273,9999]})");
+  ASSERT_EQ(r.error, 0);
+  EXPECT_EQ(r.result,
+            R"({"deviceParameters":[{"key":273,"value":"ofd.example"},{"key":9999,"errorDescription":")" +
+                std::string(ts::driver::error::description(std::int64_t{LIBKVIT_ERROR_NOT_SUPPORTED}).toStdString()) +
+                R"(","errorCode":11}]})");
+  EXPECT_EQ(task(R"({"type":"getDeviceParameters","keys":[]})").result, R"({"deviceParameters":[]})");
+  EXPECT_TRUE(device_.calls().empty());
+
+  device_.fail("write_device_setting", 2, LIBKVIT_ERROR_INVALID_PARAM);
+  r = task(
+      R"({"type":"setDeviceParameters","deviceParameters":[{"key":2,"value":true},{"key":3,"value":"x"},{"key":4,"value":1.5}]})");
+  ASSERT_EQ(r.error, 0);
+  EXPECT_NE(r.result.find(R"({"key":2,"value":true,"errorCode":13,"errorDescription":)"), std::string::npos)
+      << r.result;
+  EXPECT_NE(r.result.find(R"({"key":3,"value":"x"},{"key":4,"value":1.5}]})"), std::string::npos) << r.result;
+  EXPECT_EQ(calls_of("write_device_setting"),
+            (std::vector<std::string>{"write_device_setting(SETTING_ID=2, SETTING_VALUE=true)",
+                                      R"(write_device_setting(SETTING_ID=3, SETTING_VALUE="x"))",
+                                      "write_device_setting(SETTING_ID=4, SETTING_VALUE=1.5)"}));
+  EXPECT_TRUE(called("commit_settings"));
+  device_.fail("commit_settings", LIBKVIT_ERROR_NO_CONNECTION);
+  r = task(R"({"type":"setDeviceParameters","deviceParameters":[{"key":3,"value":"x"}]})");
+  EXPECT_EQ(r.error, LIBKVIT_ERROR_NO_CONNECTION);
+  EXPECT_EQ(r.result, "{}");
+}
+
+TEST_F(task_shift_test, the_clock_is_set_to_the_fields_given) {
+  for (const char* text : {"2024-02-29 10:00:00", "2024.02.29 10.00.00"}) {
+    const auto r = task(std::string(R"({"type":"setDateTime","dateTime":")") + text + "\"}");
+    EXPECT_EQ(r.error, 0) << text;
+    EXPECT_EQ(device_.calls(), std::vector<std::string>{"write_date_time(DATE_TIME=2024-02-29T10:00:00Z)"}) << text;
+  }
+  device_.fail("write_date_time", LIBKVIT_ERROR_NO_CONNECTION);
+  EXPECT_EQ(task(R"({"type":"setDateTime","dateTime":"2024-02-29 10:00:00"})").error, LIBKVIT_ERROR_NO_CONNECTION);
+}
+
+TEST_F(task_shift_test, registration_checks_the_shift_writes_settings_and_the_tags) {
+  const std::string task_text = R"({"type":"registration","operator":{"name":"Админ"},
+      "organization":{"name":"ООО","vatin":"7700000000","taxationTypes":["osn","patent"],"agents":["attorney"]},
+      "device":{"registrationNumber":"0000000001","offlineMode":true,"defaultTaxationType":"patent",
+                "ofdChannel":"EthernetOverTransport","ffdVersion":"1.2","marking":true},
+      "ofd":{"name":"ОФД","vatin":"7704211201","host":"127.0.0.1","port":7779},
+      "ism":{"host":"127.0.0.1","port":7777}})";
+  shift_state(LIBKVIT_SS_OPENED, false);
+  auto r = task(task_text);
+  EXPECT_EQ(r.error, LIBKVIT_ERROR_DENIED_IN_OPENED_SHIFT);
+  EXPECT_FALSE(called("write_device_setting"));
+
+  shift_state(LIBKVIT_SS_CLOSED, false);
+  device_.fail("write_device_setting", 273, LIBKVIT_ERROR_NO_CONNECTION);  // tolerated offline
+  r = task(task_text);
+  ASSERT_EQ(r.error, 0) << r.errorDescription;
+  EXPECT_EQ(calls_of("write_device_setting"),
+            (std::vector<std::string>{R"(write_device_setting(SETTING_ID=273, SETTING_VALUE="127.0.0.1"))",
+                                      "write_device_setting(SETTING_ID=274, SETTING_VALUE=7779)",
+                                      "write_device_setting(SETTING_ID=276, SETTING_VALUE=5)",
+                                      R"(write_device_setting(SETTING_ID=1000, SETTING_VALUE="127.0.0.1"))",
+                                      "write_device_setting(SETTING_ID=1001, SETTING_VALUE=7777)",
+                                      "write_device_setting(SETTING_ID=50, SETTING_VALUE=32)"}));
+  EXPECT_TRUE(called("commit_settings"));
+  EXPECT_EQ(calls_of("fn_operation"),
+            std::vector<std::string>{R"(fn_operation(FN_OPERATION_TYPE=0, 1205=0, 1048="ООО", 1018="7700000000", )"
+                                     R"(1037="0000000001", 1002=true, 1046="ОФД", 1017="000000000000", 1209=120, )"
+                                     R"(1062=33, TRADE_MARKED_PRODUCTS=true))"});
+}
+
+TEST_F(task_shift_test, re_registration_reasons_by_the_format) {
+  struct row {
+    std::string task;
+    int ffd_of_fn;
+    int error;
+    std::string reason;  // the reason tag sent; empty: no FN operation
+  };
+  const std::string parts = R"("organization":{"name":"o"},"device":{"ffdVersion":""},"ofd":{"name":"x"})";
+  const row rows[] = {
+      {R"({"type":"fnChange",)" + parts + R"(,"changeInfoReasons":[2,5]})", LIBKVIT_FFD_1_2, 0, "1205=37"},
+      {R"({"type":"changeRegistrationParameters",)" + parts + R"(,"changeInfoReasons":[2,5]})", LIBKVIT_FFD_1_2, 0,
+       "1205=36"},
+      {R"({"type":"registration",)" + parts + "}", 0, 0, "1101=0"},
+      {R"({"type":"changeRegistrationParameters",)" + parts + R"(,"reason":"ofdChange"})", LIBKVIT_FFD_1_0_5, 0,
+       "1101=2"},
+      {R"({"type":"changeRegistrationParameters",)" + parts + R"(,"reason":"other"})", LIBKVIT_FFD_1_0_5,
+       LIBKVIT_ERROR_RECEIPT_PARSE_ERROR, ""},
+  };
+  shift_state(LIBKVIT_SS_CLOSED, true);
+  for (const row& c : rows) {
+    ffd(c.ffd_of_fn);
+    const auto r = task(c.task);
+    EXPECT_EQ(r.error, c.error) << c.task << ": " << r.errorDescription;
+    const auto op = calls_of("fn_operation");
+    if (c.reason.empty()) {
+      EXPECT_TRUE(op.empty()) << c.task;
+      EXPECT_EQ(r.errorDescription, "Некорректное значение поля \"reason\" (other)");
+      EXPECT_FALSE(called("operator_login") || called("write_device_setting") || called("commit_settings"));
+    } else {
+      ASSERT_EQ(op.size(), 1u) << c.task;
+      EXPECT_NE(op[0].find(", " + c.reason + ","), std::string::npos) << op[0];
+    }
+  }
+  shift_state(LIBKVIT_SS_CLOSED, false);
+  EXPECT_EQ(task(R"({"type":"changeRegistrationParameters",)" + parts + "}").error,
+            LIBKVIT_ERROR_FISCAL_PRINTER_NOT_ACTIVATED);
+}
+
+}  // namespace

@@ -1,0 +1,185 @@
+// Tasks that do not validate answer 501 with a text naming the field, through validateTask and
+// through execute alike, and send nothing to the register (corrections ask only the FFD
+// version, which chooses their format).
+#include "task_fixture.h"
+
+namespace {
+
+using ts::test::task_fixture;
+
+class task_validation_test : public task_fixture {};
+
+const char* const sell_items = R"("items":[{"type":"position","name":"x","price":1,"quantity":1,"amount":1}])";
+
+std::string missing(const std::string& path) { return "Поле \"" + path + "\" отсутствует"; }
+std::string wrong_type(const std::string& path, const std::string& expected) {
+  return "Поле \"" + path + "\" имеет неверный тип (ожидается \"" + expected + "\")";
+}
+std::string bad_value(const std::string& path, const std::string& value) {
+  return "Некорректное значение поля \"" + path + "\" (" + value + ")";
+}
+
+TEST_F(task_validation_test, invalid_tasks_name_the_field_and_leave_the_register_alone) {
+  struct row {
+    std::string task;
+    std::string description;
+  };
+  const std::string pay = R"("payments":[{"type":"cash","sum":1}])";
+  const std::string org = R"("organization":{"name":"o"},"device":{"a":1})";
+  const row rows[] = {
+      {R"({"type":"cashIn"})", missing("cashSum")},
+      {R"({"type":"cashOut","cashSum":"5"})", wrong_type("cashSum", "number")},
+      {R"({"type":"cashIn","cashSum":5,"operator":{"vatin":"1"}})", missing("operator.name")},
+      {R"({"type":"openShift","electronically":1})", wrong_type("electronically", "boolean|undefined")},
+      {R"({"type":"reportX","preItems":[{"type":"text","text":1}]})",
+       wrong_type("preItems[0].text", "string|undefined")},
+      {R"({"type":"printDocumentsFromJournal","filter":"date","from":1,"to":2})", bad_value("filter", "date")},
+      {R"({"type":"printFnDocument"})", missing("fiscalDocumentNumber")},
+      {R"({"type":"nonFiscal","items":[{"type":"text"},{"type":"text"},{"type":"text","text":{}}]})",
+       wrong_type("items[2].text", "string|undefined")},
+      {R"({"type":"nonFiscal","items":{}})", missing("items")},
+      {R"({"type":"sell",)" + std::string(sell_items) + "}", missing("payments")},
+      {R"({"type":"sell","items":[{"type":"position","name":"x","price":1,"quantity":1,"amount":1},{"type":"text"},
+          {"type":"position","name":"y","price":1,"quantity":1,"amount":1,"tax":{"type":"vat21"}}],)" +
+           pay + "}",
+       bad_value("items[2].tax.type", "vat21")},
+      {R"({"type":"sell",)" + std::string(sell_items) + R"(,"payments":[{"type":"card","sum":1}]})",
+       bad_value("payments[0].type", "card")},
+      {R"({"type":"sell",)" + std::string(sell_items) + R"(,"payments":[{"type":0,"sum":1}]})",
+       wrong_type("payments[0].type", "string")},
+      {R"({"type":"buy","items":[{"type":"position","name":"x","price":1,"quantity":1,"amount":1,
+          "imcParams":{"imc":"YQ=="}}],)" +
+           pay + "}",
+       missing("items[0].imcParams.itemInfoCheckResult")},
+      {R"({"type":"sell","items":[{"type":"position","name":"x","price":1,"quantity":1,"amount":1,
+          "productCodes":{"ean13":"1","codes":["2"]}}],)" +
+           pay + "}",
+       bad_value("items[0].productCodes.codes[]", "collision of array and tags")},
+      {R"({"type":"sell","items":[{"type":"position","name":"x","price":1,"quantity":1,"amount":1,"exciseSum":-0.01}],)" +
+           pay + "}",
+       bad_value("items[0].exciseSum", "-0.01")},
+      {R"({"type":"sell","items":[{"type":"pixels","pixels":"@@","width":8}],)" + pay + "}",
+       bad_value("items[0].pixels", "not-base64-string")},
+      {R"({"type":"sell","items":[{"type":"position","name":"x","price":1,"quantity":1,"amount":1,
+          "agentInfo":{"agents":["payingAgent","broker"]}}],)" +
+           pay + "}",
+       bad_value("items[0].agentInfo.agents[1]", "broker")},
+      {R"({"type":"sellReturn","operationInfo":{"dateTime":"2024-02-30 10:00:00"},)" + std::string(sell_items) + "," +
+           pay + "}",
+       bad_value("operationInfo.dateTime", "2024-02-30 10:00:00")},
+      {R"({"type":"validateMarks","params":{}})", missing("params")},
+      {R"({"type":"validateMarks","params":[{"imc":"YQ=="},{"imcType":"auto"}]})", missing("params[1].params.imc")},
+      {R"({"type":"validateMarks","params":[{"imc":"YQ==","itemUnits":"parsec"}]})",
+       bad_value("params[0].params.itemUnits", "parsec")},
+      {R"({"type":"beginMarkingCodeValidation","params":{"imc":"YQ==","imcModeProcessing":0,"itemQuantity":1}})",
+       missing("params.imcType")},
+      {R"({"type":"pingIsm","timeout":"1"})", wrong_type("timeout", "number|undefined")},
+      {R"({"type":"getDeviceParameters","keys":["1"]})", wrong_type("keys[0]", "number")},
+      {R"({"type":"setDeviceParameters","deviceParameters":[{"key":1,"value":[]}]})",
+       wrong_type("deviceParameters[0].value", "number|string|boolean")},
+      {R"({"type":"setDateTime","dateTime":"2024-05-1713:45:00"})", bad_value("dateTime", "2024-05-1713:45:00")},
+      {R"({"type":"setDateTime","dateTime":"2024-02-30 10:00:00"})", bad_value("dateTime", "2024-02-30 10:00:00")},
+      {R"({"type":"setDateTime","dateTime":"2024-12-31 24:00:00"})", bad_value("dateTime", "2024-12-31 24:00:00")},
+      {R"({"type":"getFnDocument","fiscalDocumentNumber":1,"withRawData":1})",
+       wrong_type("withRawData", "boolean|undefined")},
+      {R"({"type":"registration","organization":{},"device":{},"ofd":{}})", missing("organization")},
+      {R"({"type":"registration",)" + org + R"(,"ofd":{"host":5}})", wrong_type("ofd.host", "string|undefined")},
+      {R"({"type":"registration","organization":{"name":"o"},"device":{"ofdChannel":"usb"},"ofd":{"name":"x"}})",
+       bad_value("device.ofdChannel", "usb")},
+      {R"({"type":"fnChange","organization":{"taxationTypes":["osn","barter"]},"device":{"a":1},"ofd":{"a":1}})",
+       bad_value("organization.taxationTypes[1]", "barter")},
+      {R"({"type":"registration","organization":{"taxationTypes":["osn"]},"device":{"defaultTaxationType":"patent"},
+          "ofd":{"a":1}})",
+       bad_value("device.defaultTaxationType", "patent")},
+      {R"({"type":"registration","organization":{"name":"o"},"device":{"defaultTaxationType":"osn"},"ofd":{"a":1}})",
+       bad_value("device.defaultTaxationType", "osn")},
+      {R"({"type":"changeRegistrationParameters","organization":{"a":1},"device":{"a":1},"ofd":{"a":1},
+          "changeInfoReasons":[1,"2"]})",
+       wrong_type("changeInfoReasons[1]", "number")},
+      {R"({"type":"closeArchive","operator":{"name":5}})", wrong_type("operator.name", "string")},
+  };
+  for (const row& c : rows) {
+    for (const bool through_execute : {false, true}) {
+      const auto r = through_execute ? task(c.task) : validate(c.task);
+      EXPECT_EQ(r.error, LIBKVIT_ERROR_RECEIPT_PARSE_ERROR) << c.task << (through_execute ? " (execute)" : "");
+      EXPECT_EQ(r.errorDescription, c.description) << c.task;
+      EXPECT_EQ(r.result, "{}") << c.task;
+      EXPECT_TRUE(device_.calls().empty()) << c.task << ": " << device_.calls().front();
+    }
+  }
+}
+
+TEST_F(task_validation_test, corrections_ask_the_format_first_and_validate_by_it) {
+  const std::string task = R"({"type":"sellCorrection","correctionType":"other",)" + std::string(sell_items) +
+                           R"(,"payments":[{"type":"cash","sum":1}]})";
+  for (const int version : {LIBKVIT_FFD_1_0_5, LIBKVIT_FFD_1_2}) {
+    ffd(version);
+    const auto r = validate(task);
+    EXPECT_EQ(r.error, LIBKVIT_ERROR_RECEIPT_PARSE_ERROR);
+    EXPECT_EQ(r.errorDescription, bad_value("correctionType", "other"));
+    EXPECT_EQ(operations(), std::vector<std::string>{"fn_query_data"});
+  }
+  // The old format has no items: a broken item is not even looked at.
+  ffd(LIBKVIT_FFD_1_0_5);
+  const std::string broken_item =
+      R"({"type":"sellCorrection","items":[{"type":"position"}],"payments":[{"type":"cash","sum":1}]})";
+  EXPECT_EQ(validate(broken_item).error, 0) << validate(broken_item).errorDescription;
+  EXPECT_EQ(validate(R"({"type":"buyReturnCorrection","payments":[]})").error, LIBKVIT_ERROR_INVALID_RECEIPT_TYPE);
+  ffd(LIBKVIT_FFD_1_1);
+  EXPECT_EQ(validate(broken_item).errorDescription, missing("items[0].name"));
+  EXPECT_EQ(validate(R"({"type":"sellCorrection","correctionBaseDate":"2024-13-06",)" + std::string(sell_items) +
+                     R"(,"payments":[]})")
+                .errorDescription,
+            bad_value("correctionBaseDate", "2024-13-06"));
+  device_.fail("fn_query_data", LIBKVIT_FNDT_FFD_VERSIONS, LIBKVIT_ERROR_NO_CONNECTION);
+  EXPECT_EQ(validate(broken_item).error, LIBKVIT_ERROR_NO_CONNECTION);
+}
+
+TEST_F(task_validation_test, tasks_without_validation_answer_503_and_the_others_pass_a_valid_task) {
+  const char* const without[] = {"getMarkingCodeValidationStatus",
+                                 "acceptMarkingCode",
+                                 "declineMarkingCode",
+                                 "cancelMarkingCodeValidation",
+                                 "clearMarkingCodeValidationResult",
+                                 "checkMarkingCodeValidationsReady",
+                                 "checkImcTime",
+                                 "checkImcWorkState",
+                                 "ismExchangeStatus",
+                                 "getDeviceInfo",
+                                 "getDeviceStatus",
+                                 "getCashDrawerStatus",
+                                 "getShiftStatus",
+                                 "getFnStatus",
+                                 "getFnInfo",
+                                 "ofdExchangeStatus",
+                                 "getRegistrationInfo",
+                                 "getShiftTotals",
+                                 "getOverallTotals",
+                                 "reportDepartments",
+                                 "printLastReceiptCopy",
+                                 "openCashDrawer",
+                                 "continuePrint"};
+  for (const char* type : without) {
+    const auto r = validate(std::string(R"({"type":")") + type + "\"}");
+    EXPECT_EQ(r.error, LIBKVIT_ERROR_DRIVER_SCRIPT_ERROR) << type;
+    EXPECT_NE(r.errorDescription.find("ReferenceError"), std::string::npos) << type << ": " << r.errorDescription;
+  }
+  const std::string valid[] = {
+      R"({"type":"getMcu"})",
+      R"({"type":"openShift","operator":{}})",
+      R"({"type":"cashIn","cashSum":10.5,"operator":{"name":""}})",
+      R"({"type":"validateMarks","params":[]})",
+      R"({"type":"setDateTime","dateTime":"2024.02.29 23.59.59"})",
+      R"({"type":"getDeviceParameters","keys":[]})",
+      R"({"type":"sell","items":[],"payments":[],"clientInfo":{"name":null}})",
+      R"({"type":"registration","organization":{"taxationTypes":["osn"]},"device":{"defaultTaxationType":"osn",
+          "ffdVersion":""},"ofd":{"port":7779}})",
+  };
+  for (const std::string& t : valid) {
+    const auto r = validate(t);
+    EXPECT_EQ(r.error, 0) << t << ": " << r.errorDescription;
+    EXPECT_TRUE(device_.calls().empty()) << t;
+  }
+}
+
+}  // namespace
