@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "kkt_emulator/buffered_tasks.h"
 #include "kkt_emulator/emulator.h"
 #include "libkvit.h"
 #include "support/temp_dir.h"
@@ -152,6 +153,48 @@ TEST_F(scripts, bad_tasks_answer_with_their_code_and_what_the_result_holds) {
   EXPECT_EQ(sum.text, "12.5");
   // The device still answers after every failure.
   EXPECT_EQ(json(libkvit_process_json, R"({"type":"probe","text":"x"})").error, 0);
+}
+
+TEST_F(scripts, bundled_tasks_that_do_not_validate_send_nothing_to_the_register) {
+  struct row {
+    const char* task;
+    int error;
+    const char* description;
+  };
+  const row rows[] = {
+      {R"({"type":"cashIn"})", LIBKVIT_ERROR_RECEIPT_PARSE_ERROR, "Поле \"cashSum\" отсутствует"},
+      {R"({"type":"registration","organization":{"name":"o"},"device":{"a":1},"ofd":{"host":5}})",
+       LIBKVIT_ERROR_RECEIPT_PARSE_ERROR, "Поле \"ofd.host\" имеет неверный тип (ожидается \"string|undefined\")"},
+      {R"({"type":"printDocumentsFromJournal","filter":"date","from":1,"to":2})", LIBKVIT_ERROR_RECEIPT_PARSE_ERROR,
+       "Некорректное значение поля \"filter\" (date)"},
+      {R"({"type":"sell","items":[{"type":"text"},{"type":"text"},{"type":"position","name":"x","price":1,"quantity":1,)"
+       R"("amount":1,"tax":{"type":"vat21"}}],"payments":[]})",
+       LIBKVIT_ERROR_RECEIPT_PARSE_ERROR, "Некорректное значение поля \"items[2].tax.type\" (vat21)"},
+      {R"({"type":"validateMarks","params":[{"imcType":"auto"}]})", LIBKVIT_ERROR_RECEIPT_PARSE_ERROR,
+       "Поле \"params[0].params.imc\" отсутствует"},
+      {R"({"type":"selll"})", LIBKVIT_ERROR_DRIVER_SCRIPT_ERROR, "type: selll не поддерживается"},
+  };
+  register_.clear_frames();
+  for (const row& c : rows) {
+    for (auto* call : {libkvit_validate_json, libkvit_process_json}) {
+      const answer a = json(call, c.task);
+      EXPECT_EQ(a.result, -1) << c.task;
+      EXPECT_EQ(a.error, c.error) << c.task;
+      EXPECT_EQ(a.description, c.description) << c.task;
+      // Only the task run writes its result back.
+      if (call == libkvit_process_json) {
+        EXPECT_EQ(a.text, "{}") << c.task;
+      }
+    }
+  }
+  // A type without validateTask answers 503 to the validation call.
+  const answer status = json(libkvit_validate_json, R"({"type":"getShiftStatus"})");
+  EXPECT_EQ(status.error, LIBKVIT_ERROR_DRIVER_SCRIPT_ERROR);
+  // The buffered-task acknowledgements run on their own; no other command may be sent.
+  for (const auto& f : register_.frames()) {
+    const bool task_ack = !f.command.empty() && f.command[0] == ts::kkt_emulator::task_code::ack;
+    EXPECT_FALSE(f.direction == "in" && f.kind == "device_cmd" && !task_ack) << "a register command was sent";
+  }
 }
 
 TEST_F(scripts, a_driver_script_answers_with_its_result_value) {
