@@ -3,12 +3,7 @@ var v = require('kvit10_validators');
 var items = require('kvit10_items');
 var utils = require('kvit10_utils');
 
-function validateTask(task) {
-  return v.validation(function () {
-    v.validateOperator(task.operator);
-    v.validateDocumentItems(task);
-  });
-}
+function validateTask(task) { return v.documentTaskValidation(task); }
 
 function execute(task) {
   var failure = v.invalid(validateTask, task) || items.cancelFirst(false) || items.login(task.operator);

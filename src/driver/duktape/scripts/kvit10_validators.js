@@ -423,6 +423,15 @@ function validateDocumentItems(task) {
   if (!isMissing(task.postItems)) validatePostItems(task.postItems);
 }
 
+// The checks of a document task that reads only the operator and the pre- and post-items.
+function documentTaskValidation(task) {
+  return validation(function () {
+    validateOperator(task.operator);
+    validateDocumentItems(task);
+  });
+}
+
+exports.documentTaskValidation = documentTaskValidation;
 exports.InvalidJsonValueError = InvalidJsonValueError;
 exports.InvalidJsonTypeError = InvalidJsonTypeError;
 exports.JsonValueNotFoundError = JsonValueNotFoundError;
