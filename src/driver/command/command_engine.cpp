@@ -4,6 +4,7 @@
 
 #include "command/command_outbox.h"
 #include "command/command_registry.h"
+#include "fiscal/setting_address.h"
 #include "libkvit.h"
 #include "logger/logger_base.h"
 
@@ -24,7 +25,8 @@ void command_engine::begin_device_command(command_type command) {
   params_.clear_outputs();
   command_ = command;
   running_ = true;
-  last_setting_secret_ = masked_in_log(LIBKVIT_PARAM_SETTING_VALUE, false);
+  bool cell_known = false;
+  last_setting_secret_ = masked_in_log(LIBKVIT_PARAM_SETTING_VALUE, false) || secret_cell_named(params_, cell_known);
   outbox_.command_started(command);
 }
 

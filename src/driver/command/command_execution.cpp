@@ -7,6 +7,7 @@
 #include "dictionary/device_setting_info.h"
 #include "dictionary/param_names.h"
 #include "fiscal/fiscal_tag_values.h"
+#include "fiscal/setting_address.h"
 #include "libkvit.h"
 #include "params/param_bool.h"
 #include "params/param_bytearray.h"
@@ -34,6 +35,13 @@ std::string to_utf8(const QString& text) {
 
 bool command_engine::masked_in_log(int id, bool outgoing) const {
   if (is_secret_param(id)) return true;
+  if (id == LIBKVIT_PARAM_FIELD_VALUE) {
+    // A cell's raw value: masked while its address is not complete, and for a cell that holds
+    // a secret setting; read back, as the last command's cell was.
+    if (outgoing) return last_setting_secret_;
+    bool known = false;
+    return secret_cell_named(params_, known) || !known;
+  }
   if (id != LIBKVIT_PARAM_SETTING_VALUE) return false;
   // The value of a password setting: the setting named for this command, or, for a value read
   // back, the one the last command was given (the inputs are gone by then).

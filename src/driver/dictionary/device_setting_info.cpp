@@ -616,4 +616,16 @@ device_setting_info find_device_setting_info(std::uint16_t number) {
   return result;
 }
 
+std::vector<std::uint16_t> known_device_settings() {
+  std::vector<std::uint16_t> numbers;
+  numbers.reserve(std::size(entries));
+  for (const entry& e : entries) numbers.push_back(e.number);
+  return numbers;
+}
+
+bool device_setting_cell_secret(int table, int row, int field) {
+  return std::any_of(std::begin(entries), std::end(entries),
+                     [&](const entry& e) { return e.secret && e.table == table && e.row == row && e.field == field; });
+}
+
 }  // namespace ts::driver

@@ -3,6 +3,7 @@
 #include <QString>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace ts::driver {
 
@@ -55,5 +56,12 @@ struct device_setting_info {
 // The descriptor of a setting number. A number without a setting gives a record
 // with an empty name and default, all numbers 0, readable true and secret false.
 device_setting_info find_device_setting_info(std::uint16_t number);
+
+// Every setting number the table knows, ascending.
+std::vector<std::uint16_t> known_device_settings();
+
+// Whether a secret setting lives in the cell (table, row, field): its raw value must not reach
+// a log either.
+bool device_setting_cell_secret(int table, int row, int field);
 
 }  // namespace ts::driver

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -27,6 +28,7 @@ void add_setting_commands(command_registry& registry);
 void add_record_commands(command_registry& registry);
 void add_sales_notice_commands(command_registry& registry);
 void add_utility_commands(command_registry& registry);
+void add_marking_commands(command_registry& registry);
 void add_picture_commands(command_registry& registry);
 
 // The one list of families.
@@ -44,6 +46,7 @@ inline void add_all_families(command_registry& registry) {
   add_record_commands(registry);
   add_sales_notice_commands(registry);
   add_utility_commands(registry);
+  add_marking_commands(registry);
   add_picture_commands(registry);
 }
 
@@ -58,6 +61,10 @@ command_row plain_command(command_type type, void (*queue)(command_engine&, cons
                                      std::vector<std::uint8_t>& out);
 // A small number as `size` packed-BCD bytes; false when it has too many digits.
 [[nodiscard]] bool append_number_bcd(std::uint64_t value, std::size_t size, std::vector<std::uint8_t>& out);
+
+// A fractional quantity "n/d" of decimal integers, 0 < n < d (at most 15 digits each);
+// false for any other text.
+[[nodiscard]] bool parse_fraction(const QString& text, std::uint64_t& n, std::uint64_t& d);
 
 // A number as the serialized uint32 message that orders to the OFD actor carry.
 std::string uint32_value_text(std::uint32_t value);

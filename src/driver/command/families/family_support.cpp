@@ -1,3 +1,5 @@
+#include <QRegularExpression>
+
 #include "codec/codec_readers.h"
 #include "codec/codec_writers.h"
 #include "codec/scale_and_round.h"
@@ -19,6 +21,14 @@ bool append_number_bcd(std::uint64_t value, std::size_t size, std::vector<std::u
 command_row plain_command(command_type type, void (*queue)(command_engine&, const std::string&),
                           bool (*result)(command_engine&)) {
   return command_row{type, wait_class::device_command, queue, result, {}, nullptr};
+}
+
+bool parse_fraction(const QString& text, std::uint64_t& n, std::uint64_t& d) {
+  static const QRegularExpression form(QStringLiteral("^([0-9]{1,15})/([0-9]{1,15})$"));
+  const QRegularExpressionMatch match = form.match(text);
+  n = match.hasMatch() ? match.captured(1).toULongLong() : 0;
+  d = match.hasMatch() ? match.captured(2).toULongLong() : 0;
+  return n != 0 && d != 0 && n < d;
 }
 
 std::string uint32_value_text(std::uint32_t value) {

@@ -34,7 +34,6 @@ std::optional<reply_source> mgm_poll(command_engine& e, const device_request& re
 void add_fn_operation_commands(command_registry& registry) {
   registry.add(
       command_row{command_type::FN_OPERATION, wait_class::device_command, nullptr, fn_operation_result, {}, nullptr});
-  registry.add(command_row{command_type::UPDATE_FNM_KEYS, wait_class::fiscal_operation, nullptr, nullptr, {}, nullptr});
   registry.add(command_row{command_type::INIT_MGM, wait_class::init_mgm, queue_init_mgm, nullptr, {}, nullptr});
   registry.add(pseudo_step_row{step::mgm_poll, mgm_poll});
 }

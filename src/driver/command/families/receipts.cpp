@@ -2,7 +2,6 @@
 // both firmware layouts, receipt tax, payment, the total's rounding, closing, cancelling and
 // the check whether the last document is closed. Amounts and quantities that have no register
 // form end the command before anything is sent.
-#include <QRegularExpression>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -170,11 +169,9 @@ bool write_fractional_quantity(command_engine& e, position_tags_out& out) {
   const params::param* fraction = e.params().input(LIBKVIT_PARAM_MARKING_FRACTIONAL_QUANTITY);
   if (fraction == nullptr) return true;
   const QString text = fraction->to_string();
-  static const QRegularExpression form(QStringLiteral("^([0-9]{1,18})/([0-9]{1,18})$"));
-  const QRegularExpressionMatch match = form.match(text);
-  const std::uint64_t n = match.hasMatch() ? match.captured(1).toULongLong() : 0;
-  const std::uint64_t d = match.hasMatch() ? match.captured(2).toULongLong() : 0;
-  if (n == 0 || d == 0 || n >= d) return refuse(e, "the fractional quantity", error::invalid_quantity);
+  std::uint64_t n = 0;
+  std::uint64_t d = 0;
+  if (!parse_fraction(text, n, d)) return refuse(e, "the fractional quantity", error::invalid_quantity);
   std::vector<std::uint8_t> block;
   std::vector<std::uint8_t> value;
   codec::write_text(text, value);

@@ -1,9 +1,16 @@
 // Device commands the driver answers without the register: JSON tasks, driver scripts, error
-// texts, the raw send, and the product-code values built on the computer. They queue nothing.
+// texts, the raw send, the product-code values built on the computer, the TLV form of the
+// caller's fiscal tags, a tag's dictionary entry and the value lists of the connection
+// settings. They queue nothing.
+#include "codec/codec_text.h"
 #include "command/command_engine.h"
 #include "command/command_registry.h"
 #include "command/families/families.h"
+#include "dictionary/ffd_tags.h"
+#include "fiscal/connection_settings_lists.h"
+#include "fiscal/fiscal_tag_values.h"
 #include "fiscal/product_code.h"
+#include "libkvit.h"
 
 namespace ts::driver {
 
@@ -17,6 +24,59 @@ void parse_marking_code(command_engine& e, const std::string&) {
   e.finish_with_error(parse_marking_code_value(e.params()));
 }
 
+// Every fiscal tag the caller set, in tag order and, within a tag, in the order set: a text
+// tag in the register's character set, any other value in its own byte form.
+bool form_tlv_result(command_engine& e) {
+  std::vector<std::uint8_t> tlvs;
+  for (const auto& [tag, values] : e.params().input_tag_params) {
+    const bool text = ffd_tag_info(static_cast<std::uint16_t>(tag)).type == tag_type_string;
+    for (const auto& value : values) {
+      const std::vector<std::uint8_t> bytes = text ? codec::encode_text(value->to_string()) : value->to_bytearray();
+      if (!append_tlv(tlvs, static_cast<std::uint16_t>(tag), bytes)) {
+        e.log(QStringLiteral("error tag %1 has a value longer than a TLV holds").arg(tag));
+        e.stop_with(error::invalid_param);
+        return false;
+      }
+    }
+  }
+  e.params().set_output_bytes(LIBKVIT_PARAM_TAG_VALUE, tlvs);
+  return true;
+}
+
+void queue_tag_info(command_engine& e, const std::string&) {
+  const params::param* tag = e.params().input(LIBKVIT_PARAM_TAG_NUMBER);
+  if (tag == nullptr) {
+    e.finish_with_error(error::no_required_param);
+    return;
+  }
+  // A tag number has 16 bits; a wider one would name another tag.
+  if (tag->to_int() > 0xFFFF) {
+    e.log(QStringLiteral("error the tag number is above 65535"));
+    e.finish_with_error(error::invalid_param);
+  }
+}
+
+bool tag_info_result(command_engine& e) {
+  const ffd_tag_descriptor d =
+      ffd_tag_info(static_cast<std::uint16_t>(e.params().input(LIBKVIT_PARAM_TAG_NUMBER)->to_int()));
+  parameter_store& p = e.params();
+  p.set_output_string(LIBKVIT_PARAM_TAG_NAME, QString::fromStdString(d.name));
+  p.set_output_int(LIBKVIT_PARAM_TAG_TYPE, d.type);
+  p.set_output_bool(LIBKVIT_PARAM_TAG_IS_COMPLEX, d.is_complex);
+  p.set_output_bool(LIBKVIT_PARAM_TAG_IS_REPEATABLE, d.is_repeatable);
+  return true;
+}
+
+void queue_mapping(command_engine& e, const std::string&) {
+  if (!e.params().has_input(LIBKVIT_PARAM_MAPPING_KEY)) e.finish_with_error(error::no_required_param);
+}
+
+bool mapping_result(command_engine& e) {
+  e.params().set_output_string(LIBKVIT_PARAM_MAPPING_VALUE,
+                               connection_settings_lists(e.params().input(LIBKVIT_PARAM_MAPPING_KEY)->to_string()));
+  return true;
+}
+
 }  // namespace
 
 void add_utility_commands(command_registry& registry) {
@@ -28,6 +88,9 @@ void add_utility_commands(command_registry& registry) {
       command_type::UTIL_FORM_NOMECLATURE, wait_class::device_command, form_nomenclature, nullptr, {}, nullptr});
   registry.add(command_row{
       command_type::PARSE_MARKING_CODE, wait_class::device_command, parse_marking_code, nullptr, {}, nullptr});
+  registry.add(plain_command(command_type::UTIL_FORM_TLV, queue_nothing, form_tlv_result));
+  registry.add(plain_command(command_type::UTIL_TAG_INFO, queue_tag_info, tag_info_result));
+  registry.add(plain_command(command_type::UTIL_MAPPING, queue_mapping, mapping_result));
 }
 
 }  // namespace ts::driver
