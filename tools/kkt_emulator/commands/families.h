@@ -10,6 +10,10 @@ namespace ts::kkt_emulator {
 // The login and the reads of the open handshake (commands/open.cpp); called again with another
 // identity, it replaces the handlers.
 void add_open_commands(command_table& table, const register_identity& identity = {});
+// The settings cells: reads (46) and writes (50), seeded with the identity's OFD channel.
+void add_setting_commands(command_table& table, const register_identity& identity = {});
+// The marking-code check, its answers, the marking server's ping and status.
+void add_marking_commands(command_table& table);
 // The end of a file upload.
 void add_file_commands(command_table& table);
 // The status block, the mode and the register reads.
@@ -34,6 +38,8 @@ inline void add_all_families(command_table& table) {
   add_report_commands(table);
   add_printing_commands(table);
   add_service_commands(table);
+  add_setting_commands(table);
+  add_marking_commands(table);
 }
 
 }  // namespace ts::kkt_emulator

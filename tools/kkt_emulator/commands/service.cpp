@@ -46,11 +46,13 @@ void add_service_commands(command_table& table) {
   table.add({0x71}, [](register_model& m, const bytes&) {
     ++m.settings_resets;
     m.line = line_settings{};
+    m.settings.reset();
     return success_answer();
   });
   table.add({0x6B}, [](register_model& m, const bytes&) {
     ++m.settings_resets;
     m.line = line_settings{};
+    m.settings.reset();
     return success_answer();
   });
   table.add({0xCE, 0x41}, [](register_model& m, const bytes&) {

@@ -14,8 +14,10 @@
 #include "kkt_emulator/frame_codec.h"
 #include "kkt_emulator/model/exchange.h"
 #include "kkt_emulator/model/fn_archive.h"
+#include "kkt_emulator/model/marking.h"
 #include "kkt_emulator/model/pictures.h"
 #include "kkt_emulator/model/receipt.h"
+#include "kkt_emulator/model/settings.h"
 #include "kkt_emulator/model/shift.h"
 #include "kkt_emulator/model/tape.h"
 
@@ -45,6 +47,8 @@ struct register_model {
   std::vector<tlv> pending_tags;
   picture_memory_state pictures;
   line_settings line;
+  settings_tables settings;  // seeded on the first read or write
+  marking_check marking;
   paper_tape tape;
   std::vector<std::string> cliche = {"ООО \"ТЕССЕЛ-ТЕСТ\"", "г. Москва, ул. Тестовая, 1", "ИНН 7700000000"};
   int reboots = 0;

@@ -1,0 +1,242 @@
+// Marking-code checks through the exported interface on the emulated register, which checks the
+// code with the fake marking server over the exchange channel 5 that the driver relays: a code
+// checked, polled while the server works, accepted and sold in the next receipt; a declined and
+// a cleared check; a check that stays offline; the refusals that send nothing; the marking
+// server's ping and status; and the utility calls the driver answers itself.
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fake_servers/fake_server.h"
+#include "kkt_emulator/commands/exchange.h"
+#include "register_session.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using ts::fake_servers::fake_server;
+using ts::fake_servers::server_mode;
+using ts::fake_servers::server_options;
+using ts::kkt_emulator::tlv;
+namespace doc = ts::kkt_emulator::fn_document_type;
+
+const std::string code_text =
+    "010460406000600021N4N57RTCBUZTQ\x1d"
+    "2403004002910161218";
+
+class marking : public ts::test::register_session {
+ public:
+  // The tables of cases below set inputs through a reference to the fixture.
+  using register_session::set_double;
+  using register_session::set_int;
+  using register_session::set_str;
+
+ protected:
+  // The register relays its FN's exchange through the driver (setting 276 = 5) and names the
+  // fake marking server as the server of the check channel.
+  void SetUp() override {
+    register_session::SetUp();
+    register_ = std::make_unique<ts::kkt_emulator::emulator>();
+    ts::kkt_emulator::register_identity identity;
+    identity.ofd_channel = 5;
+    ts::kkt_emulator::add_open_commands(register_->commands(), identity);
+    std::string why_not;
+    ASSERT_TRUE(register_->start(&why_not)) << why_not;
+    server_options o;
+    o.mode = server_mode::oism;
+    o.body = {0x01, 0x00, 0x02};
+    server_ = std::make_unique<fake_server>(o);
+    ASSERT_TRUE(server_->start());
+    ASSERT_TRUE(register_->with_exchange("1", [&](ts::kkt_emulator::exchange_state& x, ts::kkt_emulator::fault_plan&) {
+      ASSERT_TRUE(ts::kkt_emulator::set_exchange_server(x, 5, "127.0.0.1", server_->port()));
+    }));
+    ASSERT_EQ(libkvit_create(&handle_), 0);
+    const std::string settings = R"({"Model": 500, "Port": 2, "IPAddress": "127.0.0.1", "IPPort": )" +
+                                 std::to_string(register_->port()) + R"(, "OfdChannel": 2})";
+    ASSERT_EQ(libkvit_set_settings(handle_, ts::test::wide(settings).c_str()), 0);
+    ASSERT_EQ(libkvit_open(handle_), 0) << why();
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while (!device().exchange.enabled && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(device().exchange.enabled);
+  }
+
+  int begin_check(const std::string& code, int status = LIBKVIT_MES_PIECE_SOLD) {
+    set_str(LIBKVIT_PARAM_MARKING_CODE, code);
+    set_int(LIBKVIT_PARAM_MARKING_CODE_TYPE, LIBKVIT_MCT12_AUTO);
+    set_int(LIBKVIT_PARAM_MARKING_CODE_STATUS, status);
+    set_int(LIBKVIT_PARAM_MARKING_PROCESSING_MODE, 0);
+    return code_of(libkvit_begin_marking_code_validation(handle_));
+  }
+  int code_of(int result) const { return code(result); }
+  // Polls the check until it is ready; the number of polls, or -1 when it never is.
+  int poll_until_ready() {
+    for (int polls = 1; polls <= 200; ++polls) {
+      if (code(libkvit_get_marking_code_validation_status(handle_)) != 0) return -1;
+      if (libkvit_get_param_bool(handle_, LIBKVIT_PARAM_MARKING_CODE_VALIDATION_READY) != 0) return polls;
+      std::this_thread::sleep_for(20ms);
+    }
+    return -1;
+  }
+
+  std::unique_ptr<fake_server> server_;
+};
+
+TEST_F(marking, a_code_is_checked_online_accepted_and_sold_in_the_next_receipt) {
+  ASSERT_EQ(begin_check(code_text), 0) << why();
+  EXPECT_EQ(libkvit_get_param_int(handle_, LIBKVIT_PARAM_MARKING_CODE_VALIDATION_RESULT), 3);
+  EXPECT_EQ(libkvit_get_param_int(handle_, LIBKVIT_PARAM_MARKING_CODE_OFFLINE_VALIDATION_ERROR), 0);
+  ASSERT_GT(poll_until_ready(), 0) << why();
+  EXPECT_EQ(libkvit_get_param_int(handle_, LIBKVIT_PARAM_MARKING_CODE_ONLINE_VALIDATION_ERROR), 0);
+  EXPECT_EQ(get_str(LIBKVIT_PARAM_MARKING_CODE_ONLINE_VALIDATION_ERROR_DESCRIPTION), "Ошибок нет");
+  EXPECT_EQ(libkvit_get_param_int(handle_, LIBKVIT_PARAM_MARKING_CODE_ONLINE_VALIDATION_RESULT), 15);
+  EXPECT_EQ(libkvit_get_param_bool(handle_, LIBKVIT_PARAM_IS_REQUEST_SENT), 1);
+  EXPECT_EQ(get_str(LIBKVIT_PARAM_TLV_LIST), "2004;2106;2109");
+  EXPECT_EQ(libkvit_get_param_int(handle_, 2004), 15);
+  const auto transcripts = server_->transcripts();
+  ASSERT_EQ(transcripts.size(), 1u) << "the code went to the marking server";
+
+  ASSERT_EQ(code(libkvit_accept_marking_code(handle_)), 0) << why();
+  EXPECT_EQ(libkvit_get_param_int(handle_, LIBKVIT_PARAM_MARKING_CODE_ONLINE_VALIDATION_RESULT), 15);
+  EXPECT_EQ(device().marking.accepted, std::vector<std::string>{code_text});
+  EXPECT_NE(code(libkvit_accept_marking_code(handle_)), 0) << "a check is decided once";
+
+  ASSERT_EQ(open_receipt(), 0) << why();
+  set_str(LIBKVIT_PARAM_MARKING_CODE, code_text);
+  set_int(LIBKVIT_PARAM_MARKING_CODE_TYPE, LIBKVIT_MCT12_AUTO);
+  set_int(LIBKVIT_PARAM_MARKING_PROCESSING_MODE, 0);
+  set_int(LIBKVIT_PARAM_MARKING_CODE_STATUS, LIBKVIT_MES_PIECE_SOLD);
+  set_int(LIBKVIT_PARAM_MARKING_CODE_ONLINE_VALIDATION_RESULT, 15);
+  ASSERT_EQ(register_position("Туфли", 1999.99, 1), 0) << why();
+  ASSERT_EQ(pay(LIBKVIT_PT_CASH, 1999.99), 0) << why();
+  ASSERT_EQ(code(libkvit_close_receipt(handle_)), 0) << why();
+  const auto state = device();
+  const auto receipts = state.fn.of_type(doc::receipt);
+  ASSERT_EQ(receipts.size(), 1u);
+  const tlv* position = nullptr;
+  for (const tlv& t : receipts.front()->tags)
+    if (t.tag == 1059) position = &t;
+  ASSERT_NE(position, nullptr);
+  const tlv* block = position->child(2000);
+  ASSERT_NE(block, nullptr);
+  const std::string sold(block->value.end() - static_cast<std::ptrdiff_t>(code_text.size()), block->value.end());
+  EXPECT_EQ(sold, code_text);
+  EXPECT_EQ(block->value[4], 15) << "the online result goes with the code";
+}
+
+TEST_F(marking, a_check_that_stays_offline_is_ready_at_once_and_a_cleared_one_is_gone) {
+  set_bool(LIBKVIT_PARAM_MARKING_NOT_SEND_TO_SERVER, true);
+  ASSERT_EQ(begin_check(code_text), 0) << why();
+  ASSERT_EQ(code(libkvit_get_marking_code_validation_status(handle_)), 0) << why();
+  EXPECT_EQ(libkvit_get_param_bool(handle_, LIBKVIT_PARAM_MARKING_CODE_VALIDATION_READY), 1);
+  EXPECT_EQ(libkvit_get_param_bool(handle_, LIBKVIT_PARAM_IS_REQUEST_SENT), 0);
+  EXPECT_EQ(get_str(LIBKVIT_PARAM_TLV_LIST), "2004");
+  EXPECT_TRUE(server_->transcripts().empty());
+
+  ASSERT_EQ(code(libkvit_decline_marking_code(handle_)), 0) << why();
+  EXPECT_TRUE(device().marking.accepted.empty());
+  ASSERT_EQ(code(libkvit_clear_marking_code_validation_result(handle_)), 0) << why();
+  EXPECT_EQ(code(libkvit_get_marking_code_validation_status(handle_)), LIBKVIT_ERROR_INVALID_STATE)
+      << "no check after clearing";
+  EXPECT_EQ(code(libkvit_check_marking_code_validations_ready(handle_)), 0);
+  EXPECT_EQ(libkvit_get_param_bool(handle_, LIBKVIT_PARAM_MARKING_CODE_VALIDATION_READY), 1);
+}
+
+TEST_F(marking, a_weighed_item_carries_its_quantity_and_bad_requests_send_nothing) {
+  set_double(LIBKVIT_PARAM_QUANTITY, 1);
+  set_int(LIBKVIT_PARAM_MEASUREMENT_UNIT, LIBKVIT_IU_PIECE);
+  set_str(LIBKVIT_PARAM_MARKING_FRACTIONAL_QUANTITY, "1/4");
+  set_bool(LIBKVIT_PARAM_MARKING_NOT_SEND_TO_SERVER, true);
+  ASSERT_EQ(begin_check(code_text, LIBKVIT_MES_DRY_FOR_SALE), 0) << why();
+  EXPECT_EQ(device().marking.quantity, (ts::kkt_emulator::bytes{0x03, 0xE8, 0x03}));
+  const auto fraction = ts::kkt_emulator::parse_tlvs(device().marking.fraction);
+  ASSERT_TRUE(fraction.has_value());
+  ASSERT_EQ(fraction->size(), 3u);
+  EXPECT_EQ((*fraction)[1].number(), 100u);
+  EXPECT_EQ((*fraction)[2].number(), 400u);
+
+  const std::size_t sent = register_commands().size();
+  struct row {
+    const char* name;
+    void (*prepare)(marking&);
+    std::string code;
+    int status;
+    int expected;
+  };
+  const row rows[] = {
+      {"code_of_256_bytes", [](marking&) {}, std::string(256, 'A'), LIBKVIT_MES_PIECE_SOLD,
+       LIBKVIT_ERROR_INVALID_PARAM},
+      {"weighed_without_quantity", [](marking& f) { f.set_int(LIBKVIT_PARAM_MEASUREMENT_UNIT, 11); }, code_text,
+       LIBKVIT_MES_DRY_FOR_SALE, LIBKVIT_ERROR_INVALID_QUANTITY},
+      {"weighed_without_unit", [](marking& f) { f.set_double(LIBKVIT_PARAM_QUANTITY, 0.5); }, code_text,
+       LIBKVIT_MES_DRY_FOR_SALE, LIBKVIT_ERROR_NO_REQUIRED_PARAM},
+      {"fraction_not_below_one",
+       [](marking& f) {
+         f.set_double(LIBKVIT_PARAM_QUANTITY, 1);
+         f.set_int(LIBKVIT_PARAM_MEASUREMENT_UNIT, LIBKVIT_IU_PIECE);
+         f.set_str(LIBKVIT_PARAM_MARKING_FRACTIONAL_QUANTITY, "4/4");
+       },
+       code_text, LIBKVIT_MES_DRY_RETURN, LIBKVIT_ERROR_INVALID_QUANTITY},
+      {"fraction_without_slash",
+       [](marking& f) {
+         f.set_double(LIBKVIT_PARAM_QUANTITY, 1);
+         f.set_int(LIBKVIT_PARAM_MEASUREMENT_UNIT, LIBKVIT_IU_PIECE);
+         f.set_str(LIBKVIT_PARAM_MARKING_FRACTIONAL_QUANTITY, "3");
+       },
+       code_text, LIBKVIT_MES_DRY_RETURN, LIBKVIT_ERROR_INVALID_QUANTITY},
+      {"negative_quantity",
+       [](marking& f) {
+         f.set_double(LIBKVIT_PARAM_QUANTITY, -0.5);
+         f.set_int(LIBKVIT_PARAM_MEASUREMENT_UNIT, 11);
+       },
+       code_text, LIBKVIT_MES_DRY_FOR_SALE, LIBKVIT_ERROR_INVALID_QUANTITY},
+  };
+  for (const row& c : rows) {
+    SCOPED_TRACE(c.name);
+    c.prepare(*this);
+    EXPECT_EQ(begin_check(c.code, c.status), c.expected);
+  }
+  set_int(LIBKVIT_PARAM_MARKING_CODE_STATUS, 1);
+  EXPECT_EQ(code(libkvit_begin_marking_code_validation(handle_)), LIBKVIT_ERROR_NO_REQUIRED_PARAM);
+  EXPECT_EQ(register_commands().size(), sent);
+}
+
+TEST_F(marking, the_marking_server_is_pinged_and_its_status_read) {
+  EXPECT_EQ(code(libkvit_ping_marking_server(handle_)), 0) << why();
+  ASSERT_EQ(code(libkvit_get_marking_server_status(handle_)), 0) << why();
+  EXPECT_EQ(libkvit_get_param_bool(handle_, LIBKVIT_PARAM_CHECK_MARKING_SERVER_READY), 1);
+  EXPECT_EQ(libkvit_get_param_int(handle_, LIBKVIT_PARAM_MARKING_SERVER_ERROR_CODE), 0);
+  EXPECT_EQ(get_str(LIBKVIT_PARAM_MARKING_SERVER_ERROR_DESCRIPTION), "Ошибок нет");
+  EXPECT_EQ(libkvit_get_param_int(handle_, LIBKVIT_PARAM_MARKING_SERVER_RESPONSE_TIME), 250);
+  EXPECT_EQ(code(libkvit_update_fnm_keys(handle_)), 0) << why();
+}
+
+TEST_F(marking, the_utility_calls_answer_from_the_drivers_tables) {
+  set_str(1008, "a@b.ru");
+  set_int(1212, 1);
+  set_double(1023, 2.5);
+  ASSERT_EQ(code(libkvit_util_form_tlv(handle_)), 0) << why();
+  EXPECT_EQ(get_bytes(LIBKVIT_PARAM_TAG_VALUE),
+            (std::vector<std::uint8_t>{0xF0, 0x03, 0x06, 0x00, 'a',  '@',  'b',  '.',  'r',  'u', 0xFF,
+                                       0x03, 0x02, 0x00, 0x01, 0x19, 0xBC, 0x04, 0x01, 0x00, 0x01}));
+
+  set_int(LIBKVIT_PARAM_TAG_NUMBER, 1162);
+  ASSERT_EQ(code(libkvit_util_tag_info(handle_)), 0) << why();
+  EXPECT_EQ(get_str(LIBKVIT_PARAM_TAG_NAME), "Код товара");
+  EXPECT_EQ(libkvit_get_param_int(handle_, LIBKVIT_PARAM_TAG_TYPE), 2);
+  EXPECT_EQ(code(libkvit_util_tag_info(handle_)), LIBKVIT_ERROR_NO_REQUIRED_PARAM);
+
+  set_str(LIBKVIT_PARAM_MAPPING_KEY, "Bits");
+  ASSERT_EQ(code(libkvit_util_mapping(handle_)), 0) << why();
+  EXPECT_EQ(get_str(LIBKVIT_PARAM_MAPPING_VALUE),
+            R"j([{"description":"7 бит","key":"7"},{"description":"8 бит","key":"8"}])j");
+  set_str(LIBKVIT_PARAM_MAPPING_KEY, "Parity");
+  ASSERT_EQ(code(libkvit_util_mapping(handle_)), 0) << why();
+  EXPECT_EQ(get_str(LIBKVIT_PARAM_MAPPING_VALUE),
+            R"j([{"description":"Нет","key":"0"},{"description":"Четность","key":"1"},)j"
+            R"j({"description":"Нечетность","key":"2"},{"description":"Установлен","key":"3"},)j"
+            R"j({"description":"Сброшен","key":"4"}])j");
+  EXPECT_EQ(code(libkvit_util_mapping(handle_)), LIBKVIT_ERROR_NO_REQUIRED_PARAM);
+}
+
+}  // namespace
