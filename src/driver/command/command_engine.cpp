@@ -26,7 +26,9 @@ void command_engine::begin_device_command(command_type command) {
   command_ = command;
   running_ = true;
   bool cell_known = false;
-  last_setting_secret_ = masked_in_log(LIBKVIT_PARAM_SETTING_VALUE, false) || secret_cell_named(params_, cell_known);
+  last_setting_secret_ =
+      (params_.has_input(LIBKVIT_PARAM_SETTING_ID) && masked_in_log(LIBKVIT_PARAM_SETTING_VALUE, false)) ||
+      secret_cell_named(params_, cell_known);
   outbox_.command_started(command);
 }
 

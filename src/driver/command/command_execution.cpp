@@ -46,9 +46,10 @@ bool command_engine::masked_in_log(int id, bool outgoing) const {
   // The value of a password setting: the setting named for this command, or, for a value read
   // back, the one the last command was given (the inputs are gone by then).
   if (outgoing && last_setting_secret_) return true;
+  // Set before its setting number, a value may belong to a secret setting: masked too.
   const params::param* setting = params_.input(LIBKVIT_PARAM_SETTING_ID);
-  return setting != nullptr && setting->to_int() <= 0xFFFF &&
-         find_device_setting_info(static_cast<std::uint16_t>(setting->to_int())).secret;
+  if (setting == nullptr) return !outgoing;
+  return setting->to_int() <= 0xFFFF && find_device_setting_info(static_cast<std::uint16_t>(setting->to_int())).secret;
 }
 
 void command_engine::execute_command(command_type command, const std::string& message) {

@@ -319,6 +319,13 @@ TEST_F(setting_family, cell_commands_refuse_missing_and_unknown_parameters) {
 }
 
 TEST_F(setting_family, a_secret_cells_value_stays_out_of_the_log) {
+  // A setting's value set before its number may be a password.
+  set_string(LIBKVIT_PARAM_SETTING_VALUE, "24680");
+  set_int(LIBKVIT_PARAM_SETTING_ID, 94);
+  run(command_type::WRITE_DEVICE_SETTING);
+  answer("00 00");
+  EXPECT_EQ(outbox.sent().back(), hex("50 03 00 01 01 00 02 46 80"));
+
   // Table 3, row 1, field 1 holds the first cashier's password.
   set_string(LIBKVIT_PARAM_FIELD_VALUE, "98765");  // before the address: nothing known yet
   cell(3, 1, 1, LIBKVIT_FT_BCD);
@@ -344,6 +351,7 @@ TEST_F(setting_family, a_secret_cells_value_stays_out_of_the_log) {
     EXPECT_EQ(line.text.find("4321"), std::string::npos) << line.text;
     EXPECT_EQ(line.text.find("98765"), std::string::npos) << line.text;
     EXPECT_EQ(line.text.find("5678"), std::string::npos) << line.text;
+    EXPECT_EQ(line.text.find("24680"), std::string::npos) << line.text;
   }
   EXPECT_EQ(logger.count("plainvalue"), 1u);
 }
