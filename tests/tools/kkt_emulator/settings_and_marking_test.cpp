@@ -1,0 +1,85 @@
+// The register's settings cells and its marking-code check, command by command without a link:
+// what each cell takes and answers, and the check's states.
+#include <gtest/gtest.h>
+
+#include "emulator_client.h"
+#include "kkt_emulator/command_table.h"
+#include "kkt_emulator/frame_log.h"
+
+namespace {
+
+using ts::kkt_emulator::bytes;
+using ts::kkt_emulator::command_table;
+using ts::kkt_emulator::register_model;
+using ts::kkt_emulator::to_hex;
+
+bytes hex(const std::string& text) { return ts::test::hex_bytes(text); }
+
+TEST(emulator_settings, each_cell_takes_what_fits_its_form_and_answers_it) {
+  struct row {
+    const char* write;  // 50 and the address, then the value
+    const char* answer;
+    const char* read;  // 46 and the address
+    const char* read_answer;
+  };
+  const row rows[] = {
+      {"50 02 00 01 1E 07", "00 00", "46 02 00 01 1E", "00 00 07"},                    // a BCD byte
+      {"50 02 00 01 1E 07 08", "55 F2", "46 02 00 01 1E", "00 00 07"},                 // too wide
+      {"50 13 00 01 02 1F 90", "00 00", "46 13 00 01 02", "00 00 1F 90"},              // a big-endian word
+      {"50 13 00 01 02 1F", "55 F2", "46 13 00 01 02", "00 00 1F 90"},                 // too short
+      {"50 02 00 01 58 0A 00 00 07", "00 00", "46 02 00 01 58", "00 00 0A 00 00 07"},  // an address
+      {"50 06 00 01 01 0A 02 01 2C", "00 00", "46 06 00 01 01", "00 00 FD 02 01 2C"},  // a picture line
+      {"50 06 00 02 01 80 09 A0", "00 00", "46 06 00 02 01", "00 00 00 FE 80"},        // А, tab, а in the other page
+      {"50 03 00 01 02", "00 00", "46 03 00 01 02", "00 00"},                          // an empty name
+      {"50 02 00 01 73 00", "00 00", "46 02 00 01 73", "00 00 00 01"},                 // the cash flag, inverted
+      {"50 63 00 01 01 00", "55 46", "46 63 00 01 01", "55 46"},                       // no such cell
+      {"50 02 00 01 37 40", "00 00", "46 02 00 01 37", "00 00 40"},                    // the print line
+  };
+  command_table table;
+  register_model m;
+  for (const row& c : rows) {
+    SCOPED_TRACE(c.write);
+    EXPECT_EQ(to_hex(table.answer(m, hex(c.write))), to_hex(hex(c.answer)));
+    EXPECT_EQ(to_hex(table.answer(m, hex(c.read))), to_hex(hex(c.read_answer)));
+  }
+  EXPECT_EQ(m.line.characters_per_line, 0x40);
+  bytes long_name = hex("50 03 00 01 02");
+  long_name.resize(long_name.size() + 49, 0x41);
+  EXPECT_EQ(to_hex(table.answer(m, long_name)), to_hex(hex("55 F2"))) << "a name of 49 characters";
+
+  m.settings.failing_write = ts::kkt_emulator::cell_address{2, 1, 30};
+  m.settings.failing_write_error = 0x46;
+  EXPECT_EQ(to_hex(table.answer(m, hex("50 02 00 01 1E 09"))), to_hex(hex("55 46")));
+  EXPECT_EQ(to_hex(table.answer(m, hex("50 02 00 01 1E 09"))), to_hex(hex("00 00"))) << "one write fails";
+
+  EXPECT_EQ(to_hex(table.answer(m, hex("71"))), to_hex(hex("00 00")));
+  EXPECT_EQ(to_hex(table.answer(m, hex("46 02 00 01 1E"))), to_hex(hex("00 00 00"))) << "back to its first value";
+  EXPECT_EQ(table.answer(m, hex("46 06 00 02 01")).at(2), 0x7E) << "the second cliché line";
+}
+
+TEST(emulator_marking, a_check_that_stays_offline_is_ready_and_decided_once) {
+  command_table table;
+  register_model m;
+  const auto ask = [&](const std::string& request) { return to_hex(table.answer(m, hex(request))); };
+  const auto is = [](const std::string& answer) { return to_hex(hex(answer)); };
+  EXPECT_EQ(ask("55 41"), is("00 00 00 00 00 00 00")) << "no check";
+  EXPECT_EQ(ask("A4 B2 01"), is("55 66"));
+  // Flags 01 (the server not named: offline), no type byte, code "AB", 2003 = 1, 2102 = 0.
+  EXPECT_EQ(ask("55 40 01 02 41 42 D3 07 01 00 01 36 08 01 00 00"), is("00 00 03 00"));
+  EXPECT_EQ(ask("55 41"), is("00 00 00 02 00 00 00 D4 07 01 00 03"));
+  EXPECT_EQ(ask("A4 B2 01"), is("00 00 00"));
+  EXPECT_EQ(ask("A4 B2 00"), is("55 66")) << "decided already";
+  EXPECT_EQ(m.marking.accepted, std::vector<std::string>{"AB"});
+  EXPECT_EQ(ask("55 44"), is("55 66")) << "nothing runs to cancel";
+  EXPECT_EQ(ask("A4 B3"), is("00 00"));
+  EXPECT_EQ(ask("55 41"), is("00 00 00 00 00 00 00"));
+  EXPECT_EQ(m.marking.accepted, std::vector<std::string>{"AB"}) << "clearing keeps what was accepted";
+
+  // With a type byte; a weighed item must carry 1023 and 2108.
+  EXPECT_EQ(ask("55 40 05 00 02 41 42 D3 07 01 00 01 36 08 01 00 00"), is("00 00 03 00"));
+  EXPECT_EQ(ask("55 40 01 02 41 42 D3 07 01 00 02 36 08 01 00 00"), is("55 46"));
+  EXPECT_EQ(ask("55 40 01 02 41 42 D3 07 01 00"), is("55 46")) << "no processing mode";
+  EXPECT_EQ(ask("55 46"), is("00 00 01 00 00 FA 00 00 00"));
+}
+
+}  // namespace
