@@ -198,6 +198,7 @@ TEST_F(marking_family, the_status_reports_progress_and_walks_the_answers_tlvs) {
       {"00 00 00 02 0F 00 01 D4 07 01 00 0F 35 08 01 00 41", err::ok, 0, "1", "Ошибок нет", "2004;2101"},
       {"00 00 04 03 00 00 00", err::ok, 4, "<none>", "Неверный номер ФН", ""},
       {"00 00 00 00 00 00 00", err::invalid_state, 0, "<none>", "<none>", "<none>"},
+      {"00 00 05 00", err::invalid_state, 5, "<none>", "<none>", "<none>"},
       {"00 00 00 02 0F 00 01 D4 07 01 00 0F 35 08 05 00 01", err::unknown, 0, "1", "Ошибок нет", "2004"},
       {"00 00 00 02 0F 00", err::unknown, 0, "<none>", "<none>", "<none>"},
   };

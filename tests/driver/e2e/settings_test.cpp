@@ -126,6 +126,16 @@ TEST_F(settings, flags_share_their_cell_and_the_cash_flag_reads_back_as_written)
   }
 }
 
+TEST_F(settings, initialising_the_settings_brings_back_their_first_values) {
+  ASSERT_EQ(write_number(12, 5), 0) << why();
+  ASSERT_EQ(write_text(186, "СКИДКИ"), 0) << why();
+  ASSERT_EQ(code(libkvit_init_settings(handle_)), 0) << why();
+  ASSERT_EQ(read(12), 0) << why();
+  EXPECT_EQ(libkvit_get_param_int(handle_, LIBKVIT_PARAM_SETTING_VALUE), 0);
+  ASSERT_EQ(read(186), 0) << why();
+  EXPECT_EQ(get_str(LIBKVIT_PARAM_SETTING_VALUE), " ");
+}
+
 TEST_F(settings, the_ofd_channel_setting_reaches_the_relay) {
   EXPECT_FALSE(device().exchange.enabled);
   ASSERT_EQ(write_number(276, 5), 0) << why();

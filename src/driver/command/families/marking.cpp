@@ -173,23 +173,23 @@ bool validation_status_result(command_engine& e) {
   if (!answer_of(e, step::marking_status_read, in)) return false;
   parameter_store& p = e.params();
   const std::uint8_t r = codec::read_uint8(in);
+  const std::uint8_t state = codec::read_uint8(in);
   if (in.failed()) {
     e.layout_failed(step::marking_status_read);
     return false;
   }
   p.set_output_int(LIBKVIT_PARAM_MARKING_CODE_ONLINE_VALIDATION_ERROR,
                    r == server_timeout ? LIBKVIT_ERROR_MARK_CHECK_TIMEOUT_EXPIRED : r);
-  const std::uint8_t state = codec::read_uint8(in);
+  if (state == 0) {
+    e.log(QStringLiteral("error no marking code check is running"));
+    e.stop_with(error::invalid_state);
+    return false;
+  }
   const std::uint8_t online = codec::read_uint8(in);
   in.skip(1);
   const std::uint8_t sent = codec::read_uint8(in);
   if (in.failed()) {
     e.layout_failed(step::marking_status_read);
-    return false;
-  }
-  if (state == 0) {
-    e.log(QStringLiteral("error no marking code check is running"));
-    e.stop_with(error::invalid_state);
     return false;
   }
   if (state == 1 || state == 2) p.set_output_bool(LIBKVIT_PARAM_MARKING_CODE_VALIDATION_READY, state == 2);
