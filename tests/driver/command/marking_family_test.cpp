@@ -315,6 +315,17 @@ TEST_F(marking_family, tag_info_and_mapping_answer_from_the_tables) {
       {"Model", err::ok,
        R"j([{"description":"Автоматически (ЛИРАК)","key":"500"},{"description":"ЛИРАК-03-Ф","key":"93"}])j"},
       {"OfdChannel", err::ok, R"([{"description":"Нет","key":"0"},{"description":"Автоматически","key":"2"}])"},
+      {"1COnlyModels", err::ok,
+       R"j([{"description":"Автоматически (ЛИРАК)","key":"500"},{"description":"ЛИРАК-03-Ф","key":"93"}])j"},
+      {"Port", err::ok, R"j([{"description":"COM / VCOM","key":"0"},{"description":"TCP/IP","key":"2"}])j"},
+      {"BaudRate", err::ok,
+       R"j([{"description":"1200 бод","key":"1200"},{"description":"2400 бод","key":"2400"},)j"
+       R"j({"description":"4800 бод","key":"4800"},{"description":"9600 бод","key":"9600"},)j"
+       R"j({"description":"19200 бод","key":"19200"},{"description":"38400 бод","key":"38400"},)j"
+       R"j({"description":"57600 бод","key":"57600"},{"description":"115200 бод","key":"115200"},)j"
+       R"j({"description":"230400 бод","key":"230400"},{"description":"460800 бод","key":"460800"},)j"
+       R"j({"description":"921600 бод","key":"921600"}])j"},
+      {"UsbDevicePath", err::ok, R"j([{"description":"Автоматически","key":"auto"}])j"},
       {"port", err::ok, "[]"},
       {nullptr, err::no_required_param, "<none>"},
   };
