@@ -140,6 +140,21 @@ class engine_fixture : public ::testing::Test {
     engine.on_device_reply(code, hex(hex_bytes));
   }
 
+  // A command that sends at most one request: without `request` it must have sent nothing and
+  // ended with `refused`; else it must have sent exactly `request`. True when that was sent.
+  bool sent_only(const char* request, driver::error::value refused) {
+    const auto sent = outbox.sent();
+    if (request == nullptr) {
+      EXPECT_TRUE(sent.empty());
+      EXPECT_EQ(result(), refused);
+      return false;
+    }
+    EXPECT_EQ(sent.size(), 1u);
+    if (sent.size() != 1) return false;
+    EXPECT_EQ(sent[0], hex(request));
+    return true;
+  }
+
   driver::error::value result() const {
     const outbox_event* r = outbox.last_reply();
     return r == nullptr ? static_cast<driver::error::value>(0xFFFF) : r->code;

@@ -121,13 +121,7 @@ TEST_F(marking_family, the_check_request_carries_the_code_and_its_tlvs) {
     check_of("ABC", 1);
     c.prepare(*this);
     run(command_type::BEGIN_MARKING_CODE_VALIDATION);
-    if (c.request == nullptr) {
-      EXPECT_TRUE(outbox.sent().empty());
-      EXPECT_EQ(result(), c.expected);
-      continue;
-    }
-    ASSERT_EQ(outbox.sent().size(), 1u);
-    EXPECT_EQ(outbox.sent()[0], hex(c.request));
+    if (!sent_only(c.request, c.expected)) continue;
     answer("00 00 0F 00");
     EXPECT_EQ(result(), err::ok);
     EXPECT_EQ(output(LIBKVIT_PARAM_MARKING_CODE_VALIDATION_RESULT)->to_int(), 0x0Fu);

@@ -108,13 +108,7 @@ TEST_F(setting_family, a_setting_is_written_in_its_cells_format_or_refused_befor
     else
       set_int(LIBKVIT_PARAM_SETTING_VALUE, static_cast<std::uint32_t>(std::stoul(c.value)));
     run(command_type::WRITE_DEVICE_SETTING);
-    if (c.request == nullptr) {
-      EXPECT_TRUE(outbox.sent().empty());
-      EXPECT_EQ(result(), c.expected);
-      continue;
-    }
-    ASSERT_EQ(outbox.sent().size(), 1u);
-    EXPECT_EQ(outbox.sent()[0], hex(c.request));
+    if (!sent_only(c.request, c.expected)) continue;
     answer("00 00");
     EXPECT_EQ(result(), err::ok);
   }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,6 +54,9 @@ inline void add_all_families(command_registry& registry) {
 // A command that waits as a plain device command and takes no register code but 0.
 command_row plain_command(command_type type, void (*queue)(command_engine&, const std::string&),
                           bool (*result)(command_engine&) = nullptr);
+
+// Ends the command with 8 when one of the inputs is missing; false then.
+bool require(command_engine& e, std::initializer_list<int> ids);
 
 // An amount (factor 100) or a quantity (factor 1000) as `size` packed-BCD bytes appended to
 // `out`, halves rounded away from zero; false for a value without that form (negative,

@@ -9,6 +9,16 @@
 
 namespace ts::driver {
 
+bool require(command_engine& e, std::initializer_list<int> ids) {
+  for (const int id : ids) {
+    if (!e.params().has_input(id)) {
+      e.finish_with_error(error::no_required_param);
+      return false;
+    }
+  }
+  return true;
+}
+
 bool append_scaled_bcd(double value, std::uint32_t factor, std::size_t size, std::vector<std::uint8_t>& out) {
   std::uint64_t units = 0;
   return codec::scale_and_round(value, factor, units) && codec::write_bcd(units, size, out);

@@ -79,13 +79,10 @@ bool append_measure(command_engine& e, std::vector<std::uint8_t>& out) {
 }
 
 void queue_begin_validation(command_engine& e, const std::string&) {
+  if (!require(e,
+               {LIBKVIT_PARAM_MARKING_CODE, LIBKVIT_PARAM_MARKING_CODE_STATUS, LIBKVIT_PARAM_MARKING_PROCESSING_MODE}))
+    return;
   const parameter_store& p = e.params();
-  for (const int id :
-       {LIBKVIT_PARAM_MARKING_CODE, LIBKVIT_PARAM_MARKING_CODE_STATUS, LIBKVIT_PARAM_MARKING_PROCESSING_MODE})
-    if (!p.has_input(id)) {
-      e.finish_with_error(error::no_required_param);
-      return;
-    }
   const QByteArray code = p.input(LIBKVIT_PARAM_MARKING_CODE)->to_string().toUtf8();
   // The request gives the code's length in one byte.
   if (code.size() > 0xFF) {

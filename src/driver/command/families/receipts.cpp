@@ -42,16 +42,6 @@ constexpr std::array<int, 10> closing_tags = {15000, 15001, 15003, 15004, 15005,
 // From firmware 1.2 build 40 on, a position travels in one request.
 constexpr std::int64_t one_request_positions_version = 10200040;
 
-bool require(command_engine& e, std::initializer_list<int> ids) {
-  for (const int id : ids) {
-    if (!e.params().has_input(id)) {
-      e.finish_with_error(error::no_required_param);
-      return false;
-    }
-  }
-  return true;
-}
-
 double input_double(const command_engine& e, int id) {
   const params::param* p = e.params().input(id);
   return p != nullptr ? p->to_double() : 0.0;

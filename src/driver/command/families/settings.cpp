@@ -35,16 +35,6 @@ constexpr std::uint64_t field_bcd = LIBKVIT_FT_BCD;
 constexpr std::uint64_t field_string = LIBKVIT_FT_STRING;
 constexpr std::uint64_t field_string_null_term = LIBKVIT_FT_STRING_NULL_TERM;
 
-bool require(command_engine& e, std::initializer_list<int> ids) {
-  for (const int id : ids) {
-    if (!e.params().has_input(id)) {
-      e.finish_with_error(error::no_required_param);
-      return false;
-    }
-  }
-  return true;
-}
-
 // Ends the command with the code, saying what was refused (never the value: it may be secret).
 void refuse(command_engine& e, const QString& what, error::value code) {
   e.log(QStringLiteral("error %1").arg(what));

@@ -44,13 +44,9 @@ bool form_tlv_result(command_engine& e) {
 }
 
 void queue_tag_info(command_engine& e, const std::string&) {
-  const params::param* tag = e.params().input(LIBKVIT_PARAM_TAG_NUMBER);
-  if (tag == nullptr) {
-    e.finish_with_error(error::no_required_param);
-    return;
-  }
+  if (!require(e, {LIBKVIT_PARAM_TAG_NUMBER})) return;
   // A tag number has 16 bits; a wider one would name another tag.
-  if (tag->to_int() > 0xFFFF) {
+  if (e.params().input(LIBKVIT_PARAM_TAG_NUMBER)->to_int() > 0xFFFF) {
     e.log(QStringLiteral("error the tag number is above 65535"));
     e.finish_with_error(error::invalid_param);
   }
@@ -67,9 +63,7 @@ bool tag_info_result(command_engine& e) {
   return true;
 }
 
-void queue_mapping(command_engine& e, const std::string&) {
-  if (!e.params().has_input(LIBKVIT_PARAM_MAPPING_KEY)) e.finish_with_error(error::no_required_param);
-}
+void queue_mapping(command_engine& e, const std::string&) { (void)require(e, {LIBKVIT_PARAM_MAPPING_KEY}); }
 
 bool mapping_result(command_engine& e) {
   e.params().set_output_string(LIBKVIT_PARAM_MAPPING_VALUE,
