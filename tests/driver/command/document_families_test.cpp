@@ -25,12 +25,6 @@ class document_families : public ts::test::engine_fixture {
   using engine_fixture::set_string;
 
  protected:
-  void set_bytes(int id, const std::vector<std::uint8_t>& bytes) {
-    ts::protobuf::driver::param_bytearray_value m;
-    m.set_id(id);
-    m.set_value(std::string(bytes.begin(), bytes.end()));
-    run(command_type::SET_PARAM_BYTEARRAY, m);
-  }
   void position(double price, double quantity) {
     set_string(LIBKVIT_PARAM_COMMODITY_NAME, "AB");
     set_double(LIBKVIT_PARAM_PRICE, price);

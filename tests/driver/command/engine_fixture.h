@@ -127,6 +127,12 @@ class engine_fixture : public ::testing::Test {
     m.set_value(value);
     run(driver::command_type::SET_PARAM_BOOL, m);
   }
+  void set_bytes(int id, const std::vector<std::uint8_t>& bytes) {
+    protobuf::driver::param_bytearray_value m;
+    m.set_id(id);
+    m.set_value(std::string(bytes.begin(), bytes.end()));
+    run(driver::command_type::SET_PARAM_BYTEARRAY, m);
+  }
   void set_string(int id, const std::string& utf8) {
     protobuf::driver::param_string_value m;
     m.set_id(id);
@@ -154,6 +160,8 @@ class engine_fixture : public ::testing::Test {
     EXPECT_EQ(sent[0], hex(request));
     return true;
   }
+
+  const driver::params::param* output(int id) const { return engine.params().output(id); }
 
   driver::error::value result() const {
     const outbox_event* r = outbox.last_reply();

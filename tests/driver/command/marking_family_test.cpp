@@ -32,7 +32,6 @@ class marking_family : public ts::test::engine_fixture {
     set_int(LIBKVIT_PARAM_MARKING_CODE_STATUS, static_cast<std::uint32_t>(status));
     set_int(LIBKVIT_PARAM_MARKING_PROCESSING_MODE, 0);
   }
-  const ts::driver::params::param* output(int id) const { return engine.params().output(id); }
   std::string text_of(int id) const {
     const auto* p = output(id);
     return p != nullptr ? p->to_string().toStdString() : std::string("<none>");

@@ -30,15 +30,6 @@ class setting_family : public ts::test::engine_fixture {
     set_int(LIBKVIT_PARAM_FIELD, static_cast<std::uint32_t>(field));
     set_int(LIBKVIT_PARAM_FIELD_TYPE, static_cast<std::uint32_t>(type));
   }
-
- protected:
-  void set_bytes(int id, const std::vector<std::uint8_t>& bytes) {
-    ts::protobuf::driver::param_bytearray_value m;
-    m.set_id(id);
-    m.set_value(std::string(bytes.begin(), bytes.end()));
-    run(command_type::SET_PARAM_BYTEARRAY, m);
-  }
-  const ts::driver::params::param* output(int id) const { return engine.params().output(id); }
 };
 
 struct write_case {
