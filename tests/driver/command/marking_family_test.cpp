@@ -129,7 +129,8 @@ TEST_F(marking_family, the_check_request_carries_the_code_and_its_tlvs) {
 }
 
 TEST_F(marking_family, fractions_other_than_n_over_d_below_one_end_with_17) {
-  for (const char* fraction : {"3/3", "4/3", "0/3", "1/0", "1/", "/3", "1/3/4", "-1/3", "1.5/3", " 1/3", "1/3 ", ""}) {
+  for (const char* fraction :
+       {"1/100000000000000000", "3/3", "4/3", "0/3", "1/0", "1/", "/3", "1/3/4", "-1/3", "1.5/3", " 1/3", "1/3 ", ""}) {
     SCOPED_TRACE(fraction);
     outbox.events.clear();
     check_of("ABC", LIBKVIT_MES_DRY_FOR_SALE);

@@ -79,6 +79,7 @@ const write_case write_cases[] = {
     {"binary_byte_too_wide", 0, false, "256", err::invalid_param, nullptr},
     {"binary_word_too_wide", 274, false, "65536", err::invalid_param, nullptr},
     {"negative_integer", 274, true, "-1", err::invalid_param, nullptr},
+    {"fractional_integer", 274, true, "2.5", err::invalid_param, nullptr},
     {"integer_text_no_number", 274, true, "12a", err::invalid_param, nullptr},
     {"bcd_text_no_number", 11, true, "12a", err::invalid_param, nullptr},
     {"bcd_text_too_wide", 11, true, "12345", err::invalid_param, nullptr},

@@ -66,8 +66,8 @@ bool require(command_engine& e, std::initializer_list<int> ids);
 // A small number as `size` packed-BCD bytes; false when it has too many digits.
 [[nodiscard]] bool append_number_bcd(std::uint64_t value, std::size_t size, std::vector<std::uint8_t>& out);
 
-// A fractional quantity "n/d" of decimal integers, 0 < n < d (at most 15 digits each);
-// false for any other text.
+// A fractional quantity "n/d" of decimal integers, 0 < n < d (at most 17 digits each, so that n × 100 still fits 64
+// bits); false for any other text.
 [[nodiscard]] bool parse_fraction(const QString& text, std::uint64_t& n, std::uint64_t& d);
 
 // A number as the serialized uint32 message that orders to the OFD actor carry.

@@ -34,7 +34,7 @@ command_row plain_command(command_type type, void (*queue)(command_engine&, cons
 }
 
 bool parse_fraction(const QString& text, std::uint64_t& n, std::uint64_t& d) {
-  static const QRegularExpression form(QStringLiteral("^([0-9]{1,15})/([0-9]{1,15})$"));
+  static const QRegularExpression form(QStringLiteral("^([0-9]{1,17})/([0-9]{1,17})$"));
   const QRegularExpressionMatch match = form.match(text);
   n = match.hasMatch() ? match.captured(1).toULongLong() : 0;
   d = match.hasMatch() ? match.captured(2).toULongLong() : 0;

@@ -3,6 +3,7 @@
 // the write of one bit of a setting cell; and the new OFD channel when that setting is written.
 // A value the cell cannot hold ends the command before anything is written.
 #include <QRegularExpression>
+#include <cmath>
 #include <limits>
 
 #include "codec/codec_readers.h"
@@ -73,9 +74,11 @@ bool decimal_number(const QString& text, std::uint64_t& value) {
   return ok;
 }
 
-// An integer parameter, never negative; a 0 must read as 0 (a text that is no number gives 0 too).
+// An integer parameter, never negative nor fractional; a 0 must read as 0 (a text that is no
+// number gives 0 too).
 bool integer_value(const params::param& p, std::uint64_t& value) {
-  if (p.to_int64() < 0) return false;
+  const double number = p.to_double();
+  if (p.to_int64() < 0 || (std::isfinite(number) && number != std::trunc(number))) return false;
   value = p.to_int();
   return value != 0 || decimal_number(p.to_string().trimmed(), value);
 }
