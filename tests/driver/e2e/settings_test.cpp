@@ -119,10 +119,14 @@ TEST_F(settings, flags_share_their_cell_and_the_cash_flag_reads_back_as_written)
     ASSERT_EQ(read(setting), 0) << why();
     EXPECT_EQ(libkvit_get_param_bool(handle_, LIBKVIT_PARAM_SETTING_VALUE), setting == 4 ? 1 : 0);
   }
-  for (const bool on : {true, false}) {
-    ASSERT_EQ(write_flag(56, on), 0) << why();
-    ASSERT_EQ(read(56), 0) << why();
-    EXPECT_EQ(libkvit_get_param_bool(handle_, LIBKVIT_PARAM_SETTING_VALUE), on ? 1 : 0);
+  // The cash flag is kept inverted; setting 9 is a flag of a cell of BCD format.
+  for (const int setting : {56, 9}) {
+    for (const bool on : {true, false}) {
+      SCOPED_TRACE(setting);
+      ASSERT_EQ(write_flag(setting, on), 0) << why();
+      ASSERT_EQ(read(setting), 0) << why();
+      EXPECT_EQ(libkvit_get_param_bool(handle_, LIBKVIT_PARAM_SETTING_VALUE), on ? 1 : 0);
+    }
   }
 }
 
