@@ -41,6 +41,15 @@ struct write_case {
   const char* request;  // the write when accepted
 };
 
+// A cashier's name fills 48 bytes at most.
+const std::string name_of_48(48, 'A');
+const std::string name_of_49(49, 'A');
+const std::string name_of_48_written = [] {
+  std::string request = "50 03 00 01 02";
+  for (int i = 0; i < 48; ++i) request += " 41";
+  return request;
+}();
+
 const write_case write_cases[] = {
     {"bcd_integer", 23, false, "36", err::ok, "50 02 00 01 37 36"},
     {"bcd_integer_of_two_bytes", 74, false, "5005", err::ok, "50 02 00 01 5B 50 05"},
@@ -67,6 +76,8 @@ const write_case write_cases[] = {
      "x\xC2\xB6"
      "1,200\xC2\xB6",
      err::ok, "50 06 00 01 01 78 20 31 2C 32 30 30 20"},
+    {"text_of_its_width", 122, true, name_of_48.c_str(), err::ok, name_of_48_written.c_str()},
+    {"text_wider_than_its_field", 122, true, name_of_49.c_str(), err::invalid_param, nullptr},
     {"cliche_picture_above_255", 184, true,
      "\xC2\xB6"
      "256,1\xC2\xB6",

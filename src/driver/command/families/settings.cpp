@@ -142,16 +142,22 @@ bool append_text_setting(command_engine& e, const device_setting_info& d, std::v
       codec::write_text(text, out);
       return true;
     case info::text_format:
-    case info::inn_text_format:
-      if (d.editor != info::raw_text_line_editor) {
-        codec::write_text(text, out);
-        return true;
-      }
-      if (append_cliche_line(text, out) == cliche_line::bad_picture) {
+    case info::inn_text_format: {
+      // A text field holds at most its width; the register would cut a longer line.
+      std::vector<std::uint8_t> line;
+      const bool cliche = d.editor == info::raw_text_line_editor;
+      if (cliche && append_cliche_line(text, line) == cliche_line::bad_picture) {
         refuse(e, QStringLiteral("the picture number must be 1 to 255"), error::invalid_param);
         return false;
       }
+      if (!cliche) codec::write_text(text, line);
+      if (line.size() > static_cast<std::size_t>(d.size)) {
+        refuse(e, QStringLiteral("the text is longer than its %1 bytes").arg(d.size), error::invalid_param);
+        return false;
+      }
+      codec::write_bytes(line, out);
       return true;
+    }
     default:
       refuse(e, QStringLiteral("setting format %1 cannot be written").arg(d.format), error::not_supported);
       return false;
