@@ -4,6 +4,7 @@
 
 #include "emulator_client.h"
 #include "kkt_emulator/command_table.h"
+#include "kkt_emulator/commands/exchange.h"
 #include "kkt_emulator/frame_log.h"
 
 namespace {
@@ -80,6 +81,30 @@ TEST(emulator_marking, a_check_that_stays_offline_is_ready_and_decided_once) {
   EXPECT_EQ(ask("55 40 01 02 41 42 D3 07 01 00 02 36 08 01 00 00"), is("55 46"));
   EXPECT_EQ(ask("55 40 01 02 41 42 D3 07 01 00"), is("55 46")) << "no processing mode";
   EXPECT_EQ(ask("55 46"), is("00 00 01 00 00 FA 00 00 00"));
+}
+
+TEST(emulator_marking, an_online_check_is_in_progress_until_its_exchange_ends_and_may_be_cancelled) {
+  command_table table;
+  register_model m;
+  m.exchange.enabled = true;
+  ASSERT_TRUE(ts::kkt_emulator::set_exchange_server(m.exchange, 5, "127.0.0.1", 7777));
+  const auto ask = [&](const std::string& request) { return to_hex(table.answer(m, hex(request))); };
+  const auto is = [](const std::string& answer) { return to_hex(hex(answer)); };
+  EXPECT_EQ(ask("55 40 01 02 41 42 D3 07 01 00 01 36 08 01 00 00"), is("00 00 03 00"));
+  ASSERT_TRUE(m.exchange.current.has_value());
+  EXPECT_EQ(m.exchange.current->channel, 5) << "the code goes to the marking server";
+  EXPECT_EQ(ask("55 41"), is("00 00 00 01 00 00 01"));
+  EXPECT_EQ(ask("A4 B2 01"), is("55 66")) << "not ready yet";
+  EXPECT_EQ(ask("55 44"), is("00 00"));
+  EXPECT_EQ(ask("55 41"), is("00 00 00 00 00 00 01"));
+
+  // Started again, the exchange's end makes it ready; a server that failed is a time-out.
+  m.exchange = ts::kkt_emulator::exchange_state{};
+  m.exchange.enabled = true;
+  ASSERT_TRUE(ts::kkt_emulator::set_exchange_server(m.exchange, 5, "127.0.0.1", 7777));
+  EXPECT_EQ(ask("55 40 01 02 41 42 D3 07 01 00 01 36 08 01 00 00"), is("00 00 03 00"));
+  ts::kkt_emulator::abandon_exchange(m.exchange, "the server never answered");
+  EXPECT_EQ(ask("55 41"), is("00 00 63 02 00 00 01 D4 07 01 00 03 3A 08 01 00 00 3D 08 01 00 01"));
 }
 
 }  // namespace
