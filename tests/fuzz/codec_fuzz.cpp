@@ -1,5 +1,6 @@
 // libFuzzer target over the register byte readers, the text code pages, the
-// double digits and the marking-code parsers. Built and run by scripts/fuzz.sh.
+// double digits, the marking-code parsers and the decoding of register settings.
+// Built and run by scripts/fuzz.sh.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -12,9 +13,13 @@
 #include "codec/codec_readers.h"
 #include "codec/codec_text.h"
 #include "codec/double_to_digits.h"
+#include "dictionary/device_setting_info.h"
 #include "fiscal/marking_code.h"
+#include "fiscal/setting_value.h"
+#include "libkvit.h"
 #include "params/param_bytearray.h"
 #include "params/param_double.h"
+#include "params/parameter_store.h"
 
 namespace {
 
@@ -186,6 +191,21 @@ void run_bytearray(const bytes& data) {
   check(p.to_string().size() == static_cast<int>(data.size() * 3));
 }
 
+// A register setting's bytes: the first byte picks a known setting, the second the length the
+// value is given; the decoder stays inside that length and stores a value only when it says so.
+void run_setting(const bytes& data) {
+  if (data.size() < 2) return;
+  static const std::vector<std::uint16_t> settings = ts::driver::known_device_settings();
+  const std::uint16_t setting = settings[data[0] % settings.size()];
+  byte_cursor in(data.data() + 2, data.size() - 2);
+  const std::size_t length = data[1];
+  ts::driver::parameter_store store;
+  const bool decoded = ts::driver::decode_setting_value(setting, in, length, store);
+  check(in.offset() <= data.size() - 2);
+  if (length <= data.size() - 2) check(in.offset() == length);
+  if (!decoded) check(store.output(LIBKVIT_PARAM_SETTING_VALUE) == nullptr);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -202,5 +222,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   run_double(input);
   run_marking(input);
   run_bytearray(input);
+  run_setting(input);
   return 0;
 }
