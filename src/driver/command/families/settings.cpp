@@ -29,8 +29,8 @@ constexpr std::uint16_t ofd_channel_setting = 276;
 // The register keeps the cash-accounting flag inverted.
 constexpr std::uint16_t cash_accounting_setting = 56;
 
-// The field types of a cell named by its address; any other type below the last is taken as
-// the bytes themselves (LIBKVIT_FT_BYTE_ARRAY).
+// The field types of a cell named by its address; the one left, LIBKVIT_FT_BYTE_ARRAY, is the
+// bytes themselves.
 constexpr std::uint64_t field_bin = LIBKVIT_FT_BIN;
 constexpr std::uint64_t field_bcd = LIBKVIT_FT_BCD;
 constexpr std::uint64_t field_string = LIBKVIT_FT_STRING;
