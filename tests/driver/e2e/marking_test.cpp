@@ -124,6 +124,19 @@ TEST_F(marking, a_code_is_checked_online_accepted_and_sold_in_the_next_receipt) 
   EXPECT_EQ(block->value[4], 15) << "the online result goes with the code";
 }
 
+TEST_F(marking, a_check_whose_server_cannot_be_reached_ends_as_a_time_out) {
+  ASSERT_TRUE(register_->with_exchange("1", [](ts::kkt_emulator::exchange_state& x, ts::kkt_emulator::fault_plan&) {
+    ASSERT_TRUE(ts::kkt_emulator::set_exchange_server(x, 5, "127.0.0.1", ts::fake_servers::unused_port()));
+  }));
+  ASSERT_EQ(begin_check(code_text), 0) << why();
+  ASSERT_GT(poll_until_ready(), 0) << why();
+  EXPECT_EQ(libkvit_get_param_int(handle_, LIBKVIT_PARAM_MARKING_CODE_ONLINE_VALIDATION_ERROR),
+            LIBKVIT_ERROR_MARK_CHECK_TIMEOUT_EXPIRED);
+  EXPECT_EQ(get_str(LIBKVIT_PARAM_MARKING_CODE_ONLINE_VALIDATION_ERROR_DESCRIPTION), "Истёк таймаут проверки КМ");
+  EXPECT_EQ(libkvit_get_param_int(handle_, LIBKVIT_PARAM_MARKING_CODE_ONLINE_VALIDATION_RESULT), 0);
+  EXPECT_TRUE(server_->transcripts().empty());
+}
+
 TEST_F(marking, a_check_that_stays_offline_is_ready_at_once_and_a_cleared_one_is_gone) {
   set_bool(LIBKVIT_PARAM_MARKING_NOT_SEND_TO_SERVER, true);
   ASSERT_EQ(begin_check(code_text), 0) << why();
