@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "codec/byte_cursor.h"
+#include "command/records/records_reader.h"
 #include "command/request_container.h"
 #include "common/command_type.h"
 #include "dictionary/error.h"
@@ -56,6 +57,8 @@ class command_engine {
   const parameter_store& params() const { return params_; }
   request_container& requests() { return requests_; }
   const request_container& requests() const { return requests_; }
+  // The readings of BEGIN_READ_RECORDS, kept from one command to the next.
+  records_reader& records() { return records_; }
 
   // Starts a device command without a branch: empties the per-command state. Then queue
   // requests and call run_next_request().
@@ -97,6 +100,10 @@ class command_engine {
   // missing or short answer leaves no text: the register printed nothing to report.
   void store_text(step code, std::size_t offset);
 
+  // A value read back under LIBKVIT_PARAM_SETTING_VALUE belongs to a secret setting (or no
+  // longer does): its getter keeps it out of the log.
+  void set_setting_value_secret(bool secret) { last_setting_secret_ = secret; }
+
   command_outbox& outbox() { return outbox_; }
   // A command that runs as another one reports under that one's type.
   void report_as(command_type command) { command_ = command; }
@@ -136,6 +143,7 @@ class command_engine {
 
   parameter_store params_;
   request_container requests_;
+  records_reader records_{requests_, params_};
   command_type command_ = command_type::OPEN_CONNECTION;
   std::uint16_t current_request_ = 0;
   std::int64_t firmware_version_ = 0;

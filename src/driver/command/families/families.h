@@ -51,6 +51,12 @@ inline void add_all_families(command_registry& registry) {
   add_picture_commands(registry);
 }
 
+// The FN's registration data (FN_QUERY_DATA of REG_INFO): the query of each registration tag,
+// and their answers as outputs under the tag numbers, the activity flags of tag 1290 split
+// into their tags and parameters.
+void queue_registration_info(command_engine& engine);
+bool registration_info_result(command_engine& engine);
+
 // A command that waits as a plain device command and takes no register code but 0.
 command_row plain_command(command_type type, void (*queue)(command_engine&, const std::string&),
                           bool (*result)(command_engine&) = nullptr);

@@ -1,5 +1,5 @@
 // The FN's data: its queries, and the exchange states read through the OFD relay or the
-// register. The command is not run yet; its row keeps the codes it accepts.
+// register. Of the queries only the registration data run yet.
 #include "codec/codec_readers.h"
 #include "command/command_engine.h"
 #include "command/command_registry.h"
@@ -52,11 +52,32 @@ std::optional<reply_source> ism_exchange_branch(command_engine& e, const device_
   return std::nullopt;
 }
 
+std::uint64_t fn_data_type(const command_engine& e) {
+  const params::param* type = e.params().input(LIBKVIT_PARAM_FN_DATA_TYPE);
+  return type != nullptr ? type->to_int() : ~0ull;
+}
+
+void queue_fn_query(command_engine& e, const std::string&) {
+  if (!e.params().has_input(LIBKVIT_PARAM_FN_DATA_TYPE)) {
+    e.finish_with_error(error::no_required_param);
+    return;
+  }
+  if (fn_data_type(e) != LIBKVIT_FNDT_REG_INFO) {
+    e.finish_with_error(error::not_supported);
+    return;
+  }
+  queue_registration_info(e);
+}
+
+bool fn_query_result(command_engine& e) {
+  return fn_data_type(e) != LIBKVIT_FNDT_REG_INFO || registration_info_result(e);
+}
+
 }  // namespace
 
 void add_fn_data_commands(command_registry& registry) {
-  registry.add(
-      command_row{command_type::FN_QUERY_DATA, wait_class::device_command, nullptr, nullptr, {}, fn_query_accepts});
+  registry.add(command_row{
+      command_type::FN_QUERY_DATA, wait_class::device_command, queue_fn_query, fn_query_result, {}, fn_query_accepts});
   registry.add(pseudo_step_row{step::ofd_relay_mode, ofd_relay_mode});
   registry.add(pseudo_step_row{step::ofd_status, ofd_status});
   registry.add(pseudo_step_row{step::ofd_exchange_branch, ofd_exchange_branch});

@@ -1,14 +1,157 @@
-// FN operations: the FN's own operations, the key update of the marking module and the
-// initialisation of the marking module. Only the initialisation runs yet; the other rows keep
-// their wait and result.
+// FN operations: registration, FN replacement, change of the registration parameters and the
+// closing of the FN archive; the registration data read back with their activity flags; the
+// fiscal attributes written on their own and the sales-notice tags; the key update of the
+// marking module and the initialisation of the marking module.
+#include <array>
+#include <memory>
+
+#include "codec/codec_writers.h"
 #include "command/command_engine.h"
 #include "command/command_registry.h"
 #include "command/families/families.h"
+#include "dictionary/ffd_tags.h"
+#include "fiscal/fiscal_tag_values.h"
 #include "libkvit.h"
+#include "params/param_bytearray.h"
+#include "params/param_int.h"
 
 namespace ts::driver {
 
 namespace {
+
+const std::vector<std::uint8_t> document_tag_prefix = {0x01, 0x01, 0x00};
+
+// FFD codes of the register that change which tags a registration carries.
+constexpr std::uint64_t ffd_1_1 = 3;
+constexpr std::uint64_t ffd_1_2 = 4;
+
+// The FFD 1.2 activity flags (tag 1290): each bit and the tag or parameter that sets it.
+struct activity_flag {
+  int source;  // a tag number, or a driver parameter id
+  std::uint32_t bit;
+};
+constexpr std::array<activity_flag, 13> activity_flags = {{
+    {1221, 0x2},
+    {1110, 0x4},
+    {1108, 0x20},
+    {1207, 0x40},
+    {LIBKVIT_PARAM_TRADE_MARKED_PRODUCTS, 0x100},
+    {1109, 0x200},
+    {1193, 0x400},
+    {1126, 0x800},
+    {LIBKVIT_PARAM_PAWN_SHOP_ACTIVITY, 0x1000},
+    {LIBKVIT_PARAM_INSURANCE_ACTIVITY, 0x2000},
+    {LIBKVIT_PARAM_VENDING_MACHINE_ACTIVITY, 0x4000},
+    {LIBKVIT_PARAM_CATERING_ACTIVITY, 0x8000},
+    {LIBKVIT_PARAM_WHOLESALE_ACTIVITY, 0x10000},
+}};
+// The activity tags of FFD 1.1, written one by one; under FFD 1.2 they make up tag 1290.
+constexpr std::array<int, 7> activity_tags = {1108, 1109, 1110, 1126, 1193, 1207, 1221};
+// Sources that an FFD 1.2 registration must name besides the activity tags.
+constexpr std::array<int, 3> required_activity_params = {
+    LIBKVIT_PARAM_PAWN_SHOP_ACTIVITY, LIBKVIT_PARAM_INSURANCE_ACTIVITY, LIBKVIT_PARAM_TRADE_MARKED_PRODUCTS};
+
+const params::param* last_tag_value(const command_engine& e, int tag) {
+  const auto it = e.params().input_tag_params.find(tag);
+  return it == e.params().input_tag_params.end() || it->second.empty() ? nullptr : it->second.back().get();
+}
+
+bool flag_source_true(const command_engine& e, int source) {
+  if (parameter_store::is_tag_id(source)) {
+    const params::param* value = last_tag_value(e, source);
+    return value != nullptr && value->to_bool();
+  }
+  return e.params().input_true(source);
+}
+
+bool missing(command_engine& e, const char* what, int id) {
+  e.log(QStringLiteral("error %1 %2 is required").arg(QLatin1String(what)).arg(id));
+  e.finish_with_error(error::no_required_param);
+  return false;
+}
+
+// Writes every value of a tag the caller set; one the caller did not set ends the command with
+// 8. False when the command cannot go on.
+bool write_required(command_engine& e, int tag) {
+  if (!e.params().has_tag(tag)) return missing(e, "tag", tag);
+  return e.queue_tag_write(tag, document_tag_prefix);
+}
+
+bool write_required(command_engine& e, std::initializer_list<int> tags) {
+  for (const int tag : tags)
+    if (!write_required(e, tag)) return false;
+  return true;
+}
+
+void append_int_tag(command_engine& e, int tag, std::uint64_t value) {
+  e.params().append_tag(tag, std::make_shared<params::param_int>(value));
+}
+
+bool write_activity_flags(command_engine& e, std::uint64_t ffd) {
+  if (ffd == ffd_1_1) {
+    for (const int tag : activity_tags)
+      if (!write_required(e, tag)) return false;
+    return true;
+  }
+  if (ffd != ffd_1_2) return true;
+  for (const int tag : activity_tags)
+    if (!e.params().has_tag(tag)) return missing(e, "tag", tag);
+  for (const int id : required_activity_params)
+    if (!e.params().has_input(id)) return missing(e, "parameter", id);
+  std::uint32_t flags = 0;
+  for (const activity_flag& f : activity_flags)
+    if (flag_source_true(e, f.source)) flags |= f.bit;
+  append_int_tag(e, 1290, flags);
+  return e.queue_tag_write(1290, document_tag_prefix);
+}
+
+// The registration's own tags, in the order the FN takes them.
+bool write_registration_tags(command_engine& e, std::uint64_t ffd) {
+  if (!write_required(e, {1009, 1018, 1048, 1062})) return false;
+  if (ffd == ffd_1_1 && !write_required(e, 1057)) return false;
+  if (!write_required(e, {1187, 1037, 1001})) return false;
+  if (last_tag_value(e, 1001)->to_bool() && !write_required(e, 1036)) return false;
+  if (!write_required(e, {1002, 1017})) return false;
+  if (!last_tag_value(e, 1002)->to_bool() && !write_required(e, {1060, 1117, 1046})) return false;
+  if (!write_required(e, 1056)) return false;
+  return write_activity_flags(e, ffd);
+}
+
+void queue_fn_operation(command_engine& e, const std::string&) {
+  const params::param* type = e.params().input(LIBKVIT_PARAM_FN_OPERATION_TYPE);
+  if (type == nullptr) {
+    missing(e, "parameter", LIBKVIT_PARAM_FN_OPERATION_TYPE);
+    return;
+  }
+  const std::uint64_t operation = type->to_int();
+  if (operation == LIBKVIT_FNOP_CLOSE_ARCHIVE) {
+    e.queue(step::fn_archive_close);
+    return;
+  }
+  if (operation > LIBKVIT_FNOP_CHANGE_PARAMETERS) {
+    // A mistyped operation must not look like one carried out.
+    e.log(QStringLiteral("error FN operation %1 is not supported").arg(operation));
+    e.finish_with_error(error::not_supported);
+    return;
+  }
+  std::uint64_t ffd = 0;
+  if (const params::param* version = last_tag_value(e, 1209)) {
+    ffd = ffd_version_from_param(version->to_int());
+    std::vector<std::uint8_t> data = document_tag_prefix;
+    (void)append_tlv(data, 1209, {static_cast<std::uint8_t>(ffd)});
+    if (!e.queue(step::tag_write, std::move(data))) return;
+  }
+  if (!write_registration_tags(e, ffd)) return;
+  if (operation == LIBKVIT_FNOP_CHANGE_FN) {
+    // The FN replacement is always among the reasons.
+    const params::param* reason = last_tag_value(e, 1205);
+    append_int_tag(e, 1205, reason != nullptr ? (reason->to_int() | 1) : 1);
+    if (!e.queue_tag_write(1205, document_tag_prefix)) return;
+  } else if (operation == LIBKVIT_FNOP_CHANGE_PARAMETERS) {
+    if (!write_required(e, 1205)) return;
+  }
+  e.queue(step::fn_operation);
+}
 
 bool fn_operation_result(command_engine& e) {
   const params::param* type = e.params().input(LIBKVIT_PARAM_FN_OPERATION_TYPE);
@@ -16,6 +159,51 @@ bool fn_operation_result(command_engine& e) {
   if (t <= 2) e.store_text(step::fn_operation, 3);
   if (t == 3) e.store_text(step::fn_archive_close, 3);
   return true;
+}
+
+// --- Sales notices and fiscal attributes ---
+
+// A block of TLVs, each the tag's last value as register text; false when a tag is not set.
+bool text_block(command_engine& e, std::initializer_list<int> tags, std::vector<std::uint8_t>& block) {
+  for (const int tag : tags) {
+    const params::param* value = last_tag_value(e, tag);
+    if (value == nullptr) return missing(e, "tag", tag);
+    std::vector<std::uint8_t> text;
+    codec::write_text(value->to_string(), text);
+    if (!append_tlv(block, static_cast<std::uint16_t>(tag), text)) {
+      e.log(QStringLiteral("error tag %1 is too long").arg(tag));
+      e.finish_with_error(error::invalid_param);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool write_block_tag(command_engine& e, int tag, std::vector<std::uint8_t> block) {
+  e.params().append_tag(tag, std::make_shared<params::param_bytearray>(std::move(block)));
+  return e.queue_tag_write(tag, document_tag_prefix);
+}
+
+void queue_write_sales_notice(command_engine& e, const std::string&) {
+  std::vector<std::uint8_t> industry;
+  if (!text_block(e, {1228}, industry) || !write_block_tag(e, 1256, std::move(industry))) return;
+  std::vector<std::uint8_t> operation;
+  if (!text_block(e, {1262, 1263, 1264, 1265}, operation)) return;
+  write_block_tag(e, 1261, std::move(operation));
+}
+
+void queue_fn_write_attributes(command_engine& e, const std::string&) {
+  // The map is ordered by tag number; a tag the dictionary does not know ends the command
+  // before anything is sent.
+  for (const auto& tag : e.params().input_tag_params) {
+    if (!has_ffd_tag_info(static_cast<std::uint16_t>(tag.first))) {
+      e.log(QStringLiteral("error tag %1 is not a fiscal tag").arg(tag.first));
+      e.finish_with_error(error::invalid_field_number);
+      return;
+    }
+  }
+  for (const auto& tag : e.params().input_tag_params)
+    if (!e.queue_tag_write(tag.first, document_tag_prefix)) return;
 }
 
 // The marking module starts its initialisation, then is polled until it is no longer busy.
@@ -29,11 +217,55 @@ std::optional<reply_source> mgm_poll(command_engine& e, const device_request& re
   return std::nullopt;
 }
 
+// The registration tags the FN is asked for, in asking order.
+constexpr std::array<std::uint16_t, 24> registration_info_tags = {1209, 1060, 1009, 1018, 1048, 1062, 1117, 1187,
+                                                                  1037, 1001, 1036, 1002, 1056, 1017, 1046, 1057,
+                                                                  1108, 1109, 1110, 1126, 1221, 1207, 1193, 1290};
+// Of those, the ones read into outputs before the activity flags.
+constexpr std::array<std::uint16_t, 17> registration_info_outputs = {
+    1209, 1060, 1009, 1018, 1048, 1062, 1117, 1187, 1037, 1001, 1036, 1002, 1056, 1017, 1046, 1057, 1290};
+// The tags an FN without tag 1290 holds the activity flags in.
+constexpr std::array<std::uint16_t, 7> registration_info_activity_tags = {1108, 1109, 1110, 1126, 1221, 1207, 1193};
+
+// The answer of a registration tag's query as the output of the tag's number; a tag the FN
+// does not hold (answered "no more data") gives none. False when the answer does not fit.
+bool store_registration_tag(command_engine& e, std::uint16_t tag) {
+  std::vector<std::uint8_t> key;
+  codec::write_uint16_le(tag, key);
+  codec::write_uint8(0x00, key);
+  const device_request* query = e.requests().find_request(step::tag_query, key);
+  if (query != nullptr && query->answered && query->answer_code == error::fn_no_more_data) return true;
+  if (e.store_tag_answer(tag)) return true;
+  e.layout_failed(step::tag_query);
+  return false;
+}
+
 }  // namespace
 
+void queue_registration_info(command_engine& e) {
+  for (const std::uint16_t tag : registration_info_tags)
+    if (!e.queue_tag_query(tag)) return;
+}
+
+bool registration_info_result(command_engine& e) {
+  for (const std::uint16_t tag : registration_info_outputs)
+    if (!store_registration_tag(e, tag)) return false;
+  parameter_store& p = e.params();
+  if (const params::param* combined = p.output(1290)) {
+    const std::uint64_t flags = combined->to_int();
+    for (const activity_flag& f : activity_flags) p.set_output_bool(f.source, (flags & f.bit) != 0);
+    return true;
+  }
+  for (const std::uint16_t tag : registration_info_activity_tags)
+    if (!store_registration_tag(e, tag)) return false;
+  return true;
+}
+
 void add_fn_operation_commands(command_registry& registry) {
-  registry.add(
-      command_row{command_type::FN_OPERATION, wait_class::device_command, nullptr, fn_operation_result, {}, nullptr});
+  registry.add(command_row{
+      command_type::FN_OPERATION, wait_class::device_command, queue_fn_operation, fn_operation_result, {}, nullptr});
+  registry.add(plain_command(command_type::WRITE_SALES_NOTICE, queue_write_sales_notice));
+  registry.add(plain_command(command_type::FN_WRITE_ATTRIBUTES, queue_fn_write_attributes));
   registry.add(command_row{command_type::INIT_MGM, wait_class::init_mgm, queue_init_mgm, nullptr, {}, nullptr});
   registry.add(pseudo_step_row{step::mgm_poll, mgm_poll});
 }
