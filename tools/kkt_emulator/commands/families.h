@@ -26,6 +26,12 @@ void add_receipt_commands(command_table& table);
 void add_report_commands(command_table& table);
 // Text, barcodes, cuts, drawer, beeper, rasters and the picture memory.
 void add_printing_commands(command_table& table);
+// Registration, re-registration, FN replacement and the closing of the FN archive; the FFD versions.
+void add_fn_operation_commands(command_table& table);
+// The FN archive read back TLV by TLV, the registration tags and the counters per receipt type.
+void add_archive_commands(command_table& table);
+// The sales notices of marked goods: reading them in pieces and confirming them.
+void add_sales_notice_commands(command_table& table);
 // Clock, serial number, settings initialisation, reboot, marking module initialisation.
 void add_service_commands(command_table& table);
 
@@ -40,6 +46,9 @@ inline void add_all_families(command_table& table) {
   add_service_commands(table);
   add_setting_commands(table);
   add_marking_commands(table);
+  add_fn_operation_commands(table);
+  add_archive_commands(table);
+  add_sales_notice_commands(table);
 }
 
 }  // namespace ts::kkt_emulator

@@ -14,9 +14,11 @@
 #include "kkt_emulator/frame_codec.h"
 #include "kkt_emulator/model/exchange.h"
 #include "kkt_emulator/model/fn_archive.h"
+#include "kkt_emulator/model/fn_registrations.h"
 #include "kkt_emulator/model/marking.h"
 #include "kkt_emulator/model/pictures.h"
 #include "kkt_emulator/model/receipt.h"
+#include "kkt_emulator/model/sales_notices.h"
 #include "kkt_emulator/model/settings.h"
 #include "kkt_emulator/model/shift.h"
 #include "kkt_emulator/model/tape.h"
@@ -43,6 +45,8 @@ struct register_model {
   receipt_state receipt;
   register_counters counters;
   fn_archive fn;
+  fn_registrations registrations;
+  sales_notices notices;
   // Tags written outside a document (the cashier among them): the next document takes them.
   std::vector<tlv> pending_tags;
   picture_memory_state pictures;

@@ -1,0 +1,143 @@
+// The FN's archive read back: a document's TLVs by its number (A4 45, then A4 46 one TLV at a
+// time), a registration's (A4 44 00 number FF FF, then A4 47), single registration tags
+// (A4 44 00 tag, A4 44 00 number tag, E9 tag 00), and the counters per receipt type (A4 36 sums,
+// A4 37 quantities, A4 39 unsent documents). A list ends with the FN's "no more data".
+#include <array>
+
+#include "kkt_emulator/commands/families.h"
+#include "kkt_emulator/commands/wire.h"
+#include "kkt_emulator/model/register_errors.h"
+
+namespace ts::kkt_emulator {
+
+namespace {
+
+namespace err = register_error;
+
+const bytes no_more_data = {0x55, 0xDA, 0x00};
+
+// The receipt types of the counters, and the correction type of each.
+constexpr std::array<std::uint8_t, 4> counter_types = {1, 2, 4, 5};
+constexpr std::array<std::uint8_t, 4> correction_types = {7, 8, 9, 10};
+// Sums of a receipt type's block after its count and sum: the payments and the taxes.
+constexpr std::size_t block_sums = 11;
+
+// Status 00, a reserved byte, then the tag's TLV; no more data when there is none.
+bytes tag_answer(const tlv* found) {
+  if (found == nullptr) return no_more_data;
+  bytes data = {0x00};
+  const bytes t = tlv_bytes(*found);
+  data.insert(data.end(), t.begin(), t.end());
+  return success_answer(data);
+}
+
+bytes next_tlv(tlv_reading& reading) {
+  const std::optional<bytes> next = reading.take();
+  return next ? success_answer(*next) : no_more_data;
+}
+
+bytes begin_document(register_model& m, const bytes& request) {
+  if (request.size() != 6) return error_answer(err::invalid_length);
+  const fn_document* d = m.fn.find(read_le(request, 2, 4));
+  if (d == nullptr) return no_more_data;
+  m.registrations.document_reading.start(d->tags);
+  bytes data;
+  append_le(data, d->type, 2);
+  append_le(data, d->tags.size(), 2);
+  return success_answer(data);
+}
+
+// A4 44 00 tag: of the current registration; A4 44 00 number tag: of that registration;
+// A4 44 00 number FF FF: that registration's TLVs follow through A4 47.
+bytes registration_read(register_model& m, const bytes& request) {
+  const fn_registrations& r = m.registrations;
+  if (request.size() == 5) {
+    const fn_registration* current = r.current();
+    return tag_answer(current != nullptr ? current->tag(static_cast<std::uint16_t>(read_le(request, 3, 2))) : nullptr);
+  }
+  if (request.size() != 6) return error_answer(err::invalid_length);
+  const fn_registration* found = r.find(request[3]);
+  if (found == nullptr) return no_more_data;
+  const auto tag = static_cast<std::uint16_t>(read_le(request, 4, 2));
+  if (tag != 0xFFFF) return tag_answer(found->tag(tag));
+  m.registrations.registration_reading.start(found->tags);
+  return success_answer();
+}
+
+bool counters_type(const bytes& request) { return request.size() == 3 && request[2] <= 1; }
+
+std::uint32_t corrections(const register_counters& c) {
+  std::uint32_t n = 0;
+  for (const std::uint8_t t : correction_types) n += c.receipt_counts[t];
+  return n;
+}
+
+std::uint32_t receipts(const register_counters& c) {
+  std::uint32_t n = 0;
+  for (const std::uint8_t t : counter_types) n += c.receipt_counts[t];
+  return n;
+}
+
+bytes sum_counters(register_model& m, const bytes& request) {
+  if (!counters_type(request)) return error_answer(err::invalid_data);
+  const register_counters& c = m.counters;
+  bytes data;
+  append_le(data, m.shift.number, 2);
+  append_le(data, receipts(c), 4);
+  for (const std::uint8_t t : counter_types) {
+    append_le(data, c.receipt_counts[t], 4);
+    append_le(data, c.receipt_sums[t], 6);
+    for (std::size_t i = 0; i < block_sums; ++i) append_le(data, 0, 6);
+  }
+  append_le(data, corrections(c), 4);
+  for (const std::uint8_t t : correction_types) {
+    append_le(data, c.receipt_counts[t], 4);
+    append_le(data, c.receipt_sums[t], 6);
+  }
+  return success_answer(data);
+}
+
+bytes quantity_counters(register_model& m, const bytes& request) {
+  if (!counters_type(request)) return error_answer(err::invalid_data);
+  const register_counters& c = m.counters;
+  bytes data;
+  append_le(data, m.shift.number, 2);
+  append_le(data, receipts(c), 4);
+  for (const std::uint8_t t : counter_types) append_le(data, c.receipt_counts[t], 4);
+  append_le(data, corrections(c), 4);
+  for (const std::uint8_t t : correction_types) append_le(data, c.receipt_counts[t], 4);
+  return success_answer(data);
+}
+
+// Every receipt of the shift counts as not yet confirmed by the OFD.
+bytes unsent_counters(register_model& m, const bytes& request) {
+  if (request.size() != 2) return error_answer(err::invalid_length);
+  const register_counters& c = m.counters;
+  bytes data;
+  append_le(data, receipts(c), 4);
+  for (const std::uint8_t t : counter_types) {
+    append_le(data, c.receipt_counts[t], 4);
+    append_le(data, c.receipt_sums[t], 6);
+  }
+  return success_answer(data);
+}
+
+}  // namespace
+
+void add_archive_commands(command_table& table) {
+  table.add({0xA4, 0x45}, begin_document);
+  table.add({0xA4, 0x46}, [](register_model& m, const bytes&) { return next_tlv(m.registrations.document_reading); });
+  table.add({0xA4, 0x44, 0x00}, registration_read);
+  table.add({0xA4, 0x47},
+            [](register_model& m, const bytes&) { return next_tlv(m.registrations.registration_reading); });
+  table.add({0xE9}, [](register_model& m, const bytes& request) {
+    if (request.size() != 4) return error_answer(err::invalid_length);
+    const fn_registration* current = m.registrations.current();
+    return tag_answer(current != nullptr ? current->tag(static_cast<std::uint16_t>(read_le(request, 1, 2))) : nullptr);
+  });
+  table.add({0xA4, 0x36}, sum_counters);
+  table.add({0xA4, 0x37}, quantity_counters);
+  table.add({0xA4, 0x39}, unsent_counters);
+}
+
+}  // namespace ts::kkt_emulator

@@ -1,0 +1,107 @@
+// The FN's own operations: registration, re-registration and FN replacement (A6, after the E8
+// writes of the registration's tags), the closing of the FN archive (A7) and the FFD versions
+// (91 36). A6 checks the tags its FFD demands
+// and refuses a registration that lacks one with the register's error byte.
+#include <array>
+
+#include "kkt_emulator/commands/documents.h"
+#include "kkt_emulator/commands/families.h"
+#include "kkt_emulator/commands/wire.h"
+#include "kkt_emulator/model/register_errors.h"
+
+namespace ts::kkt_emulator {
+
+namespace {
+
+namespace err = register_error;
+
+// Tags every registration carries, and those of FFD 1.1 alone.
+constexpr std::array<std::uint16_t, 10> common_tags = {1009, 1018, 1048, 1062, 1187, 1037, 1001, 1002, 1017, 1056};
+constexpr std::array<std::uint16_t, 8> ffd_1_1_tags = {1057, 1108, 1109, 1110, 1126, 1193, 1207, 1221};
+// Bit 0 of the reasons (tag 1205): the FN was replaced.
+constexpr std::uint64_t fn_replaced = 0x1;
+
+bool has(const std::vector<tlv>& tags, std::uint16_t tag) { return find_tlv(tags, tag) != nullptr; }
+
+// Whether the tags make a registration of their FFD.
+bool sound_registration(const std::vector<tlv>& tags) {
+  const tlv* ffd = find_tlv(tags, 1209);
+  if (ffd == nullptr || ffd->value.size() != 1) return false;
+  for (const std::uint16_t tag : common_tags)
+    if (!has(tags, tag)) return false;
+  if (find_tlv(tags, 1001)->number() != 0 && !has(tags, 1036)) return false;
+  if (find_tlv(tags, 1002)->number() == 0)
+    for (const std::uint16_t tag : {1060, 1117, 1046})
+      if (!has(tags, tag)) return false;
+  switch (ffd->value[0]) {
+    case ffd_1_1:
+      for (const std::uint16_t tag : ffd_1_1_tags)
+        if (!has(tags, tag)) return false;
+      return !has(tags, 1290);
+    case ffd_1_2:
+      // The activity flags travel in tag 1290 alone.
+      for (const std::uint16_t tag : ffd_1_1_tags)
+        if (tag != 1057 && has(tags, tag)) return false;
+      return has(tags, 1290);
+    default:
+      return false;
+  }
+}
+
+bytes fn_operation(register_model& m, const bytes& request) {
+  if (request.size() != 1) return error_answer(err::invalid_length);
+  fn_registrations& r = m.registrations;
+  if (r.archive_closed || m.receipt.open || m.shift.open) return error_answer(err::invalid_mode);
+  std::vector<tlv> tags = std::move(m.pending_tags);
+  m.pending_tags.clear();
+  const tlv* reason = find_tlv(tags, 1205);
+  // A first registration gives no reason; every later one does.
+  if (!sound_registration(tags) || (r.current() == nullptr) != (reason == nullptr))
+    return error_answer(err::invalid_data);
+  std::uint64_t reasons = 0;
+  for (const tlv& t : tags)
+    if (t.tag == 1205) reasons |= t.number();
+  const bool first = r.current() == nullptr;
+  const std::uint8_t type = first ? fn_document_type::registration : fn_document_type::re_registration;
+  const std::string title = first ? "ОТЧЕТ О РЕГИСТРАЦИИ"
+                            : (reasons & fn_replaced) != 0 ? "ОТЧЕТ ОБ ИЗМ. ПАРАМЕТРОВ РЕГИСТРАЦИИ (ЗАМЕНА ФН)"
+                                                           : "ОТЧЕТ ОБ ИЗМ. ПАРАМЕТРОВ РЕГИСТРАЦИИ";
+  std::vector<std::string> lines = {title, "РН ККТ " + find_tlv(tags, 1037)->text(),
+                                    "ИНН " + find_tlv(tags, 1018)->text()};
+  const fn_document& d = sign_document(m, type, tags, lines);
+  fn_registration stored;
+  stored.number = static_cast<std::uint8_t>(r.list.size() + 1);
+  stored.document = d.number;
+  stored.document_type = type;
+  stored.tags = std::move(tags);
+  r.list.push_back(std::move(stored));
+  return document_answer(m, d.text);
+}
+
+bytes close_archive(register_model& m, const bytes& request) {
+  if (request.size() != 1) return error_answer(err::invalid_length);
+  fn_registrations& r = m.registrations;
+  if (r.current() == nullptr || r.archive_closed || m.shift.open) return error_answer(err::invalid_mode);
+  const fn_document& d = sign_document(m, fn_document_type::archive_close, {}, {"ОТЧЕТ О ЗАКРЫТИИ ФН"});
+  r.archive_closed = true;
+  return document_answer(m, d.text);
+}
+
+}  // namespace
+
+void add_fn_operation_commands(command_table& table) {
+  table.add({0xA6}, fn_operation);
+  table.add({0xA7}, close_archive);
+  // 91 36 00 00: the FFD versions of the register, the FN and the registration, then the
+  // highest ones of the register and the FN and the register's lowest.
+  table.add({0x91, 0x36}, [](register_model& m, const bytes& request) {
+    if (request.size() != 4) return error_answer(err::invalid_length);
+    const fn_registration* current = m.registrations.current();
+    const tlv* ffd = current != nullptr ? current->tag(1209) : nullptr;
+    const std::uint8_t registered = ffd != nullptr ? static_cast<std::uint8_t>(ffd->number()) : 0;
+    return success_answer({ffd_1_2, m.registrations.fn_max_ffd, registered, 0x00, 0x00, 0x00, bcd_byte(ffd_1_2),
+                           bcd_byte(m.registrations.fn_max_ffd), bcd_byte(2)});
+  });
+}
+
+}  // namespace ts::kkt_emulator
