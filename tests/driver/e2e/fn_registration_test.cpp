@@ -1,0 +1,195 @@
+// A point-of-sale program registers the register's FN under FFD 1.1 and 1.2, changes the
+// registration, replaces the FN and closes its archive; the FN keeps each as a document and
+// a registration record, and the registration data read back give the tags and the split
+// activity flags. A registration that the register carries out and then loses the link over
+// is in the FN once.
+#include <string>
+#include <vector>
+
+#include "register_session.h"
+
+namespace {
+
+using ts::kkt_emulator::fault;
+using ts::kkt_emulator::fault_rule;
+using ts::kkt_emulator::fn_registration;
+using ts::kkt_emulator::tlv;
+namespace doc = ts::kkt_emulator::fn_document_type;
+
+const char* const registration_number = "0000000001012345    ";
+
+class fn_registration_session : public ts::test::register_session {
+ protected:
+  // The tags of a registration of the FFD (110 or 120), its activity flags as given; `skip`
+  // names a tag or parameter left out.
+  void registration_tags(int ffd, bool marked_goods = true, int skip = 0) {
+    const auto text = [&](int id, const char* value) {
+      if (id != skip) set_str(id, value);
+    };
+    const auto flag = [&](int id, bool value) {
+      if (id != skip) set_bool(id, value);
+    };
+    set_int(1209, ffd);
+    text(1009, "г. Москва, ул. Тестовая, 1");
+    text(1018, "7700000000  ");
+    text(1048, "ООО \"ТЕССЕЛ-ТЕСТ\"");
+    set_int(1062, 1);
+    if (ffd == 110 && skip != 1057) set_int(1057, 2);
+    text(1187, "Магазин");
+    text(1037, registration_number);
+    flag(1001, skip == 1036);  // an automatic register names its number in 1036
+    flag(1002, false);
+    text(1017, "7700000001");
+    text(1060, "www.nalog.gov.ru");
+    text(1117, "shop@example.com");
+    text(1046, "ОФД");
+    flag(1056, false);
+    for (const int tag : {1108, 1221}) flag(tag, true);
+    for (const int tag : {1109, 1110, 1126, 1193, 1207}) flag(tag, false);
+    if (ffd == 120) {
+      flag(LIBKVIT_PARAM_TRADE_MARKED_PRODUCTS, marked_goods);
+      flag(LIBKVIT_PARAM_PAWN_SHOP_ACTIVITY, false);
+      flag(LIBKVIT_PARAM_INSURANCE_ACTIVITY, false);
+    }
+  }
+  int fn_operation(int type) {
+    set_int(LIBKVIT_PARAM_FN_OPERATION_TYPE, type);
+    return code(libkvit_fn_operation(handle_));
+  }
+  int read_registration_info() {
+    set_int(LIBKVIT_PARAM_FN_DATA_TYPE, LIBKVIT_FNDT_REG_INFO);
+    return code(libkvit_fn_query_data(handle_));
+  }
+  int out_int(int id) const { return libkvit_get_param_int(handle_, id); }
+  bool out_bool(int id) const { return libkvit_get_param_bool(handle_, id) == 1; }
+};
+
+TEST_F(fn_registration_session, registrations_of_both_ffds_are_stored_and_read_back_with_their_activity_flags) {
+  struct ffd_case {
+    int ffd;
+    std::uint8_t code;
+    bool combined_flags;  // the FN holds tag 1290 rather than the flags one by one
+  };
+  for (const ffd_case c : {ffd_case{110, 3, false}, ffd_case{120, 4, true}}) {
+    SCOPED_TRACE(c.ffd);
+    start();
+    registration_tags(c.ffd);
+    ASSERT_EQ(fn_operation(LIBKVIT_FNOP_REGISTRATION), 0) << why();
+
+    const auto state = device();
+    ASSERT_EQ(state.registrations.list.size(), 1u);
+    const fn_registration& r = state.registrations.list.front();
+    EXPECT_EQ(r.tag(1209)->number(), c.code);
+    EXPECT_EQ(r.tag(1037)->text(), registration_number);
+    EXPECT_EQ(r.tag(1057) != nullptr, c.ffd == 110) << "the agent tag belongs to FFD 1.1";
+    EXPECT_EQ(r.tag(1290) != nullptr, c.combined_flags);
+    EXPECT_EQ(r.tag(1108) != nullptr, !c.combined_flags);
+    if (c.combined_flags) {
+      EXPECT_EQ(r.tag(1290)->number(), 0x122u) << "1221, 1108 and marked goods";
+    }
+    ASSERT_EQ(state.fn.of_type(doc::registration).size(), 1u);
+    EXPECT_EQ(state.fn.of_type(doc::registration).front()->number, r.document);
+
+    ASSERT_EQ(read_registration_info(), 0) << why();
+    EXPECT_EQ(out_int(1209), c.code);
+    EXPECT_EQ(get_str(1037), registration_number);
+    EXPECT_EQ(get_str(1018), "7700000000  ");
+    EXPECT_EQ(get_str(1046), "ОФД");
+    EXPECT_EQ(out_int(1062), 1);
+    for (const int tag : {1108, 1221}) EXPECT_TRUE(out_bool(tag)) << tag;
+    for (const int tag : {1109, 1110, 1126, 1193, 1207}) EXPECT_FALSE(out_bool(tag)) << tag;
+    EXPECT_EQ(out_bool(LIBKVIT_PARAM_TRADE_MARKED_PRODUCTS), c.combined_flags);
+    if (c.combined_flags) {
+      EXPECT_EQ(out_int(1290), 0x122);
+    }
+    close_handle();
+  }
+}
+
+TEST_F(fn_registration_session, a_change_of_parameters_an_fn_replacement_and_the_archive_closing_follow_in_order) {
+  start();
+  registration_tags(120, false);
+  ASSERT_EQ(fn_operation(LIBKVIT_FNOP_REGISTRATION), 0) << why();
+  registration_tags(120, true);
+  set_int(1205, 4);
+  ASSERT_EQ(fn_operation(LIBKVIT_FNOP_CHANGE_PARAMETERS), 0) << why();
+  registration_tags(120, true);
+  ASSERT_EQ(fn_operation(LIBKVIT_FNOP_CHANGE_FN), 0) << why();
+  ASSERT_EQ(fn_operation(LIBKVIT_FNOP_CLOSE_ARCHIVE), 0) << why();
+
+  const auto state = device();
+  ASSERT_EQ(state.registrations.list.size(), 3u);
+  const auto reasons = [](const fn_registration& r) {
+    std::vector<std::uint64_t> found;
+    for (const tlv& t : r.tags)
+      if (t.tag == 1205) found.push_back(t.number());
+    return found;
+  };
+  EXPECT_TRUE(reasons(state.registrations.list[0]).empty());
+  EXPECT_EQ(reasons(state.registrations.list[1]), std::vector<std::uint64_t>{4});
+  EXPECT_EQ(reasons(state.registrations.list[2]), std::vector<std::uint64_t>{1}) << "an FN replacement says so";
+  EXPECT_EQ(state.fn.of_type(doc::re_registration).size(), 2u);
+  EXPECT_EQ(state.fn.of_type(doc::archive_close).size(), 1u);
+  EXPECT_TRUE(state.registrations.archive_closed);
+
+  // The registration data are those of the last one; the archive takes no more registrations.
+  ASSERT_EQ(read_registration_info(), 0) << why();
+  EXPECT_TRUE(out_bool(LIBKVIT_PARAM_TRADE_MARKED_PRODUCTS));
+  registration_tags(120);
+  set_int(1205, 4);
+  EXPECT_NE(fn_operation(LIBKVIT_FNOP_CHANGE_PARAMETERS), 0);
+  EXPECT_EQ(device().registrations.list.size(), 3u);
+}
+
+TEST_F(fn_registration_session, an_operation_the_driver_cannot_carry_out_sends_nothing) {
+  struct refusal {
+    const char* name;
+    int ffd;
+    int skip;  // the input left out
+    int type;  // -1: no operation type given
+    int code;
+  };
+  const refusal cases[] = {
+      {"an unknown operation", 120, 0, 7, LIBKVIT_ERROR_NOT_SUPPORTED},
+      {"no operation type", 120, 0, -1, LIBKVIT_ERROR_NO_REQUIRED_PARAM},
+      {"ffd 1.1 without the agent tag", 110, 1057, LIBKVIT_FNOP_REGISTRATION, LIBKVIT_ERROR_NO_REQUIRED_PARAM},
+      {"ffd 1.1 without an activity tag", 110, 1126, LIBKVIT_FNOP_REGISTRATION, LIBKVIT_ERROR_NO_REQUIRED_PARAM},
+      {"ffd 1.2 without the insurance flag", 120, LIBKVIT_PARAM_INSURANCE_ACTIVITY, LIBKVIT_FNOP_REGISTRATION,
+       LIBKVIT_ERROR_NO_REQUIRED_PARAM},
+      {"an automatic register without its number", 120, 1036, LIBKVIT_FNOP_REGISTRATION,
+       LIBKVIT_ERROR_NO_REQUIRED_PARAM},
+      {"a change without its reason", 120, 0, LIBKVIT_FNOP_CHANGE_PARAMETERS, LIBKVIT_ERROR_NO_REQUIRED_PARAM},
+  };
+  start();
+  for (const refusal& c : cases) {
+    SCOPED_TRACE(c.name);
+    registration_tags(c.ffd, true, c.skip);
+    if (c.type >= 0) set_int(LIBKVIT_PARAM_FN_OPERATION_TYPE, c.type);
+    EXPECT_EQ(code(libkvit_fn_operation(handle_)), c.code);
+  }
+  EXPECT_TRUE(device().registrations.list.empty());
+  for (const auto& command : register_commands()) {
+    EXPECT_NE(command.front(), 0xA6) << "nothing carried out";
+    EXPECT_NE(command.front(), 0xE8) << "no tag written";
+  }
+}
+
+TEST_F(fn_registration_session, a_link_lost_after_the_registration_leaves_it_in_the_fn_once) {
+  start();
+  fault_rule rule;
+  rule.kind = fault::command_drop_after;
+  rule.command = {0xA6};
+  register_->faults().add(rule);
+  registration_tags(120);
+  EXPECT_NE(fn_operation(LIBKVIT_FNOP_REGISTRATION), 0) << "the dropped link fails the call";
+
+  libkvit_close(handle_);
+  ASSERT_EQ(code(libkvit_open(handle_)), 0) << why();
+  ASSERT_EQ(read_registration_info(), 0) << why();
+  EXPECT_EQ(get_str(1037), registration_number);
+  const auto state = device();
+  EXPECT_EQ(state.registrations.list.size(), 1u);
+  EXPECT_EQ(state.fn.of_type(doc::registration).size(), 1u);
+}
+
+}  // namespace
