@@ -1,0 +1,140 @@
+// A point-of-sale program reads the FN's archive record by record: a document's TLVs, a
+// registration's TLVs and the counters per receipt type, each reading under its own
+// identifier until it ends; the records are the FN's, in its order, and a reading past the
+// last one or under an identifier that names none says so.
+#include <string>
+#include <vector>
+
+#include "register_session.h"
+
+namespace {
+
+using ts::kkt_emulator::fn_registration;
+using ts::kkt_emulator::number_tlv;
+using ts::kkt_emulator::register_model;
+using ts::kkt_emulator::text_tlv;
+using ts::kkt_emulator::tlv;
+
+struct tag_record {
+  int tag;
+  std::vector<std::uint8_t> value;
+  bool operator==(const tag_record& o) const { return tag == o.tag && value == o.value; }
+};
+
+class fn_records_session : public ts::test::register_session {
+ protected:
+  int begin(int type) {
+    set_int(LIBKVIT_PARAM_RECORDS_TYPE, type);
+    return code(libkvit_begin_read_records(handle_));
+  }
+  int next(const std::string& id = {}) {
+    if (!id.empty()) set_str(LIBKVIT_PARAM_RECORDS_ID, id);
+    return code(libkvit_read_next_record(handle_));
+  }
+  int out_int(int id) const { return libkvit_get_param_int(handle_, id); }
+  // Every TLV record left in the current reading; the call after the last answers 30.
+  std::vector<tag_record> tag_records() {
+    std::vector<tag_record> found;
+    int result = 0;
+    while ((result = next()) == 0)
+      found.push_back({out_int(LIBKVIT_PARAM_TAG_NUMBER), get_bytes(LIBKVIT_PARAM_TAG_VALUE)});
+    EXPECT_EQ(result, LIBKVIT_ERROR_NO_MORE_DATA);
+    return found;
+  }
+  static std::vector<tag_record> records_of(const std::vector<tlv>& tags) {
+    std::vector<tag_record> out;
+    // A compound tag (a position) is kept as its children; the FN sends their TLVs as its value.
+    for (const tlv& t : tags) {
+      const std::vector<std::uint8_t> whole = ts::kkt_emulator::tlv_bytes(t);
+      out.push_back({t.tag, std::vector<std::uint8_t>(whole.begin() + 4, whole.end())});
+    }
+    return out;
+  }
+  void sell(double price, double quantity) {
+    ASSERT_EQ(open_receipt(), 0) << why();
+    ASSERT_EQ(register_position("Хлеб", price, quantity), 0) << why();
+    ASSERT_EQ(pay(LIBKVIT_PT_CASH, price * quantity), 0) << why();
+    ASSERT_EQ(code(libkvit_close_receipt(handle_)), 0) << why();
+  }
+};
+
+TEST_F(fn_records_session, a_documents_tlvs_come_in_the_fns_order_and_then_no_more) {
+  start();
+  ASSERT_EQ(code(libkvit_open_shift(handle_)), 0) << why();
+  sell(45.50, 2);
+  const auto state = device();
+  const ts::kkt_emulator::fn_document* receipt = state.fn.last();
+  ASSERT_NE(receipt, nullptr);
+  ASSERT_FALSE(receipt->tags.empty());
+
+  set_int(LIBKVIT_PARAM_DOCUMENT_NUMBER, static_cast<int>(receipt->number));
+  ASSERT_EQ(begin(LIBKVIT_RT_FN_DOCUMENT_TLVS), 0) << why();
+  EXPECT_EQ(out_int(LIBKVIT_PARAM_FN_DOCUMENT_TYPE), receipt->type);
+  EXPECT_EQ(out_int(LIBKVIT_PARAM_COUNT), static_cast<int>(receipt->tags.size()));
+  EXPECT_EQ(get_str(LIBKVIT_PARAM_RECORDS_ID).size(), 36u) << "a fresh identifier";
+  ASSERT_EQ(next(), 0) << why();
+  EXPECT_FALSE(get_str(LIBKVIT_PARAM_TAG_NAME).empty()) << "the tag's dictionary entry comes with it";
+  std::vector<tag_record> read = {{out_int(LIBKVIT_PARAM_TAG_NUMBER), get_bytes(LIBKVIT_PARAM_TAG_VALUE)}};
+  for (const tag_record& r : tag_records()) read.push_back(r);
+  EXPECT_EQ(read, records_of(receipt->tags));
+  EXPECT_EQ(next(), LIBKVIT_ERROR_NO_MORE_DATA) << "and stays at the end";
+}
+
+TEST_F(fn_records_session, registrations_and_counters_are_read_under_their_own_identifiers) {
+  start();
+  const std::vector<tlv> first = {number_tlv(1209, 4), text_tlv(1037, "0000000001012345    ")};
+  const std::vector<tlv> second = {number_tlv(1209, 4), text_tlv(1037, "0000000002012345    "), number_tlv(1205, 4),
+                                   number_tlv(1290, 0x22)};
+  ASSERT_TRUE(register_->change_device("1", [&](register_model& m) {
+    m.registrations.list.push_back(fn_registration{1, 1, 1, first});
+    m.registrations.list.push_back(fn_registration{2, 2, 11, second});
+  }));
+  ASSERT_EQ(code(libkvit_open_shift(handle_)), 0) << why();
+  sell(10, 1);
+  sell(20, 1);
+
+  set_str(LIBKVIT_PARAM_RECORDS_ID, "registration");
+  set_int(LIBKVIT_PARAM_REGISTRATION_NUMBER, 2);
+  ASSERT_EQ(begin(LIBKVIT_RT_FN_REGISTRATION_TLVS), 0) << why();
+  EXPECT_EQ(get_str(LIBKVIT_PARAM_RECORDS_ID), "registration");
+  set_str(LIBKVIT_PARAM_RECORDS_ID, "quantities");
+  set_int(LIBKVIT_PARAM_FN_COUNTERS_TYPE, 1);
+  ASSERT_EQ(begin(LIBKVIT_RT_FN_QUANTITY_COUNTERS), 0) << why();
+  EXPECT_EQ(out_int(LIBKVIT_PARAM_RECEIPTS_COUNT), 2);
+
+  // The two readings, taken in turn by their identifiers.
+  std::vector<tag_record> registration;
+  std::vector<int> receipt_types;
+  for (std::size_t i = 0; i < 4; ++i) {
+    ASSERT_EQ(next("registration"), 0) << why();
+    registration.push_back({out_int(LIBKVIT_PARAM_TAG_NUMBER), get_bytes(LIBKVIT_PARAM_TAG_VALUE)});
+    ASSERT_EQ(next("quantities"), 0) << why();
+    receipt_types.push_back(out_int(LIBKVIT_PARAM_RECEIPT_TYPE));
+    EXPECT_EQ(out_int(LIBKVIT_PARAM_RECEIPTS_COUNT), receipt_types.back() == LIBKVIT_RT_SELL ? 2 : 0);
+  }
+  EXPECT_EQ(registration, records_of(second));
+  EXPECT_EQ(receipt_types, (std::vector<int>{1, 2, 4, 5}));
+  EXPECT_EQ(next("registration"), LIBKVIT_ERROR_NO_MORE_DATA);
+  EXPECT_EQ(next("quantities"), LIBKVIT_ERROR_NO_MORE_DATA);
+
+  // The sums: the sale's record holds its two receipts' total.
+  set_int(LIBKVIT_PARAM_FN_COUNTERS_TYPE, 1);
+  ASSERT_EQ(begin(LIBKVIT_RT_FN_SUM_COUNTERS), 0) << why();
+  ASSERT_EQ(next(), 0) << why();
+  EXPECT_EQ(out_int(LIBKVIT_PARAM_RECEIPT_TYPE), LIBKVIT_RT_SELL);
+  EXPECT_EQ(out_int(LIBKVIT_PARAM_RECEIPTS_COUNT), 2);
+  EXPECT_DOUBLE_EQ(libkvit_get_param_double(handle_, LIBKVIT_PARAM_RECEIPTS_SUM), 30.0);
+  ASSERT_EQ(begin(LIBKVIT_RT_FN_UNSENT_DOCS_COUNTERS), 0) << why();
+  ASSERT_EQ(next(), 0) << why();
+  EXPECT_DOUBLE_EQ(libkvit_get_param_double(handle_, LIBKVIT_PARAM_RECEIPTS_SUM), 30.0);
+
+  // An ended reading, and one that never was, name no records.
+  set_str(LIBKVIT_PARAM_RECORDS_ID, "registration");
+  EXPECT_EQ(code(libkvit_end_read_records(handle_)), 0) << why();
+  EXPECT_EQ(next("registration"), LIBKVIT_ERROR_NO_REQUIRED_PARAM);
+  EXPECT_EQ(next("never-begun"), LIBKVIT_ERROR_NO_REQUIRED_PARAM);
+  set_str(LIBKVIT_PARAM_RECORDS_ID, "never-begun");
+  EXPECT_EQ(code(libkvit_end_read_records(handle_)), LIBKVIT_ERROR_NO_REQUIRED_PARAM);
+}
+
+}  // namespace
