@@ -75,12 +75,22 @@ std::optional<reply_source> notices_begin(command_engine& e, const device_reques
   return std::nullopt;
 }
 
+codec::byte_cursor failed_cursor() {
+  codec::byte_cursor none;
+  none.fail();
+  return none;
+}
+
+// The answer as stored, whatever code it came with; failed when there is none.
+codec::byte_cursor raw_answer(const device_request* request) {
+  return request != nullptr && request->answered ? codec::byte_cursor(request->answer) : failed_cursor();
+}
+
 // The next notice's length and number, or the end of the list. The answer is read as stored:
 // "no more data" comes with an error code the command accepts.
 std::optional<reply_source> notice_pieces(command_engine& e, const device_request&) {
   const device_request* next = e.requests().find_last_request(step::sales_notice_next);
-  codec::byte_cursor in(next != nullptr ? next->answer : std::vector<std::uint8_t>{});
-  if (next == nullptr) in.fail();
+  codec::byte_cursor in = raw_answer(next);
   in.skip(1);
   const std::uint8_t none_left = codec::read_uint8(in);
   if (in.ok() && none_left != 0) {
@@ -133,7 +143,7 @@ std::optional<reply_source> notice_collect(command_engine& e, const device_reque
     const device_request* piece = e.requests().find_by_number(n);
     bool available = false;
     codec::byte_cursor in = e.answer_from(piece, 2, available);
-    codec::byte_cursor asked(piece != nullptr ? piece->data : std::vector<std::uint8_t>{});
+    codec::byte_cursor asked = piece != nullptr ? codec::byte_cursor(piece->data) : failed_cursor();
     (void)codec::read_uint16_le(asked);
     const std::uint16_t length = codec::read_uint16_le(asked);
     const std::vector<std::uint8_t> bytes = codec::read_bytes(in, length);
