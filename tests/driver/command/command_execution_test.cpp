@@ -191,7 +191,7 @@ TEST_F(command_execution, commands_without_requests_end_at_once_and_clear_the_in
 }
 
 TEST_F(command_execution, a_command_without_a_branch_is_refused_with_11) {
-  run(command_type::WRITE_SALES_NOTICE);
+  run(command_type::GET_ALL_DEVICE);
   EXPECT_EQ(result(), err::not_supported);
   EXPECT_TRUE(outbox.sent().empty());
   EXPECT_FALSE(engine.running());

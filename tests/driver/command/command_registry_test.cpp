@@ -55,8 +55,8 @@ TEST(command_registry, every_row_waits_as_its_command_has_always_waited) {
   }
   for (const auto& [type, wait] : longer) EXPECT_EQ(rows.count(type), 1u) << static_cast<int>(type);
   // A command without a row waits as a device command.
-  ASSERT_EQ(rows.count(command_type::WRITE_SALES_NOTICE), 0u);
-  EXPECT_EQ(ts::driver::device_wait(command_type::WRITE_SALES_NOTICE, waits), waits.device_command());
+  ASSERT_EQ(rows.count(command_type::GET_ALL_DEVICE), 0u);
+  EXPECT_EQ(ts::driver::device_wait(command_type::GET_ALL_DEVICE, waits), waits.device_command());
   // The driver's own table: ten seconds for a device command, a minute for a fiscal document.
   const ts::timeouts table;
   EXPECT_EQ(ts::driver::device_wait(command_type::OPEN_DEVICE, table), duration(10000));

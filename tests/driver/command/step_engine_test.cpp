@@ -81,13 +81,13 @@ TEST_F(step_engine, steps_without_command_bytes) {
     err::value code;
   };
   // 44 carries a caller's raw command; 122 and codes outside the table have no bytes and are
-  // no pseudo-step: they are refused, never sent as a bare payload. A pseudo-step whose member
-  // the driver does not have is not supported.
+  // no pseudo-step: they are refused, never sent as a bare payload. A pseudo-step that finds
+  // no answer to read ends the command with 15.
   const std::vector<row> rows = {{step::raw_command, true, err::ok},
                                  {step::raw_command_alt, false, err::internal},
                                  {static_cast<step>(139), false, err::internal},
                                  {static_cast<step>(-1), false, err::internal},
-                                 {step::sales_notice_begin, false, err::not_supported}};
+                                 {step::sales_notice_begin, false, err::unknown}};
   for (const auto& r : rows) {
     SCOPED_TRACE(step_code(r.which));
     outbox.events.clear();

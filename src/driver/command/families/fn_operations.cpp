@@ -228,13 +228,14 @@ constexpr std::array<std::uint16_t, 17> registration_info_outputs = {
 constexpr std::array<std::uint16_t, 7> registration_info_activity_tags = {1108, 1109, 1110, 1126, 1221, 1207, 1193};
 
 // The answer of a registration tag's query as the output of the tag's number; a tag the FN
-// does not hold (answered "no more data") gives none. False when the answer does not fit.
+// does not hold (answered "no more data") or was not asked for gives none. False when the
+// answer does not fit.
 bool store_registration_tag(command_engine& e, std::uint16_t tag) {
   std::vector<std::uint8_t> key;
   codec::write_uint16_le(tag, key);
   codec::write_uint8(0x00, key);
   const device_request* query = e.requests().find_request(step::tag_query, key);
-  if (query != nullptr && query->answered && query->answer_code == error::fn_no_more_data) return true;
+  if (query == nullptr || (query->answered && query->answer_code == error::fn_no_more_data)) return true;
   if (e.store_tag_answer(tag)) return true;
   e.layout_failed(step::tag_query);
   return false;
