@@ -10,6 +10,8 @@
 
 #include "engine_fixture.h"
 #include "libkvit.h"
+#include "params/param_string.h"
+#include "tessel.pb.h"
 
 namespace {
 
@@ -239,6 +241,48 @@ TEST_F(records_reader_test, readings_are_named_and_an_unknown_name_or_type_is_re
   EXPECT_EQ(result(), err::no_required_param);
   run(command_type::READ_NEXT_RECORD);
   EXPECT_EQ(result(), err::no_required_param);
+}
+
+// Stands in for the settings' own decoder: the raw value as text.
+bool raw_text(std::uint16_t, ts::codec::byte_cursor& in, std::size_t length, ts::driver::parameter_store& outputs) {
+  const std::uint8_t* bytes = in.consume(length);
+  if (in.failed()) return false;
+  outputs.set_output_string(LIBKVIT_PARAM_SETTING_VALUE,
+                            QString::fromLatin1(reinterpret_cast<const char*>(bytes), static_cast<int>(length)));
+  return true;
+}
+
+TEST_F(records_reader_test, settings_records_name_their_setting_and_keep_a_password_out_of_the_log) {
+  engine.records().set_setting_decoder(raw_text);
+  ts::protobuf::read_records records;
+  records.add_data(std::string("\x00\x0B", 2) + "87654321");  // the access password
+  records.add_data(std::string("\x00\x0D", 2) + "2");         // the receipt font
+  begin(LIBKVIT_RT_SETTINGS);
+  ASSERT_EQ(outbox.sent().back(), hex("12"));
+  const std::string message = records.SerializeAsString();
+  std::vector<std::uint8_t> reply = {0x00, 0x00};
+  reply.insert(reply.end(), message.begin(), message.end());
+  engine.on_device_reply(err::ok, reply);
+  ASSERT_EQ(result(), err::ok);
+
+  ts::protobuf::driver::param_string_value ask;
+  ask.set_id(LIBKVIT_PARAM_SETTING_VALUE);
+  for (const std::uint64_t setting : {11u, 13u}) {
+    set_string(LIBKVIT_PARAM_RECORDS_ID, "r");
+    run(command_type::READ_NEXT_RECORD);
+    ASSERT_EQ(result(), err::ok);
+    EXPECT_EQ(out_int(LIBKVIT_PARAM_SETTING_ID), setting);
+    EXPECT_FALSE(engine.params().output(LIBKVIT_PARAM_SETTING_NAME)->to_string().isEmpty());
+    run(command_type::GET_PARAM_STRING, ask);
+  }
+  for (const auto& line : logger.lines()) EXPECT_EQ(line.text.find("87654321"), std::string::npos) << line.text;
+  EXPECT_EQ(logger.count("< LIBKVIT_PARAM_SETTING_VALUE (65651) = \"******\""), 1u);
+  EXPECT_EQ(logger.count("< LIBKVIT_PARAM_SETTING_VALUE (65651) = \"2\""), 1u);
+
+  // An answer that is no list of records.
+  begin(LIBKVIT_RT_SETTINGS);
+  answer("00 00 FF FF FF");
+  EXPECT_EQ(result(), err::unknown);
 }
 
 }  // namespace

@@ -375,7 +375,7 @@ TEST(device_manager_actor_register_actors, register_actors_take_part_in_the_chai
   EXPECT_EQ(ask(ts::req_from_device_atom_v, std::string("1"), command_type::READ_MODEL_FLAGS, std::string()),
             error::ok);
   EXPECT_EQ(ask(ts::req_from_device_atom_v, std::string("1"), command_type::WRITE_SALES_NOTICE, std::string()),
-            error::not_supported);
+            error::no_required_param);
   EXPECT_EQ(ask(ts::terminate_device_atom_v, std::string("1")), error::ok);
   self->request(actor, 5s, ts::terminate_atom_v).receive([](error::value) {}, [](caf::error&) { ADD_FAILURE(); });
 }
