@@ -1,0 +1,94 @@
+// The emulator's FN commands on their own: a registration is carried out only with the tags
+// its FFD needs, later ones only with a reason, and a closed archive takes none; a sales
+// notice is dropped only by a confirmation with its CRC-16, and only once.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kkt_emulator/command_table.h"
+#include "kkt_emulator/model/register_state.h"
+#include "support/hex.h"
+
+namespace {
+
+using ts::kkt_emulator::bytes;
+using ts::kkt_emulator::command_table;
+using ts::kkt_emulator::register_model;
+using ts::test::hex;
+
+// A TLV with a one-byte value, and one with a text.
+std::string byte_tlv(std::uint16_t tag, std::uint8_t value) {
+  return ts::test::to_hex_text(
+      bytes{static_cast<std::uint8_t>(tag & 0xFF), static_cast<std::uint8_t>(tag >> 8), 1, 0, value});
+}
+
+class emulator_fn_commands : public ::testing::Test {
+ protected:
+  bytes ask(const std::string& request) { return table.answer(model, hex(request)); }
+  // Writes the registration's tags: FFD 1.2, all that it needs but those in `skip`.
+  void write_registration(std::vector<std::uint16_t> extra = {}, std::uint16_t skip = 0) {
+    std::vector<std::uint16_t> tags = {1009, 1018, 1048, 1062, 1187, 1037, 1001, 1002, 1017, 1056, 1060, 1117, 1046};
+    tags.insert(tags.end(), extra.begin(), extra.end());
+    std::string block = byte_tlv(1209, 4);
+    for (const std::uint16_t t : tags)
+      if (t != skip) block += " " + byte_tlv(t, 0);
+    if (skip != 1290) block += " " + byte_tlv(1290, 0x22);
+    ASSERT_EQ(ask("E8 01 01 00 " + block), hex("00 00"));
+  }
+
+  command_table table;
+  register_model model;
+};
+
+TEST_F(emulator_fn_commands, registrations_need_their_tags_and_later_ones_a_reason) {
+  const bytes refused = hex("55 46");
+  struct attempt {
+    const char* name;
+    std::vector<std::uint16_t> extra;
+    std::uint16_t skip;
+    bool carried_out;
+  };
+  const attempt attempts[] = {
+      {"without the activity flags", {}, 1290, false}, {"with an ffd 1.1 flag beside them", {1108}, 0, false},
+      {"without the ofd's inn", {}, 1017, false},      {"a first registration giving a reason", {1205}, 0, false},
+      {"a sound first registration", {}, 0, true},     {"a change without a reason", {}, 0, false},
+      {"a change with its reason", {1205}, 0, true},
+  };
+  for (const attempt& a : attempts) {
+    SCOPED_TRACE(a.name);
+    const std::size_t before = model.registrations.list.size();
+    write_registration(a.extra, a.skip);
+    const bytes answer = ask("A6");
+    if (a.carried_out) {
+      EXPECT_EQ(answer.at(1), 0x00);
+      EXPECT_EQ(model.registrations.list.size(), before + 1);
+    } else {
+      EXPECT_EQ(answer, refused);
+      EXPECT_EQ(model.registrations.list.size(), before);
+    }
+  }
+  EXPECT_EQ(model.registrations.list.back().document, model.fn.last_number());
+
+  ASSERT_EQ(ask("A7").at(1), 0x00);
+  write_registration({1205});
+  EXPECT_EQ(ask("A6"), hex("55 66")) << "a closed archive takes no registration";
+  EXPECT_EQ(ask("A7"), hex("55 66"));
+}
+
+TEST_F(emulator_fn_commands, a_notice_is_confirmed_once_and_only_with_its_check_value) {
+  // CRC-16 with polynomial 0x1021 from 0xFFFF over "123456789": 29 B1; bytes 2 and 3 are left out.
+  const std::string text = "12xx3456789";
+  model.notices.add(bytes(text.begin(), text.end()));
+  EXPECT_EQ(ts::kkt_emulator::sales_notice_crc(model.notices.waiting.front().body), 0x29B1);
+
+  EXPECT_EQ(ask("A4 D6 00"), hex("00 00"));
+  EXPECT_EQ(ask("A4 D6 01 01 00 00 00 B2 29"), hex("55 46")) << "a wrong check value";
+  EXPECT_EQ(model.notices.waiting.size(), 1u);
+  EXPECT_EQ(ask("A4 D6 01 01 00 00 00 B1 29"), hex("00 00"));
+  EXPECT_TRUE(model.notices.waiting.empty());
+  EXPECT_EQ(ask("A4 D6 01 01 00 00 00 B1 29"), hex("55 DA 00")) << "confirmed already";
+  EXPECT_EQ(model.notices.confirmed, std::vector<std::uint32_t>{1});
+}
+
+}  // namespace
