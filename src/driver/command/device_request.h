@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "codec/byte_cursor.h"
 #include "dictionary/error.h"
 #include "dictionary/step.h"
 
@@ -32,5 +34,9 @@ struct device_request {
   bool wait_reply = true;     // wait for the reply before the next request
   std::int64_t delay_ms = 0;  // hand the bytes over that many milliseconds later
 };
+
+// A cursor over the request's answer from `offset`; failed when the request is missing, has no
+// answer yet, or was answered with a code (its bytes then hold no data the layouts can rely on).
+codec::byte_cursor answer_cursor(const device_request* request, std::size_t offset);
 
 }  // namespace ts::driver

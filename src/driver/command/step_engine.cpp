@@ -63,7 +63,11 @@ void command_engine::layout_failed(step code) {
 codec::byte_cursor command_engine::answer_from(const device_request* request, std::size_t offset,
                                                bool& available) const {
   available = request != nullptr && request->answered && request->answer_code == error::ok;
-  if (!available) {
+  return answer_cursor(request, offset);
+}
+
+codec::byte_cursor answer_cursor(const device_request* request, std::size_t offset) {
+  if (request == nullptr || !request->answered || request->answer_code != error::ok) {
     codec::byte_cursor none;
     none.fail();
     return none;

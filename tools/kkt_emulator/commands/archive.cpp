@@ -78,12 +78,18 @@ std::uint32_t receipts(const register_counters& c) {
   return n;
 }
 
+// Both kinds of counters open with the shift and the count of receipts.
+bytes counters_head(const register_model& m) {
+  bytes data;
+  append_le(data, m.shift.number, 2);
+  append_le(data, receipts(m.counters), 4);
+  return data;
+}
+
 bytes sum_counters(register_model& m, const bytes& request) {
   if (!counters_type(request)) return error_answer(err::invalid_data);
   const register_counters& c = m.counters;
-  bytes data;
-  append_le(data, m.shift.number, 2);
-  append_le(data, receipts(c), 4);
+  bytes data = counters_head(m);
   for (const std::uint8_t t : counter_types) {
     append_le(data, c.receipt_counts[t], 4);
     append_le(data, c.receipt_sums[t], 6);
@@ -100,9 +106,7 @@ bytes sum_counters(register_model& m, const bytes& request) {
 bytes quantity_counters(register_model& m, const bytes& request) {
   if (!counters_type(request)) return error_answer(err::invalid_data);
   const register_counters& c = m.counters;
-  bytes data;
-  append_le(data, m.shift.number, 2);
-  append_le(data, receipts(c), 4);
+  bytes data = counters_head(m);
   for (const std::uint8_t t : counter_types) append_le(data, c.receipt_counts[t], 4);
   append_le(data, corrections(c), 4);
   for (const std::uint8_t t : correction_types) append_le(data, c.receipt_counts[t], 4);

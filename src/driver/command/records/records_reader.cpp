@@ -49,18 +49,6 @@ void append_le(std::vector<std::uint8_t>& out, std::uint64_t value, std::size_t 
   for (std::size_t i = 0; i < size; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
-// A cursor over a request's answer from `offset`; failed when the request has no sound answer.
-codec::byte_cursor answer_at(const device_request* request, std::size_t offset) {
-  if (request == nullptr || !request->answered || request->answer_code != error::ok) {
-    codec::byte_cursor none;
-    none.fail();
-    return none;
-  }
-  codec::byte_cursor in(request->answer);
-  in.skip(offset);
-  return in;
-}
-
 }  // namespace
 
 const record_set* records_reader::find(const QString& id) const {
@@ -219,7 +207,7 @@ void records_reader::output_record(const record_set& set, const std::vector<std:
 }
 
 error::value records_reader::check_header(step answered, bool document) {
-  codec::byte_cursor in = answer_at(requests_.find_last_request(answered), 1);
+  codec::byte_cursor in = answer_cursor(requests_.find_last_request(answered), 1);
   const std::uint8_t result = codec::read_uint8(in);
   if (in.failed()) return error::unknown;
   if (result != 0) return error::from_int(result);
@@ -267,7 +255,7 @@ error::value records_reader::take_tlv(step read, step repeat, std::size_t limit)
   record_set* set = current_set();
   if (set == nullptr) return error::unknown;
   if (set->records.size() >= limit) return error::unknown;  // more TLVs than the FN announced
-  codec::byte_cursor in = answer_at(answer, 2);
+  codec::byte_cursor in = answer_cursor(answer, 2);
   const std::size_t from = in.offset();
   (void)codec::read_uint16_le(in);
   const std::uint16_t length = codec::read_uint16_le(in);
@@ -279,12 +267,23 @@ error::value records_reader::take_tlv(step read, step repeat, std::size_t limit)
   return error::ok;
 }
 
+error::value records_reader::take_counters(const codec::byte_cursor& in, record_set& set,
+                                           std::vector<std::vector<std::uint8_t>> records,
+                                           const counter_totals& totals) {
+  if (in.failed()) return error::unknown;
+  params_.set_output_int(LIBKVIT_PARAM_SHIFT_NUMBER, totals.shift);
+  params_.set_output_int(LIBKVIT_PARAM_RECEIPTS_COUNT, totals.receipts);
+  params_.set_output_int(LIBKVIT_PARAM_CORRECTIONS_COUNT, totals.corrections);
+  set.records = std::move(records);
+  return error::ok;
+}
+
 error::value records_reader::collect() {
   record_set* set = current_set();
   if (set == nullptr) return error::ok;
   switch (set->type) {
     case LIBKVIT_RT_FN_SUM_COUNTERS: {
-      codec::byte_cursor in = answer_at(requests_.find_first_request(step::fn_counters_read), 2);
+      codec::byte_cursor in = answer_cursor(requests_.find_first_request(step::fn_counters_read), 2);
       const std::uint16_t shift = codec::read_uint16_le(in);
       const std::uint32_t receipts = codec::read_uint32_le(in);
       std::array<std::vector<std::uint8_t>, 4> blocks;
@@ -298,15 +297,10 @@ error::value records_reader::collect() {
         append_le(record, codec::read_uint48_le(in), 6);
         records.push_back(std::move(record));
       }
-      if (in.failed()) return error::unknown;
-      params_.set_output_int(LIBKVIT_PARAM_SHIFT_NUMBER, shift);
-      params_.set_output_int(LIBKVIT_PARAM_RECEIPTS_COUNT, receipts);
-      params_.set_output_int(LIBKVIT_PARAM_CORRECTIONS_COUNT, corrections);
-      set->records = std::move(records);
-      return error::ok;
+      return take_counters(in, *set, std::move(records), {shift, receipts, corrections});
     }
     case LIBKVIT_RT_FN_QUANTITY_COUNTERS: {
-      codec::byte_cursor in = answer_at(requests_.find_first_request(step::fn_unsent_counters_read), 2);
+      codec::byte_cursor in = answer_cursor(requests_.find_first_request(step::fn_unsent_counters_read), 2);
       const std::uint16_t shift = codec::read_uint16_le(in);
       const std::uint32_t receipts = codec::read_uint32_le(in);
       std::array<std::uint32_t, 4> receipt_counts{};
@@ -319,15 +313,10 @@ error::value records_reader::collect() {
         append_le(record, codec::read_uint32_le(in), 4);
         records.push_back(std::move(record));
       }
-      if (in.failed()) return error::unknown;
-      params_.set_output_int(LIBKVIT_PARAM_SHIFT_NUMBER, shift);
-      params_.set_output_int(LIBKVIT_PARAM_RECEIPTS_COUNT, receipts);
-      params_.set_output_int(LIBKVIT_PARAM_CORRECTIONS_COUNT, corrections);
-      set->records = std::move(records);
-      return error::ok;
+      return take_counters(in, *set, std::move(records), {shift, receipts, corrections});
     }
     case LIBKVIT_RT_FN_UNSENT_DOCS_COUNTERS: {
-      codec::byte_cursor in = answer_at(requests_.find_first_request(step::fn_unconfirmed_read), 2);
+      codec::byte_cursor in = answer_cursor(requests_.find_first_request(step::fn_unconfirmed_read), 2);
       const std::uint32_t count = codec::read_uint32_le(in);
       std::vector<std::vector<std::uint8_t>> records;
       for (const std::uint8_t type : counter_receipt_types) {
@@ -343,7 +332,7 @@ error::value records_reader::collect() {
     }
     case LIBKVIT_RT_SETTINGS: {
       const device_request* request = requests_.find_first_request(step::json_validate);
-      codec::byte_cursor in = answer_at(request, 2);
+      codec::byte_cursor in = answer_cursor(request, 2);
       const codec::byte_cursor rest = in.take_rest();
       protobuf::read_records message;
       if (rest.failed() || !message.ParseFromArray(rest.position(), static_cast<int>(rest.remaining())))

@@ -71,6 +71,15 @@ class records_reader {
   error::value take_tlv(step read, step repeat, std::size_t limit);
   void queue_read(step read, step repeat);
   void output_record(const record_set& set, const std::vector<std::uint8_t>& record);
+  // The totals of a counters answer as outputs and its records as the set's, unless the
+  // answer was too short for them.
+  struct counter_totals {
+    std::uint16_t shift;
+    std::uint32_t receipts;
+    std::uint32_t corrections;
+  };
+  error::value take_counters(const codec::byte_cursor& in, record_set& set,
+                             std::vector<std::vector<std::uint8_t>> records, const counter_totals& totals);
 
   request_container& requests_;
   parameter_store& params_;
