@@ -143,7 +143,7 @@ std::optional<std::uint64_t> command_engine::cancellation_sum_answer(std::uint8_
 std::optional<reply_source> command_engine::run_pseudo_step(const device_request& request) {
   const pseudo_step_row* row = registered_commands().find(request.step);
   if (row == nullptr) {
-    // Pictures, FN archives and sales notices have no member in this driver yet.
+    // Every pseudo-step has a row; one without would be a mistake of a family file.
     log(QStringLiteral("error step %1 is not supported").arg(step_code(request.step)));
     finish_with_error(error::not_supported);
     return std::nullopt;

@@ -65,3 +65,15 @@ TEST(command_registry, every_row_waits_as_its_command_has_always_waited) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(command_registry, every_pseudo_step_has_a_handler) {
+  const auto& rows = ts::driver::registered_commands().pseudo_steps();
+  for (const ts::driver::step s : ts::driver::pseudo_steps) {
+    const auto it = rows.find(s);
+    EXPECT_TRUE(it != rows.end() && it->second.run != nullptr) << ts::driver::step_code(s);
+  }
+}
+
+}  // namespace
