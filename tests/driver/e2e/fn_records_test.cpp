@@ -2,6 +2,7 @@
 // registration's TLVs and the counters per receipt type, each reading under its own
 // identifier until it ends; the records are the FN's, in its order, and a reading past the
 // last one or under an identifier that names none says so.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,49 @@ TEST_F(fn_records_session, registrations_and_counters_are_read_under_their_own_i
   EXPECT_EQ(next("never-begun"), LIBKVIT_ERROR_NO_REQUIRED_PARAM);
   set_str(LIBKVIT_PARAM_RECORDS_ID, "never-begun");
   EXPECT_EQ(code(libkvit_end_read_records(handle_)), LIBKVIT_ERROR_NO_REQUIRED_PARAM);
+}
+
+TEST_F(fn_records_session, a_register_answer_that_does_not_fit_ends_the_call_with_15) {
+  start();
+  ASSERT_EQ(code(libkvit_open_shift(handle_)), 0) << why();
+  struct misfit {
+    const char* name;
+    std::vector<std::uint8_t> command;
+    std::vector<std::uint8_t> answer;
+    std::function<int()> call;
+  };
+  const misfit cases[] = {
+      {"a document tlv running past its answer",
+       {0xA4, 0x46},
+       {0x00, 0x00, 0x06, 0x04, 0x09, 0x00, 0x31},
+       [this] {
+         set_int(LIBKVIT_PARAM_DOCUMENT_NUMBER, 1);
+         return begin(LIBKVIT_RT_FN_DOCUMENT_TLVS);
+       }},
+      {"a registration tag running past its answer",
+       {0xE9},
+       {0x00, 0x00, 0x00, 0x0D, 0x04, 0x14, 0x00, 0x31},
+       [this] {
+         set_int(LIBKVIT_PARAM_FN_DATA_TYPE, LIBKVIT_FNDT_REG_INFO);
+         return code(libkvit_fn_query_data(handle_));
+       }},
+      {"a short counters answer",
+       {0xA4, 0x37},
+       {0x00, 0x00, 0x01, 0x00},
+       [this] {
+         set_int(LIBKVIT_PARAM_FN_COUNTERS_TYPE, 1);
+         return begin(LIBKVIT_RT_FN_QUANTITY_COUNTERS);
+       }},
+  };
+  for (const misfit& c : cases) {
+    SCOPED_TRACE(c.name);
+    register_->commands().clear_canned();
+    register_->commands().set_canned(c.command, c.answer);
+    EXPECT_EQ(c.call(), LIBKVIT_ERROR_UNKNOWN);
+  }
+  register_->commands().clear_canned();
+  set_int(LIBKVIT_PARAM_DOCUMENT_NUMBER, 1);
+  EXPECT_EQ(begin(LIBKVIT_RT_FN_DOCUMENT_TLVS), 0) << "the next reading goes on as ever: " << why();
 }
 
 }  // namespace
