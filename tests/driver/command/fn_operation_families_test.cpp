@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,11 @@ using ts::test::hex;
 namespace err = ts::driver::error;
 
 class fn_operation_families : public ts::test::engine_fixture {
+ public:
+  bool awaiting() const { return outbox.awaiting() && engine.running(); }
+  std::vector<std::uint8_t> last_sent() const { return outbox.of(ts::test::outbox_event::device_bytes).back().bytes; }
+  void reply(const std::vector<std::uint8_t>& bytes, err::value code) { engine.on_device_reply(code, bytes); }
+
  protected:
   void answer_all() {
     while (outbox.awaiting() && engine.running()) answer("00 00");
@@ -161,6 +167,59 @@ TEST_F(fn_operation_families, fiscal_attributes_go_in_tag_order_and_an_unknown_t
   run(command_type::FN_WRITE_ATTRIBUTES);
   EXPECT_EQ(result(), err::invalid_field_number);
   EXPECT_TRUE(outbox.sent().empty());
+}
+
+// Answers the registration tag queries: a tag in `held` with its one-byte value, any other with
+// "no more data".
+void answer_tag_queries(fn_operation_families& f, const std::map<int, std::uint8_t>& held) {
+  while (f.awaiting()) {
+    const std::vector<std::uint8_t> query = f.last_sent();
+    const int tag = query[1] | query[2] << 8;
+    const auto it = held.find(tag);
+    if (it == held.end()) {
+      f.reply(hex("55 DA 00"), err::fn_no_more_data);
+    } else {
+      std::vector<std::uint8_t> a = {0x00, 0x00, 0x00, query[1], query[2], 0x01, 0x00, it->second};
+      if (tag == 1290) a = {0x00, 0x00, 0x00, query[1], query[2], 0x03, 0x00, 0x00, 0x00, 0x01};  // 0x10000
+      f.reply(a, err::ok);
+    }
+  }
+}
+
+TEST_F(fn_operation_families, the_registration_data_split_tag_1290_or_read_the_flags_one_by_one) {
+  struct held_case {
+    const char* name;
+    std::map<int, std::uint8_t> held;
+    std::map<int, bool> flags;  // outputs expected
+  };
+  const held_case cases[] = {
+      {"flags combined",
+       {{1209, 4}, {1290, 0}},
+       {{LIBKVIT_PARAM_WHOLESALE_ACTIVITY, true},
+        {LIBKVIT_PARAM_CATERING_ACTIVITY, false},
+        {LIBKVIT_PARAM_TRADE_MARKED_PRODUCTS, false},
+        {1221, false},
+        {1108, false}}},
+      {"flags one by one", {{1209, 3}, {1108, 1}, {1221, 0}}, {{1108, true}, {1221, false}}},
+  };
+  for (const held_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    outbox.events.clear();
+    set_int(LIBKVIT_PARAM_FN_DATA_TYPE, LIBKVIT_FNDT_REG_INFO);
+    run(command_type::FN_QUERY_DATA);
+    answer_tag_queries(*this, c.held);
+    ASSERT_EQ(result(), err::ok);
+    EXPECT_EQ(outbox.sent().size(), 24u);
+    EXPECT_EQ(outbox.sent().front(), hex("E9 B9 04 00"));
+    EXPECT_EQ(engine.params().output(1209)->to_int(), c.held.at(1209));
+    for (const auto& [id, value] : c.flags) {
+      const auto* out = engine.params().output(id);
+      ASSERT_NE(out, nullptr) << id;
+      EXPECT_EQ(out->to_bool(), value) << id;
+    }
+    EXPECT_EQ(engine.params().output(1037), nullptr) << "a tag the FN does not hold gives no output";
+    EXPECT_EQ(engine.params().has_output(LIBKVIT_PARAM_VENDING_MACHINE_ACTIVITY), c.held.count(1290) == 1);
+  }
 }
 
 }  // namespace
