@@ -3,6 +3,7 @@
 // identifier until it ends; the records are the FN's, in its order, and a reading past the
 // last one or under an identifier that names none says so.
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,24 @@ TEST_F(fn_records_session, a_register_answer_that_does_not_fit_ends_the_call_wit
   register_->commands().clear_canned();
   set_int(LIBKVIT_PARAM_DOCUMENT_NUMBER, 1);
   EXPECT_EQ(begin(LIBKVIT_RT_FN_DOCUMENT_TLVS), 0) << "the next reading goes on as ever: " << why();
+}
+
+TEST_F(fn_records_session, the_registers_settings_come_one_record_each_with_their_values) {
+  start();
+  ASSERT_TRUE(register_->change_device("1", [](register_model& m) { m.line.font = 3; }));
+  ASSERT_EQ(begin(LIBKVIT_RT_SETTINGS), 0) << why();
+  std::map<int, std::string> names;
+  int font = -1;
+  int result = 0;
+  while ((result = next()) == 0) {
+    const int id = out_int(LIBKVIT_PARAM_SETTING_ID);
+    names[id] = get_str(LIBKVIT_PARAM_SETTING_NAME);
+    if (id == 13) font = out_int(LIBKVIT_PARAM_SETTING_VALUE);
+  }
+  EXPECT_EQ(result, LIBKVIT_ERROR_NO_MORE_DATA);
+  EXPECT_GT(names.size(), 10u);
+  EXPECT_EQ(names[13], "Шрифт ЧЛ");
+  EXPECT_EQ(font, 3) << "the value the register's cell holds";
 }
 
 }  // namespace

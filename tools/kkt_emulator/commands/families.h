@@ -10,7 +10,8 @@ namespace ts::kkt_emulator {
 // The login and the reads of the open handshake (commands/open.cpp); called again with another
 // identity, it replaces the handlers.
 void add_open_commands(command_table& table, const register_identity& identity = {});
-// The settings cells: reads (46) and writes (50), seeded with the identity's OFD channel.
+// The settings cells: reads (46), writes (50) and all of them as records (12), seeded with the
+// identity's OFD channel.
 void add_setting_commands(command_table& table, const register_identity& identity = {});
 // The marking-code check, its answers, the marking server's ping and status.
 void add_marking_commands(command_table& table);

@@ -1,10 +1,13 @@
 // The register's settings cells: a read (46 table row(BE16) field) answers the cell's bytes, a
 // write (50 table row(BE16) field value) stores them when the cell takes them. The print line
 // (characters per line, receipt font) is the line the printing commands use; the cash-accounting
-// flag is kept inverted behind a leading byte.
+// flag is kept inverted behind a leading byte. The dump (12) gives every setting's cell as a
+// record.
+#include "dictionary/device_setting_info.h"
 #include "kkt_emulator/commands/families.h"
 #include "kkt_emulator/commands/wire.h"
 #include "kkt_emulator/model/register_errors.h"
+#include "tessel.pb.h"
 
 namespace ts::kkt_emulator {
 
@@ -51,9 +54,31 @@ bytes write_cell(register_model& m, const bytes& request, const register_identit
 
 }  // namespace
 
+// 12: every setting the register knows as one record, its number (u16 BE) and the bytes its
+// cell reads, in the records message.
+bytes settings_records(register_model& m, const bytes& request, const register_identity& identity) {
+  if (request.size() != 1) return error_answer(err::invalid_command_format);
+  protobuf::read_records records;
+  for (const std::uint16_t number : driver::known_device_settings()) {
+    const driver::device_setting_info d = driver::find_device_setting_info(number);
+    const bytes read = read_cell(m,
+                                 {0x46, static_cast<std::uint8_t>(d.table), static_cast<std::uint8_t>(d.row >> 8),
+                                  static_cast<std::uint8_t>(d.row & 0xFF), static_cast<std::uint8_t>(d.field)},
+                                 identity);
+    if (read.size() < 2 || read[0] == 0x55) continue;
+    std::string record = {static_cast<char>(number >> 8), static_cast<char>(number & 0xFF)};
+    record.append(read.begin() + 2, read.end());
+    records.add_data(record);
+  }
+  const std::string message = records.SerializeAsString();
+  return success_answer(bytes(message.begin(), message.end()));
+}
+
 void add_setting_commands(command_table& table, const register_identity& identity) {
   table.add({0x46}, [identity](register_model& m, const bytes& request) { return read_cell(m, request, identity); });
   table.add({0x50}, [identity](register_model& m, const bytes& request) { return write_cell(m, request, identity); });
+  table.add({0x12},
+            [identity](register_model& m, const bytes& request) { return settings_records(m, request, identity); });
 }
 
 }  // namespace ts::kkt_emulator

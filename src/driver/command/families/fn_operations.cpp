@@ -1,7 +1,7 @@
 // FN operations: registration, FN replacement, change of the registration parameters and the
 // closing of the FN archive; the registration data read back with their activity flags; the
-// fiscal attributes written on their own and the sales-notice tags; the key update of the
-// marking module and the initialisation of the marking module.
+// fiscal attributes written on their own and the sales-notice tags; the initialisation of the
+// marking module.
 #include <array>
 #include <memory>
 

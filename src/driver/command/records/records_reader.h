@@ -11,6 +11,7 @@
 #include "command/device_request.h"
 #include "command/request_container.h"
 #include "dictionary/error.h"
+#include "fiscal/setting_value.h"
 #include "params/parameter_store.h"
 
 namespace ts::driver {
@@ -58,7 +59,8 @@ class records_reader {
   error::value on_registration_header(const device_request& request);
   error::value on_registration_tlv(const device_request& request);
 
-  // How settings records decode their values; none set: SETTING_VALUE stays unset.
+  // How settings records decode their values (by the settings descriptors unless a test says
+  // otherwise); none: SETTING_VALUE stays unset.
   void set_setting_decoder(setting_decoder decoder) { decoder_ = decoder; }
 
   const QString& current_id() const { return current_; }
@@ -83,7 +85,7 @@ class records_reader {
 
   request_container& requests_;
   parameter_store& params_;
-  setting_decoder decoder_ = nullptr;
+  setting_decoder decoder_ = decode_setting_value;
   QString current_;
   std::map<QString, record_set> sets_;
   // The TLV count the FN announced for the document being read.
