@@ -158,11 +158,14 @@ void queue_fn_query(command_engine& e, const std::string&) {
       e.queue(step::fn_free_memory_read);
       return;
     case LIBKVIT_FNDT_TOTALS:
-      if (!required_input(e, LIBKVIT_PARAM_RECEIPT_TYPE, rt) || !required_input(e, LIBKVIT_PARAM_FN_COUNTERS_TYPE, value))
+      if (!required_input(e, LIBKVIT_PARAM_RECEIPT_TYPE, rt) ||
+          !required_input(e, LIBKVIT_PARAM_FN_COUNTERS_TYPE, value))
         return;
       // The FN counts purchases and their returns under its own numbers.
       e.queue(step::fn_totals_read,
-              {static_cast<std::uint8_t>(value & 0xFF), static_cast<std::uint8_t>(rt == 4 ? 3 : rt == 5 ? 4 : rt & 0xFF)});
+              {static_cast<std::uint8_t>(value & 0xFF), static_cast<std::uint8_t>(rt == 4   ? 3
+                                                                                  : rt == 5 ? 4
+                                                                                            : rt & 0xFF)});
       return;
     case LIBKVIT_FNDT_ISM_EXCHANGE_STATUS:
       e.queue(step::ism_exchange_status_read);
@@ -413,10 +416,10 @@ bool document_result(command_engine& e) {
 
 bool totals_result(command_engine& e) {
   static constexpr int sums[] = {
-      LIBKVIT_PARAM_RECEIPTS_SUM,          LIBKVIT_PARAM_PAYMENTS_SUM_CASH,   LIBKVIT_PARAM_PAYMENTS_SUM_ELECTRONICALLY,
-      LIBKVIT_PARAM_PAYMENTS_SUM_PREPAID,  LIBKVIT_PARAM_PAYMENTS_SUM_OTHER,  LIBKVIT_PARAM_PAYMENTS_SUM_CREDIT,
-      LIBKVIT_PARAM_TAXES_SUM_VAT20,       LIBKVIT_PARAM_TAXES_SUM_VAT10,     LIBKVIT_PARAM_TAXES_SUM_VAT0,
-      LIBKVIT_PARAM_TAXES_SUM_NO,          LIBKVIT_PARAM_TAXES_SUM_VAT120,    LIBKVIT_PARAM_TAXES_SUM_VAT110,
+      LIBKVIT_PARAM_RECEIPTS_SUM,         LIBKVIT_PARAM_PAYMENTS_SUM_CASH,  LIBKVIT_PARAM_PAYMENTS_SUM_ELECTRONICALLY,
+      LIBKVIT_PARAM_PAYMENTS_SUM_PREPAID, LIBKVIT_PARAM_PAYMENTS_SUM_OTHER, LIBKVIT_PARAM_PAYMENTS_SUM_CREDIT,
+      LIBKVIT_PARAM_TAXES_SUM_VAT20,      LIBKVIT_PARAM_TAXES_SUM_VAT10,    LIBKVIT_PARAM_TAXES_SUM_VAT0,
+      LIBKVIT_PARAM_TAXES_SUM_NO,         LIBKVIT_PARAM_TAXES_SUM_VAT120,   LIBKVIT_PARAM_TAXES_SUM_VAT110,
   };
   answer_layout a(e, step::fn_totals_read, 2);
   const std::uint32_t receipts = codec::read_uint32_le(a.in);
@@ -543,9 +546,11 @@ bool fn_query_result(command_engine& e) {
       p.set_output_int(LIBKVIT_PARAM_DEVICE_FFD_VERSION, static_cast<std::int64_t>(ffd_version_to_param(device)));
       p.set_output_int(LIBKVIT_PARAM_FN_FFD_VERSION, static_cast<std::int64_t>(ffd_version_to_param(fn)));
       p.set_output_int(LIBKVIT_PARAM_FFD_VERSION, static_cast<std::int64_t>(ffd_version_to_param(in_use)));
-      p.set_output_int(LIBKVIT_PARAM_DEVICE_MAX_FFD_VERSION, static_cast<std::int64_t>(ffd_version_to_param(device_max)));
+      p.set_output_int(LIBKVIT_PARAM_DEVICE_MAX_FFD_VERSION,
+                       static_cast<std::int64_t>(ffd_version_to_param(device_max)));
       p.set_output_int(LIBKVIT_PARAM_FN_MAX_FFD_VERSION, static_cast<std::int64_t>(ffd_version_to_param(fn_max)));
-      p.set_output_int(LIBKVIT_PARAM_DEVICE_MIN_FFD_VERSION, static_cast<std::int64_t>(ffd_version_to_param(device_min)));
+      p.set_output_int(LIBKVIT_PARAM_DEVICE_MIN_FFD_VERSION,
+                       static_cast<std::int64_t>(ffd_version_to_param(device_min)));
       p.set_output_int(LIBKVIT_PARAM_VERSION, static_cast<std::int64_t>(build));
       return true;
     }
