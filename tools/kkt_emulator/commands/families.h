@@ -35,6 +35,11 @@ void add_archive_commands(command_table& table);
 void add_sales_notice_commands(command_table& table);
 // Clock, serial number, settings initialisation, reboot, marking module initialisation.
 void add_service_commands(command_table& table);
+// The register reads beyond the status, the model block, unit versions, checksum, fonts and the
+// personal account's exchange.
+void add_register_read_commands(command_table& table);
+// The FN's status, features, memory, totals, exchange states, documents and tickets.
+void add_fn_query_commands(command_table& table);
 
 inline void add_all_families(command_table& table) {
   add_open_commands(table);
@@ -50,6 +55,8 @@ inline void add_all_families(command_table& table) {
   add_fn_operation_commands(table);
   add_archive_commands(table);
   add_sales_notice_commands(table);
+  add_register_read_commands(table);
+  add_fn_query_commands(table);
 }
 
 }  // namespace ts::kkt_emulator

@@ -160,21 +160,6 @@ bytes round_total(register_model& m, const bytes& request) {
   return success_answer();
 }
 
-std::uint16_t payment_tag(std::uint8_t type) {
-  switch (type) {
-    case 0:
-      return 1031;
-    case 1:
-      return 1081;
-    case 2:
-      return 1215;
-    case 3:
-      return 1216;
-    default:
-      return 1217;
-  }
-}
-
 const char* receipt_title(std::uint8_t type) {
   switch (settlement_sign(type)) {
     case 2:
@@ -260,6 +245,10 @@ bytes cancel_receipt(register_model& m, const bytes& request) {
   if (!m.receipt.open) return error_answer(err::receipt_closed);
   m.counters.cancelled_count += 1;
   m.counters.cancelled_sum += m.receipt.total();
+  if (m.receipt.type < receipt_type_count) {
+    m.counters.cancelled_counts[m.receipt.type] += 1;
+    m.counters.cancelled_sums[m.receipt.type] += m.receipt.total();
+  }
   const bool on_paper = !m.receipt.electronic;
   m.receipt = receipt_state{};
   if (on_paper) m.tape.print("ЧЕК АННУЛИРОВАН");

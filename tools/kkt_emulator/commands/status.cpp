@@ -17,13 +17,6 @@ std::tm utc(std::int64_t seconds) {
   return parts;
 }
 
-// DD MM YY hh mm ss, one BCD byte each.
-void append_date_time(bytes& out, std::int64_t seconds) {
-  const std::tm t = utc(seconds);
-  for (int v : {t.tm_mday, t.tm_mon + 1, t.tm_year % 100, t.tm_hour, t.tm_min, t.tm_sec})
-    out.push_back(bcd_byte(static_cast<unsigned>(v)));
-}
-
 bytes status_block(const register_model& m) {
   const std::tm t = utc(m.clock.now());
   bytes out{0x00, bcd_byte(1), 0x01};
@@ -82,11 +75,11 @@ bytes register_read(register_model& m, const bytes& request) {
       append_bcd(data, c.cash, 7);
       break;
     case 0x11:
-      append_date_time(data, m.clock.now());
+      append_date_time_bcd(data, m.clock.now());
       break;
     case 0x12:
       data.push_back(static_cast<std::uint8_t>(m.shift.phase(m.clock.now())));
-      append_date_time(data, m.shift.open ? m.shift.opened_at : m.clock.now());
+      append_date_time_bcd(data, m.shift.open ? m.shift.opened_at : m.clock.now());
       break;
     case 0x13:
       data.push_back(0x00);

@@ -1,5 +1,8 @@
 #include "kkt_emulator/commands/wire.h"
 
+#include <array>
+#include <ctime>
+
 namespace ts::kkt_emulator {
 
 bytes not_supported_answer() { return {0x55, 0x6C}; }
@@ -57,5 +60,39 @@ std::string money_text(std::uint64_t kopecks) {
 }
 
 std::uint8_t bcd_byte(unsigned value) { return static_cast<std::uint8_t>(((value / 10) % 10) << 4 | (value % 10)); }
+
+namespace {
+
+// Day, month, two-digit year, hour, minute, second; all zero for no date.
+std::array<unsigned, 6> date_fields(std::int64_t seconds) {
+  if (seconds == 0) return {};
+  const std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm parts{};
+  gmtime_r(&t, &parts);
+  return {static_cast<unsigned>(parts.tm_mday),       static_cast<unsigned>(parts.tm_mon + 1),
+          static_cast<unsigned>(parts.tm_year % 100), static_cast<unsigned>(parts.tm_hour),
+          static_cast<unsigned>(parts.tm_min),        static_cast<unsigned>(parts.tm_sec)};
+}
+
+}  // namespace
+
+void append_date_time_bcd(bytes& out, std::int64_t seconds) {
+  for (const unsigned v : date_fields(seconds)) out.push_back(bcd_byte(v));
+}
+
+void append_date_time_bcd5(bytes& out, std::int64_t seconds) {
+  const auto f = date_fields(seconds);
+  for (std::size_t i = 0; i < 5; ++i) out.push_back(bcd_byte(f[i]));
+}
+
+void append_date_bcd(bytes& out, std::int64_t seconds) {
+  const auto f = date_fields(seconds);
+  for (std::size_t i = 0; i < 3; ++i) out.push_back(bcd_byte(f[i]));
+}
+
+void append_date_time_plain(bytes& out, std::int64_t seconds) {
+  const auto f = date_fields(seconds);
+  for (const unsigned v : {f[2], f[1], f[0], f[3], f[4]}) out.push_back(static_cast<std::uint8_t>(v));
+}
 
 }  // namespace ts::kkt_emulator

@@ -29,6 +29,12 @@ void append_bcd(bytes& out, std::uint64_t value, std::size_t count);
 // Little-endian numbers.
 std::uint32_t read_le(const bytes& data, std::size_t from, std::size_t count);
 void append_le(bytes& out, std::uint64_t value, std::size_t count);
+// Register dates of a moment (UTC): BCD DD MM YY hh mm ss; BCD DD MM YY hh mm; BCD DD MM YY;
+// plain bytes YY MM DD hh mm. A moment of 0 is the register's "no date", all zeros.
+void append_date_time_bcd(bytes& out, std::int64_t seconds);
+void append_date_time_bcd5(bytes& out, std::int64_t seconds);
+void append_date_bcd(bytes& out, std::int64_t seconds);
+void append_date_time_plain(bytes& out, std::int64_t seconds);
 // The value as a register amount text, 1234 kopecks as "12.34".
 std::string money_text(std::uint64_t kopecks);
 

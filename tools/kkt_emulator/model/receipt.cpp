@@ -112,6 +112,21 @@ bool known_receipt_type(std::uint8_t type) {
 
 bool correction_receipt(std::uint8_t type) { return type >= 7 && type <= 10; }
 
+std::uint16_t payment_tag(std::uint8_t type) {
+  switch (type) {
+    case 0:
+      return 1031;
+    case 1:
+      return 1081;
+    case 2:
+      return 1215;
+    case 3:
+      return 1216;
+    default:
+      return 1217;
+  }
+}
+
 std::uint8_t settlement_sign(std::uint8_t receipt_type) {
   switch (receipt_type) {
     case 2:

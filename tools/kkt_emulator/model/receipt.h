@@ -66,6 +66,8 @@ struct receipt_state {
 
 // The receipt types the register takes.
 bool known_receipt_type(std::uint8_t type);
+// The tag a receipt keeps the sum of a payment type under (0 cash, 1 electronic, ...).
+std::uint16_t payment_tag(std::uint8_t type);
 // Tag 1054, the sign of the settlement, of a receipt type.
 std::uint8_t settlement_sign(std::uint8_t receipt_type);
 bool correction_receipt(std::uint8_t type);

@@ -15,9 +15,11 @@
 #include "kkt_emulator/model/exchange.h"
 #include "kkt_emulator/model/fn_archive.h"
 #include "kkt_emulator/model/fn_registrations.h"
+#include "kkt_emulator/model/fn_status.h"
 #include "kkt_emulator/model/marking.h"
 #include "kkt_emulator/model/pictures.h"
 #include "kkt_emulator/model/receipt.h"
+#include "kkt_emulator/model/register_hardware.h"
 #include "kkt_emulator/model/sales_notices.h"
 #include "kkt_emulator/model/settings.h"
 #include "kkt_emulator/model/shift.h"
@@ -47,6 +49,8 @@ struct register_model {
   fn_archive fn;
   fn_registrations registrations;
   sales_notices notices;
+  fn_status fn_state;
+  register_hardware hardware;
   // Tags written outside a document (the cashier among them): the next document takes them.
   std::vector<tlv> pending_tags;
   picture_memory_state pictures;

@@ -52,6 +52,9 @@ struct register_counters {
   std::uint32_t cash_out_count = 0;
   std::uint32_t cancelled_count = 0;
   std::uint64_t cancelled_sum = 0;
+  // The cancelled receipts by receipt type.
+  std::array<std::uint32_t, receipt_type_count> cancelled_counts{};
+  std::array<std::uint64_t, receipt_type_count> cancelled_sums{};
 
   // A new shift starts its own counts; the cash stays in the drawer.
   void new_shift() {

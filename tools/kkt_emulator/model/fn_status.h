@@ -1,0 +1,28 @@
+#pragma once
+
+// What the FN tells of itself beyond its archive: its version and kind, the execution of its
+// features, its life, its warnings, the key server it names, its free memory and the times of
+// its marking-code checks.
+
+#include <cstdint>
+#include <array>
+#include <string>
+
+namespace ts::kkt_emulator {
+
+struct fn_status {
+  std::uint8_t state = 3;  // fiscal mode
+  std::uint8_t warnings = 0;  // bit 0 replace soon, 1 resource exhausted, 2 memory full, 3 OFD late, 7 critical
+  std::string version = "fn-lirak-1.2    ";  // sixteen characters
+  std::uint8_t type = 1;                     // serial
+  std::string execution = "FN-1.2 MGM";      // up to 48 characters
+  std::string key_server;                    // empty: the FN names none
+  std::int64_t valid_until = 1828828859;     // 2027-12-15
+  std::uint8_t registrations_left = 29;
+  std::uint32_t free_documents = 245000;
+  std::uint32_t free_memory_kib = 16384;
+  std::uint8_t marking_mode = 1;  // the marking-mode checking status
+  std::array<std::uint32_t, 4> check_times{120, 80, 250, 450};  // milliseconds
+};
+
+}  // namespace ts::kkt_emulator
