@@ -57,7 +57,7 @@ std::uint8_t receipt_type_of(const fn_document& d) {
   const std::uint64_t s = sign != nullptr ? sign->number() : 0;
   const std::uint8_t type = s < std::size(types) ? types[s] : 0;
   return d.type == doc::correction_receipt && type != 0 ? static_cast<std::uint8_t>(type + 6 - (type > 2 ? 1 : 0))
-                                                         : type;
+                                                        : type;
 }
 
 template <typename List>
@@ -242,9 +242,9 @@ bytes lk_exchange_status(register_model& m) {
 }  // namespace
 
 void add_register_read_commands(command_table& table) {
-  for (const std::uint8_t number : {0x0B, 0x0C, 0x1A, 0x21, 0x22, 0x23, 0x24, 0x26, 0x27, 0x28, 0x2A, 0x2B, 0x2E,
-                                    0x30, 0x32, 0x33, 0x34, 0x35, 0x38, 0x39, 0x3A, 0x3C, 0x3D, 0x40, 0x41, 0x43,
-                                    0x48, 0x49, 0x99}) {
+  for (const std::uint8_t number :
+       {0x0B, 0x0C, 0x1A, 0x21, 0x22, 0x23, 0x24, 0x26, 0x27, 0x28, 0x2A, 0x2B, 0x2E, 0x30, 0x32,
+        0x33, 0x34, 0x35, 0x38, 0x39, 0x3A, 0x3C, 0x3D, 0x40, 0x41, 0x43, 0x48, 0x49, 0x99}) {
     table.add({0x91, number}, [](register_model& m, const bytes& request) {
       if (request.size() != 4) return error_answer(err::invalid_length);
       const std::optional<bytes> data = register_data(m, request[1], request[2], request[3]);

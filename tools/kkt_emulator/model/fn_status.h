@@ -4,14 +4,14 @@
 // features, its life, its warnings, the key server it names, its free memory and the times of
 // its marking-code checks.
 
-#include <cstdint>
 #include <array>
+#include <cstdint>
 #include <string>
 
 namespace ts::kkt_emulator {
 
 struct fn_status {
-  std::uint8_t state = 3;  // fiscal mode
+  std::uint8_t state = 3;     // fiscal mode
   std::uint8_t warnings = 0;  // bit 0 replace soon, 1 resource exhausted, 2 memory full, 3 OFD late, 7 critical
   std::string version = "fn-lirak-1.2    ";  // sixteen characters
   std::uint8_t type = 1;                     // serial
@@ -21,7 +21,7 @@ struct fn_status {
   std::uint8_t registrations_left = 29;
   std::uint32_t free_documents = 245000;
   std::uint32_t free_memory_kib = 16384;
-  std::uint8_t marking_mode = 1;  // the marking-mode checking status
+  std::uint8_t marking_mode = 1;                                // the marking-mode checking status
   std::array<std::uint32_t, 4> check_times{120, 80, 250, 450};  // milliseconds
 };
 
