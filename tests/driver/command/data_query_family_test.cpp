@@ -29,7 +29,7 @@ struct exchange {
   int short_length;  // an answer of this many bytes is too short for the layout; not_read: unread
 };
 
-struct output {
+struct expected_output {
   int id;
   std::string text;  // the output's text form
 };
@@ -40,7 +40,7 @@ struct query_case {
   int type;
   std::vector<std::pair<int, std::uint32_t>> inputs;
   std::vector<exchange> exchanges;
-  std::vector<output> outputs;
+  std::vector<expected_output> outputs;
 };
 
 std::string repeat(const std::string& hex_byte, int count) {
@@ -755,7 +755,7 @@ TEST_F(data_queries, each_type_sends_its_requests_and_reads_its_answers) {
     play(c);
     EXPECT_FALSE(outbox.awaiting()) << "a request more than the case gives";
     ASSERT_EQ(result(), err::ok);
-    for (const output& o : c.outputs) {
+    for (const expected_output& o : c.outputs) {
       const ts::driver::params::param* value = engine.params().output(o.id);
       ASSERT_NE(value, nullptr) << o.id;
       EXPECT_EQ(value->to_string().toStdString(), o.text) << o.id;
