@@ -3,6 +3,7 @@
 // What the data queries of the register and of its FN share: the caller's inputs a data type
 // needs, and answers read through a bounded cursor, a short one ending the command with 15.
 
+#include <QString>
 #include <cstddef>
 #include <cstdint>
 
@@ -14,6 +15,9 @@ namespace ts::driver {
 // The caller's value of a parameter the data type needs; false (and the command ended with 8)
 // when it was not set.
 bool required_input(command_engine& e, int id, std::uint64_t& value);
+// The same for a value the register's field holds only up to `limit`: a wider one ends the
+// command with 13.
+bool required_input(command_engine& e, int id, std::uint64_t limit, std::uint64_t& value);
 
 // One answer's layout: `in` reads the answer of `request` from `offset`. A request that is
 // missing, was answered with a code or whose answer is too short fails the cursor; ok() then
@@ -40,6 +44,13 @@ class answer_layout {
  public:
   codec::byte_cursor in;
 };
+
+// The bytes from the cursor to the end of the answer, as UTF-8 text.
+QString utf8_rest(codec::byte_cursor& in);
+
+// The FFD tag dictionary's entry of the tag as outputs: its name, type and whether it is
+// compound and repeatable.
+void store_tag_info(parameter_store& p, std::uint16_t tag);
 
 // Hundredths as roubles.
 inline double money(std::uint64_t hundredths) { return static_cast<double>(hundredths) / 100.0; }

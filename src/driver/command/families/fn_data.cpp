@@ -66,24 +66,14 @@ std::optional<reply_source> ism_exchange_branch(command_engine& e, const device_
 // wider.
 bool document_number_data(command_engine& e, std::vector<std::uint8_t>& data) {
   std::uint64_t number = 0;
-  if (!required_input(e, LIBKVIT_PARAM_DOCUMENT_NUMBER, number)) return false;
-  if (number > 0xFFFFFFFFull) {
-    e.log(QStringLiteral("error document number %1 does not fit the FN's field").arg(number));
-    e.finish_with_error(error::invalid_param);
-    return false;
-  }
+  if (!required_input(e, LIBKVIT_PARAM_DOCUMENT_NUMBER, 0xFFFFFFFFull, number)) return false;
   codec::write_uint32_le(static_cast<std::uint32_t>(number), data);
   return true;
 }
 
 bool tag_number_data(command_engine& e, std::vector<std::uint8_t>& data) {
   std::uint64_t tag = 0;
-  if (!required_input(e, LIBKVIT_PARAM_TAG_NUMBER, tag)) return false;
-  if (tag > 0xFFFF) {
-    e.log(QStringLiteral("error tag %1 is not a fiscal tag number").arg(tag));
-    e.finish_with_error(error::invalid_param);
-    return false;
-  }
+  if (!required_input(e, LIBKVIT_PARAM_TAG_NUMBER, 0xFFFF, tag)) return false;
   codec::write_uint16_le(static_cast<std::uint16_t>(tag), data);
   return true;
 }
@@ -193,11 +183,6 @@ answer_layout register_answer(command_engine& e, std::uint8_t number, std::size_
                        offset);
 }
 
-QString utf8_rest(codec::byte_cursor& in) {
-  codec::byte_cursor rest = in.take_rest();
-  return QString::fromUtf8(reinterpret_cast<const char*>(rest.position()), static_cast<int>(rest.remaining()));
-}
-
 bool tag_value_result(command_engine& e, bool with_dictionary) {
   answer_layout a(e, step::fn_registration_read, 3);
   const std::uint16_t tag = codec::read_uint16_le(a.in);
@@ -206,14 +191,7 @@ bool tag_value_result(command_engine& e, bool with_dictionary) {
     e.layout_failed(step::fn_registration_read);
     return false;
   }
-  if (with_dictionary && has_ffd_tag_info(tag)) {
-    const ffd_tag_descriptor info = ffd_tag_info(tag);
-    parameter_store& p = e.params();
-    p.set_output_string(LIBKVIT_PARAM_TAG_NAME, QString::fromStdString(info.name));
-    p.set_output_int(LIBKVIT_PARAM_TAG_TYPE, info.type);
-    p.set_output_bool(LIBKVIT_PARAM_TAG_IS_COMPLEX, info.is_complex);
-    p.set_output_bool(LIBKVIT_PARAM_TAG_IS_REPEATABLE, info.is_repeatable);
-  }
+  if (with_dictionary && has_ffd_tag_info(tag)) store_tag_info(e.params(), tag);
   return true;
 }
 

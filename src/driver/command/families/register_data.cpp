@@ -378,11 +378,6 @@ bool moment_result(command_engine& e, std::int64_t (*reader)(codec::byte_cursor&
   return true;
 }
 
-QString utf8_rest(codec::byte_cursor& in) {
-  codec::byte_cursor rest = in.take_rest();
-  return QString::fromUtf8(reinterpret_cast<const char*>(rest.position()), static_cast<int>(rest.remaining()));
-}
-
 // The model block (A5): the model byte (data type 17 only), the version and the name.
 bool model_block(command_engine& e, bool with_model) {
   answer_layout a(e, step::model_read, 3);

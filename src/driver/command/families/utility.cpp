@@ -5,6 +5,7 @@
 #include "codec/codec_text.h"
 #include "command/command_engine.h"
 #include "command/command_registry.h"
+#include "command/families/data_layouts.h"
 #include "command/families/families.h"
 #include "dictionary/ffd_tags.h"
 #include "fiscal/connection_settings_lists.h"
@@ -53,13 +54,7 @@ void queue_tag_info(command_engine& e, const std::string&) {
 }
 
 bool tag_info_result(command_engine& e) {
-  const ffd_tag_descriptor d =
-      ffd_tag_info(static_cast<std::uint16_t>(e.params().input(LIBKVIT_PARAM_TAG_NUMBER)->to_int()));
-  parameter_store& p = e.params();
-  p.set_output_string(LIBKVIT_PARAM_TAG_NAME, QString::fromStdString(d.name));
-  p.set_output_int(LIBKVIT_PARAM_TAG_TYPE, d.type);
-  p.set_output_bool(LIBKVIT_PARAM_TAG_IS_COMPLEX, d.is_complex);
-  p.set_output_bool(LIBKVIT_PARAM_TAG_IS_REPEATABLE, d.is_repeatable);
+  store_tag_info(e.params(), static_cast<std::uint16_t>(e.params().input(LIBKVIT_PARAM_TAG_NUMBER)->to_int()));
   return true;
 }
 
