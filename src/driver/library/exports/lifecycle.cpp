@@ -2,6 +2,7 @@
 // context and version, opening and closing, the error state, the log and the properties dialog.
 #include <climits>
 
+#include "dialogs/show_properties.h"
 #include "libkvit.h"
 #include "library/exports/copy_text_out.h"
 #include "library/exports/frame.h"
@@ -150,20 +151,20 @@ LIBKVIT_API int libkvit_log_write_ex(libkvit_handle handle, const wchar_t* tag, 
 }
 
 LIBKVIT_API int libkvit_show_properties(libkvit_handle handle, int parent_type, void* parent) {
-  (void)parent_type;
-  (void)parent;
   try {
+    library& lib = library::instance();
+    // The dialog's register accesses are tasks of the driver thread: it cannot wait in a dialog.
+    if (lib.on_driver_thread()) return -1;
     // The only function besides libkvit_destroy that does not name itself on standard output.
-    const int checked = library::instance().call<int>(
+    const int checked = lib.call<int>(
         [handle](devices_manager_base& devices, logger_base& log) -> std::any {
           log.write(QStringLiteral("[library] libkvit_show_properties()"), 0);
           return devices.check_handle(handle) ? 0 : -1;
         },
         -1);
-    // No dialog is ever opened for a value that is not a handle. The connection-properties
-    // dialog is not part of the driver yet: for every parent kind the answer is the handle
-    // check's.
-    return checked;
+    // No dialog is ever opened for a value that is not a handle.
+    if (checked != 0) return checked;
+    return ts::driver::dialogs::show_properties(handle, parent_type, parent, lib.version());
   } catch (...) {
     return -1;
   }

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <any>
+#include <map>
+#include <string>
+
+#include "dialogs/dialog_operation.h"
+#include "dictionary/device_settings.h"
+
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+
+// "Свойства": how the driver reaches one register. The user edits the connection settings, tests
+// them, opens the register's own settings and the About box, and applies or cancels.
+class Properties : public QDialog {
+  Q_OBJECT
+
+ public:
+  Properties(QWidget* parent, ts::driver::dialogs::device_link_base* device, std::string version);
+
+  // Escape, the title bar and "Отмена" all give the device back the settings it had when the
+  // dialog opened, once a test or the register settings have handed it the edited ones.
+  void reject() override;
+
+ private Q_SLOTS:
+  void slot_show_about();
+  void slot_cancel();
+  void slot_apply();
+  void slot_test_connection();
+  void slot_show_settings();
+  void slot_change_channel(int index);
+
+ private:
+  std::any operation(const ts::driver::dialogs::device_step& step);
+  int open_device();
+  int close_device();
+  bool set_data_type(int id, int value);
+  bool set_param_str(int id, const QString& text);
+  QString get_param_str(int id);
+  bool get_param_bool(int id);
+  int query_data();
+  int util_mapping();
+  QString get_settings();
+  int set_settings(const QString& json);
+  int error_code();
+  QString error_description();
+
+  void fill_choices(std::map<QString, QString>& map, QComboBox* box, const QString& key);
+  void load_settings();
+  void store_settings();
+  void show_error();
+  // Hands the device the edited settings; false (and the error shown) when it refuses them.
+  bool give_edited_settings();
+  void set_busy(bool busy);
+
+  ts::driver::dialogs::device_link_base* device_;
+  std::string version_;
+  ts::driver::device_settings initial_settings_{true};
+  ts::driver::device_settings edited_settings_{true};
+  bool settings_changed_ = false;
+  std::map<QString, QString> model_choices_;
+  std::map<QString, QString> port_choices_;
+  std::map<QString, QString> com_file_choices_;
+  std::map<QString, QString> baud_rate_choices_;
+  std::map<QString, QString> ofd_channel_choices_;
+
+  QGroupBox* model_gb_;
+  QGroupBox* connection_settings_gb_;
+  QGroupBox* connection_gb_;
+  QComboBox* model_cb_;
+  QLineEdit* user_password_le_;
+  QComboBox* channel_cb_;
+  QComboBox* com_port_cb_;
+  QComboBox* com_baudrate_cb_;
+  QLineEdit* ip_address_le_;
+  QSpinBox* ip_port_sb_;
+  QComboBox* ofd_channel_cb_;
+  QLineEdit* connection_status_le_;
+  QPushButton* test_connection_pb_;
+  QPushButton* settings_pb_;
+  QPushButton* about_pb_;
+  QProgressBar* progress_bar_;
+  QPushButton* cancel_pb_;
+  QPushButton* apply_pb_;
+};

@@ -1,0 +1,52 @@
+#include "dialogs/show_properties.h"
+
+#include <QApplication>
+#include <QThread>
+#include <memory>
+
+#include "dialogs/dialog_operation.h"
+#include "dialogs/dialog_style.h"
+#include "dialogs/properties.h"
+#include "libkvit.h"
+
+namespace ts::driver::dialogs {
+namespace {
+
+// A widget application whose GUI thread is the calling thread.
+bool widget_application_here() {
+  auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+  return app != nullptr && app->thread() == QThread::currentThread();
+}
+
+}  // namespace
+
+int show_properties(void* handle, int parent_kind, void* parent, const std::string& version) {
+  if (parent_kind != LIBKVIT_GUI_PARENT_QT && parent_kind != LIBKVIT_GUI_PARENT_NATIVE) return 0;
+  register_dialog_resources();
+  library_device_link link(handle);
+  if (parent_kind == LIBKVIT_GUI_PARENT_QT) {
+    if (!widget_application_here()) return -1;
+    Properties dialog(static_cast<QWidget*>(parent), &link, version);
+    return dialog.exec();
+  }
+  if (QCoreApplication::instance() == nullptr) {
+    // No application in the process: the dialog gets one of its own for this call.
+    static char name[] = "tessel_driver";
+    static char* arguments[] = {name, nullptr};
+    int count = 1;
+    auto app = std::make_unique<QApplication>(count, arguments);
+    auto dialog = std::make_unique<Properties>(nullptr, &link, version);
+    dialog->show();
+    const int result = app->exec();
+    dialog.reset();
+    app.reset();
+    return result;
+  }
+  // A second application object would abort the host: only a widget application of this thread
+  // can carry the dialog.
+  if (!widget_application_here()) return -1;
+  Properties dialog(nullptr, &link, version);
+  return dialog.exec();
+}
+
+}  // namespace ts::driver::dialogs
