@@ -11,7 +11,7 @@ file_downloader::file_downloader(QObject* parent, const QString& url, const QStr
 }
 
 bool file_downloader::download() {
-  QObject::connect(manager_, &QNetworkAccessManager::finished, parent_,
+  QObject::connect(manager_, &QNetworkAccessManager::finished, parent_ != nullptr ? parent_ : manager_,
                    [this](QNetworkReply* reply) { on_finished(reply); });
   request_.setUrl(url_);
   request_.setSslConfiguration(QSslConfiguration::defaultConfiguration());
