@@ -171,6 +171,10 @@ int Kkt_settings::end_read_records() {
   return dlg::result_int(operation([](device_base& d) -> std::any { return d.end_read_records(); }));
 }
 
+int Kkt_settings::error_code() {
+  return dlg::result_int(operation([](device_base& d) -> std::any { return d.error_code(); }));
+}
+
 int Kkt_settings::read_next_setting(const QString& records_id) {
   set_param_str(LIBKVIT_PARAM_RECORDS_ID, records_id);
   return read_next_record();
@@ -397,8 +401,10 @@ void Kkt_settings::slot_get_export_path() {
       params[key] = value.toInt();
     }
   }
+  // The listing ends with "no more data"; any other error cut it short.
+  const bool complete = error_code() == LIBKVIT_ERROR_NO_MORE_DATA;
   set_param_str(LIBKVIT_PARAM_RECORDS_ID, records_id);
-  if (end_read_records() != 0) return;
+  if (end_read_records() != 0 || !complete) return;
   QJsonObject root;
   root[QStringLiteral("params")] = params;
   file.write(QJsonDocument(root).toJson(QJsonDocument::Indented));

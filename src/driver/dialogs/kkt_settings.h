@@ -53,6 +53,7 @@ class Kkt_settings : public QDialog {
   int begin_read_records();
   int read_next_record();
   int end_read_records();
+  int error_code();
   int read_next_setting(const QString& records_id);
   // The register's value of the setting just listed, by its editor.
   QVariant read_listed_value(const ts::driver::device_setting_info& info);

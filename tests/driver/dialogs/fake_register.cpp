@@ -75,7 +75,8 @@ int fake_register::answer(const std::string& name) {
     if (inputs_[LIBKVIT_PARAM_RECORDS_ID].toString() != QLatin1String("rec-1")) return invalid_param();
     if (listing_fails_after >= 0 && cursor_ >= static_cast<std::size_t>(listing_fails_after))
       return fail(2, QStringLiteral("Нет связи"));
-    if (cursor_ >= register_settings.size()) return -1;
+    if (cursor_ >= register_settings.size())
+      return fail(LIBKVIT_ERROR_NO_MORE_DATA, QStringLiteral("Нет больше данных"));
     outputs_[LIBKVIT_PARAM_SETTING_ID] = register_settings[cursor_].first;
     outputs_[LIBKVIT_PARAM_SETTING_VALUE] = register_settings[cursor_].second;
     ++cursor_;
