@@ -1,0 +1,44 @@
+// libkvit_show_properties of the built driver, called by a host program as a point-of-sale
+// program calls it, for each kind of parent and application.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+TEST(ShowProperties, ParentKindsAndApplications) {
+  struct row {
+    const char* mode;
+    const char* answer;
+  };
+  const row rows[] = {
+      {"qt", "result 0 shown 1"},             // modal over the caller's widget
+      {"qt-invalid", "result -1 shown 0"},    // no dialog for a value that is no handle
+      {"native-own", "result 0 shown 1"},     // no application: the driver makes its own
+      {"native-widget", "result 0 shown 1"},  // the caller's widget application carries it
+      {"core", "result -1 shown 0"},          // a core application cannot, and a second one would abort
+      {"unknown", "result 0 shown 0"},        // an unknown kind answers the handle check
+      {"other-thread", "result -1 shown 0"},  // not the GUI thread of the application
+  };
+  QTemporaryDir home;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("HOME"), home.path());
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  // Qt's offscreen platform leaves its screen behind when an application ends; the dialogs'
+  // own code is leak-checked by the other tests of this folder, in this process.
+  env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.mode);
+    QProcess host;
+    host.setProcessEnvironment(env);
+    host.start(QStringLiteral(TS_DIALOG_HOST), {QString::fromLatin1(r.mode)});
+    ASSERT_TRUE(host.waitForFinished(60000));
+    EXPECT_EQ(host.exitCode(), 0) << host.readAllStandardError().toStdString();
+    const QStringList lines = QString::fromUtf8(host.readAllStandardOutput()).split(QLatin1Char('\n'));
+    EXPECT_TRUE(lines.contains(QString::fromLatin1(r.answer))) << lines.join(QLatin1Char('|')).toStdString();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+// A point-of-sale program that shows the driver's properties dialog, for tests: it creates a
+// handle through the exported interface, calls libkvit_show_properties the way the mode says and
+// prints "result <n> shown <count>". Whenever the dialog shows, the host backs out of it with
+// "Отмена", as a user would.
+//   dialog_host qt | qt-invalid | native-own | native-widget | core | unknown | other-thread
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+#include "libkvit.h"
+
+namespace {
+
+std::atomic<int> shown{0};
+
+// Cancels the properties dialog as soon as it is visible, on the GUI thread.
+void cancel_when_shown() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->objectName() == QLatin1String("Properties") && w->isVisible()) {
+      ++shown;
+      w->findChild<QPushButton*>(QStringLiteral("cancel_pb"))->click();
+      return;
+    }
+  }
+  QTimer::singleShot(20, &cancel_when_shown);
+}
+
+int report(int result) {
+  std::printf("result %d shown %d\n", result, shown.load());
+  std::fflush(stdout);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) return 2;
+  const std::string mode = argv[1];
+  // As a point-of-sale program does, the host makes its application before it creates a handle.
+  libkvit_handle handle = nullptr;
+  int stranger = 0;
+  int result = -100;
+  static char name[] = "dialog_host";
+  static char* arguments[] = {name, nullptr};
+  int count = 1;
+  if (mode == "native-own") {
+    if (libkvit_create(&handle) != 0) return 3;
+    // The driver makes the application: wait for it, then watch for the dialog on its thread.
+    std::thread watcher([] {
+      while (QCoreApplication::instance() == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      QMetaObject::invokeMethod(
+          QCoreApplication::instance(), [] { cancel_when_shown(); }, Qt::QueuedConnection);
+    });
+    result = libkvit_show_properties(handle, LIBKVIT_GUI_PARENT_NATIVE, nullptr);
+    watcher.join();
+  } else if (mode == "core") {
+    QCoreApplication app(count, arguments);
+    if (libkvit_create(&handle) != 0) return 3;
+    const int native = libkvit_show_properties(handle, LIBKVIT_GUI_PARENT_NATIVE, nullptr);
+    const int qt = libkvit_show_properties(handle, LIBKVIT_GUI_PARENT_QT, nullptr);
+    result = native == -1 && qt == -1 ? -1 : -2;
+  } else {
+    QApplication app(count, arguments);
+    QWidget parent;
+    if (libkvit_create(&handle) != 0) return 3;
+    // Where no dialog may show, none is waited for: one that showed would never be closed.
+    if (mode == "qt" || mode == "native-widget") QTimer::singleShot(0, &cancel_when_shown);
+    if (mode == "qt") {
+      result = libkvit_show_properties(handle, LIBKVIT_GUI_PARENT_QT, &parent);
+    } else if (mode == "qt-invalid") {
+      result = libkvit_show_properties(&stranger, LIBKVIT_GUI_PARENT_QT, &parent);
+    } else if (mode == "native-widget") {
+      result = libkvit_show_properties(handle, LIBKVIT_GUI_PARENT_NATIVE, nullptr);
+    } else if (mode == "unknown") {
+      result = libkvit_show_properties(handle, 7, &parent);
+    } else if (mode == "other-thread") {
+      std::thread caller([&] { result = libkvit_show_properties(handle, LIBKVIT_GUI_PARENT_QT, &parent); });
+      caller.join();
+    }
+  }
+  libkvit_destroy(&handle);
+  return report(result);
+}
