@@ -1,9 +1,10 @@
 // A point-of-sale program that shows the driver's properties dialog, for tests: it creates a
 // handle through the exported interface, calls libkvit_show_properties the way the mode says and
 // prints "result <n> shown <count>". Whenever the dialog shows, the host backs out of it with
-// "Отмена", as a user would.
+// "Отмена", as a user would, after printing the first items of two of its lists.
 //   dialog_host qt | qt-invalid | native-own | native-widget | core | unknown | other-thread
 #include <QApplication>
+#include <QComboBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
@@ -24,6 +25,13 @@ void cancel_when_shown() {
   for (QWidget* w : QApplication::topLevelWidgets()) {
     if (w->objectName() == QLatin1String("Properties") && w->isVisible()) {
       ++shown;
+      // The lists the driver gave the dialog.
+      for (const char* list : {"channel_cb", "com_port_cb"}) {
+        auto* box = w->findChild<QComboBox*>(QString::fromLatin1(list));
+        QStringList texts;
+        for (int i = 0; i < box->count(); ++i) texts << box->itemText(i);
+        std::printf("%s %d %s\n", list, box->count(), texts.mid(0, 2).join(QLatin1Char('|')).toUtf8().constData());
+      }
       w->findChild<QPushButton*>(QStringLiteral("cancel_pb"))->click();
       return;
     }

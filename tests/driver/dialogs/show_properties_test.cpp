@@ -38,6 +38,11 @@ TEST(ShowProperties, ParentKindsAndApplications) {
     EXPECT_EQ(host.exitCode(), 0) << host.readAllStandardError().toStdString();
     const QStringList lines = QString::fromUtf8(host.readAllStandardOutput()).split(QLatin1Char('\n'));
     EXPECT_TRUE(lines.contains(QString::fromLatin1(r.answer))) << lines.join(QLatin1Char('|')).toStdString();
+    // Wherever the dialog showed, its lists came from the driver's mapping of the settings keys.
+    if (QString::fromLatin1(r.answer).endsWith(QLatin1String("shown 1"))) {
+      EXPECT_TRUE(lines.contains(QStringLiteral("channel_cb 2 COM / VCOM|TCP/IP")));
+      EXPECT_TRUE(lines.contains(QStringLiteral("com_port_cb 256 COM1|COM2")));
+    }
   }
 }
 
