@@ -3,8 +3,10 @@
 // prints "result <n> shown <count>". Whenever the dialog shows, the host backs out of it with
 // "Отмена", as a user would, after printing the first items of two of its lists.
 //   dialog_host qt | qt-invalid | native-own | native-widget | core | unknown | other-thread
+//   dialog_host test-closed <port>
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
@@ -19,6 +21,14 @@
 namespace {
 
 std::atomic<int> shown{0};
+// test-closed: the dialog tests the connection (with the IP address changed) before backing out.
+bool test_first = false;
+
+QString single_setting(libkvit_handle handle, const wchar_t* key) {
+  wchar_t buffer[256] = {};
+  libkvit_get_single_setting(handle, key, buffer, 256);
+  return QString::fromWCharArray(buffer);
+}
 
 // Cancels the properties dialog as soon as it is visible, on the GUI thread.
 void cancel_when_shown() {
@@ -31,6 +41,12 @@ void cancel_when_shown() {
         QStringList texts;
         for (int i = 0; i < box->count(); ++i) texts << box->itemText(i);
         std::printf("%s %d %s\n", list, box->count(), texts.mid(0, 2).join(QLatin1Char('|')).toUtf8().constData());
+      }
+      if (test_first) {
+        w->findChild<QLineEdit*>(QStringLiteral("ip_address_le"))->setText(QStringLiteral("127.0.0.2"));
+        w->findChild<QPushButton*>(QStringLiteral("test_connection_pb"))->click();
+        std::printf("status %s\n",
+                    w->findChild<QLineEdit*>(QStringLiteral("connection_status_le"))->text().toUtf8().constData());
       }
       w->findChild<QPushButton*>(QStringLiteral("cancel_pb"))->click();
       return;
@@ -48,7 +64,7 @@ int report(int result) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) return 2;
+  if (argc < 2) return 2;
   const std::string mode = argv[1];
   // As a point-of-sale program does, the host makes its application before it creates a handle.
   libkvit_handle handle = nullptr;
@@ -78,7 +94,7 @@ int main(int argc, char** argv) {
     QWidget parent;
     if (libkvit_create(&handle) != 0) return 3;
     // Where no dialog may show, none is waited for: one that showed would never be closed.
-    if (mode == "qt" || mode == "native-widget") QTimer::singleShot(0, &cancel_when_shown);
+    if (mode == "qt" || mode == "native-widget" || mode == "test-closed") QTimer::singleShot(0, &cancel_when_shown);
     if (mode == "qt") {
       result = libkvit_show_properties(handle, LIBKVIT_GUI_PARENT_QT, &parent);
     } else if (mode == "qt-invalid") {
@@ -87,6 +103,15 @@ int main(int argc, char** argv) {
       result = libkvit_show_properties(handle, LIBKVIT_GUI_PARENT_NATIVE, nullptr);
     } else if (mode == "unknown") {
       result = libkvit_show_properties(handle, 7, &parent);
+    } else if (mode == "test-closed" && argc == 3) {
+      // A register address where nothing listens.
+      const QString settings = QStringLiteral(R"({"Model":500,"Port":2,"IPAddress":"127.0.0.1","IPPort":%1})")
+                                   .arg(QString::fromLatin1(argv[2]));
+      libkvit_set_settings(handle, settings.toStdWString().c_str());
+      test_first = true;
+      result = libkvit_show_properties(handle, LIBKVIT_GUI_PARENT_QT, &parent);
+      std::printf("address %s opened %d\n", single_setting(handle, L"IPAddress").toUtf8().constData(),
+                  libkvit_is_opened(handle));
     } else if (mode == "other-thread") {
       std::thread caller([&] { result = libkvit_show_properties(handle, LIBKVIT_GUI_PARENT_QT, &parent); });
       caller.join();

@@ -17,7 +17,6 @@
 #include <cmath>
 #include <limits>
 
-#include "device/device_base.h"
 #include "dialogs/dialog_style.h"
 #include "dialogs/file_prompts.h"
 #include "dialogs/settings_tree_layout.h"
@@ -25,7 +24,6 @@
 #include "dictionary/device_setting_info.h"
 #include "libkvit.h"
 
-using ts::driver::device_base;
 using ts::driver::device_setting_info;
 using ts::driver::find_device_setting_info;
 namespace dlg = ts::driver::dialogs;
@@ -62,7 +60,8 @@ int setting_number(const QString& name) {
 
 }  // namespace
 
-Kkt_settings::Kkt_settings(QWidget* parent, dlg::device_link_base* device) : QDialog(parent), device_(device) {
+Kkt_settings::Kkt_settings(QWidget* parent, dlg::device_link_base* device)
+    : QDialog(parent), device_(device, [this](bool busy) { set_busy(busy); }) {
   setObjectName(QStringLiteral("Kkt_settings"));
   setWindowTitle(QStringLiteral("Параметры ККТ"));
   resize(660, 430);
@@ -117,86 +116,28 @@ Kkt_settings::Kkt_settings(QWidget* parent, dlg::device_link_base* device) : QDi
   QTimer::singleShot(0, this, &Kkt_settings::slot_window_loaded);
 }
 
-std::any Kkt_settings::operation(const dlg::device_step& step) {
-  return dlg::run_dialog_operation(*device_, step, [this](bool busy) { set_busy(busy); });
-}
-
-void Kkt_settings::set_param_int(int id, int value) {
-  operation([&](device_base& d) -> std::any {
-    d.set_param_int(id, value);
-    return true;
-  });
-}
-
-void Kkt_settings::set_param_bool(int id, int value) {
-  operation([&](device_base& d) -> std::any {
-    d.set_param_bool(id, value != 0);
-    return true;
-  });
-}
-
-void Kkt_settings::set_param_str(int id, const QString& value) {
-  operation([&](device_base& d) -> std::any {
-    d.set_param_str(id, value);
-    return true;
-  });
-}
-
-QString Kkt_settings::get_param_str(int id) {
-  return dlg::result_text(operation([&](device_base& d) -> std::any { return d.get_param_str(id); }));
-}
-
-int Kkt_settings::get_param_int(int id) {
-  return dlg::result_int(operation([&](device_base& d) -> std::any { return static_cast<int>(d.get_param_int(id)); }),
-                         0);
-}
-
-bool Kkt_settings::get_param_bool(int id) {
-  return dlg::result_bool(operation([&](device_base& d) -> std::any { return d.get_param_bool(id); }));
-}
-
-int Kkt_settings::write_device_setting() {
-  return dlg::result_int(operation([](device_base& d) -> std::any { return d.write_device_setting(); }));
-}
-
-int Kkt_settings::begin_read_records() {
-  return dlg::result_int(operation([](device_base& d) -> std::any { return d.begin_read_records(); }));
-}
-
-int Kkt_settings::read_next_record() {
-  return dlg::result_int(operation([](device_base& d) -> std::any { return d.read_next_record(); }));
-}
-
-int Kkt_settings::end_read_records() {
-  return dlg::result_int(operation([](device_base& d) -> std::any { return d.end_read_records(); }));
-}
-
-int Kkt_settings::error_code() {
-  return dlg::result_int(operation([](device_base& d) -> std::any { return d.error_code(); }));
-}
-
 int Kkt_settings::read_next_setting(const QString& records_id) {
-  set_param_str(LIBKVIT_PARAM_RECORDS_ID, records_id);
-  return read_next_record();
+  device_.set_param_str(LIBKVIT_PARAM_RECORDS_ID, records_id);
+  return device_.read_next_record();
 }
 
 QVariant Kkt_settings::read_listed_value(const device_setting_info& info) {
   switch (info.editor) {
     case device_setting_info::text_line_editor:
-      return get_param_str(LIBKVIT_PARAM_SETTING_VALUE).trimmed();
+      return device_.get_param_str(LIBKVIT_PARAM_SETTING_VALUE).trimmed();
     case device_setting_info::raw_text_line_editor:
-      return get_param_str(LIBKVIT_PARAM_SETTING_VALUE);
+      return device_.get_param_str(LIBKVIT_PARAM_SETTING_VALUE);
     case device_setting_info::check_box_editor:
-      return get_param_bool(LIBKVIT_PARAM_SETTING_VALUE) ? 1u : 0u;
+      return device_.get_param_bool(LIBKVIT_PARAM_SETTING_VALUE) ? 1u : 0u;
     default:
-      return get_param_int(LIBKVIT_PARAM_SETTING_VALUE);
+      return device_.get_param_int(LIBKVIT_PARAM_SETTING_VALUE);
   }
 }
 
 bool Kkt_settings::start_listing(QString& records_id) {
-  set_param_int(LIBKVIT_PARAM_RECORDS_TYPE, LIBKVIT_RT_SETTINGS);
-  if (begin_read_records() != 0) return false;
-  records_id = get_param_str(LIBKVIT_PARAM_RECORDS_ID);
+  device_.set_param_int(LIBKVIT_PARAM_RECORDS_TYPE, LIBKVIT_RT_SETTINGS);
+  if (device_.begin_read_records() != 0) return false;
+  records_id = device_.get_param_str(LIBKVIT_PARAM_RECORDS_ID);
   return true;
 }
 
@@ -204,13 +145,13 @@ void Kkt_settings::slot_window_loaded() {
   QString records_id;
   if (!start_listing(records_id)) return;
   while (read_next_setting(records_id) == 0) {
-    const int number = get_param_int(LIBKVIT_PARAM_SETTING_ID);
+    const int number = device_.get_param_int(LIBKVIT_PARAM_SETTING_ID);
     const device_setting_info info = find_device_setting_info(static_cast<std::uint16_t>(number));
     if (!is_present(info)) continue;
     loaded_values_[number] = read_listed_value(info);
   }
-  set_param_str(LIBKVIT_PARAM_RECORDS_ID, records_id);
-  end_read_records();
+  device_.set_param_str(LIBKVIT_PARAM_RECORDS_ID, records_id);
+  device_.end_read_records();
 }
 
 void Kkt_settings::build_groups() {
@@ -341,19 +282,19 @@ void Kkt_settings::slot_save_settings() {
   std::map<int, QVariant> failed;
   for (const auto& [number, value] : changed_values_) {
     const device_setting_info info = find_device_setting_info(static_cast<std::uint16_t>(number));
-    set_param_int(LIBKVIT_PARAM_SETTING_ID, number);
+    device_.set_param_int(LIBKVIT_PARAM_SETTING_ID, number);
     switch (info.value_type) {
       case device_setting_info::string_value:
-        set_param_str(LIBKVIT_PARAM_SETTING_VALUE, value.toString());
+        device_.set_param_str(LIBKVIT_PARAM_SETTING_VALUE, value.toString());
         break;
       case device_setting_info::boolean_value:
-        set_param_bool(LIBKVIT_PARAM_SETTING_VALUE, value.toInt());
+        device_.set_param_bool(LIBKVIT_PARAM_SETTING_VALUE, value.toInt());
         break;
       default:
-        set_param_int(LIBKVIT_PARAM_SETTING_VALUE, value.toInt());
+        device_.set_param_int(LIBKVIT_PARAM_SETTING_VALUE, value.toInt());
         break;
     }
-    const bool written = write_device_setting() == 0;
+    const bool written = device_.write_device_setting() == 0;
     if (!written) failed[number] = value;
     if (QTreeWidgetItem* item = setting_item(number)) {
       filling_ = true;
@@ -382,14 +323,14 @@ void Kkt_settings::slot_get_export_path() {
   if (!start_listing(records_id)) return;
   QJsonObject params;
   while (read_next_setting(records_id) == 0) {
-    const int number = get_param_int(LIBKVIT_PARAM_SETTING_ID);
+    const int number = device_.get_param_int(LIBKVIT_PARAM_SETTING_ID);
     const device_setting_info info = find_device_setting_info(static_cast<std::uint16_t>(number));
     if (!is_present(info)) continue;
     QVariant value;
     if (const auto it = changed_values_.find(number); it != changed_values_.end()) {
       value = it->second;
     } else {
-      set_param_int(LIBKVIT_PARAM_SETTING_ID, number);
+      device_.set_param_int(LIBKVIT_PARAM_SETTING_ID, number);
       value = read_listed_value(info);
     }
     const QString key = QString::number(number);
@@ -402,9 +343,9 @@ void Kkt_settings::slot_get_export_path() {
     }
   }
   // The listing ends with "no more data"; any other error cut it short.
-  const bool complete = error_code() == LIBKVIT_ERROR_NO_MORE_DATA;
-  set_param_str(LIBKVIT_PARAM_RECORDS_ID, records_id);
-  if (end_read_records() != 0 || !complete) return;
+  const bool complete = device_.error_code() == LIBKVIT_ERROR_NO_MORE_DATA;
+  device_.set_param_str(LIBKVIT_PARAM_RECORDS_ID, records_id);
+  if (device_.end_read_records() != 0 || !complete) return;
   QJsonObject root;
   root[QStringLiteral("params")] = params;
   file.write(QJsonDocument(root).toJson(QJsonDocument::Indented));

@@ -3,10 +3,9 @@
 #include <QDialog>
 #include <QJsonObject>
 #include <QVariant>
-#include <any>
 #include <map>
 
-#include "dialogs/dialog_operation.h"
+#include "dialogs/dialog_device.h"
 
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -42,18 +41,6 @@ class Kkt_settings : public QDialog {
   void on_settings_tw_itemExpanded(QTreeWidgetItem* item);
 
  private:
-  std::any operation(const ts::driver::dialogs::device_step& step);
-  void set_param_int(int id, int value);
-  void set_param_bool(int id, int value);
-  void set_param_str(int id, const QString& value);
-  QString get_param_str(int id);
-  int get_param_int(int id);
-  bool get_param_bool(int id);
-  int write_device_setting();
-  int begin_read_records();
-  int read_next_record();
-  int end_read_records();
-  int error_code();
   int read_next_setting(const QString& records_id);
   // The register's value of the setting just listed, by its editor.
   QVariant read_listed_value(const ts::driver::device_setting_info& info);
@@ -69,7 +56,7 @@ class Kkt_settings : public QDialog {
   QTreeWidgetItem* setting_item(int number) const;
   void set_busy(bool busy);
 
-  ts::driver::dialogs::device_link_base* device_;
+  ts::driver::dialogs::dialog_device device_;
   bool filling_ = false;
   std::map<int, QVariant> changed_values_;
   std::map<int, QVariant> loaded_values_;

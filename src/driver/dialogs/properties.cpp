@@ -17,13 +17,11 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "device/device_base.h"
 #include "dialogs/about.h"
 #include "dialogs/dialog_style.h"
 #include "dialogs/kkt_settings.h"
 #include "libkvit.h"
 
-using ts::driver::device_base;
 namespace dlg = ts::driver::dialogs;
 namespace key = ts::driver::setting_key;
 
@@ -45,7 +43,7 @@ W* named(W* widget, const char* name) {
 }  // namespace
 
 Properties::Properties(QWidget* parent, dlg::device_link_base* device, std::string version)
-    : QDialog(parent), device_(device), version_(std::move(version)) {
+    : QDialog(parent), device_(device, [this](bool busy) { set_busy(busy); }), version_(std::move(version)) {
   setObjectName(QStringLiteral("Properties"));
   setWindowTitle(QStringLiteral("Свойства"));
   resize(600, 430);
@@ -173,71 +171,10 @@ Properties::Properties(QWidget* parent, dlg::device_link_base* device, std::stri
   progress_bar_->hide();
 }
 
-std::any Properties::operation(const dlg::device_step& step) {
-  return dlg::run_dialog_operation(*device_, step, [this](bool busy) { set_busy(busy); });
-}
-
-int Properties::open_device() {
-  return dlg::result_int(operation([](device_base& d) -> std::any { return d.open(); }));
-}
-
-int Properties::close_device() {
-  return dlg::result_int(operation([](device_base& d) -> std::any { return d.close(); }));
-}
-
-bool Properties::set_data_type(int id, int value) {
-  return dlg::result_bool(operation([&](device_base& d) -> std::any {
-    d.set_param_int(id, value);
-    return true;
-  }));
-}
-
-bool Properties::set_param_str(int id, const QString& text) {
-  return dlg::result_bool(operation([&](device_base& d) -> std::any {
-    d.set_param_str(id, text);
-    return true;
-  }));
-}
-
-QString Properties::get_param_str(int id) {
-  return dlg::result_text(operation([&](device_base& d) -> std::any { return d.get_param_str(id); }));
-}
-
-bool Properties::get_param_bool(int id) {
-  return dlg::result_bool(operation([&](device_base& d) -> std::any { return d.get_param_bool(id); }));
-}
-
-int Properties::query_data() {
-  return dlg::result_int(operation([](device_base& d) -> std::any { return d.query_data(); }));
-}
-
-int Properties::util_mapping() {
-  return dlg::result_int(operation([](device_base& d) -> std::any { return d.util_mapping(); }));
-}
-
-QString Properties::get_settings() {
-  return dlg::result_text(operation([](device_base& d) -> std::any { return d.get_settings(); }));
-}
-
-int Properties::set_settings(const QString& json) {
-  return dlg::result_int(operation([&](device_base& d) -> std::any { return d.set_settings(json); }));
-}
-
-int Properties::error_code() {
-  return dlg::result_int(operation([](device_base& d) -> std::any { return d.error_code(); }));
-}
-
-QString Properties::error_description() {
-  const std::any value = operation([](device_base& d) -> std::any { return d.error_description(); });
-  // A device that went away while the dialog was open.
-  if (!value.has_value()) return QStringLiteral("Устройство недоступно");
-  return dlg::result_text(value);
-}
-
 void Properties::fill_choices(std::map<QString, QString>& map, QComboBox* box, const QString& settings_key) {
-  set_param_str(LIBKVIT_PARAM_MAPPING_KEY, settings_key);
-  util_mapping();
-  const QString text = get_param_str(LIBKVIT_PARAM_MAPPING_VALUE);
+  device_.set_param_str(LIBKVIT_PARAM_MAPPING_KEY, settings_key);
+  device_.util_mapping();
+  const QString text = device_.get_param_str(LIBKVIT_PARAM_MAPPING_VALUE);
   const QJsonArray choices = QJsonDocument::fromJson(text.toUtf8()).array();
   for (const QJsonValue& choice : choices) {
     const QString choice_key = choice.toObject().value(QStringLiteral("key")).toVariant().toString();
@@ -248,7 +185,7 @@ void Properties::fill_choices(std::map<QString, QString>& map, QComboBox* box, c
 }
 
 void Properties::load_settings() {
-  const QString text = get_settings();
+  const QString text = device_.get_settings();
   initial_settings_.set_settings(text);
   edited_settings_.set_settings(text);
   const auto value = [this](const QString& k) { return initial_settings_.get_single_setting(k); };
@@ -278,14 +215,14 @@ void Properties::store_settings() {
 }
 
 void Properties::show_error() {
-  const int code = error_code();
-  const QString text = error_description();
+  const int code = device_.error_code();
+  const QString text = device_.error_description();
   connection_status_le_->setText(QStringLiteral("[%1] %2").arg(code).arg(text));
 }
 
 bool Properties::give_edited_settings() {
   store_settings();
-  if (set_settings(edited_settings_.get_settings()) == 0) return true;
+  if (device_.set_settings(edited_settings_.get_settings()) == 0) return true;
   show_error();
   return false;
 }
@@ -301,7 +238,7 @@ void Properties::slot_cancel() { close(); }
 
 void Properties::reject() {
   if (settings_changed_) {
-    set_settings(initial_settings_.get_settings());
+    device_.set_settings(initial_settings_.get_settings());
     settings_changed_ = false;
   }
   QDialog::reject();
@@ -310,37 +247,37 @@ void Properties::reject() {
 void Properties::slot_test_connection() {
   settings_changed_ = true;
   if (give_edited_settings()) {
-    if (open_device() != 0) {
+    if (device_.open() != 0) {
       show_error();
     } else {
-      set_data_type(LIBKVIT_PARAM_DATA_TYPE, LIBKVIT_DT_STATUS);
-      if (query_data() != 0) {
+      device_.set_param_int(LIBKVIT_PARAM_DATA_TYPE, LIBKVIT_DT_STATUS);
+      if (device_.query_data() != 0) {
         show_error();
       } else {
-        const bool fiscal = get_param_bool(LIBKVIT_PARAM_FISCAL);
-        const QString serial = get_param_str(LIBKVIT_PARAM_SERIAL_NUMBER);
-        const QString model = get_param_str(LIBKVIT_PARAM_MODEL_NAME);
-        const QString firmware = get_param_str(LIBKVIT_PARAM_UNIT_VERSION);
+        const bool fiscal = device_.get_param_bool(LIBKVIT_PARAM_FISCAL);
+        const QString serial = device_.get_param_str(LIBKVIT_PARAM_SERIAL_NUMBER);
+        const QString model = device_.get_param_str(LIBKVIT_PARAM_MODEL_NAME);
+        const QString firmware = device_.get_param_str(LIBKVIT_PARAM_UNIT_VERSION);
         connection_status_le_->setText(
             QStringLiteral("%1, №%2, версия: %3, %4")
                 .arg(model, serial, firmware, fiscal ? QStringLiteral("ФИСК") : QStringLiteral("НЕ ФИСК")));
       }
     }
   }
-  close_device();
+  device_.close();
 }
 
 void Properties::slot_show_settings() {
   settings_changed_ = true;
   if (give_edited_settings()) {
-    if (open_device() == 0) {
-      Kkt_settings settings(this, device_);
+    if (device_.open() == 0) {
+      Kkt_settings settings(this, device_.link());
       settings.exec();
     } else {
       show_error();
     }
   }
-  close_device();
+  device_.close();
 }
 
 void Properties::slot_show_about() {

@@ -2,11 +2,10 @@
 
 #include <QDialog>
 #include <QString>
-#include <any>
 #include <map>
 #include <string>
 
-#include "dialogs/dialog_operation.h"
+#include "dialogs/dialog_device.h"
 #include "dictionary/device_settings.h"
 
 class QComboBox;
@@ -37,20 +36,6 @@ class Properties : public QDialog {
   void slot_change_channel(int index);
 
  private:
-  std::any operation(const ts::driver::dialogs::device_step& step);
-  int open_device();
-  int close_device();
-  bool set_data_type(int id, int value);
-  bool set_param_str(int id, const QString& text);
-  QString get_param_str(int id);
-  bool get_param_bool(int id);
-  int query_data();
-  int util_mapping();
-  QString get_settings();
-  int set_settings(const QString& json);
-  int error_code();
-  QString error_description();
-
   void fill_choices(std::map<QString, QString>& map, QComboBox* box, const QString& key);
   void load_settings();
   void store_settings();
@@ -59,7 +44,7 @@ class Properties : public QDialog {
   bool give_edited_settings();
   void set_busy(bool busy);
 
-  ts::driver::dialogs::device_link_base* device_;
+  ts::driver::dialogs::dialog_device device_;
   std::string version_;
   ts::driver::device_settings initial_settings_{true};
   ts::driver::device_settings edited_settings_{true};
