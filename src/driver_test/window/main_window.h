@@ -1,0 +1,128 @@
+#pragma once
+
+// The test program's one window: page buttons, the page stack, the right panel with the
+// connection switch and the register's state, and the status bar. Every register command runs
+// through `async_func`, off the GUI thread.
+
+#include <QMainWindow>
+#include <QProgressBar>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/command_type.h"
+#include "records/requisite_records.h"
+#include "wrapper/kvit.h"
+
+namespace ts::driver_test::ui {
+
+class Ui_MainWindow;
+
+// The loader library that the program binds, found beside the program.
+inline const wchar_t* const loader_library = L"libkvit10.so";
+
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // Binds the driver through `library`; std::exception when it cannot be bound or gives no handle.
+  explicit MainWindow(QWidget* parent = nullptr, const std::wstring& library = loader_library);
+  ~MainWindow() override;
+
+  // The runner: one command on Qt's global pool while a local event loop keeps the window
+  // painting; its outcome in the status bar. 0 success, anything else a failure.
+  int async_func(ts::driver::command_type command, bool show_status = true);
+  int async_func(ts::driver::command_type command, int file_type, const wchar_t* path);
+
+  void show_busy(bool show_status);
+  void hide_busy();
+  void show_success_status();
+  void show_error_status();
+  void show_error_text(const QString& text);
+
+  int read_next_record_async(const std::wstring& id);
+  int read_next_record_sync(const std::wstring& id);
+
+  void update_receipt_state(std::uint8_t receipt_type);
+  void update_ffd_version();
+
+  QString settings_path() const { return settings_path_; }
+  QString version_path() const { return version_path_; }
+  QString qt_conf_path() const { return qt_conf_path_; }
+  std::uint8_t ffd_version_code() const { return ffd_version_code_; }
+  Protocol::Kvit::Kvit& wrapper() { return kvit; }
+
+ public Q_SLOTS:
+  void disabled_in_version();
+
+ private Q_SLOTS:
+  void on_btnEcrInfoPage_clicked();
+  void on_btnEcrRegistration_clicked();
+  void on_btnEcrReceipt_clicked();
+  void on_btnReportPage_clicked();
+  void on_btnIncomePage_clicked();
+  void on_btnPrintPage_clicked();
+  void on_btnMarkPage_clicked();
+  void on_btnProgrammingPage_clicked();
+  void on_btnFNPage_clicked();
+  void on_btnLowLvlPage_clicked();
+  void on_btnServicePage_clicked();
+  void on_btnUpdatePage_clicked();
+  void on_btnOtherPage_clicked();
+  void on_btnReadDataPage_clicked();
+  void on_btnJsonPage_clicked();
+  void on_btnScriptsPage_clicked();
+  void on_btnFnFnsPage_clicked();
+  void on_btnFnCrptPage_clicked();
+  void on_btnLogPage_clicked();
+
+  void on_chkOpened_stateChanged(int state);
+  void on_btnShowSettings_clicked();
+  void on_btnCashierRegister_clicked();
+
+ private:
+  void init_gui();
+  void init_paths();
+  void apply_ffd_enabling(std::uint8_t code);
+  void show_page(QWidget* page);
+  int dispatch_command(ts::driver::command_type command);
+  int dispatch_file_command(ts::driver::command_type command, int file_type, const wchar_t* path);
+  // Runs a dispatcher on the pool and waits in a local event loop; a wrapper exception becomes
+  // -1 with its text shown.
+  template <typename Dispatch>
+  int run_on_pool(Dispatch dispatch, bool show_status, bool clear_on_success);
+
+ public:
+  // The requisite records that the dialogs fill and the receipt and registration pages send.
+  CorrectionReason correction_reason;
+  AgentData agent_data;
+  SupplierData supplier_data;
+  RegNumData reg_num_data;
+  MarkData mark_data;
+  BuyersData buyers_data;
+  IndustryProps industry_props;
+  OperationsRequisit operations_requisit;
+  ReregistrationReasons reregistration_reasons;
+  NomenclatureCodes nomenclature_codes;
+
+ private:
+  std::uint8_t ffd_version_code_ = 0;
+
+ public:
+  std::vector<MarkValidation> mark_history;
+  MarkValidation current_mark;
+  // 1-based index into mark_history of the check chosen for the next position; 0 none.
+  int selected_mark = 0;
+
+ private:
+  std::unique_ptr<Ui_MainWindow> ui;
+  QProgressBar busy_bar;
+  QString settings_path_;
+  QString version_path_;
+  QString qt_conf_path_;
+  Protocol::Kvit::Kvit kvit;
+};
+
+}  // namespace ts::driver_test::ui

@@ -1,0 +1,36 @@
+#include "window/start_up.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QMessageBox>
+#include <memory>
+
+// The resource bundle of the static library, registered by name in the global namespace.
+static void init_driver_test_resources() { Q_INIT_RESOURCE(driver_test); }
+
+namespace ts::driver_test {
+
+void prepare_application() {
+  static const bool prepared = [] {
+    init_driver_test_resources();
+    QFontDatabase::addApplicationFont(QStringLiteral(":/font/JetBrainsMono-Regular.ttf"));
+    return true;
+  }();
+  (void)prepared;
+}
+
+int run_program(const std::wstring& library) {
+  prepare_application();
+  std::unique_ptr<ui::MainWindow> window;
+  try {
+    window = std::make_unique<ui::MainWindow>(nullptr, library);
+  } catch (const std::exception& e) {
+    QMessageBox::critical(nullptr, QStringLiteral("Тест драйвера ККТ ЛИРАК"), QString::fromStdString(e.what()));
+    return 1;
+  }
+  window->setStyleSheet(QStringLiteral("font-size:%1px;").arg(13, 0, 10, QLatin1Char(' ')));
+  window->show();
+  return QApplication::exec();
+}
+
+}  // namespace ts::driver_test
