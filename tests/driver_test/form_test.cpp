@@ -42,11 +42,8 @@ struct widget_row {
 // The frame: window parts, the page buttons in column order, the pages in stack order and the
 // right panel in panel order.
 const widget_row frame_rows[] = {
-    {"centralwidget", "QWidget", ""},
-    {"frmTabButtons", "QFrame", ""},
-    {"stackedWidget", "QStackedWidget", ""},
-    {"frmRightPanel", "QFrame", ""},
-    {"statusbar", "QStatusBar", ""},
+    {"centralwidget", "QWidget", ""}, {"frmTabButtons", "QFrame", ""}, {"stackedWidget", "QStackedWidget", ""},
+    {"frmRightPanel", "QFrame", ""},  {"statusbar", "QStatusBar", ""},
 };
 
 struct page_row {
@@ -151,7 +148,8 @@ QString text_of(QWidget* w) {
   if (auto* label = qobject_cast<QLabel*>(w)) return label->text();
   if (auto* line = qobject_cast<QLineEdit*>(w)) return line->text();
   if (auto* combo = qobject_cast<QComboBox*>(w)) return combo->currentText();
-  if (auto* tabs = w->parentWidget() != nullptr ? qobject_cast<QTabWidget*>(w->parentWidget()->parentWidget()) : nullptr)
+  if (auto* tabs =
+          w->parentWidget() != nullptr ? qobject_cast<QTabWidget*>(w->parentWidget()->parentWidget()) : nullptr)
     return tabs->tabText(tabs->indexOf(w));
   return QString();
 }
@@ -279,10 +277,8 @@ TEST_F(form_test, the_start_gives_icons_validators_and_dates) {
     const char* text;
     QValidator::State state;
   } validation[] = {
-      {"txtMarkFraction", "0/3", QValidator::Invalid},
-      {"txtMarkFraction", "1/0", QValidator::Invalid},
-      {"txtMarkFraction", "12/5", QValidator::Acceptable},
-      {"txtReceiptItemFraction", "0/5", QValidator::Acceptable},
+      {"txtMarkFraction", "0/3", QValidator::Invalid},        {"txtMarkFraction", "1/0", QValidator::Invalid},
+      {"txtMarkFraction", "12/5", QValidator::Acceptable},    {"txtReceiptItemFraction", "0/5", QValidator::Acceptable},
       {"txtReceiptItemFraction", "1-5", QValidator::Invalid},
   };
   for (const auto& c : validation) {
@@ -310,8 +306,14 @@ TEST_F(form_test, the_registration_and_archive_buttons_do_a_little_more) {
 
 TEST_F(form_test, the_ffd_version_switches_its_widgets) {
   const char* const ffd_1_1_only[] = {"btnReceiptAgentData", "btnReceiptSupplierData"};
-  const char* const ffd_1_2_only[] = {"btnMarkPage", "btnReceiptIndustry", "btnOperationsRequisit", "label_32",
-                                      "btnIndustry", "btnNomenclatureCode", "tab_5", "btnSalesOfLabeledProducts"};
+  const char* const ffd_1_2_only[] = {"btnMarkPage",
+                                      "btnReceiptIndustry",
+                                      "btnOperationsRequisit",
+                                      "label_32",
+                                      "btnIndustry",
+                                      "btnNomenclatureCode",
+                                      "tab_5",
+                                      "btnSalesOfLabeledProducts"};
   const struct {
     int driver_version;
     int code;

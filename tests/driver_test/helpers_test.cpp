@@ -93,7 +93,8 @@ TEST(FfdVersion, codes_and_names) {
     unsigned value;
     int code;
     const char* name;
-  } from_code[] = {{0, 0, "-"}, {1, 1, "1.0"}, {2, 2, "1.05"}, {3, 3, "1.1"}, {4, 4, "1.2"}, {5, 0, "-"}, {0x103, 3, "1.1"}};
+  } from_code[] = {{0, 0, "-"},   {1, 1, "1.0"}, {2, 2, "1.05"},   {3, 3, "1.1"},
+                   {4, 4, "1.2"}, {5, 0, "-"},   {0x103, 3, "1.1"}};
   for (const auto& c : from_code) {
     EXPECT_EQ(ui::FfdVersion::from_code(c.value).code(), c.code) << c.value;
     EXPECT_EQ(ui::FfdVersion::from_code(c.value).name(), QString::fromLatin1(c.name)) << c.value;
@@ -102,7 +103,8 @@ TEST(FfdVersion, codes_and_names) {
     int version;
     int code;
   } from_driver[] = {{100, 1}, {105, 2}, {110, 3}, {120, 4}, {0, 0}, {121, 0}, {3, 0}};
-  for (const auto& c : from_driver) EXPECT_EQ(ui::FfdVersion::from_driver_version(c.version).code(), c.code) << c.version;
+  for (const auto& c : from_driver)
+    EXPECT_EQ(ui::FfdVersion::from_driver_version(c.version).code(), c.code) << c.version;
 }
 
 TEST(tlv_type_name, names_every_type_and_a_default) {

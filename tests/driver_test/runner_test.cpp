@@ -69,8 +69,10 @@ TEST_F(runner_test, a_command_the_program_does_not_run_fails_and_calls_nothing) 
 TEST_F(runner_test, the_file_form_runs_the_transfers_and_the_download_ignores_the_file_type) {
   EXPECT_EQ(window_->async_func(command_type::DOWNLOAD_FILE, 7, L"/tmp/a.bin"), 0);
   EXPECT_EQ(window_->async_func(command_type::UPLOAD_FILE, 3, L"/tmp/b.bin"), 0);
-  EXPECT_EQ(core_.calls("libkvit_download_file"), std::vector<std::string>{"libkvit_download_file(0x1001, \"/tmp/a.bin\")"});
-  EXPECT_EQ(core_.calls("libkvit_upload_file"), std::vector<std::string>{"libkvit_upload_file(0x1001, 3, \"/tmp/b.bin\")"});
+  EXPECT_EQ(core_.calls("libkvit_download_file"),
+            std::vector<std::string>{"libkvit_download_file(0x1001, \"/tmp/a.bin\")"});
+  EXPECT_EQ(core_.calls("libkvit_upload_file"),
+            std::vector<std::string>{"libkvit_upload_file(0x1001, 3, \"/tmp/b.bin\")"});
   EXPECT_EQ(status_text(), QStringLiteral("Выполнено успешно"));
   EXPECT_EQ(window_->async_func(command_type::BEEP, 0, L"/tmp/c.bin"), -1);
   EXPECT_EQ(status_text(), QStringLiteral("Команда 21 не поддерживается"));

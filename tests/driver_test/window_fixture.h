@@ -29,9 +29,7 @@ inline const temp_dir& settings_home() {
 
 class window_test : public ::testing::Test {
  protected:
-  void SetUp() override {
-    (void)settings_home();
-  }
+  void SetUp() override { (void)settings_home(); }
   void TearDown() override { window_.reset(); }
 
   ts::driver_test::ui::MainWindow& make_window(const std::wstring& library) {

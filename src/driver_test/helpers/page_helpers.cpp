@@ -74,11 +74,16 @@ FfdVersion FfdVersion::from_code(unsigned value) {
 
 FfdVersion FfdVersion::from_driver_version(int version) {
   switch (version) {
-    case 100: return FfdVersion(1);
-    case 105: return FfdVersion(2);
-    case 110: return FfdVersion(3);
-    case 120: return FfdVersion(4);
-    default: return FfdVersion(0);
+    case 100:
+      return FfdVersion(1);
+    case 105:
+      return FfdVersion(2);
+    case 110:
+      return FfdVersion(3);
+    case 120:
+      return FfdVersion(4);
+    default:
+      return FfdVersion(0);
   }
 }
 

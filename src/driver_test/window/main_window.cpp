@@ -37,8 +37,8 @@ void MainWindow::init_gui() {
   const auto icon = [&style](QPushButton* button, QStyle::StandardPixmap pixmap) {
     button->setIcon(style.standardIcon(pixmap));
   };
-  for (QPushButton* button :
-       {ui->btnUpdateGetPath, ui->btnGetPathPrintPicture, ui->btnGetPathLoadPicture, ui->btnJsonOpen, ui->btnScriptOpen})
+  for (QPushButton* button : {ui->btnUpdateGetPath, ui->btnGetPathPrintPicture, ui->btnGetPathLoadPicture,
+                              ui->btnJsonOpen, ui->btnScriptOpen})
     icon(button, QStyle::SP_DialogOpenButton);
   icon(ui->btnAddLineInTagsValue, QStyle::SP_DialogOkButton);
   icon(ui->btnDeleteLineInTagsValue, QStyle::SP_DialogCloseButton);
@@ -172,7 +172,8 @@ void MainWindow::disabled_in_version() { apply_ffd_enabling(ffd_version_code_); 
 void MainWindow::apply_ffd_enabling(std::uint8_t code) {
   if (code != 3 && code != 4) return;
   const bool ffd_1_2 = code == 4;
-  for (QWidget* widget : {static_cast<QWidget*>(ui->btnReceiptAgentData), static_cast<QWidget*>(ui->btnReceiptSupplierData)})
+  for (QWidget* widget :
+       {static_cast<QWidget*>(ui->btnReceiptAgentData), static_cast<QWidget*>(ui->btnReceiptSupplierData)})
     widget->setEnabled(!ffd_1_2);
   for (QWidget* widget : {static_cast<QWidget*>(ui->btnMarkPage), static_cast<QWidget*>(ui->btnReceiptIndustry),
                           static_cast<QWidget*>(ui->btnOperationsRequisit), static_cast<QWidget*>(ui->label_32),

@@ -160,8 +160,8 @@ int MainWindow::async_func(command_type command, bool show_status) {
 
 int MainWindow::async_func(command_type command, int file_type, const wchar_t* path) {
   const ts::driver::scope_timer timer("MainWindow::async_func");
-  return run_on_pool([this, command, file_type, path] { return dispatch_file_command(command, file_type, path); },
-                     true, true);
+  return run_on_pool([this, command, file_type, path] { return dispatch_file_command(command, file_type, path); }, true,
+                     true);
 }
 
 void MainWindow::show_busy(bool show_status) {

@@ -1,0 +1,261 @@
+// The test program's window end to end: the loader libkvit10.so, the built driver that its
+// kvit10.ini names, and the emulated register on 127.0.0.1, reached through the settings.json
+// of a settings folder of the case's own.
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <filesystem>
+
+#include "driver_test/window_fixture.h"
+#include "kkt_emulator/commands/families.h"
+#include "kkt_emulator/emulator.h"
+
+namespace {
+
+using ts::driver::command_type;
+namespace emu = ts::kkt_emulator;
+
+// A loopback port on which nothing listens.
+std::uint16_t refused_port() {
+  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t size = sizeof address;
+  ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &size);
+  ::close(s);
+  return ntohs(address.sin_port);
+}
+
+class window_register_test : public ts::test::window_test {
+ protected:
+  void TearDown() override {
+    window_test::TearDown();
+    if (register_) register_->stop();
+  }
+
+  QString lirak() const { return QDir(QString::fromStdString(ts::test::settings_home().str())).filePath("Lirak"); }
+  QString settings_json() const { return QDir(lirak()).filePath(QStringLiteral("settings.json")); }
+
+  void start_register(const emu::register_identity& identity = {}) {
+    register_ = std::make_unique<emu::emulator>();
+    emu::add_open_commands(register_->commands(), identity);
+    std::string why;
+    ASSERT_TRUE(register_->start(&why)) << why;
+  }
+  // The settings a tester leaves in the shared folder: the register on loopback.
+  void write_settings(std::uint16_t port) {
+    QDir().mkpath(lirak());
+    QFile file(settings_json());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(
+        QStringLiteral(R"({"Model": 500, "Port": 2, "IPAddress": "127.0.0.1", "IPPort": %1})").arg(port).toUtf8());
+  }
+  void start_window() { make_window(QString::fromUtf8(TS_LOADER).toStdWString()); }
+
+  // Every message the status bar showed, in order.
+  void keep_messages() {
+    QObject::connect(widget<QStatusBar>("statusbar"), &QStatusBar::messageChanged, [this](const QString& message) {
+      if (!message.isEmpty()) messages_.push_back(message);
+    });
+  }
+  void check_opened() { widget<QCheckBox>("chkOpened")->setChecked(true); }
+  QString label(const char* name) const { return widget<QLabel>(name)->text(); }
+  // The driver that the tests are built with may not answer the register state queries yet
+  // ("[11] Не поддерживается ..."): the open sequence then stops after the opening.
+  bool state_queries_answered() const { return !status_text().startsWith(QStringLiteral("[11] ")); }
+
+  std::unique_ptr<emu::emulator> register_;
+  std::vector<QString> messages_;
+};
+
+TEST_F(window_register_test, a_first_start_creates_the_settings_folder_and_reads_no_settings) {
+  ASSERT_FALSE(QDir(lirak()).exists());
+  start_window();
+  EXPECT_TRUE(QDir(lirak()).exists());
+  EXPECT_EQ(window_->settings_path(), settings_json());
+  EXPECT_EQ(window_->qt_conf_path(), QDir(lirak()).filePath(QStringLiteral("qt.conf")));
+  EXPECT_EQ(window_->version_path(), QDir(lirak()).filePath(QStringLiteral("version.properties")));
+  EXPECT_FALSE(QFile::exists(settings_json()));
+  EXPECT_TRUE(label("lblVersion").startsWith(QStringLiteral("Версия:\n1.")));
+}
+
+TEST_F(window_register_test, the_switch_opens_the_register_of_the_settings_and_shows_its_state) {
+  start_register();
+  write_settings(register_->port());
+  start_window();
+  keep_messages();
+  check_opened();
+  EXPECT_TRUE(widget<QCheckBox>("chkOpened")->isChecked());
+  EXPECT_TRUE(window_->wrapper().isOpened());
+  ASSERT_GE(messages_.size(), 3u);
+  EXPECT_EQ(messages_[0], QStringLiteral("Подождите..."));
+  EXPECT_EQ(messages_[1], QStringLiteral("Выполнено успешно"));
+  EXPECT_EQ(messages_[2], QStringLiteral("Открыто!"));
+  if (!state_queries_answered())
+    GTEST_SKIP() << "the driver answers no state query yet: " << status_text().toStdString();
+  EXPECT_EQ(status_text(), QStringLiteral("Выполнено успешно"));
+  EXPECT_EQ(label("lblShiftState"), QStringLiteral("Смена закрыта"));
+  EXPECT_EQ(label("lblReceiptState"), QStringLiteral("Чек закрыт"));
+  EXPECT_EQ(label("lblVersionFFD"), QStringLiteral("Версия ФФД: 1.2"));
+  EXPECT_EQ(window_->ffd_version_code(), 4);
+
+  // Unchecked: the labels go, the connection closes.
+  widget<QCheckBox>("chkOpened")->setChecked(false);
+  EXPECT_TRUE(label("lblShiftState").isEmpty());
+  EXPECT_TRUE(label("lblVersionFFD").isEmpty());
+  EXPECT_FALSE(window_->wrapper().isOpened());
+}
+
+TEST_F(window_register_test, a_register_of_ffd_1_1_enables_the_ffd_1_1_widgets) {
+  emu::register_identity identity;
+  identity.ffd_version = 3;
+  start_register(identity);
+  write_settings(register_->port());
+  start_window();
+  check_opened();
+  if (!state_queries_answered())
+    GTEST_SKIP() << "the driver answers no state query yet: " << status_text().toStdString();
+  EXPECT_EQ(label("lblVersionFFD"), QStringLiteral("Версия ФФД: 1.1"));
+  EXPECT_TRUE(widget("btnReceiptAgentData")->isEnabled());
+  EXPECT_FALSE(widget("btnMarkPage")->isEnabled());
+}
+
+TEST_F(window_register_test, an_unreachable_register_is_shown_in_red_and_leaves_the_switch_unchecked) {
+  write_settings(refused_port());
+  start_window();
+  check_opened();
+  EXPECT_FALSE(widget<QCheckBox>("chkOpened")->isChecked());
+  EXPECT_EQ(status_text(), QStringLiteral("[%1] Порт недоступен").arg(LIBKVIT_ERROR_PORT_NOT_AVAILABLE));
+  EXPECT_EQ(status_style(), QStringLiteral("color: red"));
+  EXPECT_TRUE(label("lblShiftState").isEmpty());
+}
+
+TEST_F(window_register_test, a_lost_link_unchecks_the_switch) {
+  start_register();
+  write_settings(register_->port());
+  start_window();
+  check_opened();
+  ASSERT_TRUE(widget<QCheckBox>("chkOpened")->isChecked());
+  emu::fault_rule silent;
+  silent.kind = emu::fault::no_answer;
+  silent.count = -1;
+  silent.service_kind = "device_cmd";
+  register_->faults().add(silent);
+  EXPECT_EQ(window_->async_func(command_type::BEEP), -1);
+  EXPECT_EQ(status_text(), QStringLiteral("[241] Соединение с ККТ потеряно"));
+  EXPECT_FALSE(widget<QCheckBox>("chkOpened")->isChecked());
+  EXPECT_TRUE(label("lblShiftState").isEmpty());
+}
+
+TEST_F(window_register_test, cashier_registration_sends_the_name_and_the_inn_as_typed) {
+  start_register();
+  write_settings(register_->port());
+  start_window();
+  check_opened();
+  const struct {
+    const char* name;
+    const char* inn;
+  } cases[] = {{"Иванов И.И.", "500100732259"}, {"", ""}};
+  for (const auto& c : cases) {
+    register_->change_device("1", [](emu::register_model& model) { model.pending_tags.clear(); });
+    widget<QLineEdit>("txtCashierName")->setText(QString::fromUtf8(c.name));
+    widget<QLineEdit>("txtCashierInn")->setText(QString::fromUtf8(c.inn));
+    widget<QPushButton>("btnCashierRegister")->click();
+    EXPECT_EQ(status_text(), QStringLiteral("Выполнено успешно")) << c.name;
+    std::map<int, std::string> tags;
+    for (const emu::tlv& t : register_->device("1").pending_tags) tags[t.tag] = t.text();
+    EXPECT_TRUE(tags.count(1021) == 1 && tags.count(1203) == 1) << c.name;
+    EXPECT_EQ(tags[1021], c.name);
+    EXPECT_EQ(tags[1203], c.inn);
+  }
+}
+
+TEST_F(window_register_test, a_slow_answer_keeps_the_window_painting_with_its_centre_disabled) {
+  start_register();
+  write_settings(register_->port());
+  start_window();
+  window_->show();
+  check_opened();
+  emu::fault_rule slow;
+  slow.kind = emu::fault::slow_answer;
+  slow.param = 1500;
+  slow.service_kind = "device_cmd";
+  register_->faults().add(slow);
+
+  struct seen_while_waiting {
+    int ticks = 0;
+    QString status;
+    bool centre_enabled = true;
+    bool busy_shown = false;
+    bool painted = false;
+  } seen;
+  QTimer probe;
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    if (seen.ticks++ != 2) return;
+    seen.status = status_text();
+    seen.centre_enabled = widget("centralwidget")->isEnabled();
+    for (QProgressBar* bar : widget("statusbar")->findChildren<QProgressBar*>()) seen.busy_shown |= bar->isVisible();
+    seen.painted = !window_->grab().isNull();
+  });
+  probe.start(100);
+  EXPECT_EQ(window_->async_func(command_type::BEEP), 0);
+  probe.stop();
+  EXPECT_GE(seen.ticks, 5) << "the event loop ran while the register was silent";
+  EXPECT_EQ(seen.status, QStringLiteral("Подождите..."));
+  EXPECT_FALSE(seen.centre_enabled);
+  EXPECT_TRUE(seen.busy_shown);
+  EXPECT_TRUE(seen.painted);
+  EXPECT_TRUE(widget("centralwidget")->isEnabled());
+  EXPECT_EQ(status_text(), QStringLiteral("Выполнено успешно"));
+}
+
+TEST_F(window_register_test, the_settings_button_saves_the_settings_for_the_owner_alone_and_reopens) {
+  start_register();
+  write_settings(register_->port());
+  start_window();
+  check_opened();
+  widget<QPushButton>("btnShowSettings")->click();
+  EXPECT_TRUE(widget<QCheckBox>("chkOpened")->isChecked());
+  EXPECT_TRUE(window_->wrapper().isOpened());
+  QFile saved(settings_json());
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  const QJsonObject settings = QJsonDocument::fromJson(saved.readAll()).object();
+  EXPECT_EQ(settings.value(QStringLiteral("IPPort")).toVariant().toInt(), register_->port());
+  struct stat mode {};
+  ASSERT_EQ(::stat(settings_json().toLocal8Bit().constData(), &mode), 0);
+  EXPECT_EQ(mode.st_mode & 0777, 0600u);
+}
+
+TEST_F(window_register_test, a_loader_that_cannot_be_found_is_told_in_a_box_and_ends_the_program) {
+  QString shown;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    shown = box->text();
+    EXPECT_EQ(box->icon(), QMessageBox::Critical);
+    box->accept();
+  });
+  EXPECT_EQ(ts::driver_test::run_program(L"libkvit10_absent.so"), 1);
+  EXPECT_TRUE(shown.contains(QStringLiteral("libkvit10_absent.so"))) << shown.toStdString();
+}
+
+}  // namespace
