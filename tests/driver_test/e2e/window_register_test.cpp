@@ -12,16 +12,20 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
 #include <filesystem>
+#include <set>
 
 #include "driver_test/window_fixture.h"
 #include "kkt_emulator/commands/families.h"
@@ -243,6 +247,32 @@ TEST_F(window_register_test, the_settings_button_saves_the_settings_for_the_owne
   struct stat mode {};
   ASSERT_EQ(::stat(settings_json().toLocal8Bit().constData(), &mode), 0);
   EXPECT_EQ(mode.st_mode & 0777, 0600u);
+}
+
+// The window as a tester sees it, opened on the register: drawn at its size on the platform the
+// case runs on (offscreen under ctest, a real X server under xvfb-run). TS_SCREENSHOTS names a
+// folder to keep the picture in.
+TEST_F(window_register_test, the_opened_window_draws_at_its_size) {
+  start_register();
+  write_settings(register_->port());
+  start_window();
+  window_->setStyleSheet(QStringLiteral("font-size:13px;"));
+  window_->show();
+  check_opened();
+  QApplication::processEvents();
+  const QPixmap picture = window_->grab();
+  EXPECT_EQ(picture.size(), QSize(1300, 800) * picture.devicePixelRatio());
+  const QImage image = picture.toImage();
+  // Not a blank picture: the frame, the buttons and the texts differ from the background.
+  std::set<QRgb> colours;
+  for (int y = 0; y < image.height(); y += 7)
+    for (int x = 0; x < image.width(); x += 7) colours.insert(image.pixel(x, y));
+  EXPECT_GT(colours.size(), 3u);
+  const QString folder = qEnvironmentVariable("TS_SCREENSHOTS");
+  if (!folder.isEmpty()) {
+    EXPECT_TRUE(
+        picture.save(QDir(folder).filePath(QStringLiteral("driver_test_%1.png").arg(QGuiApplication::platformName()))));
+  }
 }
 
 TEST_F(window_register_test, a_loader_that_cannot_be_found_is_told_in_a_box_and_ends_the_program) {
