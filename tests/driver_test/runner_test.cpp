@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QTest>
 #include <sstream>
 
 #include "fake_core/fake_core_control.h"
@@ -54,6 +55,19 @@ TEST_F(runner_test, the_status_bar_tells_the_outcome) {
     EXPECT_TRUE(widget("centralwidget")->isEnabled()) << c.name;
     EXPECT_EQ(core_.calls("libkvit_beep").size(), ++beeps) << c.name;
   }
+}
+
+TEST_F(runner_test, a_success_clears_itself_after_five_seconds_and_a_failure_stays) {
+  ASSERT_TRUE(core_.script("on libkvit_beep result 0"));
+  ASSERT_TRUE(core_.script("on libkvit_beep result -1 error 5 \"Нет бумаги\""));
+  ASSERT_EQ(window_->async_func(command_type::BEEP), 0);
+  QTest::qWait(4500);
+  EXPECT_EQ(status_text(), QStringLiteral("Выполнено успешно"));
+  QTest::qWait(1000);
+  EXPECT_TRUE(status_text().isEmpty());
+  ASSERT_EQ(window_->async_func(command_type::BEEP), -1);
+  QTest::qWait(5500);
+  EXPECT_EQ(status_text(), QStringLiteral("[5] Нет бумаги"));
 }
 
 TEST_F(runner_test, a_command_the_program_does_not_run_fails_and_calls_nothing) {

@@ -237,7 +237,14 @@ TEST_F(window_register_test, the_settings_button_saves_the_settings_for_the_owne
   write_settings(register_->port());
   start_window();
   check_opened();
+  // The driver's own dialog, once it shows one, is closed as a tester would close it.
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [] {
+    if (QWidget* dialog = QApplication::activeModalWidget()) dialog->close();
+  });
+  closer.start(100);
   widget<QPushButton>("btnShowSettings")->click();
+  closer.stop();
   EXPECT_TRUE(widget<QCheckBox>("chkOpened")->isChecked());
   EXPECT_TRUE(window_->wrapper().isOpened());
   QFile saved(settings_json());

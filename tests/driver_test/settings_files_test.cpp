@@ -1,0 +1,50 @@
+// The driver's settings file: written whole, only from a JSON object, for its owner alone.
+
+#include "settings/settings_files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "qstring_printer.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+TEST(save_settings_json, replaces_the_file_only_with_a_json_object_and_keeps_it_private) {
+  const ts::test::temp_dir folder;
+  const QString path = QDir(QString::fromStdString(folder.str())).filePath(QStringLiteral("settings.json"));
+  const QByteArray kept = R"({"IPPort": 5555})";
+  const struct {
+    const char* text;
+    bool written;
+  } cases[] = {
+      {"", false},  // what the driver gives for a handle it does not know
+      {"[]", false}, {"{\"IPPort\": ", false}, {"\"text\"", false}, {R"({"IPPort": 7777, "UserPassword": "30"})", true},
+  };
+  for (const auto& c : cases) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(kept);
+    file.close();
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
+
+    EXPECT_EQ(ts::driver_test::save_settings_json(path, QString::fromUtf8(c.text)), c.written) << c.text;
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), c.written ? QByteArray(c.text) : kept) << c.text;
+    file.close();
+    if (c.written) {
+      struct stat mode {};
+      ASSERT_EQ(::stat(path.toLocal8Bit().constData(), &mode), 0);
+      EXPECT_EQ(mode.st_mode & 0777, 0600u);
+    }
+  }
+}
+
+TEST(save_settings_json, a_folder_that_cannot_be_written_leaves_nothing_behind) {
+  EXPECT_FALSE(ts::driver_test::save_settings_json(QStringLiteral("/proc/no/settings.json"), QStringLiteral("{}")));
+}
+
+}  // namespace
