@@ -19,17 +19,9 @@
 
 namespace ts::test {
 
-// The settings folder is read once per process by the driver: one folder for every case.
-inline const temp_dir& settings_home() {
-  static const temp_dir folder;
-  static const bool named = ::setenv("XDG_CONFIG_HOME", folder.str().c_str(), 1) == 0;
-  (void)named;
-  return folder;
-}
-
 class window_test : public ::testing::Test {
  protected:
-  void SetUp() override { (void)settings_home(); }
+  void SetUp() override { (void)process_config_home(); }
   void TearDown() override { window_.reset(); }
 
   ts::driver_test::ui::MainWindow& make_window(const std::wstring& library) {

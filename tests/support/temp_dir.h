@@ -48,4 +48,13 @@ inline std::vector<std::string> read_lines(const std::filesystem::path& path) {
   return lines;
 }
 
+// The settings folder of the whole process, named by XDG_CONFIG_HOME on the first call: the
+// driver reads its settings folder once per process.
+inline const temp_dir& process_config_home() {
+  static const temp_dir folder;
+  static const bool named = ::setenv("XDG_CONFIG_HOME", folder.str().c_str(), 1) == 0;
+  (void)named;
+  return folder;
+}
+
 }  // namespace ts::test

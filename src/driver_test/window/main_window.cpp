@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QRegExpValidator>
 #include <QStatusBar>
-#include <QTextStream>
 #include <QTimer>
 
 #include "helpers/page_helpers.h"
@@ -24,7 +23,7 @@ MainWindow::MainWindow(QWidget* parent, const std::wstring& library)
   init_paths();
   QFile settings(settings_path_);
   if (settings.open(QIODevice::ReadOnly | QIODevice::Text)) {
-    const QString text = QTextStream(&settings).readAll();
+    const QString text = QString::fromUtf8(settings.readAll());
     settings.close();
     kvit.setSettings(text.toStdWString());
   }

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "libkvit.h"
+#include "support/loopback.h"
 #include "support/temp_dir.h"
 #include "support/threads.h"
 
@@ -61,18 +62,7 @@ std::string error_description(libkvit_handle handle) {
   return narrow(text);
 }
 
-// A loopback port on which nothing listens.
-std::uint16_t refused_port() {
-  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t size = sizeof address;
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &size);
-  ::close(s);
-  return ntohs(address.sin_port);
-}
+using ts::test::refused_port;
 
 // The emulator program, started with the given arguments and ended by its pid.
 class emulator_process {

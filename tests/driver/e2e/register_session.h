@@ -20,17 +20,9 @@ namespace ts::test {
 inline std::wstring wide(const std::string& utf8) { return QString::fromStdString(utf8).toStdWString(); }
 inline std::string narrow(const std::wstring& text) { return QString::fromStdWString(text).toStdString(); }
 
-// The driver reads its settings folder once per process: one folder for every case.
-inline const temp_dir& session_settings_folder() {
-  static const temp_dir folder;
-  static const bool named = ::setenv("XDG_CONFIG_HOME", folder.str().c_str(), 1) == 0;
-  (void)named;
-  return folder;
-}
-
 class register_session : public ::testing::Test {
  protected:
-  void SetUp() override { (void)session_settings_folder(); }
+  void SetUp() override { (void)process_config_home(); }
   void TearDown() override { close_handle(); }
 
   // Starts the register (with an old firmware when asked) and opens a handle on it.

@@ -2,12 +2,8 @@
 // kvit10.ini names, and the emulated register on 127.0.0.1, reached through the settings.json
 // of a settings folder of the case's own.
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <QCheckBox>
 #include <QDir>
@@ -30,24 +26,14 @@
 #include "driver_test/window_fixture.h"
 #include "kkt_emulator/commands/families.h"
 #include "kkt_emulator/emulator.h"
+#include "support/loopback.h"
 
 namespace {
 
 using ts::driver::command_type;
 namespace emu = ts::kkt_emulator;
 
-// A loopback port on which nothing listens.
-std::uint16_t refused_port() {
-  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t size = sizeof address;
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &size);
-  ::close(s);
-  return ntohs(address.sin_port);
-}
+using ts::test::refused_port;
 
 class window_register_test : public ts::test::window_test {
  protected:
@@ -56,7 +42,7 @@ class window_register_test : public ts::test::window_test {
     if (register_) register_->stop();
   }
 
-  QString lirak() const { return QDir(QString::fromStdString(ts::test::settings_home().str())).filePath("Lirak"); }
+  QString lirak() const { return QDir(QString::fromStdString(ts::test::process_config_home().str())).filePath("Lirak"); }
   QString settings_json() const { return QDir(lirak()).filePath(QStringLiteral("settings.json")); }
 
   void start_register(const emu::register_identity& identity = {}) {
