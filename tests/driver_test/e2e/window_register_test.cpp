@@ -42,7 +42,9 @@ class window_register_test : public ts::test::window_test {
     if (register_) register_->stop();
   }
 
-  QString lirak() const { return QDir(QString::fromStdString(ts::test::process_config_home().str())).filePath("Lirak"); }
+  QString lirak() const {
+    return QDir(QString::fromStdString(ts::test::process_config_home().str())).filePath("Lirak");
+  }
   QString settings_json() const { return QDir(lirak()).filePath(QStringLiteral("settings.json")); }
 
   void start_register(const emu::register_identity& identity = {}) {
