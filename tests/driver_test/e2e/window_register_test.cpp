@@ -70,6 +70,22 @@ class window_register_test : public ts::test::window_test {
     });
   }
   void check_opened() { widget<QCheckBox>("chkOpened")->setChecked(true); }
+  // The register started, the settings naming it, the window started on them and switched on.
+  void open_window_on_register(const emu::register_identity& identity = {}) {
+    start_register(identity);
+    write_settings(register_->port());
+    start_window();
+    check_opened();
+  }
+  // A fault of the register's answers to the driver's commands.
+  void arm_fault(emu::fault kind, int param, int count) {
+    emu::fault_rule rule;
+    rule.kind = kind;
+    rule.param = param;
+    rule.count = count;
+    rule.service_kind = "device_cmd";
+    register_->faults().add(rule);
+  }
   QString label(const char* name) const { return widget<QLabel>(name)->text(); }
   // The driver that the tests are built with may not answer the register state queries yet
   // ("[11] Не поддерживается ..."): the open sequence then stops after the opening.
@@ -120,10 +136,7 @@ TEST_F(window_register_test, the_switch_opens_the_register_of_the_settings_and_s
 TEST_F(window_register_test, a_register_of_ffd_1_1_enables_the_ffd_1_1_widgets) {
   emu::register_identity identity;
   identity.ffd_version = 3;
-  start_register(identity);
-  write_settings(register_->port());
-  start_window();
-  check_opened();
+  open_window_on_register(identity);
   if (!state_queries_answered())
     GTEST_SKIP() << "the driver answers no state query yet: " << status_text().toStdString();
   EXPECT_EQ(label("lblVersionFFD"), QStringLiteral("Версия ФФД: 1.1"));
@@ -142,16 +155,9 @@ TEST_F(window_register_test, an_unreachable_register_is_shown_in_red_and_leaves_
 }
 
 TEST_F(window_register_test, a_lost_link_unchecks_the_switch) {
-  start_register();
-  write_settings(register_->port());
-  start_window();
-  check_opened();
+  open_window_on_register();
   ASSERT_TRUE(widget<QCheckBox>("chkOpened")->isChecked());
-  emu::fault_rule silent;
-  silent.kind = emu::fault::no_answer;
-  silent.count = -1;
-  silent.service_kind = "device_cmd";
-  register_->faults().add(silent);
+  arm_fault(emu::fault::no_answer, 0, -1);
   EXPECT_EQ(window_->async_func(command_type::BEEP), -1);
   EXPECT_EQ(status_text(), QStringLiteral("[241] Соединение с ККТ потеряно"));
   EXPECT_FALSE(widget<QCheckBox>("chkOpened")->isChecked());
@@ -159,10 +165,7 @@ TEST_F(window_register_test, a_lost_link_unchecks_the_switch) {
 }
 
 TEST_F(window_register_test, cashier_registration_sends_the_name_and_the_inn_as_typed) {
-  start_register();
-  write_settings(register_->port());
-  start_window();
-  check_opened();
+  open_window_on_register();
   const struct {
     const char* name;
     const char* inn;
@@ -187,11 +190,7 @@ TEST_F(window_register_test, a_slow_answer_keeps_the_window_painting_with_its_ce
   start_window();
   window_->show();
   check_opened();
-  emu::fault_rule slow;
-  slow.kind = emu::fault::slow_answer;
-  slow.param = 1500;
-  slow.service_kind = "device_cmd";
-  register_->faults().add(slow);
+  arm_fault(emu::fault::slow_answer, 1500, 1);
 
   struct seen_while_waiting {
     int ticks = 0;
@@ -221,10 +220,7 @@ TEST_F(window_register_test, a_slow_answer_keeps_the_window_painting_with_its_ce
 }
 
 TEST_F(window_register_test, the_settings_button_saves_the_settings_for_the_owner_alone_and_reopens) {
-  start_register();
-  write_settings(register_->port());
-  start_window();
-  check_opened();
+  open_window_on_register();
   // The driver's own dialog, once it shows one, is closed as a tester would close it.
   QTimer closer;
   QObject::connect(&closer, &QTimer::timeout, [] {
