@@ -89,8 +89,6 @@ class window_register_test : public ts::test::window_test {
   QString label(const char* name) const { return widget<QLabel>(name)->text(); }
   // The driver that the tests are built with may not answer the register state queries yet
   // ("[11] Не поддерживается ..."): the open sequence then stops after the opening.
-  bool state_queries_answered() const { return !status_text().startsWith(QStringLiteral("[11] ")); }
-
   std::unique_ptr<emu::emulator> register_;
   std::vector<QString> messages_;
 };
@@ -118,8 +116,6 @@ TEST_F(window_register_test, the_switch_opens_the_register_of_the_settings_and_s
   EXPECT_EQ(messages_[0], QStringLiteral("Подождите..."));
   EXPECT_EQ(messages_[1], QStringLiteral("Выполнено успешно"));
   EXPECT_EQ(messages_[2], QStringLiteral("Открыто!"));
-  if (!state_queries_answered())
-    GTEST_SKIP() << "the driver answers no state query yet: " << status_text().toStdString();
   EXPECT_EQ(status_text(), QStringLiteral("Выполнено успешно"));
   EXPECT_EQ(label("lblShiftState"), QStringLiteral("Смена закрыта"));
   EXPECT_EQ(label("lblReceiptState"), QStringLiteral("Чек закрыт"));
@@ -137,8 +133,7 @@ TEST_F(window_register_test, a_register_of_ffd_1_1_enables_the_ffd_1_1_widgets) 
   emu::register_identity identity;
   identity.ffd_version = 3;
   open_window_on_register(identity);
-  if (!state_queries_answered())
-    GTEST_SKIP() << "the driver answers no state query yet: " << status_text().toStdString();
+  EXPECT_EQ(status_text(), QStringLiteral("Выполнено успешно"));
   EXPECT_EQ(label("lblVersionFFD"), QStringLiteral("Версия ФФД: 1.1"));
   EXPECT_TRUE(widget("btnReceiptAgentData")->isEnabled());
   EXPECT_FALSE(widget("btnMarkPage")->isEnabled());

@@ -27,7 +27,7 @@ void add_receipt_commands(command_table& table);
 void add_report_commands(command_table& table);
 // Text, barcodes, cuts, drawer, beeper, rasters and the picture memory.
 void add_printing_commands(command_table& table);
-// Registration, re-registration, FN replacement and the closing of the FN archive; the FFD versions.
+// Registration, re-registration, FN replacement and the closing of the FN archive.
 void add_fn_operation_commands(command_table& table);
 // The FN archive read back TLV by TLV, the registration tags and the counters per receipt type.
 void add_archive_commands(command_table& table);

@@ -92,16 +92,6 @@ bytes close_archive(register_model& m, const bytes& request) {
 void add_fn_operation_commands(command_table& table) {
   table.add({0xA6}, fn_operation);
   table.add({0xA7}, close_archive);
-  // 91 36 00 00: the FFD versions of the register, the FN and the registration, then the
-  // highest ones of the register and the FN and the register's lowest.
-  table.add({0x91, 0x36}, [](register_model& m, const bytes& request) {
-    if (request.size() != 4) return error_answer(err::invalid_length);
-    const fn_registration* current = m.registrations.current();
-    const tlv* ffd = current != nullptr ? current->tag(1209) : nullptr;
-    const std::uint8_t registered = ffd != nullptr ? static_cast<std::uint8_t>(ffd->number()) : 0;
-    return success_answer({ffd_1_2, m.registrations.fn_max_ffd, registered, 0x00, 0x00, 0x00, bcd_byte(ffd_1_2),
-                           bcd_byte(m.registrations.fn_max_ffd), bcd_byte(2)});
-  });
 }
 
 }  // namespace ts::kkt_emulator

@@ -1,8 +1,10 @@
 // The commands a driver sends while it opens a register: the login with its password check and
 // the reads of the OFD channel setting (commands/settings.cpp), the FN serial number, the FFD versions and the firmware
-// version, all answered from the register's identity.
+// version, all answered from the register's identity; the FFD versions in use (91 36) too, while
+// the FN holds no registration.
 #include "kkt_emulator/commands/families.h"
 #include "kkt_emulator/commands/wire.h"
+#include "kkt_emulator/model/register_errors.h"
 
 namespace ts::kkt_emulator {
 
@@ -34,6 +36,17 @@ void add_open_commands(command_table& table, const register_identity& identity) 
   // FFD versions: a marker, the FFD 1.2 flag, the version code in use and the newest one known.
   table.add({0xA4, 0x3A}, [identity](register_model&, const bytes&) {
     return bytes{0x00, identity.ffd_1_2_flag, identity.ffd_version, identity.ffd_version};
+  });
+  // 91 36 00 00: the FFD versions of the register, the FN and the one in use, then the highest
+  // ones of the register and the FN and the register's lowest. The one in use is the last
+  // registration's; a register whose FN holds none works by the version it tells at the open.
+  table.add({0x91, 0x36}, [identity](register_model& m, const bytes& request) {
+    if (request.size() != 4) return error_answer(register_error::invalid_length);
+    const fn_registration* current = m.registrations.current();
+    const tlv* ffd = current != nullptr ? current->tag(1209) : nullptr;
+    const std::uint8_t in_use = ffd != nullptr ? static_cast<std::uint8_t>(ffd->number()) : identity.ffd_version;
+    return success_answer({ffd_1_2, m.registrations.fn_max_ffd, in_use, 0x00, 0x00, 0x00, bcd_byte(ffd_1_2),
+                           bcd_byte(m.registrations.fn_max_ffd), bcd_byte(2)});
   });
   // Firmware version: major and minor as one BCD byte each, the build as two BCD bytes.
   table.add({0x9D}, [identity](register_model&, const bytes&) {
