@@ -44,6 +44,8 @@ TEST(emulator_settings, each_cell_takes_what_fits_its_form_and_answers_it) {
     EXPECT_EQ(to_hex(table.answer(m, hex(c.read))), to_hex(hex(c.read_answer)));
   }
   EXPECT_EQ(m.line.characters_per_line, 0x40);
+  EXPECT_EQ(to_hex(table.answer(m, hex("46 02 00 01 57"))), to_hex(hex("00 00 00 00 00 00 00 00")))
+      << "the hardware address is six bytes";
   bytes long_name = hex("50 03 00 01 02");
   long_name.resize(long_name.size() + 49, 0x41);
   EXPECT_EQ(to_hex(table.answer(m, long_name)), to_hex(hex("55 F2"))) << "a name of 49 characters";

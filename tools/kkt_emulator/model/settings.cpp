@@ -1,5 +1,6 @@
 #include "kkt_emulator/model/settings.h"
 
+#include <cctype>
 #include <string>
 
 #include "dictionary/device_setting_info.h"
@@ -58,6 +59,22 @@ bytes address_of(const std::string& text) {
   return value;
 }
 
+// A raw cell whose first value is written as hexadecimal pairs ("00:1A:…") of its width.
+bool hardware_address_of(const info& d, bytes& value) {
+  const std::string& text = d.default_value;
+  if (d.format != info::raw_format || d.size <= 0 || text.size() != static_cast<std::size_t>(d.size) * 3 - 1)
+    return false;
+  value.clear();
+  for (std::size_t at = 0; at < text.size(); at += 3) {
+    if (at + 2 < text.size() && text[at + 2] != ':') return false;
+    if (!std::isxdigit(static_cast<unsigned char>(text[at])) ||
+        !std::isxdigit(static_cast<unsigned char>(text[at + 1])))
+      return false;
+    value.push_back(static_cast<std::uint8_t>(std::stoul(text.substr(at, 2), nullptr, 16)));
+  }
+  return true;
+}
+
 setting_cell first_cell(const info& d) {
   setting_cell cell;
   cell.width = static_cast<std::size_t>(d.size);
@@ -72,6 +89,11 @@ setting_cell first_cell(const info& d) {
   } else if (d.format == info::raw_format && d.size == 4) {
     cell.kind = setting_cell::form::address;
     cell.value = address_of(d.default_value);
+  } else if (bytes hardware; hardware_address_of(d, hardware)) {
+    // The Ethernet hardware address starts as its six bytes, as the data query reads it; like any
+    // raw cell it takes up to its width.
+    cell.kind = setting_cell::form::text;
+    cell.value = std::move(hardware);
   } else {
     cell.kind = d.editor == info::raw_text_line_editor ? setting_cell::form::cliche : setting_cell::form::text;
     cell.value = alternative_text(d.default_value);
