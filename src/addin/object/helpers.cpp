@@ -118,7 +118,7 @@ void LirakTesselDOX::loggingParseErrors(const std::string&, const pugi::xml_docu
   logger("Error offset: " + std::to_string(result.offset));
 }
 
-int LirakTesselDOX::set_cashier_and_place(const pugi::xml_document& document) {
+int LirakTesselDOX::set_cashier_and_place(const pugi::xml_document& document, bool stop_on_failed_login) {
   const pugi::xml_node parameters = document.child("InputParameters").first_child();
   int login = 0;
   if (const pugi::xml_attribute cashier = parameters.attribute("CashierName")) {
@@ -126,6 +126,7 @@ int LirakTesselDOX::set_cashier_and_place(const pugi::xml_document& document) {
     if (const pugi::xml_attribute inn = parameters.attribute("CashierINN"))
       kvit_for_xdo->setParam(1203, Protocol::Kvit::wstr(inn.value()));
     login = kvit_for_xdo->operatorLogin();
+    if (login != 0 && stop_on_failed_login) return login;
   }
   if (const pugi::xml_attribute address = parameters.attribute("SaleAddress"))
     kvit_for_xdo->setParam(1009, Protocol::Kvit::wstr(address.value()));

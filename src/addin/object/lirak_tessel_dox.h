@@ -6,6 +6,7 @@
 
 #include <spdlog/logger.h>
 
+#include <chrono>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -15,6 +16,7 @@
 
 #include "component/component.h"
 #include "log/log_location.h"
+#include "object/receipt_tags.h"
 #include "wrapper/kvit.h"
 
 // The add-in's own version, reported to 1C.
@@ -90,8 +92,15 @@ class LirakTesselDOX : public Component {
   void loggingParseErrors(const std::string& text, const pugi::xml_document& document,
                           const pugi::xml_parse_result& result);
   // Sets the cashier (and logs in) and the place of settlement of an InputParameters
-  // document; the login's result, 0 when there is no cashier.
-  int set_cashier_and_place(const pugi::xml_document& document);
+  // document; the login's result, 0 when there is no cashier. A failed login stops the block
+  // before the place unless `stop_on_failed_login` is false.
+  int set_cashier_and_place(const pugi::xml_document& document, bool stop_on_failed_login = true);
+
+  // The decoded marking code of a Base64 text; false when the text is cut by a character other
+  // than padding or white space, or decodes to nothing.
+  static bool decode_marking_code(const std::string& text, std::string& code);
+  // The pause between the status queries of a marking check and the time they go on for.
+  void set_marking_wait(std::chrono::milliseconds pause, std::chrono::milliseconds limit);
 
   int connectionCount() const { return device_count; }
   bool driverBound() const { return static_cast<bool>(kvit_for_xdo); }
@@ -102,7 +111,33 @@ class LirakTesselDOX : public Component {
   template <typename Body>
   variant_value guard(const char* name, Body body);
   // A method that the register operations will fill: logged, and false.
+  // A method that the register operations will fill: logged, and false.
   variant_value not_built(const char* name);
+  // The builder of both receipt methods.
+  variant_value createCheck(const variant_value& deviceId, const variant_value& electronically,
+                            const variant_value& document, variant_value& output, bool correction);
+  // Refuses, before anything is sent, a document whose sums, quantities, payments or dates are
+  // no numbers, negative, not finite or impossible (std::invalid_argument).
+  void check_receipt_values(const pugi::xml_node& package);
+  // One FiscalString registered; false when the registration fails.
+  bool register_position(const pugi::xml_node& position, const pugi::xml_node& parameters);
+  // A member tag of a compound tag set from its attribute, and whether the attribute is set.
+  void set_member_tag(const member_tag& member, const pugi::xml_attribute& attribute);
+  static bool wanted(const member_tag& member, const pugi::xml_attribute& attribute);
+  // The compound tag's bytes of `element`'s member tags; empty when none is set, unless `always`.
+  std::vector<unsigned char> tlv_block(const pugi::xml_node& element, const member_tag* members, std::size_t count,
+                                       bool always);
+  void set_block(int tag, const std::vector<unsigned char>& block);
+  // The FN or register query of `type`; a failure logs `failure` (when given) and is false.
+  bool fn_query(int type, const char* failure);
+  bool register_query(int type, const char* failure);
+  // A date-time parameter as the output documents write it.
+  std::string date_text(int id);
+  // Parses an InputParameters document and runs the cashier and place block; a failed parse or
+  // login (logged as `login_failure`) is false.
+  bool cashier_block(const variant_value& input, const char* login_failure);
+  // The DeviceID, the open receipt cancelled and the cashier block of both shift methods.
+  bool shift_head(const char* name, const variant_value& deviceId, const variant_value& input);
   // Sends the pending settings to the driver and applies them; the apply's result.
   int apply_pending_settings();
   // Connects when the register is not open yet; whether the connection is made.
@@ -119,4 +154,14 @@ class LirakTesselDOX : public Component {
   bool m_kmWaitForResult = true;
   int m_kmPlannedStatus = 1;
   int m_kmOnlineResult = 0;
+  // The code of the last request, and what each code's request and check gave: a position
+  // takes its own code's values.
+  struct km_result {
+    int planned_status = 1;
+    int online_result = 0;
+  };
+  std::string m_kmCode;
+  std::map<std::string, km_result> km_results;
+  std::chrono::milliseconds marking_pause{300};
+  std::chrono::milliseconds marking_limit{60000};
 };

@@ -1,0 +1,193 @@
+// Printing without a fiscal receipt and single register requests: text documents, cash in and
+// out, a copy of an FN document, the cash drawer and the receipt line width.
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+#include "codec/base64.h"
+#include "libkvit.h"
+#include "object/method_frame.h"
+#include "object/values.h"
+#include "text/conversions.h"
+
+using addin_values::sum_text;
+
+namespace {
+
+const std::map<std::string, int>& barcode_types() {
+  static const std::map<std::string, int> table = {
+      {"EAN13", LIBKVIT_BT_EAN_13},   {"QR", LIBKVIT_BT_QR},          {"EAN8", LIBKVIT_BT_EAN_8},
+      {"CODE39", LIBKVIT_BT_CODE_39}, {"Code93", LIBKVIT_BT_CODE_93}, {"CODE128", LIBKVIT_BT_CODE_128},
+      {"PDF417", LIBKVIT_BT_PDF417},  {"ITF14", LIBKVIT_BT_ITF_14},
+  };
+  return table;
+}
+
+std::string bytes_text(const std::vector<unsigned char>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+}  // namespace
+
+variant_value LirakTesselDOX::printTextDocument(const variant_value& deviceId, const variant_value& document) {
+  logger("printTextDocument");
+  return guard("printTextDocument", [&]() -> variant_value {
+    const std::string& text = value_as<std::string>(document);
+    logger(text);
+    pugi::xml_document parsed;
+    const pugi::xml_parse_result result = parsed.load_string(text.c_str());
+    if (!check_device_id(deviceId)) return false;
+    if (!result) {
+      loggingParseErrors(text, parsed, result);
+      return false;
+    }
+    bool closing_cut = true;
+    for (const pugi::xml_node position : parsed.child("Document").child("Positions").children()) {
+      const std::string name = position.name();
+      if (name == "TextString") {
+        for (const pugi::xml_attribute attribute : position.attributes()) {
+          const std::string key = attribute.name();
+          if (key == "Text") {
+            kvit_for_xdo->setParam(LIBKVIT_PARAM_TEXT, Protocol::Kvit::wstr(attribute.value()));
+            if (kvit_for_xdo->printText() != 0) {
+              logger("printTextDocument error printText()");
+              return false;
+            }
+          } else if (key == "PaperCutFlag") {
+            closing_cut = false;
+          }
+        }
+      } else if (name == "Barcode") {
+        for (const pugi::xml_attribute attribute : position.attributes()) {
+          const std::string key = attribute.name();
+          if (key == "Type") {
+            const auto type = barcode_types().find(attribute.value());
+            if (type == barcode_types().end())
+              logger(std::string("printTextDocument error printBarcode() not supported type ") + attribute.value());
+            else
+              kvit_for_xdo->setParam(LIBKVIT_PARAM_BARCODE_TYPE, type->second);
+          } else if (key == "ValueBase64") {
+            kvit_for_xdo->setParam(LIBKVIT_PARAM_BARCODE,
+                                   Protocol::Kvit::wstr(bytes_text(base64_decode(attribute.value()))));
+            kvit_for_xdo->setParam(LIBKVIT_PARAM_ALIGNMENT, LIBKVIT_ALIGNMENT_CENTER);
+          } else if (key == "PaperCutFlag") {
+            closing_cut = false;
+          }
+        }
+        if (kvit_for_xdo->printBarcode() != 0) {
+          logger("printTextDocument error printBarcode()");
+          return false;
+        }
+      }
+    }
+    if (closing_cut) {
+      for (int feed = 0; feed < 7; ++feed) {
+        if (kvit_for_xdo->lineFeed() != 0) {
+          logger("printTextDocument error lineFeed()");
+          return false;
+        }
+      }
+      if (kvit_for_xdo->cut() != 0) {
+        logger("printTextDocument error cut()");
+        return false;
+      }
+    }
+    return true;
+  });
+}
+
+variant_value LirakTesselDOX::cashInOutcome(const variant_value& deviceId, const variant_value& input,
+                                            const variant_value& amount) {
+  logger("cashInOutcome");
+  return guard("cashInOutcome", [&]() -> variant_value {
+    // The caller is checked before anything is set, and a cash operation is made only for a
+    // known caller and cashier: a deposit reported as failed would be made again by 1C.
+    if (!check_device_id(deviceId)) {
+      logger("cashInOutcome error operatorLogin()");
+      return false;
+    }
+    const std::string& text = value_as<std::string>(input);
+    pugi::xml_document document;
+    const pugi::xml_parse_result parsed = document.load_string(text.c_str());
+    if (!parsed) {
+      loggingParseErrors(text, document, parsed);
+      return false;
+    }
+    double sum = 0;
+    if (const auto* whole = std::get_if<std::int32_t>(&amount)) {
+      sum = *whole;
+    } else if (const auto* real = std::get_if<double>(&amount)) {
+      sum = *real;
+    } else {
+      logger("cashInOutcome error: the amount is no number");
+      return false;
+    }
+    if (!std::isfinite(sum)) {
+      logger("cashInOutcome error: the amount is no finite number");
+      return false;
+    }
+    if (set_cashier_and_place(document) != 0) {
+      logger("cashInOutcome error operatorLogin()");
+      return false;
+    }
+    const bool deposit = sum >= 0;
+    kvit_for_xdo->setParam(LIBKVIT_PARAM_SUM, std::fabs(sum));
+    const int done = deposit ? kvit_for_xdo->cashIncome() : kvit_for_xdo->cashOutcome();
+    if (done != 0) logger(deposit ? "cashIncome error" : "cashOutcome error");
+    logger((deposit ? "cashIncome: " : "cashOutcome: ") + sum_text(std::fabs(sum)));
+    return done == 0;
+  });
+}
+
+variant_value LirakTesselDOX::printCheckCopy(const variant_value& deviceId, const variant_value& checkNumber) {
+  logger("printCheckCopy");
+  return guard("printCheckCopy", [&]() -> variant_value {
+    // Nothing is set for a caller that fails the check: the next operation would take it.
+    if (!check_device_id(deviceId)) {
+      logger("printCheckCopy error report()");
+      return false;
+    }
+    if (const auto* text = std::get_if<std::string>(&checkNumber)) {
+      const int number = addin_values::read_integer(*text);
+      kvit_for_xdo->setParam(LIBKVIT_PARAM_REPORT_TYPE, LIBKVIT_RT_FN_DOC_BY_NUMBER);
+      kvit_for_xdo->setParam(LIBKVIT_PARAM_DOCUMENT_NUMBER, number);
+      logger("checkNumber " + *text);
+    } else if (const auto* whole = std::get_if<std::int32_t>(&checkNumber)) {
+      kvit_for_xdo->setParam(LIBKVIT_PARAM_REPORT_TYPE, LIBKVIT_RT_FN_DOC_BY_NUMBER);
+      kvit_for_xdo->setParam(LIBKVIT_PARAM_DOCUMENT_NUMBER, static_cast<int>(*whole));
+      logger("checkNumber " + std::to_string(*whole));
+    } else if (const auto* real = std::get_if<double>(&checkNumber)) {
+      kvit_for_xdo->setParam(LIBKVIT_PARAM_REPORT_TYPE, LIBKVIT_RT_FN_DOC_BY_NUMBER);
+      kvit_for_xdo->setParam(LIBKVIT_PARAM_DOCUMENT_NUMBER, *real);
+      logger("checkNumber " + sum_text(*real));
+    } else {
+      kvit_for_xdo->setParam(LIBKVIT_PARAM_REPORT_TYPE, LIBKVIT_RT_FN_DOC_BY_NUMBER);
+    }
+    if (kvit_for_xdo->report() != 0) {
+      logger("printCheckCopy error report()");
+      return false;
+    }
+    return true;
+  });
+}
+
+variant_value LirakTesselDOX::openCashDrawer(const variant_value& deviceId) {
+  logger("openCashDrawer");
+  return guard("openCashDrawer", [&]() -> variant_value {
+    if (!check_device_id(deviceId) || kvit_for_xdo->openDrawer() != 0) {
+      logger("openCashDrawer error openDrawer()");
+      return false;
+    }
+    return true;
+  });
+}
+
+variant_value LirakTesselDOX::getLineLength(const variant_value& deviceId, variant_value& lineLength) {
+  logger("getLineLength");
+  return guard("getLineLength", [&]() -> variant_value {
+    if (!check_device_id(deviceId)) return false;
+    if (!register_query(LIBKVIT_DT_RECEIPT_LINE_LENGTH, "getLineLength error queryData")) return false;
+    const int width = kvit_for_xdo->getParamInt(LIBKVIT_PARAM_RECEIPT_LINE_LENGTH);
+    lineLength = static_cast<std::int32_t>(width);
+    logger("getLineLength: " + std::to_string(width));
+    return true;
+  });
+}

@@ -1,0 +1,254 @@
+// Receipts and correction receipts: one CheckPackage document of 1C to one fiscal receipt, and
+// the fiscal data of the new document back.
+#include <map>
+
+#include "codec/base64.h"
+#include "libkvit.h"
+#include "object/method_frame.h"
+#include "object/receipt_tags.h"
+#include "object/values.h"
+#include "text/conversions.h"
+#include "xml/escape.h"
+
+using addin_values::unsigned_text;
+
+namespace {
+
+const member_tag industry_members[] = {
+    {"IdentifierFOIV", 1262, member_tag::kind::text},
+    {"DocumentDate", 1263, member_tag::kind::text},
+    {"DocumentNumber", 1264, member_tag::kind::text},
+    {"AttributeValue", 1265, member_tag::kind::text},
+};
+const member_tag user_members[] = {
+    {"Name", 1085, member_tag::kind::text},
+    {"Value", 1086, member_tag::kind::text},
+};
+const member_tag customer_members[] = {
+    {"Info", 1227, member_tag::kind::text},
+    {"INN", 1228, member_tag::kind::text},
+    {"DateOfBirth", 1243, member_tag::kind::text},
+    {"Citizenship", 1244, member_tag::kind::text},
+    {"DocumentTypeCode", 1245, member_tag::kind::integer},
+    {"DocumentData", 1246, member_tag::kind::text},
+    {"Address", 1254, member_tag::kind::text},
+};
+const member_tag operational_members[] = {
+    {"DateTime", 1273, member_tag::kind::date_time},
+    {"OperationID", 1271, member_tag::kind::integer},
+    {"OperationData", 1272, member_tag::kind::text},
+};
+const member_tag correction_members[] = {
+    {"Date", 1178, member_tag::kind::date_time},
+    {"Number", 1179, member_tag::kind::integer},
+};
+
+int receipt_type(const std::string& operation, bool correction) {
+  static const std::map<std::string, std::pair<int, int>> types = {
+      {"1", {LIBKVIT_RT_SELL, LIBKVIT_RT_SELL_CORRECTION}},
+      {"2", {LIBKVIT_RT_SELL_RETURN, LIBKVIT_RT_SELL_RETURN_CORRECTION}},
+      {"3", {LIBKVIT_RT_BUY, LIBKVIT_RT_BUY_CORRECTION}},
+      {"4", {LIBKVIT_RT_BUY_RETURN, LIBKVIT_RT_BUY_RETURN_CORRECTION}},
+  };
+  const auto found = types.find(operation);
+  if (found == types.end()) return -1;
+  return correction ? found->second.second : found->second.first;
+}
+
+int taxation_system(const std::string& text) {
+  static const std::map<std::string, int> systems = {
+      {"0", LIBKVIT_TT_OSN},  {"1", LIBKVIT_TT_USN_INCOME}, {"2", LIBKVIT_TT_USN_INCOME_OUTCOME},
+      {"3", LIBKVIT_TT_ENVD}, {"4", LIBKVIT_TT_ESN},        {"5", LIBKVIT_TT_PATENT},
+  };
+  const auto found = systems.find(text);
+  return found != systems.end() ? found->second : -1;
+}
+
+const std::pair<const char*, int> payment_types[] = {
+    {"Cash", LIBKVIT_PT_CASH},          {"ElectronicPayment", LIBKVIT_PT_ELECTRONICALLY},
+    {"PrePayment", LIBKVIT_PT_PREPAID}, {"PostPayment", LIBKVIT_PT_CREDIT},
+    {"Barter", LIBKVIT_PT_OTHER},
+};
+
+}  // namespace
+
+void LirakTesselDOX::set_member_tag(const member_tag& member, const pugi::xml_attribute& attribute) {
+  const std::string value = attribute.value();
+  switch (member.type) {
+    case member_tag::kind::text:
+      kvit_for_xdo->setParam(member.tag, Protocol::Kvit::wstr(value));
+      break;
+    case member_tag::kind::integer:
+      kvit_for_xdo->setParam(member.tag, addin_values::read_integer(value));
+      break;
+    case member_tag::kind::date_time: {
+      std::tm time{};
+      if (!addin_values::read_date_time(value, time)) throw std::invalid_argument("not a date and time: " + value);
+      kvit_for_xdo->setParam(member.tag, time);
+      break;
+    }
+    case member_tag::kind::base64: {
+      const std::vector<unsigned char> bytes = base64_decode(value);
+      kvit_for_xdo->setParam(member.tag, Protocol::Kvit::wstr(std::string(bytes.begin(), bytes.end())));
+      break;
+    }
+    case member_tag::kind::plain:
+      kvit_for_xdo->setParam(member.tag, Protocol::Kvit::wstr(value));
+      break;
+  }
+}
+
+bool LirakTesselDOX::wanted(const member_tag& member, const pugi::xml_attribute& attribute) {
+  if (!attribute) return false;
+  // Integers and date-times are set only when they hold something.
+  return member.type == member_tag::kind::text || member.type == member_tag::kind::base64 ||
+         member.type == member_tag::kind::plain || *attribute.value() != 0;
+}
+
+std::vector<unsigned char> LirakTesselDOX::tlv_block(const pugi::xml_node& element, const member_tag* members,
+                                                     std::size_t count, bool always) {
+  bool any = false;
+  for (std::size_t i = 0; i < count; ++i) {
+    const pugi::xml_attribute attribute = element.attribute(members[i].attribute);
+    if (!wanted(members[i], attribute)) continue;
+    set_member_tag(members[i], attribute);
+    any = true;
+  }
+  if (!any && !always) return {};
+  kvit_for_xdo->utilFormTlv();
+  return kvit_for_xdo->getParamByteArray(LIBKVIT_PARAM_TAG_VALUE);
+}
+
+void LirakTesselDOX::set_block(int tag, const std::vector<unsigned char>& block) {
+  if (!block.empty()) kvit_for_xdo->setParam(tag, block);
+}
+
+variant_value LirakTesselDOX::processCheck(const variant_value& deviceId, const variant_value& electronically,
+                                           const variant_value& checkPackage, variant_value& result) {
+  logger("processCheck");
+  logger(value_as<std::string>(checkPackage));
+  return createCheck(deviceId, electronically, checkPackage, result, false);
+}
+
+variant_value LirakTesselDOX::processCorrectionCheck(const variant_value& deviceId, const variant_value& checkPackage,
+                                                     variant_value& result) {
+  logger("processCorrectionCheck");
+  logger(value_as<std::string>(checkPackage));
+  return createCheck(deviceId, false, checkPackage, result, true);
+}
+
+variant_value LirakTesselDOX::createCheck(const variant_value& deviceId, const variant_value& electronically,
+                                          const variant_value& document, variant_value& output, bool correction) {
+  logger("createCheck");
+  return guard("createCheck", [&]() -> variant_value {
+    if (!check_device_id(deviceId)) return false;
+    if (receipt_type_request() != 0 && kvit_for_xdo->cancelReceipt() != 0) {
+      logger("сreateCheck error cancelReceipt()");
+      return false;
+    }
+    const std::string& text = value_as<std::string>(document);
+    pugi::xml_document parsed;
+    const pugi::xml_parse_result read = parsed.load_string(text.c_str());
+    if (!read) {
+      logger("ParseResult in createcheck");
+      loggingParseErrors(text, parsed, read);
+      return false;
+    }
+    const pugi::xml_node package = parsed.child("CheckPackage");
+    const pugi::xml_node parameters = package.child("Parameters");
+    // Everything a receipt carries is read before the receipt opens: a value that is refused
+    // leaves no receipt behind.
+    check_receipt_values(package);
+
+    const auto industry = tlv_block(parameters.child("IndustryAttribute"), industry_members, 4, false);
+    const auto user = tlv_block(parameters.child("UserAttribute"), user_members, 2, false);
+    const auto customer = tlv_block(parameters.child("CustomerDetail"), customer_members, 7, false);
+    const auto operational = tlv_block(parameters.child("OperationalAttribute"), operational_members, 3, false);
+    const pugi::xml_node correction_data = parameters.child("CorrectionData");
+    std::vector<unsigned char> correction_block;
+    if (correction) correction_block = tlv_block(correction_data, correction_members, 2, true);
+
+    if (const pugi::xml_attribute cashier = parameters.attribute("CashierName")) {
+      kvit_for_xdo->setParam(1021, Protocol::Kvit::wstr(cashier.value()));
+      if (const pugi::xml_attribute inn = parameters.attribute("CashierINN"))
+        kvit_for_xdo->setParam(1203, Protocol::Kvit::wstr(inn.value()));
+      // A failed login does not stop the receipt: the register keeps its last cashier.
+      kvit_for_xdo->operatorLogin();
+    }
+    const int type = receipt_type(parameters.attribute("OperationType").value(), correction);
+    if (type >= 0) kvit_for_xdo->setParam(LIBKVIT_PARAM_RECEIPT_TYPE, type);
+    kvit_for_xdo->setParam(LIBKVIT_PARAM_RECEIPT_ELECTRONICALLY, value_as<bool>(electronically));
+    const int taxation = taxation_system(parameters.attribute("TaxationSystem").value());
+    if (taxation >= 0) kvit_for_xdo->setParam(1055, taxation);
+    set_block(1256, customer);
+    const std::pair<const char*, int> texts[] = {{"CustomerEmail", 1008}, {"CustomerPhone", 1008},
+                                                 {"SenderEmail", 1117},   {"SaleAddress", 1009},
+                                                 {"SaleLocation", 1187},  {"AutomatNumber", 1036}};
+    for (const auto& [name, tag] : texts)
+      if (const pugi::xml_attribute attribute = parameters.attribute(name))
+        kvit_for_xdo->setParam(tag, Protocol::Kvit::wstr(attribute.value()));
+    if (correction && correction_data) {
+      if (const pugi::xml_attribute kind = parameters.attribute("Type"); kind && *kind.value())
+        kvit_for_xdo->setParam(1173, addin_values::read_integer(kind.value()));
+      set_block(1174, correction_block);
+    }
+    set_block(1084, user);
+    if (const pugi::xml_attribute additional = parameters.attribute("AdditionalAttribute"))
+      kvit_for_xdo->setParam(1192, Protocol::Kvit::wstr(additional.value()));
+    set_block(1270, operational);
+    set_block(1261, industry);
+    if (kvit_for_xdo->openReceipt() != 0) {
+      logger("processCheck error openReceipt()");
+      return false;
+    }
+
+    for (const pugi::xml_node position : package.child("Positions").children()) {
+      if (std::string(position.name()) == "FiscalString") {
+        if (!register_position(position, parameters)) return false;
+      } else if (std::string(position.name()) == "TextString" || std::string(position.name()) == "Barcode") {
+        printTextDocument(deviceId, wrap_attribute_into_xmlstruct(position));
+      }
+    }
+
+    const pugi::xml_node payments = package.child("Payments");
+    for (const auto& [name, payment_type] : payment_types) {
+      const pugi::xml_attribute sum = payments.attribute(name);
+      if (!sum || *sum.value() == 0) continue;
+      kvit_for_xdo->setParam(LIBKVIT_PARAM_PAYMENT_TYPE, payment_type);
+      kvit_for_xdo->setParam(LIBKVIT_PARAM_PAYMENT_SUM, addin_values::read_amount(sum.value()));
+      // A refused payment would close a receipt whose payments differ from 1C's document.
+      if (kvit_for_xdo->payment() != 0) {
+        logger("processCheck error payment()");
+        return false;
+      }
+    }
+    if (kvit_for_xdo->closeReceipt() != 0) {
+      logger("processCheck error closeReceipt()");
+      return false;
+    }
+    const char* failure = "processCheck error fnQueryData()";
+    if (!fn_query(LIBKVIT_FNDT_LAST_DOCUMENT, failure)) return false;
+    const std::string check = unsigned_text(kvit_for_xdo->getParamInt(LIBKVIT_PARAM_DOCUMENT_NUMBER));
+    const std::string date = date_text(LIBKVIT_PARAM_DATE_TIME);
+    const std::string sign = Protocol::Kvit::str(kvit_for_xdo->getParamString(LIBKVIT_PARAM_FISCAL_SIGN));
+    if (!fn_query(LIBKVIT_FNDT_SHIFT, failure)) return false;
+    const std::string receipt = unsigned_text(kvit_for_xdo->getParamInt(LIBKVIT_PARAM_RECEIPT_NUMBER));
+    const std::string shift = unsigned_text(kvit_for_xdo->getParamInt(LIBKVIT_PARAM_SHIFT_NUMBER));
+    kvit_for_xdo->setParam(LIBKVIT_PARAM_FN_DATA_TYPE, LIBKVIT_FNDT_LAST_REGISTRATION);
+    kvit_for_xdo->fnQueryData();
+    const int registrations = kvit_for_xdo->getParamInt(LIBKVIT_PARAM_REGISTRATIONS_COUNT);
+    kvit_for_xdo->setParam(LIBKVIT_PARAM_FN_DATA_TYPE, LIBKVIT_FNDT_REGISTRATION_TLV);
+    kvit_for_xdo->setParam(LIBKVIT_PARAM_REGISTRATION_NUMBER, registrations);
+    kvit_for_xdo->setParam(LIBKVIT_PARAM_TAG_NUMBER, 1060);
+    kvit_for_xdo->fnQueryData();
+    const std::string site = Protocol::Kvit::str(kvit_for_xdo->getParamString(LIBKVIT_PARAM_TAG_VALUE));
+    const std::string answer =
+        "<?xml version='1.0' encoding='UTF-8'?><DocumentOutputParameters><Parameters CheckNumber='" + check +
+        "' ShiftClosingCheckNumber='" + receipt + "' ShiftNumber='" + shift + "' AddressSiteInspections='" +
+        xml::escape(site) + "' DateTime='" + date + "' FiscalSign='" + xml::escape(sign) +
+        "'/></DocumentOutputParameters>";
+    logger(answer);
+    output = answer;
+    return true;
+  });
+}

@@ -1,0 +1,161 @@
+// Receipt positions: one FiscalString to its parameters, fiscal tags and compound tags, and its
+// registration inside the open receipt.
+#include <map>
+
+#include "libkvit.h"
+#include "object/lirak_tessel_dox.h"
+#include "object/values.h"
+#include "text/conversions.h"
+
+namespace {
+
+const member_tag industry_members[] = {
+    {"IdentifierFOIV", 1262, member_tag::kind::text},
+    {"DocumentDate", 1263, member_tag::kind::text},
+    {"DocumentNumber", 1264, member_tag::kind::text},
+    {"AttributeValue", 1265, member_tag::kind::text},
+};
+const member_tag vendor_members[] = {
+    {"VendorPhone", 1171, member_tag::kind::text},
+    {"VendorName", 1225, member_tag::kind::text},
+};
+const member_tag good_code_members[] = {
+    {"NotIdentified", 1300, member_tag::kind::base64},
+    {"EAN8", 1301, member_tag::kind::base64},
+    {"EAN13", 1302, member_tag::kind::base64},
+    {"ITF14", 1303, member_tag::kind::base64},
+    {"GS1.0", 1304, member_tag::kind::base64},
+    {"GS1.M", 1305, member_tag::kind::base64},
+    {"KMK", 1306, member_tag::kind::base64},
+    {"MI", 1307, member_tag::kind::plain},
+    {"EGAIS20", 1308, member_tag::kind::base64},
+    {"EGAIS30", 1309, member_tag::kind::base64},
+    {"F1", 1320, member_tag::kind::base64},
+    {"F2", 1321, member_tag::kind::base64},
+    {"F3", 1322, member_tag::kind::base64},
+    {"F4", 1323, member_tag::kind::base64},
+    {"F5", 1324, member_tag::kind::base64},
+    {"F6", 1325, member_tag::kind::base64},
+};
+const member_tag agent_members[] = {
+    {"AgentOperation", 1044, member_tag::kind::text},        {"AgentPhone", 1073, member_tag::kind::text},
+    {"PaymentProcessorPhone", 1074, member_tag::kind::text}, {"AcquirerOperatorPhone", 1075, member_tag::kind::text},
+    {"AcquirerOperatorName", 1026, member_tag::kind::text},  {"AcquirerOperatorAddress", 1005, member_tag::kind::text},
+    {"AcquirerOperatorINN", 1016, member_tag::kind::text},
+};
+
+int vat_rate(const std::string& text) {
+  static const std::map<std::string, int> rates = {
+      {"none", LIBKVIT_TAX_NO},       {"20", LIBKVIT_TAX_VAT20},      {"18", LIBKVIT_TAX_VAT18},
+      {"10", LIBKVIT_TAX_VAT10},      {"0", LIBKVIT_TAX_VAT0},        {"20/120", LIBKVIT_TAX_VAT120},
+      {"18/118", LIBKVIT_TAX_VAT118}, {"10/110", LIBKVIT_TAX_VAT110},
+  };
+  const auto found = rates.find(text);
+  return found != rates.end() ? found->second : -1;
+}
+
+// DiscountAmount and Department stand as attributes or as child elements with a text.
+std::string attribute_or_child(const pugi::xml_node& position, const char* name) {
+  if (const pugi::xml_attribute attribute = position.attribute(name)) return attribute.value();
+  return position.child(name).text().get();
+}
+
+const char* const amounts[] = {"Quantity", "PriceWithDiscount", "AmountWithDiscount"};
+const char* const optional_amounts[] = {"VATAmount", "ExciseAmount"};
+
+}  // namespace
+
+void LirakTesselDOX::check_receipt_values(const pugi::xml_node& package) {
+  for (const pugi::xml_node position : package.child("Positions").children("FiscalString")) {
+    for (const char* name : amounts) addin_values::read_amount(position.attribute(name).value());
+    for (const char* name : optional_amounts)
+      if (const char* value = position.attribute(name).value(); *value != 0) addin_values::read_amount(value);
+    if (const std::string discount = attribute_or_child(position, "DiscountAmount"); !discount.empty())
+      addin_values::read_amount(discount);
+    if (const pugi::xml_attribute code = position.attribute("MarkingCode")) {
+      std::string decoded;
+      if (!decode_marking_code(code.value(), decoded))
+        throw std::invalid_argument(std::string("MarkingCode does not decode: ") + code.value());
+    }
+  }
+  for (const pugi::xml_attribute payment : package.child("Payments").attributes())
+    if (*payment.value() != 0) addin_values::read_amount(payment.value());
+  const pugi::xml_node parameters = package.child("Parameters");
+  std::tm time{};
+  const std::pair<pugi::xml_node, const char*> dates[] = {{parameters.child("OperationalAttribute"), "DateTime"},
+                                                          {parameters.child("CorrectionData"), "Date"}};
+  for (const auto& [element, name] : dates)
+    if (const char* value = element.attribute(name).value(); *value != 0 && !addin_values::read_date_time(value, time))
+      throw std::invalid_argument(std::string("not a date and time: ") + value);
+}
+
+bool LirakTesselDOX::register_position(const pugi::xml_node& position, const pugi::xml_node& parameters) {
+  const auto industry = tlv_block(position.child("IndustryAttribute"), industry_members, 4, false);
+  const pugi::xml_node vendor = position.child("VendorData");
+  // The supplier's phone and name stand on the position itself.
+  const auto supplier = vendor ? tlv_block(position, vendor_members, 2, false) : std::vector<unsigned char>();
+  const auto good_code = tlv_block(position.child("GoodCodeData"), good_code_members, 16, false);
+  const auto agent = tlv_block(position.child("AgentData"), agent_members, 7, false);
+
+  kvit_for_xdo->setParam(LIBKVIT_PARAM_COMMODITY_NAME, Protocol::Kvit::wstr(position.attribute("Name").value()));
+  kvit_for_xdo->setParam(LIBKVIT_PARAM_QUANTITY, addin_values::read_amount(position.attribute("Quantity").value()));
+  kvit_for_xdo->setParam(LIBKVIT_PARAM_PRICE,
+                         addin_values::read_amount(position.attribute("PriceWithDiscount").value()));
+  kvit_for_xdo->setParam(LIBKVIT_PARAM_POSITION_SUM,
+                         addin_values::read_amount(position.attribute("AmountWithDiscount").value()));
+  if (const std::string discount = attribute_or_child(position, "DiscountAmount"); !discount.empty())
+    kvit_for_xdo->setParam(LIBKVIT_PARAM_INFO_DISCOUNT_SUM, addin_values::read_amount(discount));
+  if (const std::string department = attribute_or_child(position, "Department"); !department.empty())
+    kvit_for_xdo->setParam(LIBKVIT_PARAM_DEPARTMENT, addin_values::read_integer(department));
+  if (const int tax = vat_rate(position.attribute("VATRate").value()); tax >= 0)
+    kvit_for_xdo->setParam(LIBKVIT_PARAM_TAX_TYPE, tax);
+  if (const char* tax_sum = position.attribute("VATAmount").value(); *tax_sum != 0)
+    kvit_for_xdo->setParam(LIBKVIT_PARAM_TAX_SUM, addin_values::read_amount(tax_sum));
+  const std::pair<const char*, int> integers[] = {
+      {"PaymentMethod", 1214}, {"CalculationSubject", 1212}, {"CalculationAgent", 1222}, {"MeasureOfQuantity", 2108}};
+  for (const auto& [name, tag] : integers)
+    if (const char* value = position.attribute(name).value(); *value != 0)
+      kvit_for_xdo->setParam(tag, addin_values::read_integer(value));
+
+  if (const pugi::xml_attribute marking = position.attribute("MarkingCode")) {
+    std::string code;
+    if (!decode_marking_code(marking.value(), code))
+      throw std::invalid_argument(std::string("MarkingCode does not decode: ") + marking.value());
+    // The code's own check result; the last ones only for a code that was never checked.
+    int planned = m_kmPlannedStatus;
+    int online = m_kmOnlineResult;
+    if (const auto found = km_results.find(code); found != km_results.end()) {
+      planned = found->second.planned_status;
+      online = found->second.online_result;
+    }
+    kvit_for_xdo->setParam(LIBKVIT_PARAM_MARKING_CODE, Protocol::Kvit::wstr(code));
+    kvit_for_xdo->setParam(LIBKVIT_PARAM_MARKING_CODE_STATUS, planned);
+    kvit_for_xdo->setParam(LIBKVIT_PARAM_MARKING_CODE_ONLINE_VALIDATION_RESULT, online);
+    kvit_for_xdo->setParam(LIBKVIT_PARAM_MARKING_CODE_TYPE, LIBKVIT_MCT12_AUTO);
+    kvit_for_xdo->setParam(LIBKVIT_PARAM_MARKING_PROCESSING_MODE, 0);
+  }
+  const std::pair<const char*, int> texts[] = {
+      {"CountryOfOrigin", 1230}, {"CustomsDeclaration", 1231}, {"AdditionalAttribute", 1191}};
+  for (const auto& [name, tag] : texts)
+    if (const pugi::xml_attribute attribute = position.attribute(name))
+      kvit_for_xdo->setParam(tag, Protocol::Kvit::wstr(attribute.value()));
+  if (const char* excise = position.attribute("ExciseAmount").value(); *excise != 0)
+    kvit_for_xdo->setParam(1229, addin_values::read_amount(excise));
+  if (const pugi::xml_node fraction = position.child("FractionalQuantity"))
+    kvit_for_xdo->setParam(LIBKVIT_PARAM_MARKING_FRACTIONAL_QUANTITY,
+                           Protocol::Kvit::wstr(std::string(fraction.attribute("Numerator").value()) + "/" +
+                                                fraction.attribute("Denominator").value()));
+  set_block(1223, agent);
+  if (vendor) {
+    set_block(1224, supplier);
+    if (const pugi::xml_attribute inn = parameters.attribute("VendorINN"))
+      kvit_for_xdo->setParam(1226, Protocol::Kvit::wstr(inn.value()));
+  }
+  set_block(1163, good_code);
+  set_block(1260, industry);
+  if (kvit_for_xdo->registration() != 0) {
+    logger("processCheck error registration()");
+    return false;
+  }
+  return true;
+}

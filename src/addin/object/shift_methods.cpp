@@ -1,0 +1,170 @@
+// Shift opening and closing: the open receipt cancelled, the cashier and place registered, the
+// shift operation, and the shift's and the FN's state (with the shift counters on closing).
+#include "libkvit.h"
+#include "object/method_frame.h"
+#include "object/values.h"
+#include "text/conversions.h"
+
+using addin_values::sum_text;
+using addin_values::unsigned_text;
+
+namespace {
+
+// The counter records CloseShift reads at most: a register that keeps answering cannot hold
+// the call.
+constexpr int max_counter_records = 256;
+
+std::string operation_number(int receipt_type) {
+  switch (receipt_type) {
+    case LIBKVIT_RT_SELL:
+      return "1";
+    case LIBKVIT_RT_SELL_RETURN:
+      return "2";
+    case LIBKVIT_RT_BUY:
+      return "3";
+    case LIBKVIT_RT_BUY_RETURN:
+      return "4";
+    default:
+      return "";
+  }
+}
+
+}  // namespace
+
+std::string LirakTesselDOX::date_text(int id) {
+  return Protocol::Kvit::str(tm_to_wstr(kvit_for_xdo->getParamDateTime(id)));
+}
+
+bool LirakTesselDOX::fn_query(int type, const char* failure) {
+  kvit_for_xdo->setParam(LIBKVIT_PARAM_FN_DATA_TYPE, type);
+  if (kvit_for_xdo->fnQueryData() == 0) return true;
+  if (failure != nullptr) logger(failure);
+  return false;
+}
+
+bool LirakTesselDOX::register_query(int type, const char* failure) {
+  kvit_for_xdo->setParam(LIBKVIT_PARAM_DATA_TYPE, type);
+  if (kvit_for_xdo->queryData() == 0) return true;
+  if (failure != nullptr) logger(failure);
+  return false;
+}
+
+bool LirakTesselDOX::cashier_block(const variant_value& input, const char* login_failure) {
+  pugi::xml_document document;
+  const std::string& text = value_as<std::string>(input);
+  const pugi::xml_parse_result parsed = document.load_string(text.c_str());
+  if (!parsed) {
+    loggingParseErrors(text, document, parsed);
+    return false;
+  }
+  if (set_cashier_and_place(document) != 0) {
+    logger(login_failure);
+    return false;
+  }
+  return true;
+}
+
+bool LirakTesselDOX::shift_head(const char* name, const variant_value& deviceId, const variant_value& input) {
+  if (!check_device_id(deviceId)) return false;
+  if (receipt_type_request() != 0 && kvit_for_xdo->cancelReceipt() != 0) {
+    logger(std::string(name) + "() error cancelReceipt()");
+    return false;
+  }
+  return cashier_block(input, (std::string(name) + " error method operatorLogin()").c_str());
+}
+
+variant_value LirakTesselDOX::openShift(const variant_value& deviceId, const variant_value& input,
+                                        variant_value& output) {
+  logger("openShift");
+  return guard("openShift", [&]() -> variant_value {
+    if (!shift_head("openShift", deviceId, input)) return false;
+    if (kvit_for_xdo->openShift() != 0) {
+      logger("openShift error method openShift()");
+      return false;
+    }
+    const char* failure = "openShift error method fnQueryData()";
+    if (!fn_query(LIBKVIT_FNDT_LAST_DOCUMENT, failure)) return false;
+    const std::string date = date_text(LIBKVIT_PARAM_DATE_TIME);
+    if (!fn_query(LIBKVIT_FNDT_SHIFT, failure)) return false;
+    const std::string shift = unsigned_text(kvit_for_xdo->getParamInt(LIBKVIT_PARAM_SHIFT_NUMBER));
+    if (!fn_query(LIBKVIT_FNDT_FN_INFO, failure)) return false;
+    const bool need_replacement = kvit_for_xdo->getParamBool(LIBKVIT_PARAM_FN_NEED_REPLACEMENT);
+    const bool exhausted = kvit_for_xdo->getParamBool(LIBKVIT_PARAM_FN_RESOURCE_EXHAUSTED);
+    const bool overflow = kvit_for_xdo->getParamBool(LIBKVIT_PARAM_FN_MEMORY_OVERFLOW);
+    if (!fn_query(LIBKVIT_FNDT_VALIDITY, failure)) return false;
+    const std::string validity = date_text(LIBKVIT_PARAM_DATE_TIME);
+    const std::string document =
+        "<?xml version='1.0' encoding='UTF-8'?><OutputParameters><Parameters ShiftState='2' DateTime='" + date +
+        "' ShiftNumber='" + shift + "' FNError='" + (need_replacement ? "1" : "0") + "' FNOverflow='" +
+        (overflow ? "1" : "0") + "' FNFail='" + (exhausted ? "1" : "0") + "' FNValidityDate='" + validity +
+        "'/></OutputParameters>";
+    logger(document);
+    output = document;
+    return true;
+  });
+}
+
+variant_value LirakTesselDOX::closeShift(const variant_value& deviceId, const variant_value& input,
+                                         variant_value& output) {
+  logger("closeShift");
+  return guard("closeShift", [&]() -> variant_value {
+    if (!shift_head("closeShift", deviceId, input)) return false;
+    kvit_for_xdo->setParam(LIBKVIT_PARAM_REPORT_TYPE, LIBKVIT_RT_CLOSE_SHIFT);
+    if (kvit_for_xdo->report() != 0) {
+      logger("closeShift error method report()");
+      return false;
+    }
+    const char* fn_failure = "closeShift error method fnQueryData()";
+    if (!fn_query(LIBKVIT_FNDT_LAST_DOCUMENT, fn_failure)) return false;
+    const std::string check = unsigned_text(kvit_for_xdo->getParamInt(LIBKVIT_PARAM_DOCUMENT_NUMBER));
+    const std::string date = date_text(LIBKVIT_PARAM_DATE_TIME);
+    if (!fn_query(LIBKVIT_FNDT_SHIFT, fn_failure)) return false;
+    const std::string receipt = unsigned_text(kvit_for_xdo->getParamInt(LIBKVIT_PARAM_RECEIPT_NUMBER));
+    const std::string shift = unsigned_text(kvit_for_xdo->getParamInt(LIBKVIT_PARAM_SHIFT_NUMBER));
+    if (!register_query(LIBKVIT_DT_CASH_SUM, "closeShift error method queryData()")) return false;
+    const std::string cash = sum_text(kvit_for_xdo->getParamDouble(LIBKVIT_PARAM_SUM));
+    if (!fn_query(LIBKVIT_FNDT_OFD_EXCHANGE_STATUS, fn_failure)) return false;
+    const std::string backlog = unsigned_text(kvit_for_xdo->getParamInt(LIBKVIT_PARAM_DOCUMENTS_COUNT));
+    const std::string backlog_first = unsigned_text(kvit_for_xdo->getParamInt(LIBKVIT_PARAM_DOCUMENT_NUMBER));
+    const std::string backlog_date = date_text(LIBKVIT_PARAM_DATE_TIME);
+    if (!fn_query(LIBKVIT_FNDT_FN_INFO, fn_failure)) return false;
+    const bool need_replacement = kvit_for_xdo->getParamBool(LIBKVIT_PARAM_FN_NEED_REPLACEMENT);
+    const bool exhausted = kvit_for_xdo->getParamBool(LIBKVIT_PARAM_FN_RESOURCE_EXHAUSTED);
+    const bool overflow = kvit_for_xdo->getParamBool(LIBKVIT_PARAM_FN_MEMORY_OVERFLOW);
+    if (!fn_query(LIBKVIT_FNDT_VALIDITY, fn_failure)) return false;
+    const std::string validity = date_text(LIBKVIT_PARAM_DATE_TIME);
+    std::string document =
+        "<?xml version='1.0' encoding='UTF-8'?><OutputParameters><Parameters ShiftState='1' CheckNumber='" + check +
+        "' DateTime='" + date + "' ShiftClosingCheckNumber='" + receipt + "' ShiftNumber='" + shift +
+        "' CashBalance='" + cash + "' BacklogDocumentsCounter='" + backlog + "' BacklogDocumentFirstNumber='" +
+        backlog_first + "' BacklogDocumentFirstDateTime='" + backlog_date + "' FNError='" +
+        (need_replacement ? "1" : "0") + "' FNOverflow='" + (overflow ? "1" : "0") + "' FNFail='" +
+        (exhausted ? "1" : "0") + "' FNValidityDate='" + validity + "'>";
+
+    kvit_for_xdo->setParam(LIBKVIT_PARAM_RECORDS_TYPE, LIBKVIT_RT_FN_SUM_COUNTERS);
+    kvit_for_xdo->setParam(LIBKVIT_PARAM_FN_COUNTERS_TYPE, LIBKVIT_FNCT_SHIFT);
+    if (kvit_for_xdo->beginReadRecords() != 0) {
+      logger("closeShift error method beginReadRecords()");
+      return false;
+    }
+    const std::wstring records = kvit_for_xdo->getParamString(LIBKVIT_PARAM_RECORDS_ID);
+    kvit_for_xdo->setParam(LIBKVIT_PARAM_RECORDS_ID, records);
+    for (int read = 0; read < max_counter_records && kvit_for_xdo->readNextRecord() == 0; ++read) {
+      const std::string n = operation_number(kvit_for_xdo->getParamInt(LIBKVIT_PARAM_RECEIPT_TYPE));
+      const std::string receipts = unsigned_text(kvit_for_xdo->getParamInt(LIBKVIT_PARAM_RECEIPTS_COUNT));
+      const std::string corrections = unsigned_text(kvit_for_xdo->getParamInt(LIBKVIT_PARAM_CORRECTIONS_COUNT));
+      const std::string receipts_sum = sum_text(kvit_for_xdo->getParamDouble(LIBKVIT_PARAM_RECEIPTS_SUM));
+      const std::string corrections_sum = sum_text(kvit_for_xdo->getParamDouble(LIBKVIT_PARAM_CORRECTIONS_SUM));
+      document += "<CountersOperationType" + n + "><Parameters CheckCount='" + receipts + "' TotalChecksAmount='" +
+                  receipts_sum + "' CorrectionCheckCount='" + corrections + "' TotalCorrectionChecksAmount='" +
+                  corrections_sum + "'/></CountersOperationType" + n + ">";
+      kvit_for_xdo->setParam(LIBKVIT_PARAM_RECORDS_ID, records);
+    }
+    kvit_for_xdo->setParam(LIBKVIT_PARAM_RECORDS_ID, records);
+    kvit_for_xdo->endReadRecords();
+    document += "</Parameters></OutputParameters>";
+    logger(document);
+    output = document;
+    return true;
+  });
+}

@@ -1,0 +1,90 @@
+#include "object/values.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+namespace addin_values {
+
+std::string unsigned_text(int number) { return std::to_string(static_cast<unsigned int>(number)); }
+
+std::string sum_text(double sum) {
+  char buffer[400];
+  const auto written = std::to_chars(buffer, buffer + sizeof buffer, sum, std::chars_format::fixed, 6);
+  return std::string(buffer, written.ptr);
+}
+
+double read_number(const std::string& text) {
+  const char* at = text.c_str();
+  const char* end = at + text.size();
+  while (at < end && std::strchr(" \t\n\v\f\r", *at) != nullptr) ++at;
+  // from_chars takes no plus sign; the standard conversion does.
+  bool negative = false;
+  if (at < end && (*at == '+' || *at == '-')) {
+    negative = *at == '-';
+    ++at;
+  }
+  double value = 0;
+  const auto read = std::from_chars(at, end, value);
+  if (read.ec == std::errc::invalid_argument || read.ptr == at || (at < end && (*at == '+' || *at == '-')))
+    throw std::invalid_argument("stod");
+  if (read.ec == std::errc::result_out_of_range) throw std::out_of_range("stod");
+  return negative ? -value : value;
+}
+
+double read_amount(const std::string& text) {
+  const double value = read_number(text);
+  if (!std::isfinite(value) || value < 0) throw std::invalid_argument("not a non-negative finite number: " + text);
+  return value;
+}
+
+int read_integer(const std::string& text) { return std::stoi(text); }
+
+}  // namespace addin_values
+
+namespace addin_values {
+
+namespace {
+
+bool digits(const std::string& text, std::size_t at, std::size_t count, int& out) {
+  if (at + count > text.size()) return false;
+  out = 0;
+  for (std::size_t i = at; i < at + count; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    out = out * 10 + (text[i] - '0');
+  }
+  return true;
+}
+
+int days_in_month(int year, int month) {
+  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : days[month - 1];
+}
+
+}  // namespace
+
+bool read_date_time(const std::string& text, std::tm& time) {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  if (!digits(text, 0, 4, year) || text.size() < 10 || text[4] != '-' || !digits(text, 5, 2, month) || text[7] != '-' ||
+      !digits(text, 8, 2, day))
+    return false;
+  if (text.size() != 10) {
+    if (text.size() != 19 || text[10] != 'T' || !digits(text, 11, 2, hour) || text[13] != ':' ||
+        !digits(text, 14, 2, minute) || text[16] != ':' || !digits(text, 17, 2, second))
+      return false;
+  }
+  if (month < 1 || month > 12 || day < 1 || day > days_in_month(year, month) || hour > 23 || minute > 59 || second > 59)
+    return false;
+  time = std::tm{};
+  time.tm_year = year - 1900;
+  time.tm_mon = month - 1;
+  time.tm_mday = day;
+  time.tm_hour = hour;
+  time.tm_min = minute;
+  time.tm_sec = second;
+  return true;
+}
+
+}  // namespace addin_values
