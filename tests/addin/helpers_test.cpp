@@ -126,29 +126,7 @@ TEST(addin_text_conversions, are_strict_and_keep_every_character) {
   }
 }
 
-// An add-in object of this process with the fake core in the global scope.
-class addin_object_over_fake_core : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ts::test::point_home_at_process_folder();
-    log_start = ts::test::log_size();
-    ASSERT_NE(::dlopen(TS_FAKE_CORE, RTLD_NOW | RTLD_GLOBAL), nullptr) << ::dlerror();
-    fake.reset();
-  }
-  std::vector<std::string> log() const { return ts::test::log_lines_from(log_start); }
-  // The fake core's record of the parameters set, after the handle's creation.
-  std::vector<std::string> parameters_set() const {
-    std::vector<std::string> lines;
-    for (const std::string& line : fake.calls())
-      if (line.rfind("libkvit_set_param", 0) == 0 || line.rfind("libkvit_operator_login", 0) == 0)
-        lines.push_back(line);
-    return lines;
-  }
-
-  ts::fake_core::control fake{TS_FAKE_CORE};
-  std::uintmax_t log_start = 0;
-  LirakTesselDOX object;
-};
+using ts::test::addin_object_over_fake_core;
 
 TEST_F(addin_object_over_fake_core, device_ids_up_to_the_connection_count_pass_with_a_driver_bound) {
   variant_value id;
