@@ -267,7 +267,7 @@ TEST_F(addin_connection, the_remaining_service_methods_answer_without_the_driver
   EXPECT_TRUE(fake.calls().empty());
 }
 
-TEST_F(addin_connection, the_register_operations_are_listed_and_answer_false) {
+TEST_F(addin_connection, the_register_operations_answer_false_without_a_connection) {
   for (long index = 10; index <= 28; ++index) {
     const long count = host.object()->GetNParams(index);
     const outcome called = host.call(index, std::vector<value>(static_cast<std::size_t>(count), value::text("1")));
@@ -276,7 +276,12 @@ TEST_F(addin_connection, the_register_operations_are_listed_and_answer_false) {
     EXPECT_TRUE(called.reports.empty()) << index;
   }
   EXPECT_EQ(log().front(), "getDataKKT");
-  EXPECT_EQ(log().back(), "confirmKM");
+  EXPECT_TRUE(contains(log(), "DeviceID больше кол-ва девайсов!"));
+  // Only GetCurrentStatus binds, for the call alone; no operation reaches the driver.
+  for (const std::string& line : fake.calls())
+    EXPECT_TRUE(line.rfind("libkvit_create", 0) == 0 || line.rfind("libkvit_destroy", 0) == 0 ||
+                line.rfind("libkvit_get_version_string", 0) == 0)
+        << line;
 }
 
 }  // namespace

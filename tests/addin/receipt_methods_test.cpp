@@ -1,0 +1,358 @@
+// Receipts, correction receipts and marking checks of the add-in object over the fake core: the
+// tags a CheckPackage becomes, the values refused before a receipt opens, the output document,
+// and each marked position's own check result.
+#include <gtest/gtest.h>
+
+#include <pugixml.hpp>
+
+#include "addin_fixture.h"
+#include "codec/base64.h"
+#include "libkvit.h"
+#include "russian_locale.h"
+
+namespace {
+
+using ts::test::addin_object_over_fake_core;
+
+std::string id(int parameter) { return std::to_string(parameter); }
+std::string b64(const std::string& text) {
+  return base64_encode(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+}
+
+class receipts : public addin_object_over_fake_core {
+ protected:
+  void SetUp() override {
+    addin_object_over_fake_core::SetUp();
+    variant_value opened;
+    ASSERT_TRUE(std::get<bool>(object.open(opened)));
+    object.set_marking_wait(std::chrono::milliseconds(1), std::chrono::milliseconds(50));
+  }
+  void fresh() {
+    object.close(device);
+    fake.reset();
+    variant_value opened;
+    ASSERT_TRUE(std::get<bool>(object.open(opened)));
+  }
+  void script(const std::string& line) { ASSERT_TRUE(fake.script(line)) << line; }
+  bool called(const std::string& function) const { return !fake.calls(function).empty(); }
+  // The values set for one parameter or tag, in their order, as the fake core shows them; the
+  // core writes its record in the process's locale, so a decimal comma reads as a point.
+  std::vector<std::string> set_values(int parameter) const {
+    std::vector<std::string> values;
+    const std::string key = "(0x1001, " + id(parameter) + ", ";
+    for (const std::string& line : fake.calls())
+      if (line.rfind("libkvit_set_param", 0) == 0 && line.find(key) != std::string::npos)
+        values.push_back(line.substr(line.find(key) + key.size(), line.size() - line.find(key) - key.size() - 1));
+    for (std::string& value : values)
+      if (value.find('"') == std::string::npos) std::replace(value.begin(), value.end(), ',', '.');
+    return values;
+  }
+  bool receipt(const std::string& document, variant_value& output) {
+    return std::get<bool>(object.processCheck(device, false, document, output));
+  }
+
+  const variant_value device = std::string("1");
+};
+
+std::string package(const std::string& parameters, const std::string& positions, const std::string& payments) {
+  return "<CheckPackage><Parameters " + parameters + "</Parameters><Positions>" + positions + "</Positions><Payments " +
+         payments + "/></CheckPackage>";
+}
+
+const char* const position =
+    R"(<FiscalString Name="Хлеб" Quantity="2" PriceWithDiscount="50" AmountWithDiscount="100"/>)";
+
+TEST_F(receipts, a_receipt_document_becomes_its_tags_and_the_fiscal_data_come_back_escaped) {
+  script("on libkvit_fn_query_data out " + id(LIBKVIT_PARAM_DOCUMENT_NUMBER) + " int 42 out " +
+         id(LIBKVIT_PARAM_DATE_TIME) + " datetime 2026 12 15 12 30 0 out " + id(LIBKVIT_PARAM_FISCAL_SIGN) +
+         " text \"12'34&\\\"5\"");
+  script("on libkvit_fn_query_data out " + id(LIBKVIT_PARAM_RECEIPT_NUMBER) + " int 3 out " +
+         id(LIBKVIT_PARAM_SHIFT_NUMBER) + " int 7");
+  script("on libkvit_fn_query_data out " + id(LIBKVIT_PARAM_REGISTRATIONS_COUNT) + " int 2");
+  script("on libkvit_fn_query_data out " + id(LIBKVIT_PARAM_TAG_VALUE) + " text \"https://n.example/?a=1&b=<2>\"");
+  script("on libkvit_get_param_bytearray result 3");
+  const std::string document =
+      package(R"(CashierName="Иванов" CashierINN="500100732259" OperationType="1" TaxationSystem="1" )"
+              R"(CustomerEmail="a@b.example" CustomerPhone="+79990001122" VendorINN="7700000000">)"
+              R"(<IndustryAttribute AttributeValue="x"/><CustomerDetail DocumentTypeCode=""/>)"
+              R"(<OperationalAttribute DateTime="2026-02-28"/>)",
+              R"(<FiscalString Name="ООО 'Рога &amp; Копыта'" Quantity="1.5" PriceWithDiscount="10.10" )"
+              R"(AmountWithDiscount="15.15" VATRate="20/120" VATAmount="2.53" PaymentMethod="4" VendorPhone="+7" )"
+              R"(DiscountAmount="1.5"><VendorData VendorPhone="ignored"/><Department>3</Department>)"
+              R"(<GoodCodeData EAN13=")" +
+                  b64("4601234567893") +
+                  R"("/><AgentData AgentPhone="+7111"/></FiscalString>)"
+                  R"(<TextString Text="между"/>)" +
+                  std::string(position) + R"(<Unknown Text="never printed"/>)",
+              R"(Cash="0" ElectronicPayment="150.50" Barter="")");
+  variant_value output;
+  {
+    ts::test::russian_locale russian;
+    ASSERT_TRUE(russian.active()) << "localedef could not build ru_RU.UTF-8";
+    ASSERT_TRUE(receipt(document, output));
+  }
+  EXPECT_EQ(set_values(LIBKVIT_PARAM_RECEIPT_TYPE), std::vector<std::string>{"1"});
+  EXPECT_EQ(set_values(1055), std::vector<std::string>{"2"});
+  EXPECT_EQ(set_values(1008), (std::vector<std::string>{"\"a@b.example\"", "\"+79990001122\""}));
+  EXPECT_EQ(set_values(1256), std::vector<std::string>{}) << "an empty customer block";
+  EXPECT_EQ(set_values(1265), std::vector<std::string>{"\"x\""});
+  // A date-time's fields are listed with commas, read back as points.
+  EXPECT_EQ(set_values(1273), std::vector<std::string>{"2026. 2. 28. 0. 0. 0"});
+  EXPECT_EQ(set_values(LIBKVIT_PARAM_QUANTITY), (std::vector<std::string>{"1.5", "2"}));
+  EXPECT_EQ(set_values(LIBKVIT_PARAM_PRICE), (std::vector<std::string>{"10.1", "50"}));
+  EXPECT_EQ(set_values(LIBKVIT_PARAM_TAX_TYPE), std::vector<std::string>{id(LIBKVIT_TAX_VAT120)});
+  EXPECT_EQ(set_values(LIBKVIT_PARAM_INFO_DISCOUNT_SUM), std::vector<std::string>{"1.5"});
+  EXPECT_EQ(set_values(LIBKVIT_PARAM_DEPARTMENT), std::vector<std::string>{"3"});
+  EXPECT_EQ(set_values(1171), std::vector<std::string>{"\"+7\""});
+  EXPECT_EQ(set_values(1226), std::vector<std::string>{"\"7700000000\""});
+  EXPECT_EQ(set_values(1302), std::vector<std::string>{"\"4601234567893\""});
+  EXPECT_EQ(set_values(1073), std::vector<std::string>{"\"+7111\""});
+  EXPECT_EQ(set_values(LIBKVIT_PARAM_COMMODITY_NAME),
+            (std::vector<std::string>{"\"ООО 'Рога & Копыта'\"", "\"Хлеб\""}));
+  EXPECT_EQ(set_values(LIBKVIT_PARAM_PAYMENT_TYPE), (std::vector<std::string>{"0", "1"}));
+  EXPECT_EQ(set_values(LIBKVIT_PARAM_PAYMENT_SUM), (std::vector<std::string>{"0", "150.5"}));
+  EXPECT_EQ(fake.calls("libkvit_registration").size(), 2u);
+  EXPECT_EQ(fake.calls("libkvit_print_text").size(), 1u) << "only the TextString is printed";
+  EXPECT_EQ(fake.calls("libkvit_cut").size(), 0u);
+
+  const std::string& text = std::get<std::string>(output);
+  EXPECT_EQ(text,
+            "<?xml version='1.0' encoding='UTF-8'?><DocumentOutputParameters><Parameters CheckNumber='42' "
+            "ShiftClosingCheckNumber='3' ShiftNumber='7' "
+            "AddressSiteInspections='https://n.example/?a=1&amp;b=&lt;2&gt;' DateTime='2026-12-15T12:30:00' "
+            "FiscalSign='12&apos;34&amp;&quot;5'/></DocumentOutputParameters>");
+  pugi::xml_document parsed;
+  ASSERT_TRUE(parsed.load_string(text.c_str()));
+  const pugi::xml_node parameters = parsed.child("DocumentOutputParameters").child("Parameters");
+  EXPECT_STREQ(parameters.attribute("FiscalSign").value(), "12'34&\"5");
+  EXPECT_STREQ(parameters.attribute("AddressSiteInspections").value(), "https://n.example/?a=1&b=<2>");
+}
+
+TEST_F(receipts, values_that_cannot_be_registered_refuse_the_receipt_before_it_opens) {
+  struct case_ {
+    std::string document;
+    const char* line;
+  };
+  const char* const params = R"(OperationType="1">)";
+  const case_ cases[] = {
+      {package(params, R"(<FiscalString Quantity="-1" PriceWithDiscount="1" AmountWithDiscount="1"/>)", ""),
+       "createCheck error: not a non-negative finite number: -1"},
+      {package(params, R"(<FiscalString Quantity="1" PriceWithDiscount="abc" AmountWithDiscount="1"/>)", ""),
+       "createCheck error: stod"},
+      {package(params, R"(<FiscalString Quantity="1" PriceWithDiscount="1"/>)", ""), "createCheck error: stod"},
+      {package(params, R"(<FiscalString Quantity="1" PriceWithDiscount="1" AmountWithDiscount="inf"/>)", ""),
+       "createCheck error: not a non-negative finite number: inf"},
+      {package(params, R"(<FiscalString Quantity="1" PriceWithDiscount="1" AmountWithDiscount="1" ExciseAmount="-2"/>)",
+               ""),
+       "createCheck error: not a non-negative finite number: -2"},
+      {package(params, position, R"(Cash="-5")"), "createCheck error: not a non-negative finite number: -5"},
+      {package(params, position, R"(Barter="nan")"), "createCheck error: not a non-negative finite number: nan"},
+      {package(R"(OperationType="1"><OperationalAttribute DateTime="2026-02-30T10:00:00"/>)", position, ""),
+       "createCheck error: not a date and time: 2026-02-30T10:00:00"},
+      {package(R"(OperationType="1"><OperationalAttribute DateTime="2026-13-01"/>)", position, ""),
+       "createCheck error: not a date and time: 2026-13-01"},
+      {package(R"(OperationType="1"><OperationalAttribute DateTime="вчера"/>)", position, ""),
+       "createCheck error: not a date and time: вчера"},
+      {package(params,
+               R"(<FiscalString Quantity="1" PriceWithDiscount="1" AmountWithDiscount="1" MarkingCode="QUJD!RA"/>)",
+               ""),
+       "createCheck error: MarkingCode does not decode: QUJD!RA"},
+      {package(params, R"(<FiscalString Quantity="1" PriceWithDiscount="1" AmountWithDiscount="1" MarkingCode="==="/>)",
+               ""),
+       "createCheck error: MarkingCode does not decode: ==="},
+      {"<CheckPackage><Parameters", nullptr},
+  };
+  for (const case_& c : cases) {
+    SCOPED_TRACE(c.document);
+    fresh();
+    variant_value output = std::string("kept");
+    EXPECT_FALSE(receipt(c.document, output));
+    EXPECT_EQ(std::get<std::string>(output), "kept");
+    EXPECT_FALSE(called("libkvit_open_receipt"));
+    if (c.line) {
+      EXPECT_EQ(log().back(), c.line);
+    }
+  }
+}
+
+TEST_F(receipts, a_refused_payment_or_registration_leaves_the_receipt_unclosed) {
+  struct case_ {
+    const char* failing;
+    const char* line;
+  };
+  const case_ cases[] = {
+      {"libkvit_payment", "processCheck error payment()"},
+      {"libkvit_registration", "processCheck error registration()"},
+      {"libkvit_open_receipt", "processCheck error openReceipt()"},
+      {"libkvit_cancel_receipt", "сreateCheck error cancelReceipt()"},
+  };
+  for (const case_& c : cases) {
+    SCOPED_TRACE(c.failing);
+    fresh();
+    script("on libkvit_query_data out " + id(LIBKVIT_PARAM_RECEIPT_TYPE) + " int 1");
+    script(std::string("on ") + c.failing + " result -1");
+    variant_value output;
+    EXPECT_FALSE(receipt(package(R"(OperationType="1">)", position, R"(Cash="100")"), output));
+    EXPECT_FALSE(called("libkvit_close_receipt"));
+    EXPECT_EQ(log().back(), c.line);
+  }
+  // A failed login does not stop the receipt.
+  fresh();
+  script("on libkvit_operator_login result -1");
+  variant_value output;
+  EXPECT_TRUE(receipt(package(R"(CashierName="Петров">)", position, R"(Cash="100")"), output));
+  EXPECT_TRUE(called("libkvit_close_receipt"));
+}
+
+TEST_F(receipts, a_correction_receipt_takes_its_own_types_and_correction_basis) {
+  struct case_ {
+    std::string parameters;
+    std::vector<std::string> type;
+    std::vector<std::string> correction_type;
+    std::size_t tlv_calls;
+  };
+  const case_ cases[] = {
+      {R"(OperationType="2" Type="1"><CorrectionData Date="2026-12-01" Number="5" Type="0"/>)", {"8"}, {"1"}, 1},
+      {R"(OperationType="9" Type="1">)", {}, {}, 1},
+  };
+  for (const case_& c : cases) {
+    SCOPED_TRACE(c.parameters);
+    fresh();
+    variant_value output;
+    ASSERT_TRUE(std::get<bool>(
+        object.processCorrectionCheck(device, package(c.parameters, position, R"(Cash="100")"), output)));
+    EXPECT_EQ(set_values(LIBKVIT_PARAM_RECEIPT_TYPE), c.type);
+    EXPECT_EQ(set_values(1173), c.correction_type);
+    EXPECT_EQ(fake.calls("libkvit_util_form_tlv").size(), c.tlv_calls);
+  }
+  EXPECT_EQ(set_values(LIBKVIT_PARAM_RECEIPT_ELECTRONICALLY), std::vector<std::string>{"0"});
+}
+
+TEST_F(receipts, a_marking_request_sets_the_quantity_only_for_measured_goods_and_refuses_a_cut_code) {
+  struct case_ {
+    std::string request;
+    bool result;
+    std::vector<std::string> quantity, unit, fraction, code;
+  };
+  const std::string code = b64("0104601234567890215abc");
+  const case_ cases[] = {
+      {R"(<R><RequestKM PlannedStatus="2" Quantity="0.5" MeasureOfQuantity="кг" MarkingCode=")" + code +
+           R"("><FractionalQuantity Numerator="1" Denominator="2"/></RequestKM></R>)",
+       true,
+       {"0.5"},
+       {"11"},
+       {"\"1/2\""},
+       {"\"0104601234567890215abc\""}},
+      {R"(<R><RequestKM Quantity="3" MeasureOfQuantity="кг." MarkingCode=")" + code + R"("/></R>)",
+       true,
+       {"3"},
+       {"255"},
+       {},
+       {"\"0104601234567890215abc\""}},
+      {R"(<R><RequestKM PlannedStatus="1" Quantity="0.5" MeasureOfQuantity="кг" MarkingCode=")" + code +
+           R"("><FractionalQuantity Numerator="1" Denominator="2"/></RequestKM></R>)",
+       true,
+       {},
+       {},
+       {},
+       {"\"0104601234567890215abc\""}},
+      {R"(<R><RequestKM MarkingCode="AB$C"/></R>)", false, {}, {}, {}, {}},
+      {R"(<R><RequestKM PlannedStatus="4" Quantity="-1" MarkingCode=")" + code + R"("/></R>)", false, {}, {}, {}, {}},
+  };
+  for (const case_& c : cases) {
+    SCOPED_TRACE(c.request);
+    fresh();
+    variant_value result = std::string("kept");
+    EXPECT_EQ(std::get<bool>(object.requestKM(device, c.request, result)), c.result);
+    EXPECT_EQ(set_values(LIBKVIT_PARAM_QUANTITY), c.quantity);
+    EXPECT_EQ(set_values(LIBKVIT_PARAM_MEASUREMENT_UNIT), c.unit);
+    EXPECT_EQ(set_values(LIBKVIT_PARAM_MARKING_FRACTIONAL_QUANTITY), c.fraction);
+    EXPECT_EQ(set_values(LIBKVIT_PARAM_MARKING_CODE), c.code);
+    EXPECT_EQ(called("libkvit_begin_marking_code_validation"), c.result);
+    if (c.result) {
+      EXPECT_EQ(std::get<std::string>(result),
+                "<?xml version='1.0' encoding='UTF-8'?> <RequestKMResult Checking='false' CheckingResult='true'/>");
+    }
+  }
+}
+
+TEST_F(receipts, a_check_result_waits_a_bounded_time_and_confirmations_name_their_request) {
+  variant_value result;
+  ASSERT_TRUE(std::get<bool>(object.requestKM(
+      device, R"(<R><RequestKM GUID="g-1" WaitForResult="TRUE" MarkingCode=")" + b64("code") + R"("/></R>)", result)));
+  // Never ready: answered as not ready within the limit.
+  variant_value status;
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_TRUE(std::get<bool>(object.getProcessingKMResult(device, result, status)));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  EXPECT_EQ(std::get<std::int32_t>(status), 1);
+  EXPECT_EQ(std::get<std::string>(result), "Validation not ready!");
+  EXPECT_GT(fake.calls("libkvit_get_marking_code_validation_status").size(), 2u);
+
+  script("on libkvit_get_marking_code_validation_status out " + id(LIBKVIT_PARAM_MARKING_CODE_VALIDATION_READY) +
+         " bool 1 out " + id(LIBKVIT_PARAM_MARKING_CODE_ONLINE_VALIDATION_RESULT) + " int 15 out 2109 int 1 out 2105 " +
+         "int 0 out 2005 int 1 out " + id(LIBKVIT_PARAM_IS_REQUEST_SENT) + " bool 0");
+  ASSERT_TRUE(std::get<bool>(object.getProcessingKMResult(device, result, status)));
+  EXPECT_EQ(std::get<std::int32_t>(status), 2);
+  const std::string line = "\n" + std::string(50, ' ');
+  EXPECT_EQ(std::get<std::string>(result), "<?xml version=\"1.0\" encoding=\"UTF-8\"?> \n" + std::string(30, ' ') +
+                                               "<ProcessingKMResult GUID=\"g-1\"" + line + "Result=\"true\"" + line +
+                                               "ResultCode=\"15\"" + line + "StatusInfo=\"1\"" + line +
+                                               "HandleCode=\"0\"/>");
+
+  struct case_ {
+    variant_value guid;
+    std::int32_t type;
+    bool result;
+    const char* call;  // the driver call made, or null
+  };
+  const case_ cases[] = {
+      {std::string("g-2"), 0, false, nullptr},
+      {std::string("g-1"), 2, false, nullptr},
+      {std::string("g-1"), 1, true, "libkvit_cancel_marking_code_validation"},
+      {std::string(""), 0, true, "libkvit_accept_marking_code"},
+  };
+  for (const case_& c : cases) {
+    const std::size_t before = fake.calls().size();
+    EXPECT_EQ(std::get<bool>(object.confirmKM(device, c.guid, c.type)), c.result) << c.type;
+    const auto all = fake.calls();
+    const std::vector<std::string> made(all.begin() + static_cast<long>(before), all.end());
+    if (c.call) {
+      ASSERT_EQ(made.size(), 1u);
+      EXPECT_EQ(made[0].substr(0, made[0].find('(')), c.call);
+    } else {
+      EXPECT_TRUE(made.empty());
+    }
+  }
+}
+
+TEST_F(receipts, each_marked_position_carries_its_own_codes_check_result) {
+  const std::string ready = "on libkvit_get_marking_code_validation_status out " +
+                            id(LIBKVIT_PARAM_MARKING_CODE_VALIDATION_READY) + " bool 1 out " +
+                            id(LIBKVIT_PARAM_MARKING_CODE_ONLINE_VALIDATION_RESULT) + " int ";
+  const std::pair<const char*, int> checks[] = {{"1", 15}, {"3", 7}};
+  const std::string codes[] = {"first-code", "second-code"};
+  // Each check is ready at its first status query, with its own result.
+  for (const auto& check : checks) script(ready + std::to_string(check.second));
+  for (int i = 0; i < 2; ++i) {
+    variant_value result, status;
+    ASSERT_TRUE(std::get<bool>(object.requestKM(device,
+                                                std::string(R"(<R><RequestKM PlannedStatus=")") + checks[i].first +
+                                                    R"(" MarkingCode=")" + b64(codes[i]) + R"("/></R>)",
+                                                result)));
+    ASSERT_TRUE(std::get<bool>(object.getProcessingKMResult(device, result, status)));
+  }
+  const std::string marked = R"(<FiscalString Quantity="1" PriceWithDiscount="1" AmountWithDiscount="1" MarkingCode=")";
+  const std::string positions =
+      marked + b64(codes[0]) + R"("/>)" + marked + b64(codes[1]) + R"("/>)" + marked + b64("never-checked") + R"("/>)";
+  variant_value output;
+  ASSERT_TRUE(receipt(package(R"(OperationType="1">)", positions, R"(Cash="3")"), output));
+  const auto statuses = set_values(LIBKVIT_PARAM_MARKING_CODE_STATUS);
+  const auto results = set_values(LIBKVIT_PARAM_MARKING_CODE_ONLINE_VALIDATION_RESULT);
+  // The two requests, then the three positions: a code never checked takes the last values.
+  ASSERT_EQ(statuses.size(), 5u);
+  EXPECT_EQ(std::vector<std::string>(statuses.begin() + 2, statuses.end()), (std::vector<std::string>{"1", "3", "3"}));
+  EXPECT_EQ(results, (std::vector<std::string>{"15", "7", "7"}));
+}
+
+}  // namespace
