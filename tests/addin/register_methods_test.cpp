@@ -341,3 +341,95 @@ TEST_F(register_methods, the_line_length_is_asked_of_the_register_and_written_as
 }
 
 }  // namespace
+
+namespace {
+
+class fn_operations : public register_methods {
+ protected:
+  // The values set for one tag, in their order.
+  std::vector<std::string> tag(int number) const {
+    std::vector<std::string> values;
+    const std::string key = "(0x1001, " + id(number) + ", ";
+    for (const std::string& line : calls())
+      if (line.rfind("libkvit_set_param", 0) == 0 && line.find(key) != std::string::npos)
+        values.push_back(line.substr(line.find(key) + key.size(), line.size() - line.find(key) - key.size() - 1));
+    return values;
+  }
+  bool run(int operation, const std::string& attributes) {
+    return ok(object.operationFN(device, static_cast<std::int32_t>(operation),
+                                 std::string("<R><ParametersFiscal ") + attributes + "/></R>"));
+  }
+};
+
+TEST_F(fn_operations, the_registration_data_become_their_tags_by_operation_and_ffd_version) {
+  struct case_ {
+    int operation;
+    const char* attributes;
+    int tag_number;
+    std::vector<std::string> values;
+  };
+  const case_ cases[] = {
+      {1, R"(FFDVersion="1.1" AgentTypes="0,2,6")", 1057, {"69"}},
+      {1, R"(FFDVersion="1.1" AgentTypes="0,2,6")", 1209, {"110"}},
+      {1, R"(FFDVersion="1.2" AgentTypes="0,2,6")", 1057, {}},
+      {1, R"(KKTNumber="1")", 1209, {"120"}},
+      {1, R"(IsMarking="true")", LIBKVIT_PARAM_TRADE_MARKED_PRODUCTS, {"1"}},
+      {1, R"(FFDVersion="1.0.5" IsMarking="true")", LIBKVIT_PARAM_TRADE_MARKED_PRODUCTS, {}},
+      {1, R"(TaxationSystems="0,2,3")", 1062, {"5"}},
+      {2, R"(FFDVersion="1.2" RegistrationLabelCodes="2,15,31")", 1205, {"-2147483644"}},
+      {2, R"(FFDVersion="1.0.5" RegistrationLabelCodes="2,15,31")", 1205, {"-2147450876"}},
+      {2, R"(RegistrationReasonCode="7")", 1205, {"-2147483648"}},
+      {1, R"(RegistrationReasonCode="7")", 1205, {}},
+      {2, R"(RegistrationReasonCode="3" RegistrationLabelCodes="0")", 1205, {"4", "1"}},
+      {1, R"(AutomaticNumber="5" IsAutomatic="true")", 1036, {}},
+      {1, R"(IsAutomatic="true" AutomaticNumber="5")", 1036, {"\"5\""}},
+      {1, R"(IsAutomatic="false" AutomaticNumber="5")", 1036, {}},
+      {1, R"(IsOffline="TRUE")", 1002, {"1"}},
+      {1, R"(IsOffline="1")", 1002, {"0"}},
+      {3, R"(CashierName="Иванов" KKTNumber="1")", 1037, {}},
+      {3, R"(CashierName="Иванов" KKTNumber="1")", 1021, {"\"Иванов\""}},
+      {1, R"(CashierINN="1")", 1203, {}},
+      {1, R"(CompanyName="ООО 'Ромашка' &amp; Ко")", 1048, {"\"ООО 'Ромашка' & Ко\""}},
+  };
+  for (const case_& c : cases) {
+    SCOPED_TRACE(std::to_string(c.operation) + " " + c.attributes + " tag " + std::to_string(c.tag_number));
+    fresh();
+    ASSERT_TRUE(run(c.operation, c.attributes));
+    EXPECT_EQ(tag(c.tag_number), c.values);
+  }
+}
+
+TEST_F(fn_operations, the_fn_operation_runs_only_for_the_three_known_kinds) {
+  struct case_ {
+    int operation;
+    const char* failing;
+    bool result;
+    std::vector<std::string> fn_operation;  // LIBKVIT_PARAM_FN_OPERATION_TYPE set
+    const char* line;
+  };
+  const case_ cases[] = {
+      {1, nullptr, true, {id(LIBKVIT_FNOP_REGISTRATION)}, nullptr},
+      {2, nullptr, true, {id(LIBKVIT_FNOP_CHANGE_PARAMETERS)}, nullptr},
+      {3, nullptr, true, {id(LIBKVIT_FNOP_CLOSE_ARCHIVE)}, nullptr},
+      {5, nullptr, false, {}, "operationFN - unknown operationType = 5"},
+      {0, nullptr, false, {}, "operationFN - unknown operationType = 0"},
+      {3, "libkvit_fn_operation", false, {"3"}, "operationFN - error fnOperation() in operationType = 3"},
+      {1, "libkvit_operator_login", false, {}, "operationFN - Регистрация error set_parametrs()"},
+  };
+  for (const case_& c : cases) {
+    SCOPED_TRACE(c.operation);
+    fresh();
+    if (c.failing) script(std::string("on ") + c.failing + " result -1");
+    EXPECT_EQ(run(c.operation, R"(CashierName="Иванов")"), c.result);
+    EXPECT_EQ(tag(LIBKVIT_PARAM_FN_OPERATION_TYPE), c.fn_operation);
+    EXPECT_EQ(called("libkvit_fn_operation"), !c.fn_operation.empty());
+    if (c.line) {
+      EXPECT_EQ(log().back(), c.line);
+    }
+  }
+  fresh();
+  EXPECT_FALSE(ok(object.operationFN(device, std::int32_t(1), std::string("<R><ParametersFiscal"))));
+  EXPECT_EQ(log().back(), "operationFN - Регистрация error set_parametrs()");
+}
+
+}  // namespace

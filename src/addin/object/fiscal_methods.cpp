@@ -8,6 +8,3 @@ variant_value LirakTesselDOX::not_built(const char* name) {
 }
 
 variant_value LirakTesselDOX::getDataKKT(const variant_value&, variant_value&) { return not_built("getDataKKT"); }
-variant_value LirakTesselDOX::operationFN(const variant_value&, const variant_value&, const variant_value&) {
-  return not_built("operationFN");
-}

@@ -113,6 +113,9 @@ class LirakTesselDOX : public Component {
   // A method that the register operations will fill: logged, and false.
   // A method that the register operations will fill: logged, and false.
   variant_value not_built(const char* name);
+  // OperationFN's parameter step: the cashier and, for a registration or its change, the
+  // registration data; false when the handler must stop.
+  bool fiscal_parameters(int operation, const variant_value& document);
   // The builder of both receipt methods.
   variant_value createCheck(const variant_value& deviceId, const variant_value& electronically,
                             const variant_value& document, variant_value& output, bool correction);
