@@ -6,7 +6,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-20}
 out="$top/build/fuzz"
-"$top/scripts/build.sh" fuzz addin_fuzz fake_core
+"$top/scripts/build.sh" fuzz addin_fuzz
 work=$(mktemp -d /tmp/tessel-fuzz-addin.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$out/artifacts" "$work/home" "$work/config" "$work/corpus"

@@ -3,9 +3,6 @@
 // add-in object over the fake core, with one driver function made to fail. Nothing may crash,
 // and a method that answers a document answers one that parses. Built and run by
 // scripts/fuzz_addin.sh.
-#include <dlfcn.h>
-#include <stdlib.h>
-
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -13,7 +10,7 @@
 #include <pugixml.hpp>
 #include <string>
 
-#include "fake_core/fake_core_control.h"
+#include "fake_core/fake_core.h"
 #include "object/lirak_tessel_dox.h"
 
 namespace {
@@ -26,12 +23,10 @@ void check(bool condition, const char* what) {
 
 struct harness {
   harness() {
-    check(::dlopen(TS_FAKE_CORE, RTLD_NOW | RTLD_GLOBAL) != nullptr, "the fake core loads");
     variant_value device;
     check(std::get<bool>(object.open(device)), "open");
     object.set_marking_wait(std::chrono::milliseconds(0), std::chrono::milliseconds(2));
   }
-  ts::fake_core::control fake{TS_FAKE_CORE};
   LirakTesselDOX object;
 };
 
@@ -62,10 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string document(reinterpret_cast<const char*>(data) + 2, size - 2);
   // Each input starts on a fresh connection, with one function made to fail.
   h.object.close(std::string("1"));
-  h.fake.reset();
+  fake_core_reset();
   variant_value opened;
   check(std::get<bool>(h.object.open(opened)), "open again");
-  h.fake.script(std::string("on ") + failing[data[1] % (sizeof failing / sizeof *failing)] + " result -1");
+  const std::string failure = std::string("on ") + failing[data[1] % (sizeof failing / sizeof *failing)] + " result -1";
+  check(fake_core_script(failure.c_str()) == 0, "the failure is scripted");
   const variant_value device = std::string("1");
   variant_value output = std::monostate{};
   switch (data[0] % 6) {
