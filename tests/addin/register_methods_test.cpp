@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <pugixml.hpp>
 
 #include "addin_fixture.h"
 #include "codec/base64.h"
@@ -430,6 +431,67 @@ TEST_F(fn_operations, the_fn_operation_runs_only_for_the_three_known_kinds) {
   fresh();
   EXPECT_FALSE(ok(object.operationFN(device, std::int32_t(1), std::string("<R><ParametersFiscal"))));
   EXPECT_EQ(log().back(), "operationFN - Регистрация error set_parametrs()");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(register_methods, register_data_describe_a_register_outside_fiscal_mode_in_four_attributes) {
+  script("on libkvit_fn_query_data" + out_text(LIBKVIT_PARAM_SERIAL_NUMBER, "9999078900012345"));
+  script("on libkvit_query_data" + out_text(LIBKVIT_PARAM_SERIAL_NUMBER, "00106700123456") +
+         out_text(LIBKVIT_PARAM_UNIT_VERSION, "3.0.1") + out_int(LIBKVIT_PARAM_FN_FISCAL, 0));
+  variant_value output;
+  ASSERT_TRUE(ok(object.getDataKKT(device, output)));
+  const std::string line = "\n" + std::string(20, ' ');
+  EXPECT_EQ(std::get<std::string>(output), "<?xml version=\"1.0\" encoding=\"UTF-8\"?> \n" + std::string(8, ' ') +
+                                               "<Parameters KKTSerialNumber=\"00106700123456\"" + line +
+                                               "FirmwareVersion=\"3.0.1\" " + line + "Fiscal=\"false\" " + line +
+                                               "FNSerialNumber=\"9999078900012345\"/>");
+  EXPECT_EQ(fake.calls("libkvit_fn_query_data").size(), 1u) << "no registration query";
+  // A caller that fails the check is refused before the register is asked anything.
+  fresh();
+  EXPECT_FALSE(ok(object.getDataKKT(std::string("9"), output)));
+  EXPECT_TRUE(operations().empty());
+}
+
+TEST_F(register_methods, registration_data_take_the_activity_flags_of_their_ffd_version_escaped) {
+  script("on libkvit_query_data" + out_int(LIBKVIT_PARAM_FN_FISCAL, 1));
+  script("on libkvit_fn_query_data result 0");
+  script("on libkvit_fn_query_data" + out_text(1048, "ООО \\\"Рога & Копыта\\\"") + out_int(1062, 5) +
+         out_int(1001, 0) + out_text(1036, "77") + out_int(1209, 4) + out_int(1290, (1 << 1) | (1 << 8)) +
+         out_int(1109, 1));
+  script("on libkvit_fn_query_data" + out_int(LIBKVIT_PARAM_FN_FFD_VERSION, LIBKVIT_FFD_1_2) +
+         out_int(LIBKVIT_PARAM_DEVICE_FFD_VERSION, LIBKVIT_FFD_1_0_5));
+  script("on libkvit_fn_query_data" + out_int(LIBKVIT_PARAM_DOCUMENT_NUMBER, 1) +
+         out_date(LIBKVIT_PARAM_DATE_TIME, "2026 1 10 9 0 0"));
+  variant_value output;
+  ASSERT_TRUE(ok(object.getDataKKT(device, output)));
+  const std::string& text = std::get<std::string>(output);
+  pugi::xml_document parsed;
+  ASSERT_TRUE(parsed.load_string(text.c_str())) << text;
+  const pugi::xml_node parameters = parsed.child("Parameters");
+  EXPECT_EQ(std::distance(parameters.attributes_begin(), parameters.attributes_end()), 36);
+  struct case_ {
+    const char* attribute;
+    const char* value;
+  };
+  const case_ cases[] = {
+      {"CompanyName", "ООО \"Рога & Копыта\""},
+      {"TaxationSystems", "0,2"},
+      {"IsAutomaticPrinter", "true"},
+      {"IsMarking", "true"},
+      {"IsService", "false"},
+      {"IsWholesaleTrade", "false"},
+      {"AutomaticNumber", ""},
+      {"FFDVersionFN", "1.2"},
+      {"FFDVersionKKT", "1.0.5"},
+      {"DateTime", "2026-01-10T09:00:00"},
+      {"Fiscal", "true"},
+  };
+  for (const case_& c : cases) EXPECT_STREQ(parameters.attribute(c.attribute).value(), c.value) << c.attribute;
+  EXPECT_NE(text.find("DateTime=\"2026-01-10T09:00:00\" \n" + std::string(20, ' ') + "CompanyName="), std::string::npos)
+      << text;
 }
 
 }  // namespace

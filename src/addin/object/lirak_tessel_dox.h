@@ -111,8 +111,8 @@ class LirakTesselDOX : public Component {
   template <typename Body>
   variant_value guard(const char* name, Body body);
   // A method that the register operations will fill: logged, and false.
-  // A method that the register operations will fill: logged, and false.
-  variant_value not_built(const char* name);
+  // A text parameter of the driver, escaped for a document.
+  std::string driver_text(int id);
   // OperationFN's parameter step: the cashier and, for a registration or its change, the
   // registration data; false when the handler must stop.
   bool fiscal_parameters(int operation, const variant_value& document);
