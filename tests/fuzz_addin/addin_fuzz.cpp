@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(fake_core_script(failure.c_str()) == 0, "the failure is scripted");
   const variant_value device = std::string("1");
   variant_value output = std::monostate{};
-  switch (data[0] % 6) {
+  switch (data[0] % 7) {
     case 0:
       if (std::get<bool>(h.object.processCheck(device, (data[0] & 0x80) != 0, document, output)))
         check(is_xml(output), "a receipt's output parses");
@@ -84,6 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       h.object.getProcessingKMResult(device, output, status);
       break;
     }
+    case 5:
+      h.object.operationFN(device, static_cast<std::int32_t>(data[0] >> 4) % 5, document);
+      break;
     default:
       h.object.confirmKM(device, document, static_cast<std::int32_t>(data[0] >> 3) - 8);
       break;
