@@ -4,7 +4,6 @@
 // process whose global scope holds the core driver. HOME and XDG_CONFIG_HOME point at a folder
 // of the test process; the log is read from where the case started.
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -15,7 +14,6 @@
 
 #include "addin_host/host.h"
 #include "fake_core/fake_core_control.h"
-#include "object/lirak_tessel_dox.h"
 #include "support/temp_dir.h"
 
 namespace ts::test {
@@ -90,30 +88,6 @@ class addin_over_fake_core : public ::testing::Test {
   ts::fake_core::control fake{TS_FAKE_CORE};
   addin_host::host host;
   std::uintmax_t log_start = 0;
-};
-
-// An add-in object of this process with the fake core in the global scope.
-class addin_object_over_fake_core : public ::testing::Test {
- protected:
-  void SetUp() override {
-    point_home_at_process_folder();
-    log_start = log_size();
-    ASSERT_NE(::dlopen(TS_FAKE_CORE, RTLD_NOW | RTLD_GLOBAL), nullptr) << ::dlerror();
-    fake.reset();
-  }
-  std::vector<std::string> log() const { return log_lines_from(log_start); }
-  // The fake core's record of the parameters set, after the handle's creation.
-  std::vector<std::string> parameters_set() const {
-    std::vector<std::string> lines;
-    for (const std::string& line : fake.calls())
-      if (line.rfind("libkvit_set_param", 0) == 0 || line.rfind("libkvit_operator_login", 0) == 0)
-        lines.push_back(line);
-    return lines;
-  }
-
-  ts::fake_core::control fake{TS_FAKE_CORE};
-  std::uintmax_t log_start = 0;
-  LirakTesselDOX object;
 };
 
 inline bool contains(const std::vector<std::string>& lines, const std::string& line) {

@@ -5,9 +5,9 @@
 
 #include <stdexcept>
 
-#include "addin_fixture.h"
 #include "libkvit.h"
 #include "object/lirak_tessel_dox.h"
+#include "object_fixture.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include <pugixml.hpp>
 
-#include "addin_fixture.h"
 #include "codec/base64.h"
 #include "libkvit.h"
+#include "object_fixture.h"
 #include "russian_locale.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <pugixml.hpp>
 
-#include "addin_fixture.h"
 #include "codec/base64.h"
 #include "libkvit.h"
+#include "object_fixture.h"
 #include "support/temp_dir.h"
 
 namespace {
