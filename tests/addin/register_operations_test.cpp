@@ -103,3 +103,105 @@ TEST_F(addin_register_operations, the_drawer_opens_and_the_x_report_prints) {
 }
 
 }  // namespace
+
+namespace {
+
+using ts::kkt_emulator::tlv;
+
+// The member tags of a compound tag, as the FN keeps its bytes.
+std::vector<tlv> members(const tlv* compound) {
+  if (compound == nullptr) return {};
+  return ts::kkt_emulator::parse_tlvs(compound->value).value_or(std::vector<tlv>{});
+}
+
+std::string member_text(const tlv* compound, std::uint16_t tag) {
+  const auto list = members(compound);
+  const tlv* member = ts::kkt_emulator::find_tlv(list, tag);
+  return member != nullptr ? member->text() : std::string("(none)");
+}
+
+const std::string sale =
+    R"(<CheckPackage><Parameters CashierName="Иванов" OperationType="1" TaxationSystem="0" )"
+    R"(CustomerEmail="a@b.example" VendorINN="7700000000"><IndustryAttribute IdentifierFOIV="030" )"
+    R"(DocumentDate="01.01.2026" DocumentNumber="1" AttributeValue="x"/></Parameters><Positions>)"
+    R"(<FiscalString Name="Хлеб" Quantity="2" PriceWithDiscount="50" AmountWithDiscount="100" VATRate="20" )"
+    R"(PaymentMethod="4" CalculationSubject="1" CalculationAgent="6" VendorPhone="+79990000000" VendorName="Пекарня">)"
+    R"(<VendorData/><AgentData AgentPhone="+79991111111"/><GoodCodeData EAN13="NDYwMTIzNDU2Nzg5Mw=="/>)"
+    R"(<IndustryAttribute IdentifierFOIV="030" DocumentDate="01.01.2026" DocumentNumber="1" AttributeValue="y"/>)"
+    R"(</FiscalString><TextString Text="Спасибо"/>)"
+    R"(<FiscalString Name="Молоко" Quantity="1" PriceWithDiscount="50.5" AmountWithDiscount="50.5" VATRate="10"/>)"
+    R"(</Positions><Payments Cash="0" ElectronicPayment="150.50"/></CheckPackage>)";
+
+// The shift and the receipt reach the register; what the output documents read back of the FN
+// needs the FN data queries, so only the register's state is looked at here.
+TEST_F(addin_register_operations, the_shift_opens_and_a_sale_under_a_russian_locale_is_fiscalised_with_its_tags) {
+  call("OpenShift", {value::text("1"), value::text(cashier), value::empty()});
+  ASSERT_TRUE(device().shift.open);
+  const std::size_t documents = device().fn.documents().size();
+  {
+    ts::test::russian_locale russian;
+    ASSERT_TRUE(russian.active()) << "localedef could not build ru_RU.UTF-8";
+    call("ProcessCheck", {value::text("1"), value::boolean(false), value::text(sale), value::empty()});
+  }
+  const auto state = device();
+  ASSERT_EQ(state.fn.documents().size(), documents + 1);
+  const auto& receipt = *state.fn.last();
+  ASSERT_NE(receipt.tag(1021), nullptr);
+  EXPECT_EQ(receipt.tag(1021)->text(), "Иванов");
+  EXPECT_EQ(receipt.tag(1008)->text(), "a@b.example");
+  EXPECT_EQ(receipt.tag(1055)->number(), 1u);
+  EXPECT_EQ(member_text(receipt.tag(1261), 1265), "x");
+  EXPECT_EQ(receipt.tag(1031)->number(), 0u) << "a cash payment of 0";
+  EXPECT_EQ(receipt.tag(1081)->number(), 15050u) << "150.50 read with a point whatever the C locale";
+  std::vector<const tlv*> positions;
+  for (const tlv& t : receipt.tags)
+    if (t.tag == 1059) positions.push_back(&t);
+  ASSERT_EQ(positions.size(), 2u);
+  EXPECT_EQ(positions[0]->child(1030)->text(), "Хлеб");
+  EXPECT_EQ(positions[0]->child(1226)->text(), "7700000000");
+  EXPECT_EQ(member_text(positions[0]->child(1224), 1171), "+79990000000");
+  EXPECT_EQ(member_text(positions[0]->child(1224), 1225), "Пекарня");
+  EXPECT_EQ(member_text(positions[0]->child(1223), 1073), "+79991111111");
+  EXPECT_EQ(member_text(positions[0]->child(1260), 1265), "y");
+  EXPECT_EQ(positions[1]->child(1030)->text(), "Молоко");
+  EXPECT_NE(ts::kkt_emulator::paper_tape::joined(state.tape.lines()).find("Спасибо"), std::string::npos);
+
+  call("CloseShift", {value::text("1"), value::text(cashier), value::empty()});
+  EXPECT_FALSE(device().shift.open);
+}
+
+TEST_F(addin_register_operations, a_receipt_with_a_value_the_register_cannot_take_fiscalises_nothing) {
+  call("OpenShift", {value::text("1"), value::text(cashier), value::empty()});
+  const std::size_t documents = device().fn.documents().size();
+  struct case_ {
+    std::string document;
+    const char* line;
+  };
+  const case_ cases[] = {
+      {"<CheckPackage><Parameters", "ParseResult in createcheck"},
+      {R"(<CheckPackage><Parameters OperationType="1"/><Positions><FiscalString Name="x" Quantity="-1" )"
+       R"(PriceWithDiscount="1" AmountWithDiscount="1"/></Positions><Payments Cash="1"/></CheckPackage>)",
+       "createCheck error: not a non-negative finite number: -1"},
+      {R"(<CheckPackage><Parameters OperationType="1"><OperationalAttribute DateTime="2026-02-30T10:00:00"/>)"
+       R"(</Parameters><Positions/><Payments Cash="1"/></CheckPackage>)",
+       "createCheck error: not a date and time: 2026-02-30T10:00:00"},
+  };
+  for (const case_& c : cases) {
+    SCOPED_TRACE(c.document);
+    const outcome refused =
+        call("ProcessCheck", {value::text("1"), value::boolean(false), value::text(c.document), value::empty()});
+    EXPECT_EQ(refused.result.describe(), "bool false");
+    EXPECT_TRUE(ts::test::contains(log(), c.line));
+    EXPECT_EQ(device().fn.documents().size(), documents);
+    EXPECT_FALSE(device().receipt.open);
+  }
+  // A caller that fails the check sends nothing at all.
+  emulator.clear_frames();
+  EXPECT_EQ(call("ProcessCheck", {value::text("3"), value::boolean(false), value::text(sale), value::empty()})
+                .result.describe(),
+            "bool false");
+  EXPECT_EQ(call("OperationFN", {value::text("3"), value::i4(3), value::text("<R/>")}).result.describe(), "bool false");
+  EXPECT_TRUE(emulator.frames().empty());
+}
+
+}  // namespace
