@@ -204,4 +204,43 @@ TEST_F(addin_register_operations, a_receipt_with_a_value_the_register_cannot_tak
   EXPECT_TRUE(emulator.frames().empty());
 }
 
+TEST_F(addin_register_operations, a_code_checked_offline_is_accepted_and_sold_with_its_guid_named) {
+  const std::string code =
+      "010460406000600021N4N57RTCBUZTQ\x1d"
+      "2403004002910161218";
+  const std::string request = R"(<RequestKM><RequestKM GUID="g-1" PlannedStatus="1" NotSendToServer="true" )"
+                              R"(WaitForResult="true" MarkingCode=")" +
+                              b64(code) + R"("/></RequestKM>)";
+  const outcome requested = call("RequestKM", {value::text("1"), value::text(request), value::empty()});
+  ASSERT_EQ(requested.result.describe(), "bool true");
+  EXPECT_EQ(requested.params[2].utf8(),
+            "<?xml version='1.0' encoding='UTF-8'?> <RequestKMResult Checking='true' CheckingResult='true'/>");
+  const outcome result = call("GetProcessingKMResult", {value::text("1"), value::empty(), value::empty()});
+  ASSERT_EQ(result.result.describe(), "bool true");
+  EXPECT_EQ(result.params[2].describe(), "i4 2") << "ready, and no request went to the server";
+  EXPECT_NE(result.params[1].utf8().find("<ProcessingKMResult GUID=\"g-1\""), std::string::npos)
+      << result.params[1].utf8();
+
+  emulator.clear_frames();
+  EXPECT_EQ(call("ConfirmKM", {value::text("1"), value::text("g-2"), value::i4(0)}).result.describe(), "bool false");
+  EXPECT_EQ(call("ConfirmKM", {value::text("1"), value::text("g-1"), value::i4(2)}).result.describe(), "bool false");
+  EXPECT_TRUE(emulator.frames().empty()) << "another request's confirmation sends nothing";
+  ASSERT_EQ(call("ConfirmKM", {value::text("1"), value::text("g-1"), value::i4(0)}).result.describe(), "bool true");
+  EXPECT_EQ(device().marking.accepted, std::vector<std::string>{code});
+
+  call("OpenShift", {value::text("1"), value::text(cashier), value::empty()});
+  const std::string receipt = R"(<CheckPackage><Parameters OperationType="1"/><Positions>)"
+                              R"(<FiscalString Name="Туфли" Quantity="1" PriceWithDiscount="1999.99" )"
+                              R"(AmountWithDiscount="1999.99" VATRate="20" MarkingCode=")" +
+                              b64(code) + R"("/></Positions><Payments Cash="1999.99"/></CheckPackage>)";
+  call("ProcessCheck", {value::text("1"), value::boolean(false), value::text(receipt), value::empty()});
+  const auto state = device();
+  const auto& sold = *state.fn.last();
+  const tlv* position = sold.tag(1059);
+  ASSERT_NE(position, nullptr);
+  const tlv* block = position->child(2000);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(std::string(block->value.end() - static_cast<std::ptrdiff_t>(code.size()), block->value.end()), code);
+}
+
 }  // namespace
