@@ -243,4 +243,19 @@ TEST_F(addin_register_operations, a_code_checked_offline_is_accepted_and_sold_wi
   EXPECT_EQ(std::string(block->value.end() - static_cast<std::ptrdiff_t>(code.size()), block->value.end()), code);
 }
 
+TEST_F(addin_register_operations, the_settings_table_lists_the_drivers_choices_and_a_copy_reprints_an_fn_document) {
+  const outcome table = call("GetParameters", {value::empty()});
+  ASSERT_EQ(table.result.describe(), "bool true");
+  pugi::xml_document parsed;
+  ASSERT_TRUE(parsed.load_string(table.params[0].utf8().c_str()));
+  EXPECT_TRUE(parsed.select_node("//Parameter[@Name='Port']/ChoiceList/Item")) << table.params[0].utf8();
+
+  call("OpenShift", {value::text("1"), value::text(cashier), value::empty()});
+  const std::uint32_t number = device().fn.last_number();
+  ASSERT_GT(number, 0u);
+  const std::size_t before = device().tape.lines().size();
+  ASSERT_TRUE(succeeds("PrintCheckCopy", {value::text("1"), value::text(std::to_string(number))}));
+  EXPECT_GT(device().tape.lines().size(), before);
+}
+
 }  // namespace
