@@ -136,6 +136,14 @@ class LirakTesselDOX : public Component {
   bool register_query(int type, const char* failure);
   // A date-time parameter as the output documents write it.
   std::string date_text(int id);
+  // The FN's OFD exchange backlog as the status documents write it.
+  struct backlog {
+    std::string count, first_number, first_date;
+  };
+  bool backlog_query(const char* failure, backlog& out);
+  // The FN's replacement, overflow and exhaustion flags as the shift documents write them,
+  // from the closing quote of the value before.
+  bool fn_flags_query(const char* failure, std::string& flags);
   // Parses an InputParameters document and runs the cashier and place block; a failed parse or
   // login (logged as `login_failure`) is false.
   bool cashier_block(const variant_value& input, const char* login_failure);

@@ -14,12 +14,6 @@ using addin_values::unsigned_text;
 
 namespace {
 
-const member_tag industry_members[] = {
-    {"IdentifierFOIV", 1262, member_tag::kind::text},
-    {"DocumentDate", 1263, member_tag::kind::text},
-    {"DocumentNumber", 1264, member_tag::kind::text},
-    {"AttributeValue", 1265, member_tag::kind::text},
-};
 const member_tag user_members[] = {
     {"Name", 1085, member_tag::kind::text},
     {"Value", 1086, member_tag::kind::text},

@@ -9,12 +9,6 @@
 
 namespace {
 
-const member_tag industry_members[] = {
-    {"IdentifierFOIV", 1262, member_tag::kind::text},
-    {"DocumentDate", 1263, member_tag::kind::text},
-    {"DocumentNumber", 1264, member_tag::kind::text},
-    {"AttributeValue", 1265, member_tag::kind::text},
-};
 const member_tag vendor_members[] = {
     {"VendorPhone", 1171, member_tag::kind::text},
     {"VendorName", 1225, member_tag::kind::text},

@@ -9,3 +9,11 @@ struct member_tag {
   // plain: a text that is not decoded where its neighbours are.
   enum class kind { text, integer, date_time, base64, plain } type;
 };
+
+// The industry attribute's members, of the receipt (tag 1261) and of a position (tag 1260).
+inline constexpr member_tag industry_members[] = {
+    {"IdentifierFOIV", 1262, member_tag::kind::text},
+    {"DocumentDate", 1263, member_tag::kind::text},
+    {"DocumentNumber", 1264, member_tag::kind::text},
+    {"AttributeValue", 1265, member_tag::kind::text},
+};

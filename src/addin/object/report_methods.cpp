@@ -52,10 +52,8 @@ variant_value LirakTesselDOX::getCurrentStatus(const variant_value& deviceId, co
     const std::string shift = unsigned_text(kvit_for_xdo->getParamInt(LIBKVIT_PARAM_SHIFT_NUMBER));
     if (!register_query(LIBKVIT_DT_CASH_SUM, query_failure)) return false;
     const std::string cash = sum_text(kvit_for_xdo->getParamDouble(LIBKVIT_PARAM_SUM));
-    if (!fn_query(LIBKVIT_FNDT_OFD_EXCHANGE_STATUS, fn_failure)) return false;
-    const std::string backlog = unsigned_text(kvit_for_xdo->getParamInt(LIBKVIT_PARAM_DOCUMENTS_COUNT));
-    const std::string backlog_first = unsigned_text(kvit_for_xdo->getParamInt(LIBKVIT_PARAM_DOCUMENT_NUMBER));
-    const std::string backlog_date = date_text(LIBKVIT_PARAM_DATE_TIME);
+    backlog ofd;
+    if (!backlog_query(fn_failure, ofd)) return false;
     if (!register_query(LIBKVIT_DT_SHIFT_STATE, query_failure)) return false;
     const std::string state = std::to_string(kvit_for_xdo->getParamInt(LIBKVIT_PARAM_SHIFT_STATE) + 1);
     if (!fn_query(LIBKVIT_FNDT_VALIDITY, "getCurrentStatus error method fnQueryData()")) return false;
@@ -66,8 +64,8 @@ variant_value LirakTesselDOX::getCurrentStatus(const variant_value& deviceId, co
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + indent + "<OutputParameters>\n" + indent +
         "<Parameters ShiftNumber=\"" + shift + "\"" + line + "ShiftState=\"" + state + "\"" + line + "CheckNumber=\"" +
         check + "\" " + line + "ShiftClosingCheckNumber=\"" + receipt + "\" " + line + "CashBalance=\"" + cash + "\" " +
-        line + "BacklogDocumentsCounter=\"" + backlog + "\"  " + line + "BacklogDocumentFirstNumber=\"" +
-        backlog_first + "\" " + line + "BacklogDocumentFirstDateTime=\"" + backlog_date + "\" FNValidityDate=\"" +
+        line + "BacklogDocumentsCounter=\"" + ofd.count + "\"  " + line + "BacklogDocumentFirstNumber=\"" +
+        ofd.first_number + "\" " + line + "BacklogDocumentFirstDateTime=\"" + ofd.first_date + "\" FNValidityDate=\"" +
         validity + "\"/>\n" + indent + "</OutputParameters>";
     output = document;
     logger(document);
@@ -93,18 +91,17 @@ variant_value LirakTesselDOX::reportCurrentStatusOfSettlements(const variant_val
     if (kvit_for_xdo->report() != 0) return false;
     if (!register_query(LIBKVIT_DT_CASH_SUM, nullptr)) return false;
     const std::string cash = sum_text(kvit_for_xdo->getParamDouble(LIBKVIT_PARAM_SUM));
-    if (!fn_query(LIBKVIT_FNDT_OFD_EXCHANGE_STATUS, nullptr)) return false;
-    const std::string backlog = unsigned_text(kvit_for_xdo->getParamInt(LIBKVIT_PARAM_DOCUMENTS_COUNT));
-    const std::string backlog_first = unsigned_text(kvit_for_xdo->getParamInt(LIBKVIT_PARAM_DOCUMENT_NUMBER));
-    const std::string backlog_date = date_text(LIBKVIT_PARAM_DATE_TIME);
+    backlog ofd;
+    if (!backlog_query(nullptr, ofd)) return false;
     if (!register_query(LIBKVIT_DT_SHIFT_STATE, nullptr)) return false;
     const std::string state = std::to_string(kvit_for_xdo->getParamInt(LIBKVIT_PARAM_SHIFT_STATE) + 1);
     if (!fn_query(LIBKVIT_FNDT_VALIDITY, "reportCurrentStatusOfSettlements error method fnQueryData()")) return false;
     const std::string validity = date_text(LIBKVIT_PARAM_DATE_TIME);
     const std::string result = "<?xml version='1.0' encoding='UTF-8'?><OutputParameters><Parameters ShiftState='" +
-                               state + "' CashBalance='" + cash + "' BacklogDocumentsCounter='" + backlog +
-                               "' BacklogDocumentFirstNumber='" + backlog_first + "' BacklogDocumentFirstDateTime='" +
-                               backlog_date + "' FNValidityDate='" + validity + "'/></OutputParameters>";
+                               state + "' CashBalance='" + cash + "' BacklogDocumentsCounter='" + ofd.count +
+                               "' BacklogDocumentFirstNumber='" + ofd.first_number +
+                               "' BacklogDocumentFirstDateTime='" + ofd.first_date + "' FNValidityDate='" + validity +
+                               "'/></OutputParameters>";
     logger(result);
     output = result;
     return true;

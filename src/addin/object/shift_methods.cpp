@@ -49,6 +49,24 @@ bool LirakTesselDOX::register_query(int type, const char* failure) {
   return false;
 }
 
+bool LirakTesselDOX::backlog_query(const char* failure, backlog& out) {
+  if (!fn_query(LIBKVIT_FNDT_OFD_EXCHANGE_STATUS, failure)) return false;
+  out.count = unsigned_text(kvit_for_xdo->getParamInt(LIBKVIT_PARAM_DOCUMENTS_COUNT));
+  out.first_number = unsigned_text(kvit_for_xdo->getParamInt(LIBKVIT_PARAM_DOCUMENT_NUMBER));
+  out.first_date = date_text(LIBKVIT_PARAM_DATE_TIME);
+  return true;
+}
+
+bool LirakTesselDOX::fn_flags_query(const char* failure, std::string& flags) {
+  if (!fn_query(LIBKVIT_FNDT_FN_INFO, failure)) return false;
+  const bool need_replacement = kvit_for_xdo->getParamBool(LIBKVIT_PARAM_FN_NEED_REPLACEMENT);
+  const bool exhausted = kvit_for_xdo->getParamBool(LIBKVIT_PARAM_FN_RESOURCE_EXHAUSTED);
+  const bool overflow = kvit_for_xdo->getParamBool(LIBKVIT_PARAM_FN_MEMORY_OVERFLOW);
+  flags = std::string("' FNError='") + (need_replacement ? "1" : "0") + "' FNOverflow='" + (overflow ? "1" : "0") +
+          "' FNFail='" + (exhausted ? "1" : "0");
+  return true;
+}
+
 bool LirakTesselDOX::cashier_block(const variant_value& input, const char* login_failure) {
   pugi::xml_document document;
   const std::string& text = value_as<std::string>(input);
@@ -87,17 +105,13 @@ variant_value LirakTesselDOX::openShift(const variant_value& deviceId, const var
     const std::string date = date_text(LIBKVIT_PARAM_DATE_TIME);
     if (!fn_query(LIBKVIT_FNDT_SHIFT, failure)) return false;
     const std::string shift = unsigned_text(kvit_for_xdo->getParamInt(LIBKVIT_PARAM_SHIFT_NUMBER));
-    if (!fn_query(LIBKVIT_FNDT_FN_INFO, failure)) return false;
-    const bool need_replacement = kvit_for_xdo->getParamBool(LIBKVIT_PARAM_FN_NEED_REPLACEMENT);
-    const bool exhausted = kvit_for_xdo->getParamBool(LIBKVIT_PARAM_FN_RESOURCE_EXHAUSTED);
-    const bool overflow = kvit_for_xdo->getParamBool(LIBKVIT_PARAM_FN_MEMORY_OVERFLOW);
+    std::string flags;
+    if (!fn_flags_query(failure, flags)) return false;
     if (!fn_query(LIBKVIT_FNDT_VALIDITY, failure)) return false;
     const std::string validity = date_text(LIBKVIT_PARAM_DATE_TIME);
     const std::string document =
         "<?xml version='1.0' encoding='UTF-8'?><OutputParameters><Parameters ShiftState='2' DateTime='" + date +
-        "' ShiftNumber='" + shift + "' FNError='" + (need_replacement ? "1" : "0") + "' FNOverflow='" +
-        (overflow ? "1" : "0") + "' FNFail='" + (exhausted ? "1" : "0") + "' FNValidityDate='" + validity +
-        "'/></OutputParameters>";
+        "' ShiftNumber='" + shift + flags + "' FNValidityDate='" + validity + "'/></OutputParameters>";
     logger(document);
     output = document;
     return true;
@@ -123,23 +137,18 @@ variant_value LirakTesselDOX::closeShift(const variant_value& deviceId, const va
     const std::string shift = unsigned_text(kvit_for_xdo->getParamInt(LIBKVIT_PARAM_SHIFT_NUMBER));
     if (!register_query(LIBKVIT_DT_CASH_SUM, "closeShift error method queryData()")) return false;
     const std::string cash = sum_text(kvit_for_xdo->getParamDouble(LIBKVIT_PARAM_SUM));
-    if (!fn_query(LIBKVIT_FNDT_OFD_EXCHANGE_STATUS, fn_failure)) return false;
-    const std::string backlog = unsigned_text(kvit_for_xdo->getParamInt(LIBKVIT_PARAM_DOCUMENTS_COUNT));
-    const std::string backlog_first = unsigned_text(kvit_for_xdo->getParamInt(LIBKVIT_PARAM_DOCUMENT_NUMBER));
-    const std::string backlog_date = date_text(LIBKVIT_PARAM_DATE_TIME);
-    if (!fn_query(LIBKVIT_FNDT_FN_INFO, fn_failure)) return false;
-    const bool need_replacement = kvit_for_xdo->getParamBool(LIBKVIT_PARAM_FN_NEED_REPLACEMENT);
-    const bool exhausted = kvit_for_xdo->getParamBool(LIBKVIT_PARAM_FN_RESOURCE_EXHAUSTED);
-    const bool overflow = kvit_for_xdo->getParamBool(LIBKVIT_PARAM_FN_MEMORY_OVERFLOW);
+    backlog ofd;
+    if (!backlog_query(fn_failure, ofd)) return false;
+    std::string flags;
+    if (!fn_flags_query(fn_failure, flags)) return false;
     if (!fn_query(LIBKVIT_FNDT_VALIDITY, fn_failure)) return false;
     const std::string validity = date_text(LIBKVIT_PARAM_DATE_TIME);
     std::string document =
         "<?xml version='1.0' encoding='UTF-8'?><OutputParameters><Parameters ShiftState='1' CheckNumber='" + check +
         "' DateTime='" + date + "' ShiftClosingCheckNumber='" + receipt + "' ShiftNumber='" + shift +
-        "' CashBalance='" + cash + "' BacklogDocumentsCounter='" + backlog + "' BacklogDocumentFirstNumber='" +
-        backlog_first + "' BacklogDocumentFirstDateTime='" + backlog_date + "' FNError='" +
-        (need_replacement ? "1" : "0") + "' FNOverflow='" + (overflow ? "1" : "0") + "' FNFail='" +
-        (exhausted ? "1" : "0") + "' FNValidityDate='" + validity + "'>";
+        "' CashBalance='" + cash + "' BacklogDocumentsCounter='" + ofd.count + "' BacklogDocumentFirstNumber='" +
+        ofd.first_number + "' BacklogDocumentFirstDateTime='" + ofd.first_date + flags + "' FNValidityDate='" +
+        validity + "'>";
 
     kvit_for_xdo->setParam(LIBKVIT_PARAM_RECORDS_TYPE, LIBKVIT_RT_FN_SUM_COUNTERS);
     kvit_for_xdo->setParam(LIBKVIT_PARAM_FN_COUNTERS_TYPE, LIBKVIT_FNCT_SHIFT);
