@@ -5,6 +5,10 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "addin_fixture.h"
 #include "object/lirak_tessel_dox.h"
 
@@ -33,5 +37,20 @@ class addin_object_over_fake_core : public ::testing::Test {
   std::uintmax_t log_start = 0;
   LirakTesselDOX object;
 };
+
+// The values the calls set for one parameter or tag, in their order, as the fake core shows
+// them; the core writes its record in the process's locale, so a decimal comma reads as a point.
+inline std::vector<std::string> values_set(const std::vector<std::string>& calls, int parameter) {
+  std::vector<std::string> values;
+  const std::string key = "(0x1001, " + std::to_string(parameter) + ", ";
+  for (const std::string& line : calls) {
+    const std::size_t at = line.find(key);
+    if (line.rfind("libkvit_set_param", 0) != 0 || at == std::string::npos) continue;
+    std::string value = line.substr(at + key.size(), line.size() - at - key.size() - 1);
+    if (value.find('"') == std::string::npos) std::replace(value.begin(), value.end(), ',', '.');
+    values.push_back(value);
+  }
+  return values;
+}
 
 }  // namespace ts::test

@@ -35,18 +35,7 @@ class receipts : public addin_object_over_fake_core {
   }
   void script(const std::string& line) { ASSERT_TRUE(fake.script(line)) << line; }
   bool called(const std::string& function) const { return !fake.calls(function).empty(); }
-  // The values set for one parameter or tag, in their order, as the fake core shows them; the
-  // core writes its record in the process's locale, so a decimal comma reads as a point.
-  std::vector<std::string> set_values(int parameter) const {
-    std::vector<std::string> values;
-    const std::string key = "(0x1001, " + id(parameter) + ", ";
-    for (const std::string& line : fake.calls())
-      if (line.rfind("libkvit_set_param", 0) == 0 && line.find(key) != std::string::npos)
-        values.push_back(line.substr(line.find(key) + key.size(), line.size() - line.find(key) - key.size() - 1));
-    for (std::string& value : values)
-      if (value.find('"') == std::string::npos) std::replace(value.begin(), value.end(), ',', '.');
-    return values;
-  }
+  std::vector<std::string> set_values(int parameter) const { return ts::test::values_set(fake.calls(), parameter); }
   bool receipt(const std::string& document, variant_value& output) {
     return std::get<bool>(object.processCheck(device, false, document, output));
   }

@@ -347,15 +347,7 @@ namespace {
 
 class fn_operations : public register_methods {
  protected:
-  // The values set for one tag, in their order.
-  std::vector<std::string> tag(int number) const {
-    std::vector<std::string> values;
-    const std::string key = "(0x1001, " + id(number) + ", ";
-    for (const std::string& line : calls())
-      if (line.rfind("libkvit_set_param", 0) == 0 && line.find(key) != std::string::npos)
-        values.push_back(line.substr(line.find(key) + key.size(), line.size() - line.find(key) - key.size() - 1));
-    return values;
-  }
+  std::vector<std::string> tag(int number) const { return ts::test::values_set(calls(), number); }
   bool run(int operation, const std::string& attributes) {
     return ok(object.operationFN(device, static_cast<std::int32_t>(operation),
                                  std::string("<R><ParametersFiscal ") + attributes + "/></R>"));

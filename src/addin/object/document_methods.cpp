@@ -104,13 +104,8 @@ variant_value LirakTesselDOX::cashInOutcome(const variant_value& deviceId, const
       logger("cashInOutcome error operatorLogin()");
       return false;
     }
-    const std::string& text = value_as<std::string>(input);
     pugi::xml_document document;
-    const pugi::xml_parse_result parsed = document.load_string(text.c_str());
-    if (!parsed) {
-      loggingParseErrors(text, document, parsed);
-      return false;
-    }
+    if (!parse_document(input, document)) return false;
     double sum = 0;
     if (const auto* whole = std::get_if<std::int32_t>(&amount)) {
       sum = *whole;

@@ -54,13 +54,8 @@ std::uint32_t reason_code(const std::string& text) {
 }  // namespace
 
 bool LirakTesselDOX::fiscal_parameters(int operation, const variant_value& document) {
-  const std::string& text = value_as<std::string>(document);
   pugi::xml_document parsed;
-  const pugi::xml_parse_result read = parsed.load_string(text.c_str());
-  if (!read) {
-    loggingParseErrors(text, parsed, read);
-    return false;
-  }
+  if (!parse_document(document, parsed)) return false;
   const pugi::xml_node element = parsed.first_child().child("ParametersFiscal");
   if (const pugi::xml_attribute cashier = element.attribute("CashierName")) {
     kvit_for_xdo->setParam(1021, Protocol::Kvit::wstr(cashier.value()));

@@ -144,8 +144,11 @@ class LirakTesselDOX : public Component {
   // The FN's replacement, overflow and exhaustion flags as the shift documents write them,
   // from the closing quote of the value before.
   bool fn_flags_query(const char* failure, std::string& flags);
+  // Parses a document argument; a failed parse is logged and false.
+  bool parse_document(const variant_value& text, pugi::xml_document& document);
   // Parses an InputParameters document and runs the cashier and place block; a failed parse or
-  // login (logged as `login_failure`) is false.
+  // login (logged as `login_failure`) is false. Without `login_failure` the login's outcome
+  // changes nothing.
   bool cashier_block(const variant_value& input, const char* login_failure);
   // The DeviceID, the open receipt cancelled and the cashier block of both shift methods.
   bool shift_head(const char* name, const variant_value& deviceId, const variant_value& input);

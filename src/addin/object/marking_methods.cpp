@@ -80,14 +80,9 @@ variant_value LirakTesselDOX::requestKM(const variant_value& deviceId, const var
                                         variant_value& result) {
   logger("requestKM");
   return guard("requestKM", [&]() -> variant_value {
-    const std::string& text = value_as<std::string>(request);
-    logger(text);
+    logger(value_as<std::string>(request));
     pugi::xml_document document;
-    const pugi::xml_parse_result parsed = document.load_string(text.c_str());
-    if (!parsed) {
-      loggingParseErrors(text, document, parsed);
-      return false;
-    }
+    if (!parse_document(request, document)) return false;
     // The caller is checked before anything is set: parameters left behind by a refused call
     // would go into the next, unrelated operation.
     if (!check_device_id(deviceId)) {

@@ -78,15 +78,8 @@ variant_value LirakTesselDOX::reportCurrentStatusOfSettlements(const variant_val
   logger("reportCurrentStatusOfSettlements");
   return guard("reportCurrentStatusOfSettlements", [&]() -> variant_value {
     if (!check_device_id(deviceId)) return false;
-    pugi::xml_document document;
-    const std::string& text = value_as<std::string>(input);
-    const pugi::xml_parse_result parsed = document.load_string(text.c_str());
-    if (!parsed) {
-      loggingParseErrors(text, document, parsed);
-      return false;
-    }
     // The report is printed whether or not the cashier's login succeeds.
-    set_cashier_and_place(document, false);
+    if (!cashier_block(input, nullptr)) return false;
     kvit_for_xdo->setParam(LIBKVIT_PARAM_REPORT_TYPE, LIBKVIT_RT_OFD_EXCHANGE_STATUS);
     if (kvit_for_xdo->report() != 0) return false;
     if (!register_query(LIBKVIT_DT_CASH_SUM, nullptr)) return false;

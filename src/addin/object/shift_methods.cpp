@@ -67,13 +67,19 @@ bool LirakTesselDOX::fn_flags_query(const char* failure, std::string& flags) {
   return true;
 }
 
+bool LirakTesselDOX::parse_document(const variant_value& text, pugi::xml_document& document) {
+  const std::string& xml = value_as<std::string>(text);
+  const pugi::xml_parse_result parsed = document.load_string(xml.c_str());
+  if (!parsed) loggingParseErrors(xml, document, parsed);
+  return static_cast<bool>(parsed);
+}
+
 bool LirakTesselDOX::cashier_block(const variant_value& input, const char* login_failure) {
   pugi::xml_document document;
-  const std::string& text = value_as<std::string>(input);
-  const pugi::xml_parse_result parsed = document.load_string(text.c_str());
-  if (!parsed) {
-    loggingParseErrors(text, document, parsed);
-    return false;
+  if (!parse_document(input, document)) return false;
+  if (login_failure == nullptr) {
+    set_cashier_and_place(document, false);
+    return true;
   }
   if (set_cashier_and_place(document) != 0) {
     logger(login_failure);
