@@ -342,6 +342,12 @@ TEST_F(receipts, each_marked_position_carries_its_own_codes_check_result) {
   ASSERT_EQ(statuses.size(), 5u);
   EXPECT_EQ(std::vector<std::string>(statuses.begin() + 2, statuses.end()), (std::vector<std::string>{"1", "3", "3"}));
   EXPECT_EQ(results, (std::vector<std::string>{"15", "7", "7"}));
+
+  // A new session forgets the codes of the last one: the first code now takes the last values.
+  ASSERT_TRUE(std::get<bool>(object.openSessionRegistrationKM(device)));
+  ASSERT_TRUE(receipt(package(R"(OperationType="1">)", marked + b64(codes[0]) + R"("/>)", R"(Cash="1")"), output));
+  EXPECT_EQ(set_values(LIBKVIT_PARAM_MARKING_CODE_STATUS).back(), "3");
+  EXPECT_EQ(set_values(LIBKVIT_PARAM_MARKING_CODE_ONLINE_VALIDATION_RESULT).back(), "7");
 }
 
 }  // namespace

@@ -25,6 +25,8 @@ int measurement_unit(const std::string& text) {
   return found != units.end() ? found->second : 255;
 }
 
+constexpr std::size_t max_kept_codes = 4096;
+
 bool measured(int status) { return status == LIBKVIT_MES_DRY_FOR_SALE || status == LIBKVIT_MES_DRY_RETURN; }
 
 bool base64_symbol(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '+' || c == '/'; }
@@ -61,6 +63,8 @@ variant_value LirakTesselDOX::openSessionRegistrationKM(const variant_value& dev
       logger("openSessionRegistrationKM error cancelMarkingCodeValidation()");
       return false;
     }
+    // A new session's positions take the results of its own checks.
+    km_results.clear();
     return true;
   });
 }
@@ -119,6 +123,8 @@ variant_value LirakTesselDOX::requestKM(const variant_value& deviceId, const var
       } else if (name == "MarkingCode") {
         kvit_for_xdo->setParam(LIBKVIT_PARAM_MARKING_CODE, Protocol::Kvit::wstr(code));
         m_kmCode = code;
+        // Codes kept from sessions that were never opened anew stay bounded.
+        if (km_results.size() >= max_kept_codes && km_results.count(code) == 0) km_results.clear();
         km_results[code].planned_status = m_kmPlannedStatus;
       } else if (name == "WaitForResult") {
         std::string lower;
