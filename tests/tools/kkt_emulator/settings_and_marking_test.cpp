@@ -60,6 +60,20 @@ TEST(emulator_settings, each_cell_takes_what_fits_its_form_and_answers_it) {
   EXPECT_EQ(table.answer(m, hex("46 06 00 02 01")).at(2), 0x7E) << "the second cliché line";
 }
 
+// The dump lists every setting once; armed to fail partway, the next dump answers only the
+// error and the one after it lists all again.
+TEST(emulator_settings, a_dump_armed_to_fail_answers_the_error_once) {
+  command_table table;
+  register_model m;
+  const bytes full = table.answer(m, hex("12"));
+  ASSERT_GE(full.size(), 2u);
+  EXPECT_EQ(to_hex(bytes(full.begin(), full.begin() + 2)), to_hex(hex("00 00")));
+  m.settings.failing_listing_after = 5;
+  m.settings.failing_listing_error = 0x50;
+  EXPECT_EQ(to_hex(table.answer(m, hex("12"))), to_hex(hex("55 50")));
+  EXPECT_EQ(to_hex(table.answer(m, hex("12"))), to_hex(full));
+}
+
 TEST(emulator_marking, a_check_that_stays_offline_is_ready_and_decided_once) {
   command_table table;
   register_model m;

@@ -55,7 +55,7 @@ bytes write_cell(register_model& m, const bytes& request, const register_identit
 }  // namespace
 
 // 12: every setting the register knows as one record, its number (u16 BE) and the bytes its
-// cell reads, in the records message.
+// cell reads, in the records message. A dump that fails partway answers only the error.
 bytes settings_records(register_model& m, const bytes& request, const register_identity& identity) {
   if (request.size() != 1) return error_answer(err::invalid_command_format);
   protobuf::read_records records;
@@ -66,6 +66,11 @@ bytes settings_records(register_model& m, const bytes& request, const register_i
                                   static_cast<std::uint8_t>(d.row & 0xFF), static_cast<std::uint8_t>(d.field)},
                                  identity);
     if (read.size() < 2 || read[0] == 0x55) continue;
+    if (m.settings.failing_listing_after &&
+        static_cast<std::size_t>(records.data_size()) == *m.settings.failing_listing_after) {
+      m.settings.failing_listing_after.reset();
+      return error_answer(m.settings.failing_listing_error);
+    }
     std::string record = {static_cast<char>(number >> 8), static_cast<char>(number & 0xFF)};
     record.append(read.begin() + 2, read.end());
     records.add_data(record);

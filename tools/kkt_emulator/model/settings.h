@@ -52,6 +52,10 @@ class settings_tables {
   // A switch for tests: the next write of this cell fails with the error byte.
   std::optional<cell_address> failing_write;
   std::uint8_t failing_write_error = 0;
+  // A switch for tests: the next dump of every setting gives up after this many records and
+  // answers the error byte instead of the records.
+  std::optional<std::size_t> failing_listing_after;
+  std::uint8_t failing_listing_error = 0;
 
  private:
   std::map<cell_address, setting_cell> cells_;
