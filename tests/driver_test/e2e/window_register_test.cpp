@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -214,22 +215,43 @@ TEST_F(window_register_test, a_slow_answer_keeps_the_window_painting_with_its_ce
   EXPECT_EQ(status_text(), QStringLiteral("Выполнено успешно"));
 }
 
+// "Свойства" closes the connection, shows the driver's own properties dialog, keeps what the
+// tester chose there in settings.json for the owner alone, and opens again.
 TEST_F(window_register_test, the_settings_button_saves_the_settings_for_the_owner_alone_and_reopens) {
   open_window_on_register();
-  // The driver's own dialog, once it shows one, is closed as a tester would close it.
-  QTimer closer;
-  QObject::connect(&closer, &QTimer::timeout, [] {
-    if (QWidget* dialog = QApplication::activeModalWidget()) dialog->close();
+  QString shown;
+  bool opened_while_shown = true;
+  QString chosen_channel;
+  QTimer tester;
+  QObject::connect(&tester, &QTimer::timeout, [&] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (dialog == nullptr || !shown.isEmpty()) return;
+    shown = dialog->objectName();
+    opened_while_shown = window_->wrapper().isOpened() || widget<QCheckBox>("chkOpened")->isChecked();
+    auto* channel = dialog->findChild<QComboBox*>(QStringLiteral("ofd_channel_cb"));
+    auto* apply = dialog->findChild<QPushButton*>(QStringLiteral("apply_pb"));
+    if (channel == nullptr || apply == nullptr) {
+      dialog->close();
+      return;
+    }
+    channel->setCurrentIndex(channel->currentIndex() == 0 ? 1 : 0);
+    chosen_channel = channel->currentData().toString();
+    apply->click();
   });
-  closer.start(100);
+  tester.start(100);
   widget<QPushButton>("btnShowSettings")->click();
-  closer.stop();
+  tester.stop();
+  EXPECT_EQ(shown, QStringLiteral("Properties"));
+  EXPECT_FALSE(opened_while_shown);
   EXPECT_TRUE(widget<QCheckBox>("chkOpened")->isChecked());
   EXPECT_TRUE(window_->wrapper().isOpened());
   QFile saved(settings_json());
   ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
   const QJsonObject settings = QJsonDocument::fromJson(saved.readAll()).object();
   EXPECT_EQ(settings.value(QStringLiteral("IPPort")).toVariant().toInt(), register_->port());
+  EXPECT_FALSE(chosen_channel.isEmpty());
+  EXPECT_EQ(settings.value(QString::fromWCharArray(LIBKVIT_SETTING_OFD_CHANNEL)).toVariant().toString(),
+            chosen_channel);
   struct stat mode {};
   ASSERT_EQ(::stat(settings_json().toLocal8Bit().constData(), &mode), 0);
   EXPECT_EQ(mode.st_mode & 0777, 0600u);

@@ -192,19 +192,22 @@ TEST_F(DialogsOnTheRegister, BackingOutAfterATestRestoresTheFirstSettings) {
       {"Отмена", [](QWidget& d) { click(d, "cancel_pb"); }},
       {"Escape", [](QWidget& d) { QTest::keyClick(&d, Qt::Key_Escape); }},
   };
-  const std::string first_rate = setting(L"BaudRate");
+  const std::string first_channel = setting(LIBKVIT_SETTING_OFD_CHANNEL);
   for (const auto& [name, back_out] : ways) {
     SCOPED_TRACE(name);
     QString shown;
+    std::string tested;
     show_properties([&, back_out = back_out](QWidget& d) {
-      auto* rate = child<QComboBox>(d, "com_baudrate_cb");
-      rate->setCurrentIndex(rate->currentIndex() == 0 ? 1 : 0);
+      auto* channel = child<QComboBox>(d, "ofd_channel_cb");
+      channel->setCurrentIndex(channel->currentIndex() == 0 ? 1 : 0);
       click(d, "test_connection_pb");
       shown = child<QLineEdit>(d, "connection_status_le")->text();
+      tested = setting(LIBKVIT_SETTING_OFD_CHANNEL);
       back_out(d);
     });
     EXPECT_TRUE(shown.endsWith(QStringLiteral("ФИСК"))) << shown.toStdString();
-    EXPECT_EQ(setting(L"BaudRate"), first_rate);
+    EXPECT_NE(tested, first_channel) << "the test ran with the edited channel";
+    EXPECT_EQ(setting(LIBKVIT_SETTING_OFD_CHANNEL), first_channel);
   }
 }
 
