@@ -5,16 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/about_form.h"
 #include "dialogs/update_check.h"
-
-// One row of an About dialog's table of libraries.
-struct library_info {
-  QString name;
-  QString url;
-  QString version;
-  QString licence;
-  QString licence_url;
-};
 
 // The libraries the driver is built with, versions as the build found them.
 std::vector<library_info> driver_libraries();
