@@ -1,7 +1,5 @@
 #include "dialogs/about.h"
 
-#include <google/protobuf/stubs/common.h>
-
 #include <QPushButton>
 #include <boost/version.hpp>
 #include <caf/config.hpp>
@@ -17,19 +15,14 @@ QString dotted(int major, int minor, int patch) { return QStringLiteral("%1.%2.%
 }  // namespace
 
 std::vector<library_info> driver_libraries() {
-  return {
-      {QStringLiteral("Qt"), QStringLiteral("https://www.qt.io/"), QStringLiteral(QT_VERSION_STR),
-       QStringLiteral("LGPL"), QStringLiteral("https://www.gnu.org/licenses/lgpl-3.0.html")},
-      {QStringLiteral("Protobuf"), QStringLiteral("https://protobuf.dev/"),
-       dotted(GOOGLE_PROTOBUF_VERSION / 1000000, GOOGLE_PROTOBUF_VERSION / 1000 % 1000, GOOGLE_PROTOBUF_VERSION % 1000),
-       QStringLiteral("BSD"), QStringLiteral("https://opensource.org/license/bsd-3-clause")},
-      {QStringLiteral("CAF"), QStringLiteral("https://www.actor-framework.org/"),
-       dotted(CAF_VERSION / 10000, CAF_VERSION / 100 % 100, CAF_VERSION % 100), QStringLiteral("BSD 3-Clause"),
-       QStringLiteral("https://opensource.org/license/bsd-3-clause")},
-      {QStringLiteral("Boost"), QStringLiteral("https://www.boost.org/"),
-       QString::fromLatin1(BOOST_LIB_VERSION).replace(QLatin1Char('_'), QLatin1Char('.')), QStringLiteral("BSL"),
-       QStringLiteral("https://www.boost.org/LICENSE_1_0.txt")},
-  };
+  std::vector<library_info> libraries = ts::driver::dialogs::qt_and_protobuf_libraries();
+  libraries.push_back({QStringLiteral("CAF"), QStringLiteral("https://www.actor-framework.org/"),
+                       dotted(CAF_VERSION / 10000, CAF_VERSION / 100 % 100, CAF_VERSION % 100),
+                       QStringLiteral("BSD 3-Clause"), QStringLiteral("https://opensource.org/license/bsd-3-clause")});
+  libraries.push_back({QStringLiteral("Boost"), QStringLiteral("https://www.boost.org/"),
+                       QString::fromLatin1(BOOST_LIB_VERSION).replace(QLatin1Char('_'), QLatin1Char('.')),
+                       QStringLiteral("BSL"), QStringLiteral("https://www.boost.org/LICENSE_1_0.txt")});
+  return libraries;
 }
 
 About::About(QWidget* parent, std::string version)

@@ -1,5 +1,7 @@
 #include "dialogs/about_form.h"
 
+#include <google/protobuf/stubs/common.h>
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QGridLayout>
@@ -32,7 +34,19 @@ QLabel* link_label(const QString& target, const QString& text, QWidget* parent) 
   return label;
 }
 
+QString dotted(int major, int minor, int patch) { return QStringLiteral("%1.%2.%3").arg(major).arg(minor).arg(patch); }
+
 }  // namespace
+
+std::vector<library_info> qt_and_protobuf_libraries() {
+  return {
+      {QStringLiteral("Qt"), QStringLiteral("https://www.qt.io/"), QStringLiteral(QT_VERSION_STR),
+       QStringLiteral("LGPL"), QStringLiteral("https://www.gnu.org/licenses/lgpl-3.0.html")},
+      {QStringLiteral("Protobuf"), QStringLiteral("https://protobuf.dev/"),
+       dotted(GOOGLE_PROTOBUF_VERSION / 1000000, GOOGLE_PROTOBUF_VERSION / 1000 % 1000, GOOGLE_PROTOBUF_VERSION % 1000),
+       QStringLiteral("BSD"), QStringLiteral("https://opensource.org/license/bsd-3-clause")},
+  };
+}
 
 about_buttons build_about_form(QDialog& dialog, const about_form& form) {
   auto* main = new QVBoxLayout(&dialog);

@@ -23,6 +23,9 @@ struct library_info {
 
 namespace ts::driver::dialogs {
 
+// The libraries both programs are built with, versions as the build found them.
+std::vector<library_info> qt_and_protobuf_libraries();
+
 // What differs between the About dialogs.
 struct about_form {
   QString logo;          // a resource picture

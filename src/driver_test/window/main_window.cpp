@@ -7,10 +7,13 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include "dialogs/update_check.h"
 #include "helpers/page_helpers.h"
 #include "libkvit.h"
 #include "settings/settings_files.h"
 #include "ui_mainwindow.h"
+#include "window/about.h"
+#include "window/version_notice.h"
 
 namespace ts::driver_test::ui {
 
@@ -27,6 +30,7 @@ MainWindow::MainWindow(QWidget* parent, const std::wstring& library)
     settings.close();
     kvit.setSettings(text.toStdWString());
   }
+  QTimer::singleShot(0, this, &MainWindow::check_version);
 }
 
 MainWindow::~MainWindow() { ui.reset(); }
@@ -193,6 +197,28 @@ void MainWindow::on_btnShowSettings_clicked() {
   kvit.showProperties(LIBKVIT_GUI_PARENT_QT, this);
   save_settings_json(settings_path_, QString::fromStdWString(kvit.getSettings()));
   if (was_checked) ui->chkOpened->setChecked(true);
+}
+
+// Version notice and About ---------------------------------------------------------------
+
+void MainWindow::check_version() {
+  namespace dlg = ts::driver::dialogs;
+  // The published version first: without one the driver is not asked for its own.
+  const dlg::update_check_result r = dlg::check_for_update(this, QString());
+  if (r.result == dlg::update_check_result::outcome::failed) return;
+  const QString current = QString::fromStdString(kvit.version());
+  if (!version_notice_due(current, r.latest, suppressed_version(qt_conf_path_))) return;
+  show_version_notice(this, r.latest, qt_conf_path_, QUrl(dlg::release_notes_url()));
+}
+
+QString MainWindow::get_last_version() {
+  (void)ts::driver::dialogs::check_for_update(this, QString::fromStdString(kvit.version()));
+  return published_version(version_path_);
+}
+
+void MainWindow::on_btnAbout_clicked() {
+  About about(this, ui->lblVersion->text(), &kvit);
+  about.exec();
 }
 
 }  // namespace ts::driver_test::ui

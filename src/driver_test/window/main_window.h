@@ -58,6 +58,12 @@ class MainWindow : public QMainWindow {
   void disabled_in_version();
 
  private Q_SLOTS:
+  // The notice of a newer published version, once after the window shows; a failed download
+  // stays silent.
+  void check_version();
+  // Downloads the published version file; its version of the test program, empty without one.
+  QString get_last_version();
+  void on_btnAbout_clicked();
   void on_btnEcrInfoPage_clicked();
   void on_btnEcrRegistration_clicked();
   void on_btnEcrReceipt_clicked();
