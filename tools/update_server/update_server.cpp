@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSslConfiguration>
 #include <QSslSocket>
 
 namespace ts::tools {
@@ -22,6 +23,14 @@ QByteArray read(const QString& path) {
 }
 
 }  // namespace
+
+void trust_authority(const QSslCertificate& authority) {
+  QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+  QList<QSslCertificate> cas = conf.caCertificates();
+  cas.append(authority);
+  conf.setCaCertificates(cas);
+  QSslConfiguration::setDefaultConfiguration(conf);
+}
 
 test_certificates make_certificates(const QString& folder, const QString& name) {
   QDir().mkpath(folder);

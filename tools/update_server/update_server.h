@@ -17,6 +17,8 @@ struct test_certificates {
   QSslKey key;
 };
 test_certificates make_certificates(const QString& folder, const QString& name);
+// Adds `authority` to the authorities that the process's TLS connections trust by default.
+void trust_authority(const QSslCertificate& authority);
 
 // The maker's update servers as tests need them: an HTTPS server on 127.0.0.1, on a free port,
 // that answers every GET as its mode says. It runs in the thread that created it, so a client

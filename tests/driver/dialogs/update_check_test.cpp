@@ -8,7 +8,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
-#include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -34,11 +33,7 @@ struct trust {
   trust() {
     ours = ts::tools::make_certificates(folder.path(), QStringLiteral("ours"));
     stranger = ts::tools::make_certificates(folder.path(), QStringLiteral("stranger"));
-    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
-    QList<QSslCertificate> cas = conf.caCertificates();
-    cas.append(ours.authority);
-    conf.setCaCertificates(cas);
-    QSslConfiguration::setDefaultConfiguration(conf);
+    ts::tools::trust_authority(ours.authority);
   }
 };
 
