@@ -78,7 +78,7 @@ TEST_F(addin_register_operations, a_text_document_prints_its_lines_and_codes_the
 }
 
 TEST_F(addin_register_operations, cash_in_and_out_change_the_drawer_and_a_refused_caller_changes_nothing) {
-  ASSERT_TRUE(succeeds("OpenShift", {value::text("1"), value::text(cashier), value::empty()}) || device().shift.open);
+  ASSERT_TRUE(succeeds("OpenShift", {value::text("1"), value::text(cashier), value::empty()}));
   const std::uint64_t cash = device().counters.cash;
   ASSERT_TRUE(succeeds("CashInOutcome", {value::text("1"), value::text(cashier), value::i4(100)}));
   EXPECT_EQ(device().counters.cash, cash + 10000);
@@ -132,16 +132,14 @@ const std::string sale =
     R"(<FiscalString Name="Молоко" Quantity="1" PriceWithDiscount="50.5" AmountWithDiscount="50.5" VATRate="10"/>)"
     R"(</Positions><Payments Cash="0" ElectronicPayment="150.50"/></CheckPackage>)";
 
-// The shift and the receipt reach the register; what the output documents read back of the FN
-// needs the FN data queries, so only the register's state is looked at here.
 TEST_F(addin_register_operations, the_shift_opens_and_a_sale_under_a_russian_locale_is_fiscalised_with_its_tags) {
-  call("OpenShift", {value::text("1"), value::text(cashier), value::empty()});
+  ASSERT_TRUE(succeeds("OpenShift", {value::text("1"), value::text(cashier), value::empty()}));
   ASSERT_TRUE(device().shift.open);
   const std::size_t documents = device().fn.documents().size();
   {
     ts::test::russian_locale russian;
     ASSERT_TRUE(russian.active()) << "localedef could not build ru_RU.UTF-8";
-    call("ProcessCheck", {value::text("1"), value::boolean(false), value::text(sale), value::empty()});
+    ASSERT_TRUE(succeeds("ProcessCheck", {value::text("1"), value::boolean(false), value::text(sale), value::empty()}));
   }
   const auto state = device();
   ASSERT_EQ(state.fn.documents().size(), documents + 1);
@@ -166,12 +164,12 @@ TEST_F(addin_register_operations, the_shift_opens_and_a_sale_under_a_russian_loc
   EXPECT_EQ(positions[1]->child(1030)->text(), "Молоко");
   EXPECT_NE(ts::kkt_emulator::paper_tape::joined(state.tape.lines()).find("Спасибо"), std::string::npos);
 
-  call("CloseShift", {value::text("1"), value::text(cashier), value::empty()});
+  ASSERT_TRUE(succeeds("CloseShift", {value::text("1"), value::text(cashier), value::empty()}));
   EXPECT_FALSE(device().shift.open);
 }
 
 TEST_F(addin_register_operations, a_receipt_with_a_value_the_register_cannot_take_fiscalises_nothing) {
-  call("OpenShift", {value::text("1"), value::text(cashier), value::empty()});
+  ASSERT_TRUE(succeeds("OpenShift", {value::text("1"), value::text(cashier), value::empty()}));
   const std::size_t documents = device().fn.documents().size();
   struct case_ {
     std::string document;
@@ -195,6 +193,21 @@ TEST_F(addin_register_operations, a_receipt_with_a_value_the_register_cannot_tak
     EXPECT_EQ(device().fn.documents().size(), documents);
     EXPECT_FALSE(device().receipt.open);
   }
+  // A payment the register refuses leaves the receipt unclosed; the next call cancels it.
+  ts::kkt_emulator::fault_rule refusal;
+  refusal.kind = ts::kkt_emulator::fault::command_refuse;
+  refusal.command = {0x99, 0x00};
+  refusal.param = 0x7E;
+  emulator.faults().add(refusal);
+  EXPECT_EQ(call("ProcessCheck", {value::text("1"), value::boolean(false), value::text(sale), value::empty()})
+                .result.describe(),
+            "bool false");
+  EXPECT_TRUE(ts::test::contains(log(), "processCheck error payment()"));
+  EXPECT_EQ(device().fn.documents().size(), documents);
+  ASSERT_TRUE(succeeds("ProcessCheck", {value::text("1"), value::boolean(false), value::text(sale), value::empty()}));
+  EXPECT_EQ(device().fn.documents().size(), documents + 1);
+  EXPECT_EQ(device().counters.cancelled_count, 1u);
+
   // A caller that fails the check sends nothing at all.
   emulator.clear_frames();
   EXPECT_EQ(call("ProcessCheck", {value::text("3"), value::boolean(false), value::text(sale), value::empty()})
@@ -228,12 +241,12 @@ TEST_F(addin_register_operations, a_code_checked_offline_is_accepted_and_sold_wi
   ASSERT_EQ(call("ConfirmKM", {value::text("1"), value::text("g-1"), value::i4(0)}).result.describe(), "bool true");
   EXPECT_EQ(device().marking.accepted, std::vector<std::string>{code});
 
-  call("OpenShift", {value::text("1"), value::text(cashier), value::empty()});
+  ASSERT_TRUE(succeeds("OpenShift", {value::text("1"), value::text(cashier), value::empty()}));
   const std::string receipt = R"(<CheckPackage><Parameters OperationType="1"/><Positions>)"
                               R"(<FiscalString Name="Туфли" Quantity="1" PriceWithDiscount="1999.99" )"
                               R"(AmountWithDiscount="1999.99" VATRate="20" MarkingCode=")" +
                               b64(code) + R"("/></Positions><Payments Cash="1999.99"/></CheckPackage>)";
-  call("ProcessCheck", {value::text("1"), value::boolean(false), value::text(receipt), value::empty()});
+  ASSERT_TRUE(succeeds("ProcessCheck", {value::text("1"), value::boolean(false), value::text(receipt), value::empty()}));
   const auto state = device();
   const auto& sold = *state.fn.last();
   const tlv* position = sold.tag(1059);
@@ -250,12 +263,237 @@ TEST_F(addin_register_operations, the_settings_table_lists_the_drivers_choices_a
   ASSERT_TRUE(parsed.load_string(table.params[0].utf8().c_str()));
   EXPECT_TRUE(parsed.select_node("//Parameter[@Name='Port']/ChoiceList/Item")) << table.params[0].utf8();
 
-  call("OpenShift", {value::text("1"), value::text(cashier), value::empty()});
+  ASSERT_TRUE(succeeds("OpenShift", {value::text("1"), value::text(cashier), value::empty()}));
   const std::uint32_t number = device().fn.last_number();
   ASSERT_GT(number, 0u);
   const std::size_t before = device().tape.lines().size();
   ASSERT_TRUE(succeeds("PrintCheckCopy", {value::text("1"), value::text(std::to_string(number))}));
   EXPECT_GT(device().tape.lines().size(), before);
+}
+
+}  // namespace
+
+namespace {
+
+using ts::kkt_emulator::tlv;
+
+// A moment of the register's clock as the add-in writes it (the register tells minutes, the FN's
+// validity only a day).
+std::string moment(std::int64_t seconds, bool day_only = false) {
+  std::tm parts{};
+  const std::time_t t = static_cast<std::time_t>(seconds);
+  gmtime_r(&t, &parts);
+  parts.tm_sec = 0;
+  if (day_only) parts.tm_hour = parts.tm_min = 0;
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &parts);
+  return text;
+}
+
+// The GetDataKKT layout: one attribute a line, each after the first indented by 20 spaces.
+std::string data_document(const std::vector<std::string>& attributes) {
+  std::string body;
+  for (const std::string& a : attributes) body += (body.empty() ? "" : "\n" + std::string(20, ' ')) + a;
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?> \n" + std::string(8, ' ') + "<Parameters " + body + "/>";
+}
+
+const std::string registration =
+    R"(<R><ParametersFiscal CashierName="Иванов" KKTNumber="0000000001012345" CompanyName="ООО 'Ромашка' &amp; Co" )"
+    R"(INN="7700000000" SaleAddress="г. Москва" SaleLocation="Магазин" TaxationSystems="0,1" IsOffline="false" )"
+    R"(IsEncrypted="false" IsAutomatic="false" IsMarking="true" OFDCompany="ОФД" OFDCompanyINN="7700000001" )"
+    R"(FNSURL="www.nalog.gov.ru" SenderEmail="kkt@example.test" FFDVersion="1.2"/></R>)";
+
+// The register's firmware as its units tell it.
+const std::string firmware = "?";
+
+class addin_register_documents : public addin_register_operations {
+ protected:
+  std::string fn_validity() const { return moment(device().fn_state.valid_until, true); }
+  std::string fn_flags() const { return "FNError='0' FNOverflow='0' FNFail='0'"; }
+};
+
+TEST_F(addin_register_documents, a_registered_day_gives_its_documents_as_the_register_holds_them) {
+  ASSERT_EQ(call("OperationFN", {value::text("1"), value::i4(1), value::text(registration)}).result.describe(),
+            "bool true")
+      << ts::test::log_lines_from(log_start).back();
+  ASSERT_EQ(device().registrations.list.size(), 1u);
+  const auto registered = device();
+  const auto& record = *registered.fn.last();
+
+  const outcome data = call("GetDataKKT", {value::text("1"), value::empty()});
+  ASSERT_EQ(data.result.describe(), "bool true");
+  EXPECT_EQ(data.params[1].utf8(),
+            data_document({"KKTNumber=\"0000000001012345\"", "KKTSerialNumber=\"" + registered.serial_number + "\" ",
+                           "FirmwareVersion=\"" + firmware + "\" ", "Fiscal=\"true\" ", "FFDVersionFN=\"1.2\" ",
+                           "FFDVersionKKT=\"1.2\"", "FNSerialNumber=\"" + registered.fn.serial + "\"",
+                           "DocumentNumber=\"" + std::to_string(record.number) + "\" ",
+                           "DateTime=\"" + moment(record.time) + "\" ",
+                           "CompanyName=\"ООО &apos;Ромашка&apos; &amp; Co\"", "INN=\"7700000000\"",
+                           "SaleAddress=\"г. Москва\" ", "SaleLocation=\"Магазин\" ", "TaxationSystems=\"0,1\" ",
+                           "IsOffline=\"false\"", "IsEncrypted=\"false\"", "IsService=\"false\"",
+                           "IsExcisable=\"false\"", "IsGambling=\"false\"", "IsLottery=\"false\"", "BSOSing=\"false\"",
+                           "IsOnline=\"false\"", "IsAutomaticPrinter=\"false\"", "IsAutomatic=\"false\"",
+                           "IsMarking=\"true\"", "IsPawnshop=\"false\"", "IsAssurance=\"false\"",
+                           "IsVendingMachine=\"false\"", "IsCateringServices=\"false\"", "IsWholesaleTrade=\"false\"",
+                           "AutomaticNumber=\"\"", "AgentTypes=\"\" ", "OFDCompany=\"ОФД\" ",
+                           "OFDCompanyINN=\"7700000001\" ", "FNSURL=\"www.nalog.gov.ru\" ",
+                           "SenderEmail=\"kkt@example.test\""}));
+
+  const outcome opened = call("OpenShift", {value::text("1"), value::text(cashier), value::empty()});
+  ASSERT_EQ(opened.result.describe(), "bool true");
+  auto state = device();
+  EXPECT_EQ(opened.params[2].utf8(), "<?xml version='1.0' encoding='UTF-8'?><OutputParameters><Parameters "
+                                     "ShiftState='2' DateTime='" +
+                                         moment(state.fn.last()->time) + "' ShiftNumber='" +
+                                         std::to_string(state.shift.number) + "' " + fn_flags() +
+                                         " FNValidityDate='" + fn_validity() + "'/></OutputParameters>");
+
+  const outcome sold =
+      call("ProcessCheck", {value::text("1"), value::boolean(false), value::text(sale), value::empty()});
+  ASSERT_EQ(sold.result.describe(), "bool true");
+  state = device();
+  const auto& receipt = *state.fn.last();
+  EXPECT_EQ(sold.params[3].utf8(),
+            "<?xml version='1.0' encoding='UTF-8'?><DocumentOutputParameters><Parameters CheckNumber='" +
+                std::to_string(receipt.number) + "' ShiftClosingCheckNumber='" + std::to_string(state.shift.receipts) +
+                "' ShiftNumber='" + std::to_string(state.shift.number) +
+                "' AddressSiteInspections='www.nalog.gov.ru' DateTime='" + moment(receipt.time) + "' FiscalSign='" +
+                std::to_string(receipt.fiscal_sign) + "'/></DocumentOutputParameters>");
+
+  // Every document since the registration waits for the OFD.
+  const std::string backlog = std::to_string(state.fn.documents().size() - 1);
+  const std::uint32_t first_waiting = record.number;
+  const std::string first_time = moment(record.time);
+  const std::string cash = "0.000000";
+  const outcome status = call("GetCurrentStatus", {value::text("1"), value::text(cashier), value::empty()});
+  ASSERT_EQ(status.result.describe(), "bool true");
+  const std::string indent(21, ' ');
+  const std::string line = "\n" + std::string(33, ' ');
+  EXPECT_EQ(status.params[2].utf8(),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + indent + "<OutputParameters>\n" + indent +
+                "<Parameters ShiftNumber=\"" + std::to_string(state.shift.number) + "\"" + line + "ShiftState=\"2\"" +
+                line + "CheckNumber=\"" + std::to_string(receipt.number) + "\" " + line +
+                "ShiftClosingCheckNumber=\"" + std::to_string(state.shift.receipts) + "\" " + line +
+                "CashBalance=\"" + cash + "\" " + line + "BacklogDocumentsCounter=\"" + backlog + "\"  " + line +
+                "BacklogDocumentFirstNumber=\"" + std::to_string(first_waiting) + "\" " + line +
+                "BacklogDocumentFirstDateTime=\"" + first_time + "\" FNValidityDate=\"" + fn_validity() + "\"/>\n" +
+                indent + "</OutputParameters>");
+
+  const outcome settlements =
+      call("ReportCurrentStatusOfSettlements", {value::text("1"), value::text(cashier), value::empty()});
+  ASSERT_EQ(settlements.result.describe(), "bool true");
+  EXPECT_EQ(settlements.params[2].utf8(),
+            "<?xml version='1.0' encoding='UTF-8'?><OutputParameters><Parameters ShiftState='2' CashBalance='" + cash +
+                "' BacklogDocumentsCounter='" + backlog + "' BacklogDocumentFirstNumber='" +
+                std::to_string(first_waiting) + "' BacklogDocumentFirstDateTime='" + first_time +
+                "' FNValidityDate='" + fn_validity() + "'/></OutputParameters>");
+
+  const outcome closed = call("CloseShift", {value::text("1"), value::text(cashier), value::empty()});
+  ASSERT_EQ(closed.result.describe(), "bool true");
+  state = device();
+  const auto& closing = *state.fn.last();
+  const std::string counters[] = {"<CountersOperationType1><Parameters CheckCount='1' TotalChecksAmount='150.500000' "
+                                  "CorrectionCheckCount='0' TotalCorrectionChecksAmount='0.000000'/>"
+                                  "</CountersOperationType1>"};
+  std::string all_counters;
+  for (const std::string& c : counters) all_counters += c;
+  EXPECT_EQ(closed.params[2].utf8(),
+            "<?xml version='1.0' encoding='UTF-8'?><OutputParameters><Parameters ShiftState='1' CheckNumber='" +
+                std::to_string(closing.number) + "' DateTime='" + moment(closing.time) +
+                "' ShiftClosingCheckNumber='" + std::to_string(state.shift.receipts) + "' ShiftNumber='" +
+                std::to_string(state.shift.number) + "' CashBalance='" + cash + "' BacklogDocumentsCounter='" +
+                std::to_string(state.fn.documents().size()) + "' BacklogDocumentFirstNumber='" +
+                std::to_string(first_waiting) + "' BacklogDocumentFirstDateTime='" + first_time + "' " + fn_flags() +
+                " FNValidityDate='" + fn_validity() + "'>" + all_counters + "</Parameters></OutputParameters>");
+}
+
+TEST_F(addin_register_documents, a_register_not_fiscal_says_so_in_its_data_and_its_test) {
+  const outcome fiscal_test = call("DeviceTest", {value::empty(), value::empty()});
+  ASSERT_EQ(fiscal_test.result.describe(), "bool true");
+  const std::string described = fiscal_test.params[0].utf8();
+  EXPECT_EQ(described.rfind(device().hardware.model_name + ", №" + device().serial_number + ", ", 0), 0u) << described;
+  EXPECT_EQ(described.substr(described.size() - std::string(" ФИСК").size()), " ФИСК") << described;
+
+  emulator.change_device("1", [](ts::kkt_emulator::register_model& m) { m.fn_state.state = 1; });
+  const outcome test = call("DeviceTest", {value::empty(), value::empty()});
+  ASSERT_EQ(test.result.describe(), "bool true");
+  const std::string not_fiscal = test.params[0].utf8();
+  EXPECT_EQ(not_fiscal.substr(not_fiscal.size() - std::string(" НЕ ФИСК").size()), " НЕ ФИСК") << not_fiscal;
+
+  const outcome data = call("GetDataKKT", {value::text("1"), value::empty()});
+  ASSERT_EQ(data.result.describe(), "bool true");
+  EXPECT_EQ(data.params[1].utf8(),
+            data_document({"KKTSerialNumber=\"" + device().serial_number + "\"", "FirmwareVersion=\"" + firmware + "\" ",
+                           "Fiscal=\"false\" ", "FNSerialNumber=\"" + device().fn.serial + "\""}));
+
+  const outcome width = call("GetLineLength", {value::text("1"), value::empty()});
+  ASSERT_EQ(width.result.describe(), "bool true");
+  EXPECT_EQ(width.params[1].describe(), "i4 ?");
+
+  emulator.clear_frames();
+  EXPECT_EQ(call("GetDataKKT", {value::text("2"), value::empty()}).result.describe(), "bool false");
+  EXPECT_EQ(call("GetLineLength", {value::text("2"), value::empty()}).result.describe(), "bool false");
+  EXPECT_TRUE(emulator.frames().empty()) << "a caller that fails the check asks the register nothing";
+}
+
+TEST_F(addin_register_documents, a_shift_past_its_day_is_reported_expired) {
+  ASSERT_TRUE(succeeds("OpenShift", {value::text("1"), value::text(cashier), value::empty()}));
+  emulator.change_device("1", [](ts::kkt_emulator::register_model& m) {
+    m.clock.advance(ts::kkt_emulator::shift_length_s + 60);
+  });
+  const outcome status = call("GetCurrentStatus", {value::text("1"), value::text(cashier), value::empty()});
+  ASSERT_EQ(status.result.describe(), "bool true");
+  EXPECT_NE(status.params[2].utf8().find("\n" + std::string(33, ' ') + "ShiftState=\"3\"\n"), std::string::npos)
+      << status.params[2].utf8();
+}
+
+TEST_F(addin_register_documents, two_marked_positions_carry_the_results_of_their_own_checks) {
+  struct checked {
+    std::string code;
+    const char* guid;
+    int planned_status;
+  };
+  const checked codes[] = {
+      {"010460406000600021N4N57RTCBUZTQ\x1d" "2403004002910161218", "g-1", 1},
+      {"010460406000601721ABCDEFGHIJKLM\x1d" "2403004002910161218", "g-2", 3},
+  };
+  std::string positions;
+  for (const checked& c : codes) {
+    SCOPED_TRACE(c.guid);
+    const std::string request = std::string(R"(<RequestKM><RequestKM GUID=")") + c.guid + R"(" PlannedStatus=")" +
+                                std::to_string(c.planned_status) +
+                                R"(" NotSendToServer="true" WaitForResult="true" MarkingCode=")" + b64(c.code) +
+                                R"("/></RequestKM>)";
+    const outcome requested = call("RequestKM", {value::text("1"), value::text(request), value::empty()});
+    ASSERT_EQ(requested.result.describe(), "bool true");
+    EXPECT_EQ(requested.params[2].utf8(),
+              "<?xml version='1.0' encoding='UTF-8'?> <RequestKMResult Checking='true' CheckingResult='true'/>");
+    const outcome result = call("GetProcessingKMResult", {value::text("1"), value::empty(), value::empty()});
+    ASSERT_EQ(result.result.describe(), "bool true");
+    EXPECT_EQ(result.params[2].describe(), "i4 2");
+    EXPECT_EQ(result.params[1].utf8(), "?");
+    ASSERT_EQ(call("ConfirmKM", {value::text("1"), value::text(c.guid), value::i4(0)}).result.describe(), "bool true");
+    positions += R"(<FiscalString Name="Туфли" Quantity="1" PriceWithDiscount="10" AmountWithDiscount="10" )"
+                 R"(VATRate="20" MarkingCode=")" +
+                 b64(c.code) + R"("/>)";
+  }
+  ASSERT_TRUE(succeeds("OpenShift", {value::text("1"), value::text(cashier), value::empty()}));
+  const std::string receipt = R"(<CheckPackage><Parameters OperationType="1"/><Positions>)" + positions +
+                              R"(</Positions><Payments Cash="20"/></CheckPackage>)";
+  ASSERT_TRUE(succeeds("ProcessCheck", {value::text("1"), value::boolean(false), value::text(receipt), value::empty()}));
+  const auto state = device();
+  std::vector<const tlv*> sold;
+  for (const tlv& t : state.fn.last()->tags)
+    if (t.tag == 1059) sold.push_back(&t);
+  ASSERT_EQ(sold.size(), std::size(codes));
+  for (std::size_t i = 0; i < sold.size(); ++i) {
+    SCOPED_TRACE(codes[i].guid);
+    const tlv* block = sold[i]->child(2000);
+    ASSERT_NE(block, nullptr);
+    ASSERT_GT(block->value.size(), 7u);
+    EXPECT_EQ(block->value[3], codes[i].planned_status) << "the position's own planned status";
+    EXPECT_EQ(std::string(block->value.begin() + 7, block->value.end()), codes[i].code);
+  }
 }
 
 }  // namespace

@@ -22,9 +22,10 @@ bytes status_block(const register_model& m) {
   bytes out{0x00, bcd_byte(1), 0x01};
   for (int v : {t.tm_year % 100, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec})
     out.push_back(bcd_byte(static_cast<unsigned>(v)));
-  // FN fiscal, drawer closed, paper present, FN present, and the register fiscal while its FN
-  // is in fiscal mode.
-  out.push_back(static_cast<std::uint8_t>(0x01 | 0x04 | 0x08 | 0x10 | (m.fn_state.state == 3 ? 0x40 : 0x00)));
+  // Drawer closed, paper present, FN present; the FN and the register fiscal while the FN is
+  // in fiscal mode.
+  const std::uint8_t fiscal = m.fn_state.state == 3 ? 0x01 | 0x40 : 0x00;
+  out.push_back(static_cast<std::uint8_t>(fiscal | 0x04 | 0x08 | 0x10));
   out.push_back(0x45);  // model
   out.push_back(0x00);
   out.push_back(0x00);
