@@ -8,6 +8,7 @@
 #include "addin_fixture.h"
 #include "codec/base64.h"
 #include "kkt_emulator/emulator.h"
+#include "kkt_emulator/model/register_identity.h"
 #include "libkvit.h"
 #include "russian_locale.h"
 
@@ -246,7 +247,8 @@ TEST_F(addin_register_operations, a_code_checked_offline_is_accepted_and_sold_wi
                               R"(<FiscalString Name="Туфли" Quantity="1" PriceWithDiscount="1999.99" )"
                               R"(AmountWithDiscount="1999.99" VATRate="20" MarkingCode=")" +
                               b64(code) + R"("/></Positions><Payments Cash="1999.99"/></CheckPackage>)";
-  ASSERT_TRUE(succeeds("ProcessCheck", {value::text("1"), value::boolean(false), value::text(receipt), value::empty()}));
+  ASSERT_TRUE(
+      succeeds("ProcessCheck", {value::text("1"), value::boolean(false), value::text(receipt), value::empty()}));
   const auto state = device();
   const auto& sold = *state.fn.last();
   const tlv* position = sold.tag(1059);
@@ -277,13 +279,13 @@ namespace {
 
 using ts::kkt_emulator::tlv;
 
-// A moment of the register's clock as the add-in writes it (the register tells minutes, the FN's
-// validity only a day).
+// A moment of the register's clock as the add-in writes it: the register tells minutes, which the
+// driver gives as the minute's last second, and of the FN's validity only the day.
 std::string moment(std::int64_t seconds, bool day_only = false) {
   std::tm parts{};
   const std::time_t t = static_cast<std::time_t>(seconds);
   gmtime_r(&t, &parts);
-  parts.tm_sec = 0;
+  parts.tm_sec = 59;
   if (day_only) parts.tm_hour = parts.tm_min = 0;
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &parts);
@@ -300,11 +302,18 @@ std::string data_document(const std::vector<std::string>& attributes) {
 const std::string registration =
     R"(<R><ParametersFiscal CashierName="Иванов" KKTNumber="0000000001012345" CompanyName="ООО 'Ромашка' &amp; Co" )"
     R"(INN="7700000000" SaleAddress="г. Москва" SaleLocation="Магазин" TaxationSystems="0,1" IsOffline="false" )"
-    R"(IsEncrypted="false" IsAutomatic="false" IsMarking="true" OFDCompany="ОФД" OFDCompanyINN="7700000001" )"
+    R"(IsEncrypted="false" IsService="false" IsExcisable="false" IsGambling="false" IsLottery="false" )"
+    R"(BSOSing="false" IsOnline="false" IsAutomaticPrinter="false" IsAutomatic="false" AutomaticNumber="" )"
+    R"(IsMarking="true" IsPawnshop="false" IsAssurance="false" IsVendingMachine="false" IsCateringServices="false" )"
+    R"(IsWholesaleTrade="false" AgentTypes="" OFDCompany="ОФД" OFDCompanyINN="7700000001" )"
     R"(FNSURL="www.nalog.gov.ru" SenderEmail="kkt@example.test" FFDVersion="1.2"/></R>)";
 
 // The register's firmware as its units tell it.
-const std::string firmware = "?";
+const std::string firmware = [] {
+  const ts::kkt_emulator::register_identity identity;
+  return std::to_string(identity.firmware_major) + "." + std::to_string(identity.firmware_minor) + "." +
+         std::to_string(identity.firmware_build);
+}();
 
 class addin_register_documents : public addin_register_operations {
  protected:
@@ -322,31 +331,51 @@ TEST_F(addin_register_documents, a_registered_day_gives_its_documents_as_the_reg
 
   const outcome data = call("GetDataKKT", {value::text("1"), value::empty()});
   ASSERT_EQ(data.result.describe(), "bool true");
-  EXPECT_EQ(data.params[1].utf8(),
-            data_document({"KKTNumber=\"0000000001012345\"", "KKTSerialNumber=\"" + registered.serial_number + "\" ",
-                           "FirmwareVersion=\"" + firmware + "\" ", "Fiscal=\"true\" ", "FFDVersionFN=\"1.2\" ",
-                           "FFDVersionKKT=\"1.2\"", "FNSerialNumber=\"" + registered.fn.serial + "\"",
-                           "DocumentNumber=\"" + std::to_string(record.number) + "\" ",
-                           "DateTime=\"" + moment(record.time) + "\" ",
-                           "CompanyName=\"ООО &apos;Ромашка&apos; &amp; Co\"", "INN=\"7700000000\"",
-                           "SaleAddress=\"г. Москва\" ", "SaleLocation=\"Магазин\" ", "TaxationSystems=\"0,1\" ",
-                           "IsOffline=\"false\"", "IsEncrypted=\"false\"", "IsService=\"false\"",
-                           "IsExcisable=\"false\"", "IsGambling=\"false\"", "IsLottery=\"false\"", "BSOSing=\"false\"",
-                           "IsOnline=\"false\"", "IsAutomaticPrinter=\"false\"", "IsAutomatic=\"false\"",
-                           "IsMarking=\"true\"", "IsPawnshop=\"false\"", "IsAssurance=\"false\"",
-                           "IsVendingMachine=\"false\"", "IsCateringServices=\"false\"", "IsWholesaleTrade=\"false\"",
-                           "AutomaticNumber=\"\"", "AgentTypes=\"\" ", "OFDCompany=\"ОФД\" ",
-                           "OFDCompanyINN=\"7700000001\" ", "FNSURL=\"www.nalog.gov.ru\" ",
-                           "SenderEmail=\"kkt@example.test\""}));
+  EXPECT_EQ(data.params[1].utf8(), data_document({"KKTNumber=\"0000000001012345\"",
+                                                  "KKTSerialNumber=\"" + registered.serial_number + "\" ",
+                                                  "FirmwareVersion=\"" + firmware + "\" ",
+                                                  "Fiscal=\"true\" ",
+                                                  "FFDVersionFN=\"1.2\" ",
+                                                  "FFDVersionKKT=\"1.2\"",
+                                                  "FNSerialNumber=\"" + registered.fn.serial + "\"",
+                                                  "DocumentNumber=\"" + std::to_string(record.number) + "\" ",
+                                                  "DateTime=\"" + moment(record.time) + "\" ",
+                                                  "CompanyName=\"ООО &apos;Ромашка&apos; &amp; Co\"",
+                                                  "INN=\"7700000000\"",
+                                                  "SaleAddress=\"г. Москва\" ",
+                                                  "SaleLocation=\"Магазин\" ",
+                                                  "TaxationSystems=\"0,1\" ",
+                                                  "IsOffline=\"false\"",
+                                                  "IsEncrypted=\"false\"",
+                                                  "IsService=\"false\"",
+                                                  "IsExcisable=\"false\"",
+                                                  "IsGambling=\"false\"",
+                                                  "IsLottery=\"false\"",
+                                                  "BSOSing=\"false\"",
+                                                  "IsOnline=\"false\"",
+                                                  "IsAutomaticPrinter=\"false\"",
+                                                  "IsAutomatic=\"false\"",
+                                                  "IsMarking=\"true\"",
+                                                  "IsPawnshop=\"false\"",
+                                                  "IsAssurance=\"false\"",
+                                                  "IsVendingMachine=\"false\"",
+                                                  "IsCateringServices=\"false\"",
+                                                  "IsWholesaleTrade=\"false\"",
+                                                  "AutomaticNumber=\"\"",
+                                                  "AgentTypes=\"\" ",
+                                                  "OFDCompany=\"ОФД\" ",
+                                                  "OFDCompanyINN=\"7700000001\" ",
+                                                  "FNSURL=\"www.nalog.gov.ru\" ",
+                                                  "SenderEmail=\"kkt@example.test\""}));
 
   const outcome opened = call("OpenShift", {value::text("1"), value::text(cashier), value::empty()});
   ASSERT_EQ(opened.result.describe(), "bool true");
   auto state = device();
-  EXPECT_EQ(opened.params[2].utf8(), "<?xml version='1.0' encoding='UTF-8'?><OutputParameters><Parameters "
-                                     "ShiftState='2' DateTime='" +
-                                         moment(state.fn.last()->time) + "' ShiftNumber='" +
-                                         std::to_string(state.shift.number) + "' " + fn_flags() +
-                                         " FNValidityDate='" + fn_validity() + "'/></OutputParameters>");
+  EXPECT_EQ(opened.params[2].utf8(),
+            "<?xml version='1.0' encoding='UTF-8'?><OutputParameters><Parameters "
+            "ShiftState='2' DateTime='" +
+                moment(state.fn.last()->time) + "' ShiftNumber='" + std::to_string(state.shift.number) + "' " +
+                fn_flags() + " FNValidityDate='" + fn_validity() + "'/></OutputParameters>");
 
   const outcome sold =
       call("ProcessCheck", {value::text("1"), value::boolean(false), value::text(sale), value::empty()});
@@ -360,8 +389,8 @@ TEST_F(addin_register_documents, a_registered_day_gives_its_documents_as_the_reg
                 "' AddressSiteInspections='www.nalog.gov.ru' DateTime='" + moment(receipt.time) + "' FiscalSign='" +
                 std::to_string(receipt.fiscal_sign) + "'/></DocumentOutputParameters>");
 
-  // Every document since the registration waits for the OFD.
-  const std::string backlog = std::to_string(state.fn.documents().size() - 1);
+  // Every document, the registration first, waits for the OFD.
+  const std::string backlog = std::to_string(state.fn.documents().size());
   const std::uint32_t first_waiting = record.number;
   const std::string first_time = moment(record.time);
   const std::string cash = "0.000000";
@@ -372,12 +401,11 @@ TEST_F(addin_register_documents, a_registered_day_gives_its_documents_as_the_reg
   EXPECT_EQ(status.params[2].utf8(),
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + indent + "<OutputParameters>\n" + indent +
                 "<Parameters ShiftNumber=\"" + std::to_string(state.shift.number) + "\"" + line + "ShiftState=\"2\"" +
-                line + "CheckNumber=\"" + std::to_string(receipt.number) + "\" " + line +
-                "ShiftClosingCheckNumber=\"" + std::to_string(state.shift.receipts) + "\" " + line +
-                "CashBalance=\"" + cash + "\" " + line + "BacklogDocumentsCounter=\"" + backlog + "\"  " + line +
-                "BacklogDocumentFirstNumber=\"" + std::to_string(first_waiting) + "\" " + line +
-                "BacklogDocumentFirstDateTime=\"" + first_time + "\" FNValidityDate=\"" + fn_validity() + "\"/>\n" +
-                indent + "</OutputParameters>");
+                line + "CheckNumber=\"" + std::to_string(receipt.number) + "\" " + line + "ShiftClosingCheckNumber=\"" +
+                std::to_string(state.shift.receipts) + "\" " + line + "CashBalance=\"" + cash + "\" " + line +
+                "BacklogDocumentsCounter=\"" + backlog + "\"  " + line + "BacklogDocumentFirstNumber=\"" +
+                std::to_string(first_waiting) + "\" " + line + "BacklogDocumentFirstDateTime=\"" + first_time +
+                "\" FNValidityDate=\"" + fn_validity() + "\"/>\n" + indent + "</OutputParameters>");
 
   const outcome settlements =
       call("ReportCurrentStatusOfSettlements", {value::text("1"), value::text(cashier), value::empty()});
@@ -385,26 +413,31 @@ TEST_F(addin_register_documents, a_registered_day_gives_its_documents_as_the_reg
   EXPECT_EQ(settlements.params[2].utf8(),
             "<?xml version='1.0' encoding='UTF-8'?><OutputParameters><Parameters ShiftState='2' CashBalance='" + cash +
                 "' BacklogDocumentsCounter='" + backlog + "' BacklogDocumentFirstNumber='" +
-                std::to_string(first_waiting) + "' BacklogDocumentFirstDateTime='" + first_time +
-                "' FNValidityDate='" + fn_validity() + "'/></OutputParameters>");
+                std::to_string(first_waiting) + "' BacklogDocumentFirstDateTime='" + first_time + "' FNValidityDate='" +
+                fn_validity() + "'/></OutputParameters>");
 
   const outcome closed = call("CloseShift", {value::text("1"), value::text(cashier), value::empty()});
   ASSERT_EQ(closed.result.describe(), "bool true");
   state = device();
   const auto& closing = *state.fn.last();
-  const std::string counters[] = {"<CountersOperationType1><Parameters CheckCount='1' TotalChecksAmount='150.500000' "
-                                  "CorrectionCheckCount='0' TotalCorrectionChecksAmount='0.000000'/>"
-                                  "</CountersOperationType1>"};
+  // The shift's counters by operation: the one sale, no return, purchase or purchase return.
+  const std::pair<int, const char*> counters[] = {{1, "1' TotalChecksAmount='150.500000"},
+                                                  {2, "0' TotalChecksAmount='0.000000"},
+                                                  {3, "0' TotalChecksAmount='0.000000"},
+                                                  {4, "0' TotalChecksAmount='0.000000"}};
   std::string all_counters;
-  for (const std::string& c : counters) all_counters += c;
+  for (const auto& [n, checks] : counters)
+    all_counters += "<CountersOperationType" + std::to_string(n) + "><Parameters CheckCount='" + checks +
+                    "' CorrectionCheckCount='0' TotalCorrectionChecksAmount='0.000000'/></CountersOperationType" +
+                    std::to_string(n) + ">";
   EXPECT_EQ(closed.params[2].utf8(),
             "<?xml version='1.0' encoding='UTF-8'?><OutputParameters><Parameters ShiftState='1' CheckNumber='" +
-                std::to_string(closing.number) + "' DateTime='" + moment(closing.time) +
-                "' ShiftClosingCheckNumber='" + std::to_string(state.shift.receipts) + "' ShiftNumber='" +
-                std::to_string(state.shift.number) + "' CashBalance='" + cash + "' BacklogDocumentsCounter='" +
-                std::to_string(state.fn.documents().size()) + "' BacklogDocumentFirstNumber='" +
-                std::to_string(first_waiting) + "' BacklogDocumentFirstDateTime='" + first_time + "' " + fn_flags() +
-                " FNValidityDate='" + fn_validity() + "'>" + all_counters + "</Parameters></OutputParameters>");
+                std::to_string(closing.number) + "' DateTime='" + moment(closing.time) + "' ShiftClosingCheckNumber='" +
+                std::to_string(state.shift.receipts) + "' ShiftNumber='" + std::to_string(state.shift.number) +
+                "' CashBalance='" + cash + "' BacklogDocumentsCounter='" + std::to_string(state.fn.documents().size()) +
+                "' BacklogDocumentFirstNumber='" + std::to_string(first_waiting) + "' BacklogDocumentFirstDateTime='" +
+                first_time + "' " + fn_flags() + " FNValidityDate='" + fn_validity() + "'>" + all_counters +
+                "</Parameters></OutputParameters>");
 }
 
 TEST_F(addin_register_documents, a_register_not_fiscal_says_so_in_its_data_and_its_test) {
@@ -422,25 +455,29 @@ TEST_F(addin_register_documents, a_register_not_fiscal_says_so_in_its_data_and_i
 
   const outcome data = call("GetDataKKT", {value::text("1"), value::empty()});
   ASSERT_EQ(data.result.describe(), "bool true");
-  EXPECT_EQ(data.params[1].utf8(),
-            data_document({"KKTSerialNumber=\"" + device().serial_number + "\"", "FirmwareVersion=\"" + firmware + "\" ",
-                           "Fiscal=\"false\" ", "FNSerialNumber=\"" + device().fn.serial + "\""}));
+  EXPECT_EQ(data.params[1].utf8(), data_document({"KKTSerialNumber=\"" + device().serial_number + "\"",
+                                                  "FirmwareVersion=\"" + firmware + "\" ", "Fiscal=\"false\" ",
+                                                  "FNSerialNumber=\"" + device().fn.serial + "\""}));
 
+  emulator.change_device("1", [](ts::kkt_emulator::register_model& m) { m.line.characters_per_line = 0x42; });
   const outcome width = call("GetLineLength", {value::text("1"), value::empty()});
   ASSERT_EQ(width.result.describe(), "bool true");
-  EXPECT_EQ(width.params[1].describe(), "i4 ?");
+  EXPECT_EQ(width.params[1].describe(), "i4 42");
 
   emulator.clear_frames();
   EXPECT_EQ(call("GetDataKKT", {value::text("2"), value::empty()}).result.describe(), "bool false");
   EXPECT_EQ(call("GetLineLength", {value::text("2"), value::empty()}).result.describe(), "bool false");
-  EXPECT_TRUE(emulator.frames().empty()) << "a caller that fails the check asks the register nothing";
+  EXPECT_EQ(call("OperationFN", {value::text("1"), value::i4(4), value::text(registration)}).result.describe(),
+            "bool false");
+  EXPECT_TRUE(ts::test::contains(log(), "operationFN - unknown operationType = 4"));
+  EXPECT_TRUE(emulator.frames().empty()) << "a refused caller or operation asks the register nothing";
+  EXPECT_TRUE(device().registrations.list.empty());
 }
 
 TEST_F(addin_register_documents, a_shift_past_its_day_is_reported_expired) {
   ASSERT_TRUE(succeeds("OpenShift", {value::text("1"), value::text(cashier), value::empty()}));
-  emulator.change_device("1", [](ts::kkt_emulator::register_model& m) {
-    m.clock.advance(ts::kkt_emulator::shift_length_s + 60);
-  });
+  emulator.change_device(
+      "1", [](ts::kkt_emulator::register_model& m) { m.clock.advance(ts::kkt_emulator::shift_length_s + 60); });
   const outcome status = call("GetCurrentStatus", {value::text("1"), value::text(cashier), value::empty()});
   ASSERT_EQ(status.result.describe(), "bool true");
   EXPECT_NE(status.params[2].utf8().find("\n" + std::string(33, ' ') + "ShiftState=\"3\"\n"), std::string::npos)
@@ -454,8 +491,12 @@ TEST_F(addin_register_documents, two_marked_positions_carry_the_results_of_their
     int planned_status;
   };
   const checked codes[] = {
-      {"010460406000600021N4N57RTCBUZTQ\x1d" "2403004002910161218", "g-1", 1},
-      {"010460406000601721ABCDEFGHIJKLM\x1d" "2403004002910161218", "g-2", 3},
+      {"010460406000600021N4N57RTCBUZTQ\x1d"
+       "2403004002910161218",
+       "g-1", 1},
+      {"010460406000601721ABCDEFGHIJKLM\x1d"
+       "2403004002910161218",
+       "g-2", 3},
   };
   std::string positions;
   for (const checked& c : codes) {
@@ -471,7 +512,12 @@ TEST_F(addin_register_documents, two_marked_positions_carry_the_results_of_their
     const outcome result = call("GetProcessingKMResult", {value::text("1"), value::empty(), value::empty()});
     ASSERT_EQ(result.result.describe(), "bool true");
     EXPECT_EQ(result.params[2].describe(), "i4 2");
-    EXPECT_EQ(result.params[1].utf8(), "?");
+    // Checked offline: no verdict of the server, no item state, no processing code.
+    const std::string line = "\n" + std::string(50, ' ');
+    EXPECT_EQ(result.params[1].utf8(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?> \n" + std::string(30, ' ') +
+                                           "<ProcessingKMResult GUID=\"" + c.guid + "\"" + line + "Result=\"false\"" +
+                                           line + "ResultCode=\"0\"" + line + "StatusInfo=\"0\"" + line +
+                                           "HandleCode=\"0\"/>");
     ASSERT_EQ(call("ConfirmKM", {value::text("1"), value::text(c.guid), value::i4(0)}).result.describe(), "bool true");
     positions += R"(<FiscalString Name="Туфли" Quantity="1" PriceWithDiscount="10" AmountWithDiscount="10" )"
                  R"(VATRate="20" MarkingCode=")" +
@@ -480,7 +526,8 @@ TEST_F(addin_register_documents, two_marked_positions_carry_the_results_of_their
   ASSERT_TRUE(succeeds("OpenShift", {value::text("1"), value::text(cashier), value::empty()}));
   const std::string receipt = R"(<CheckPackage><Parameters OperationType="1"/><Positions>)" + positions +
                               R"(</Positions><Payments Cash="20"/></CheckPackage>)";
-  ASSERT_TRUE(succeeds("ProcessCheck", {value::text("1"), value::boolean(false), value::text(receipt), value::empty()}));
+  ASSERT_TRUE(
+      succeeds("ProcessCheck", {value::text("1"), value::boolean(false), value::text(receipt), value::empty()}));
   const auto state = device();
   std::vector<const tlv*> sold;
   for (const tlv& t : state.fn.last()->tags)
