@@ -3,10 +3,15 @@
 // add-in, whose settings point at the emulated register on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
 #include <pugixml.hpp>
+#include <thread>
 
 #include "addin_fixture.h"
 #include "codec/base64.h"
+#include "fake_servers/fake_server.h"
+#include "kkt_emulator/commands/exchange.h"
 #include "kkt_emulator/emulator.h"
 #include "kkt_emulator/model/register_identity.h"
 #include "libkvit.h"
@@ -27,18 +32,39 @@ class addin_register_operations : public ::testing::Test {
     ts::test::point_home_at_process_folder();
     log_start = ts::test::log_size();
     std::string why;
+    std::vector<std::pair<const char*, value>> settings{{"Model", value::i4(500)},
+                                                        {"Port", value::i4(2)},
+                                                        {"IPAddress", value::text("127.0.0.1")},
+                                                        {"UserPassword", value::text("")}};
+    if (check_server) {
+      // The register relays its FN's exchange through the driver and names the fake marking
+      // server as the server of the check channel.
+      ts::kkt_emulator::register_identity identity;
+      identity.ofd_channel = 5;
+      ts::kkt_emulator::add_open_commands(emulator.commands(), identity);
+      settings.emplace_back("OfdChannel", value::i4(2));
+    }
     ASSERT_TRUE(emulator.start(&why)) << why;
+    settings.emplace_back("IPPort", value::i4(emulator.port()));
+    if (check_server) {
+      ASSERT_TRUE(check_server->start());
+      ASSERT_TRUE(emulator.with_exchange("1", [&](ts::kkt_emulator::exchange_state& x, ts::kkt_emulator::fault_plan&) {
+        ASSERT_TRUE(ts::kkt_emulator::set_exchange_server(x, 5, "127.0.0.1", check_server->port()));
+      }));
+    }
     ASSERT_TRUE(host.load(TS_ADDIN, TS_KVIT10, &why)) << why;
     ASSERT_TRUE(host.create(&why)) << why;
-    for (auto [name, v] : std::vector<std::pair<const char*, value>>{{"Model", value::i4(500)},
-                                                                     {"Port", value::i4(2)},
-                                                                     {"IPAddress", value::text("127.0.0.1")},
-                                                                     {"IPPort", value::i4(emulator.port())},
-                                                                     {"UserPassword", value::text("")}})
+    for (auto [name, v] : settings)
       ASSERT_EQ(call("SetParameter", {value::text(name), v}).result.describe(), "bool true");
     const outcome opened = call("Open", {value::empty()});
     ASSERT_EQ(opened.result.describe(), "bool true");
     ASSERT_EQ(opened.params[0].utf8(), "1");
+    if (check_server) {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (!device().exchange.enabled && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      ASSERT_TRUE(device().exchange.enabled);
+    }
   }
   void TearDown() override {
     call("Close", {value::text("1")});
@@ -53,6 +79,8 @@ class addin_register_operations : public ::testing::Test {
   std::vector<std::string> log() const { return ts::test::log_lines_from(log_start); }
 
   ts::kkt_emulator::emulator emulator;
+  // A fixture that checks codes online sets the marking server before SetUp.
+  std::unique_ptr<ts::fake_servers::fake_server> check_server;
   ts::addin_host::host host;
   std::uintmax_t log_start = 0;
 };
@@ -484,40 +512,55 @@ TEST_F(addin_register_documents, a_shift_past_its_day_is_reported_expired) {
       << status.params[2].utf8();
 }
 
-TEST_F(addin_register_documents, two_marked_positions_carry_the_results_of_their_own_checks) {
+class addin_register_marking : public addin_register_documents {
+ protected:
+  addin_register_marking() {
+    ts::fake_servers::server_options o;
+    o.mode = ts::fake_servers::server_mode::oism;
+    o.body = {0x01, 0x00, 0x02};
+    check_server = std::make_unique<ts::fake_servers::fake_server>(o);
+  }
+};
+
+TEST_F(addin_register_marking, two_marked_positions_carry_the_results_of_their_own_checks) {
   struct checked {
     std::string code;
     const char* guid;
     int planned_status;
+    bool online;
+    const char* processing;  // the ProcessingKMResult attributes after the GUID
+    int request_status;
+    int online_result;
   };
+  // Online: the server's verdict bits; offline: no verdict, no item state, no processing code.
   const checked codes[] = {
       {"010460406000600021N4N57RTCBUZTQ\x1d"
        "2403004002910161218",
-       "g-1", 1},
+       "g-1", 1, true, "Result=\"false\"|ResultCode=\"15\"|StatusInfo=\"1\"|HandleCode=\"0\"", 0, 15},
       {"010460406000601721ABCDEFGHIJKLM\x1d"
        "2403004002910161218",
-       "g-2", 3},
+       "g-2", 3, false, "Result=\"false\"|ResultCode=\"0\"|StatusInfo=\"0\"|HandleCode=\"0\"", 2, 0},
   };
   std::string positions;
   for (const checked& c : codes) {
     SCOPED_TRACE(c.guid);
     const std::string request = std::string(R"(<RequestKM><RequestKM GUID=")") + c.guid + R"(" PlannedStatus=")" +
-                                std::to_string(c.planned_status) +
-                                R"(" NotSendToServer="true" WaitForResult="true" MarkingCode=")" + b64(c.code) +
-                                R"("/></RequestKM>)";
+                                std::to_string(c.planned_status) + R"(" NotSendToServer=")" +
+                                (c.online ? "false" : "true") + R"(" WaitForResult="true" MarkingCode=")" +
+                                b64(c.code) + R"("/></RequestKM>)";
     const outcome requested = call("RequestKM", {value::text("1"), value::text(request), value::empty()});
     ASSERT_EQ(requested.result.describe(), "bool true");
     EXPECT_EQ(requested.params[2].utf8(),
               "<?xml version='1.0' encoding='UTF-8'?> <RequestKMResult Checking='true' CheckingResult='true'/>");
     const outcome result = call("GetProcessingKMResult", {value::text("1"), value::empty(), value::empty()});
     ASSERT_EQ(result.result.describe(), "bool true");
-    EXPECT_EQ(result.params[2].describe(), "i4 2");
-    // Checked offline: no verdict of the server, no item state, no processing code.
+    EXPECT_EQ(result.params[2].describe(), "i4 " + std::to_string(c.request_status));
+    std::string attributes = c.processing;
     const std::string line = "\n" + std::string(50, ' ');
+    for (std::size_t bar = attributes.find('|'); bar != std::string::npos; bar = attributes.find('|'))
+      attributes.replace(bar, 1, line);
     EXPECT_EQ(result.params[1].utf8(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?> \n" + std::string(30, ' ') +
-                                           "<ProcessingKMResult GUID=\"" + c.guid + "\"" + line + "Result=\"false\"" +
-                                           line + "ResultCode=\"0\"" + line + "StatusInfo=\"0\"" + line +
-                                           "HandleCode=\"0\"/>");
+                                           "<ProcessingKMResult GUID=\"" + c.guid + "\"" + line + attributes + "/>");
     ASSERT_EQ(call("ConfirmKM", {value::text("1"), value::text(c.guid), value::i4(0)}).result.describe(), "bool true");
     positions += R"(<FiscalString Name="Туфли" Quantity="1" PriceWithDiscount="10" AmountWithDiscount="10" )"
                  R"(VATRate="20" MarkingCode=")" +
@@ -539,6 +582,7 @@ TEST_F(addin_register_documents, two_marked_positions_carry_the_results_of_their
     ASSERT_NE(block, nullptr);
     ASSERT_GT(block->value.size(), 7u);
     EXPECT_EQ(block->value[3], codes[i].planned_status) << "the position's own planned status";
+    EXPECT_EQ(block->value[4], codes[i].online_result) << "the position's own online result";
     EXPECT_EQ(std::string(block->value.begin() + 7, block->value.end()), codes[i].code);
   }
 }
