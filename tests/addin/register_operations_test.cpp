@@ -351,8 +351,7 @@ class addin_register_documents : public addin_register_operations {
 
 TEST_F(addin_register_documents, a_registered_day_gives_its_documents_as_the_register_holds_them) {
   ASSERT_EQ(call("OperationFN", {value::text("1"), value::i4(1), value::text(registration)}).result.describe(),
-            "bool true")
-      << ts::test::log_lines_from(log_start).back();
+            "bool true");
   ASSERT_EQ(device().registrations.list.size(), 1u);
   const auto registered = device();
   const auto& record = *registered.fn.last();
