@@ -76,6 +76,18 @@ class addin_register_operations : public ::testing::Test {
     return call(method, std::move(args)).result.describe() == "bool true";
   }
   ts::kkt_emulator::device_state device() const { return emulator.device("1"); }
+  // Asks the register to check a code, as 1C does with a waiting request, and gives the result.
+  outcome check_code(const std::string& guid, int planned_status, bool online, const std::string& code) {
+    const std::string request = R"(<RequestKM><RequestKM GUID=")" + guid + R"(" PlannedStatus=")" +
+                                std::to_string(planned_status) + R"(" NotSendToServer=")" +
+                                (online ? "false" : "true") + R"(" WaitForResult="true" MarkingCode=")" + b64(code) +
+                                R"("/></RequestKM>)";
+    const outcome requested = call("RequestKM", {value::text("1"), value::text(request), value::empty()});
+    EXPECT_EQ(requested.result.describe(), "bool true");
+    EXPECT_EQ(requested.params[2].utf8(),
+              "<?xml version='1.0' encoding='UTF-8'?> <RequestKMResult Checking='true' CheckingResult='true'/>");
+    return call("GetProcessingKMResult", {value::text("1"), value::empty(), value::empty()});
+  }
   std::vector<std::string> log() const { return ts::test::log_lines_from(log_start); }
 
   ts::kkt_emulator::emulator emulator;
@@ -250,14 +262,7 @@ TEST_F(addin_register_operations, a_code_checked_offline_is_accepted_and_sold_wi
   const std::string code =
       "010460406000600021N4N57RTCBUZTQ\x1d"
       "2403004002910161218";
-  const std::string request = R"(<RequestKM><RequestKM GUID="g-1" PlannedStatus="1" NotSendToServer="true" )"
-                              R"(WaitForResult="true" MarkingCode=")" +
-                              b64(code) + R"("/></RequestKM>)";
-  const outcome requested = call("RequestKM", {value::text("1"), value::text(request), value::empty()});
-  ASSERT_EQ(requested.result.describe(), "bool true");
-  EXPECT_EQ(requested.params[2].utf8(),
-            "<?xml version='1.0' encoding='UTF-8'?> <RequestKMResult Checking='true' CheckingResult='true'/>");
-  const outcome result = call("GetProcessingKMResult", {value::text("1"), value::empty(), value::empty()});
+  const outcome result = check_code("g-1", 1, false, code);
   ASSERT_EQ(result.result.describe(), "bool true");
   EXPECT_EQ(result.params[2].describe(), "i4 2") << "ready, and no request went to the server";
   EXPECT_NE(result.params[1].utf8().find("<ProcessingKMResult GUID=\"g-1\""), std::string::npos)
@@ -543,15 +548,7 @@ TEST_F(addin_register_marking, two_marked_positions_carry_the_results_of_their_o
   std::string positions;
   for (const checked& c : codes) {
     SCOPED_TRACE(c.guid);
-    const std::string request = std::string(R"(<RequestKM><RequestKM GUID=")") + c.guid + R"(" PlannedStatus=")" +
-                                std::to_string(c.planned_status) + R"(" NotSendToServer=")" +
-                                (c.online ? "false" : "true") + R"(" WaitForResult="true" MarkingCode=")" +
-                                b64(c.code) + R"("/></RequestKM>)";
-    const outcome requested = call("RequestKM", {value::text("1"), value::text(request), value::empty()});
-    ASSERT_EQ(requested.result.describe(), "bool true");
-    EXPECT_EQ(requested.params[2].utf8(),
-              "<?xml version='1.0' encoding='UTF-8'?> <RequestKMResult Checking='true' CheckingResult='true'/>");
-    const outcome result = call("GetProcessingKMResult", {value::text("1"), value::empty(), value::empty()});
+    const outcome result = check_code(c.guid, c.planned_status, c.online, c.code);
     ASSERT_EQ(result.result.describe(), "bool true");
     EXPECT_EQ(result.params[2].describe(), "i4 " + std::to_string(c.request_status));
     std::string attributes = c.processing;
