@@ -76,6 +76,18 @@ class addin_register_operations : public ::testing::Test {
     return call(method, std::move(args)).result.describe() == "bool true";
   }
   ts::kkt_emulator::device_state device() const { return emulator.device("1"); }
+  // Forgets the frames once the link is quiet: what the driver still sends for the last call
+  // (a task's acknowledgement on a loaded machine) is not taken for the next call's request.
+  void clear_frames_when_quiet() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (std::size_t seen = emulator.frames().size(); std::chrono::steady_clock::now() < until;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      const std::size_t now = emulator.frames().size();
+      if (now == seen) break;
+      seen = now;
+    }
+    emulator.clear_frames();
+  }
   // Asks the register to check a code, as 1C does with a waiting request, and gives the result.
   outcome check_code(const std::string& guid, int planned_status, bool online, const std::string& code) {
     const std::string request = R"(<RequestKM><RequestKM GUID=")" + guid + R"(" PlannedStatus=")" +
@@ -126,7 +138,7 @@ TEST_F(addin_register_operations, cash_in_and_out_change_the_drawer_and_a_refuse
   ASSERT_TRUE(succeeds("CashInOutcome", {value::text("1"), value::text("<InputParameters/>"), value::r8(-50.5)}));
   EXPECT_EQ(device().counters.cash, cash + 10000 - 5050);
 
-  emulator.clear_frames();
+  clear_frames_when_quiet();
   EXPECT_FALSE(succeeds("CashInOutcome", {value::text("7"), value::text(cashier), value::i4(100)}));
   EXPECT_FALSE(succeeds("CashInOutcome", {value::text("1"), value::text(cashier), value::text("100")}));
   EXPECT_FALSE(succeeds("PrintCheckCopy", {value::text("9"), value::text("1")}));
@@ -250,7 +262,7 @@ TEST_F(addin_register_operations, a_receipt_with_a_value_the_register_cannot_tak
   EXPECT_EQ(device().counters.cancelled_count, 1u);
 
   // A caller that fails the check sends nothing at all.
-  emulator.clear_frames();
+  clear_frames_when_quiet();
   EXPECT_EQ(call("ProcessCheck", {value::text("3"), value::boolean(false), value::text(sale), value::empty()})
                 .result.describe(),
             "bool false");
@@ -268,7 +280,7 @@ TEST_F(addin_register_operations, a_code_checked_offline_is_accepted_and_sold_wi
   EXPECT_NE(result.params[1].utf8().find("<ProcessingKMResult GUID=\"g-1\""), std::string::npos)
       << result.params[1].utf8();
 
-  emulator.clear_frames();
+  clear_frames_when_quiet();
   EXPECT_EQ(call("ConfirmKM", {value::text("1"), value::text("g-2"), value::i4(0)}).result.describe(), "bool false");
   EXPECT_EQ(call("ConfirmKM", {value::text("1"), value::text("g-1"), value::i4(2)}).result.describe(), "bool false");
   EXPECT_TRUE(emulator.frames().empty()) << "another request's confirmation sends nothing";
@@ -496,7 +508,7 @@ TEST_F(addin_register_documents, a_register_not_fiscal_says_so_in_its_data_and_i
   ASSERT_EQ(width.result.describe(), "bool true");
   EXPECT_EQ(width.params[1].describe(), "i4 42");
 
-  emulator.clear_frames();
+  clear_frames_when_quiet();
   EXPECT_EQ(call("GetDataKKT", {value::text("2"), value::empty()}).result.describe(), "bool false");
   EXPECT_EQ(call("GetLineLength", {value::text("2"), value::empty()}).result.describe(), "bool false");
   EXPECT_EQ(call("OperationFN", {value::text("1"), value::i4(4), value::text(registration)}).result.describe(),
