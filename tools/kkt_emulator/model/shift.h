@@ -11,10 +11,20 @@ namespace ts::kkt_emulator {
 // The register's own clock: the host's time moved by what the driver or a test set.
 struct register_clock {
   std::int64_t offset_s = 0;
+  // Non-zero: the clock stands at this time, so that documents and answers come out the same
+  // on every run; setting or advancing it moves the standing time.
+  std::int64_t stopped_at = 0;
 
-  std::int64_t now() const { return static_cast<std::int64_t>(std::time(nullptr)) + offset_s; }
-  void set(std::int64_t seconds) { offset_s = seconds - static_cast<std::int64_t>(std::time(nullptr)); }
-  void advance(std::int64_t seconds) { offset_s += seconds; }
+  std::int64_t now() const {
+    return stopped_at != 0 ? stopped_at : static_cast<std::int64_t>(std::time(nullptr)) + offset_s;
+  }
+  void set(std::int64_t seconds) {
+    if (stopped_at != 0)
+      stopped_at = seconds;
+    else
+      offset_s = seconds - static_cast<std::int64_t>(std::time(nullptr));
+  }
+  void advance(std::int64_t seconds) { (stopped_at != 0 ? stopped_at : offset_s) += seconds; }
 };
 
 // A shift lasts at most a day; after that no receipt is taken until it is closed.
