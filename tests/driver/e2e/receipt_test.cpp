@@ -83,7 +83,8 @@ TEST_P(receipt_on, a_sale_with_tags_marking_tax_and_change_is_one_fiscal_documen
   const tlv* bread = position_tlv(sale, 0);
   ASSERT_NE(bread, nullptr);
   EXPECT_EQ(bread->child(1030)->text(), "Хлеб");
-  EXPECT_EQ(bread->child(1023)->number(), 2000u);
+  // 2.000: three digits after the point, then 2000.
+  EXPECT_EQ(bread->child(1023)->value, (ts::kkt_emulator::bytes{3, 0xD0, 0x07}));
   EXPECT_EQ(bread->child(1043)->number(), 9100u);
   EXPECT_EQ(bread->child(1212)->number(), 1u);
   EXPECT_EQ(bread->child(1214)->number(), 4u);

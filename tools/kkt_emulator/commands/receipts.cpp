@@ -225,8 +225,9 @@ bytes close_receipt(register_model& m, const bytes& request) {
   if (r.type < receipt_type_count) {
     c.receipt_sums[r.type] += r.total();
     c.receipt_counts[r.type] += 1;
+    for (const receipt_payment& p : r.payments)
+      if (p.type < payment_type_count) c.payment_sums[r.type][p.type] += p.sum;
   }
-  for (const receipt_payment& p : r.payments) c.payment_sums[p.type] += p.sum;
   if (r.pays_out()) {
     c.cash -= cash_net;
   } else {

@@ -55,7 +55,8 @@ struct register_counters {
   // Of the current shift.
   std::array<std::uint64_t, receipt_type_count> receipt_sums{};
   std::array<std::uint32_t, receipt_type_count> receipt_counts{};
-  std::array<std::uint64_t, payment_type_count> payment_sums{};
+  // By receipt type, then by payment type.
+  std::array<std::array<std::uint64_t, payment_type_count>, receipt_type_count> payment_sums{};
   std::uint64_t cash_in_sum = 0;
   std::uint64_t cash_out_sum = 0;
   std::uint32_t cash_in_count = 0;
