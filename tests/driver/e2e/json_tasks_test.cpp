@@ -410,4 +410,58 @@ TEST_F(json_tasks, a_working_day_of_every_task_type) {
   EXPECT_EQ(types, all);
 }
 
+// A sale of two marked goods whose codes the receipt itself has checked online: the FN's
+// receipt carries each code and the check's result, and the answer the checks; with the
+// buyer's VATIN the receipt also carries the sales notice. A check that fails cancels the
+// receipt with the failing check's own error, the answer keeps the checks, and the FN takes
+// nothing.
+TEST_F(json_tasks, a_receipt_checks_its_marking_codes_first) {
+  start_register();
+  ASSERT_EQ(run(libkvit_process_json, std::string(R"({"type":"registration",)") + org + dev + "}").error, 0);
+  ASSERT_EQ(run(libkvit_process_json, R"({"type":"openShift"})").error, 0);
+  const auto marked = [](const char* name, const char* code) {
+    return std::string(R"({"type":"position","name":")") + name +
+           R"(","price":50,"quantity":1,"amount":50,"tax":{"type":"vat20"},"imcParams":{"imc":")" + code +
+           R"(","imcType":"auto","itemEstimatedStatus":"itemPieceSold","imcModeProcessing":0}})";
+  };
+  const std::string items = R"("items":[)" + marked("Молоко", MARK) + "," +
+                            marked("Кефир", "MDEwNDYwNDA2MDAwNjAwMDIxTjRONTdSVENCVVpUUh0yNDAzMDA0MDAyOTEwMTYxMjE4") +
+                            R"(],"payments":[{"type":"cash","sum":100}])";
+  const std::string sell = R"({"type":"sell","validateMarkingCodes":true,)" + items;
+
+  const answer sold = run(libkvit_process_json, sell + R"(,"clientInfo":{"vatin":"7700000002"}})");
+  ASSERT_EQ(sold.error, 0) << sold.description;
+  EXPECT_NE(sold.result.find(R"("validateMarks":[{)"), std::string::npos) << sold.result;
+  const ts::kkt_emulator::device_state d = device();
+  const ts::kkt_emulator::fn_document* receipt = d.fn.last();
+  ASSERT_NE(receipt, nullptr);
+  EXPECT_EQ(receipt->type, ts::kkt_emulator::fn_document_type::receipt);
+  // Each position carries its code after the check's result (0x0F: every check passed) and
+  // the code's length.
+  const std::string first =
+      "010460406000600021N4N57RTCBUZTQ\x1d"
+      "2403004002910161218";
+  const std::string second =
+      "010460406000600021N4N57RTCBUZTR\x1d"
+      "2403004002910161218";
+  std::vector<std::string> codes;
+  for (const ts::kkt_emulator::tlv& t : receipt->tags)
+    if (t.tag == 1059 && t.child(2000) != nullptr) codes.push_back(t.child(2000)->text());
+  const std::string checked("\x01\x00\x00\x01\x0F\x33\x00", 7);
+  EXPECT_EQ(codes, (std::vector<std::string>{checked + first, checked + second}));
+  // The sale to a VATIN is noticed in the receipt's industry block.
+  ASSERT_NE(receipt->tag(1256), nullptr);
+  EXPECT_NE(receipt->tag(1256)->text().find("7700000002"), std::string::npos);
+
+  // The marking server is gone: the check fails, the receipt is cancelled.
+  server_->stop();
+  const std::uint32_t documents = d.fn.last_number();
+  const answer failed = run(libkvit_process_json, sell + "}");
+  EXPECT_EQ(failed.error, LIBKVIT_ERROR_MARK_CHECK_TIMEOUT_EXPIRED);
+  EXPECT_EQ(failed.description, "Истёк таймаут проверки КМ");
+  EXPECT_EQ(failed.result.rfind(R"({"validateMarks":[{)", 0), 0u) << failed.result;
+  EXPECT_EQ(device().fn.last_number(), documents);
+  EXPECT_FALSE(device().receipt.open);
+}
+
 }  // namespace
