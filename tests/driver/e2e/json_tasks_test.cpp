@@ -464,4 +464,58 @@ TEST_F(json_tasks, a_receipt_checks_its_marking_codes_first) {
   EXPECT_FALSE(device().receipt.open);
 }
 
+// Tasks that do not validate, on a registered register with its shift open, through both
+// calls: each answers 501 naming its field, the run's result is "{}", and the register is sent
+// no more than the reads the check needs (the FFD version, before a correction's fields can be
+// judged); nothing is written, printed or fiscalised. Dates out of range are refused, never
+// rolled over into a day nobody asked for.
+TEST_F(json_tasks, tasks_that_do_not_validate_leave_the_register_as_it_was) {
+  start_register();
+  ASSERT_EQ(run(libkvit_process_json, std::string(R"({"type":"registration",)") + org + dev + "}").error, 0);
+  ASSERT_EQ(run(libkvit_process_json, R"({"type":"openShift"})").error, 0);
+  struct case_row {
+    std::string task;
+    const char* description;
+    bool asks_ffd;  // the check reads the FFD version (91 36) and the firmware version (9D) first
+  };
+  const case_row rows[] = {
+      {R"({"type":"setDateTime","dateTime":"2026-02-30 10:00:00"})",
+       "Некорректное значение поля \"dateTime\" (2026-02-30 10:00:00)", false},
+      {R"({"type":"setDateTime","dateTime":"2026-03-02 24:00:00"})",
+       "Некорректное значение поля \"dateTime\" (2026-03-02 24:00:00)", false},
+      {sale("sellReturn",
+            R"(,"operationInfo":{"dateTime":"2026-02-29 10:00:00"},"payments":[{"type":"cash","sum":100}])"),
+       "Некорректное значение поля \"operationInfo.dateTime\" (2026-02-29 10:00:00)", false},
+      {sale("sellCorrection", R"(,"correctionType":"self","correctionBaseDate":"2026-02-30",)"
+                              R"("correctionBaseNumber":"7","payments":[{"type":"cash","sum":100}])"),
+       "Некорректное значение поля \"correctionBaseDate\" (2026-02-30)", true},
+      {sale("buyCorrection", R"(,"correctionType":"other","correctionBaseDate":"2026-03-01",)"
+                             R"("correctionBaseNumber":"7","payments":[{"type":"cash","sum":100}])"),
+       "Некорректное значение поля \"correctionType\" (other)", true},
+      {R"({"type":"registration","organization":{"name":"o"},"device":{"defaultTaxationType":"osn"},"ofd":{"a":1}})",
+       "Некорректное значение поля \"device.defaultTaxationType\" (osn)", false},
+  };
+  const ts::kkt_emulator::device_state before = device();
+  printed_ = before.tape.lines().size();
+  const std::vector<ts::kkt_emulator::bytes> ffd_reads = {{0x91, 0x36, 0x00, 0x00}, {0x9D}};
+  for (const case_row& c : rows) {
+    for (auto* call : {libkvit_validate_json, libkvit_process_json}) {
+      register_->clear_frames();
+      const answer a = run(call, c.task);
+      EXPECT_EQ(a.error, LIBKVIT_ERROR_RECEIPT_PARSE_ERROR) << c.task;
+      EXPECT_EQ(a.description, c.description) << c.task;
+      if (call == libkvit_process_json) {
+        EXPECT_EQ(a.result, "{}") << c.task;
+      }
+      EXPECT_EQ(register_commands(), c.asks_ffd ? ffd_reads : std::vector<ts::kkt_emulator::bytes>{}) << c.task;
+    }
+  }
+  const ts::kkt_emulator::device_state after = device();
+  EXPECT_EQ(after.fn.last_number(), before.fn.last_number());
+  EXPECT_EQ(after.clock.now(), before.clock.now());
+  EXPECT_EQ(after.registrations.list.size(), before.registrations.list.size());
+  EXPECT_FALSE(after.receipt.open);
+  EXPECT_EQ(state_of(), "shift 1 open; fn 2 type 2; cash 0; clock 0; tape");
+}
+
 }  // namespace
