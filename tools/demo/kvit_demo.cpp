@@ -1,6 +1,8 @@
 // The main job of the project: a point-of-sale host that binds the core driver at run time,
 // opens the bundled register emulator over loopback TCP, runs a driver script on the open
-// register, shows what the driver read from the register while opening it, and closes it again.
+// register, opens the shift with a JSON task, sells through the exported calls and then with a
+// JSON sell task, prints the tape, shows what the driver read from the register while opening
+// it, and closes it again.
 //
 //   kvit_demo <libtessel_driver.so> <kkt_emulator>
 #include <dlfcn.h>
@@ -152,6 +154,7 @@ int main(int argc, char** argv) {
   const auto registration = need<int (*)(libkvit_handle)>(driver, "libkvit_registration");
   const auto payment = need<int (*)(libkvit_handle)>(driver, "libkvit_payment");
   const auto close_receipt = need<int (*)(libkvit_handle)>(driver, "libkvit_close_receipt");
+  const auto process_json = need<int (*)(libkvit_handle)>(driver, "libkvit_process_json");
 
   char tape_template[] = "/tmp/kvit_demo_tape.XXXXXX";
   const int tape_fd = ::mkstemp(tape_template);
@@ -203,7 +206,17 @@ int main(int argc, char** argv) {
     std::printf("driver script failed: %d %ls\n", error_code(handle), text);
   }
 
-  // A sale: the shift, a receipt of two positions paid in cash with change, and the close.
+  // A JSON task in, its answer out: the code, its text and the result JSON.
+  auto json_task = [&](const char* what, const wchar_t* task) {
+    set_param_str(handle, LIBKVIT_PARAM_JSON_DATA, task);
+    const int done = process_json(handle);
+    wchar_t text[256] = {};
+    error_description(handle, text, 256);
+    std::vector<wchar_t> answer(8192);
+    get_param_str(handle, LIBKVIT_PARAM_JSON_DATA, answer.data(), static_cast<int>(answer.size()));
+    std::printf("JSON %s: %d %ls %ls\n", what, error_code(handle), text, answer.data());
+    return done == 0;
+  };
   auto sale_step = [&](const char* what, int step_result) {
     if (step_result == 0) return true;
     wchar_t text[256] = {};
@@ -211,7 +224,10 @@ int main(int argc, char** argv) {
     std::printf("%s failed: %d %ls\n", what, error_code(handle), text);
     return false;
   };
-  bool sold = sale_step("open shift", open_shift(handle));
+  // The shift, opened by a JSON task, or by the exported call should the task fail.
+  bool sold = json_task("openShift", L"{\"type\": \"openShift\", \"operator\": {\"name\": \"Иванова\"}}") ||
+              sale_step("open shift", open_shift(handle));
+  // A sale through the exported calls: a receipt of two positions paid in cash with change.
   set_param_int(handle, LIBKVIT_PARAM_RECEIPT_TYPE, LIBKVIT_RT_SELL);
   sold = sold && sale_step("open receipt", open_receipt(handle));
   const struct {
@@ -232,6 +248,11 @@ int main(int argc, char** argv) {
   sold = sold && sale_step("payment", payment(handle));
   sold = sold && sale_step("close receipt", close_receipt(handle));
   std::printf("sale printed: %s\n", sold ? "yes" : "no");
+  // The same kind of sale as one JSON task.
+  json_task("sell",
+            L"{\"type\": \"sell\", \"items\": [{\"type\": \"position\", \"name\": \"Сыр\", \"price\": 120, "
+            L"\"quantity\": 1.5, \"amount\": 180, \"tax\": {\"type\": \"vat10\"}}], "
+            L"\"payments\": [{\"type\": \"cash\", \"sum\": 200}]}");
   std::printf("the register's tape:\n");
   {
     std::ifstream tape_in(tape);
