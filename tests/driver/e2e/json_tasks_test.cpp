@@ -518,4 +518,45 @@ TEST_F(json_tasks, tasks_that_do_not_validate_leave_the_register_as_it_was) {
   EXPECT_EQ(state_of(), "shift 1 open; fn 2 type 2; cash 0; clock 0; tape");
 }
 
+// What the register itself decides: a registration refused in an open shift; payments given
+// card first are all taken and a zero payment is left out; and on a register registered under
+// FFD 1.05, a return correction, which that format has no type for.
+TEST_F(json_tasks, the_register_and_its_ffd_version_decide) {
+  start_register();
+  ASSERT_EQ(run(libkvit_process_json, std::string(R"({"type":"registration",)") + org + dev + "}").error, 0);
+  ASSERT_EQ(run(libkvit_process_json, R"({"type":"openShift"})").error, 0);
+
+  const std::uint32_t documents = device().fn.last_number();
+  const answer again = run(libkvit_process_json, std::string(R"({"type":"registration",)") + org + dev + "}");
+  EXPECT_EQ(again.error, LIBKVIT_ERROR_DENIED_IN_OPENED_SHIFT);
+  EXPECT_EQ(again.description, "Смена открыта, операция невозможна");
+  EXPECT_EQ(device().fn.last_number(), documents);
+
+  const answer paid = run(libkvit_process_json,
+                          sale("sell", R"(,"payments":[{"type":"electronically","sum":60},{"type":"cash","sum":40},)"
+                                       R"({"type":"other","sum":0}])"));
+  ASSERT_EQ(paid.error, 0) << paid.description;
+  const ts::kkt_emulator::device_state d = device();
+  ASSERT_NE(d.fn.last(), nullptr);
+  std::vector<std::string> payments;
+  for (const std::uint16_t tag : {1031, 1081, 1215, 1216, 1217})
+    if (const auto* t = d.fn.last()->tag(tag))
+      payments.push_back(std::to_string(tag) + "=" + std::to_string(t->number()));
+  EXPECT_EQ(payments, (std::vector<std::string>{"1031=4000", "1081=6000"}));
+
+  // A register registered under FFD 1.05.
+  close_handle();
+  register_->stop();
+  start_register();
+  ASSERT_TRUE(register_->change_device("1", [](ts::kkt_emulator::register_model& m) {
+    ts::kkt_emulator::fn_registration r;
+    r.number = 1;
+    r.tags = {ts::kkt_emulator::number_tlv(1209, 2)};
+    m.registrations.list.push_back(r);
+  }));
+  const answer refused = run(libkvit_process_json, correction("buyReturnCorrection"));
+  EXPECT_EQ(refused.error, LIBKVIT_ERROR_INVALID_RECEIPT_TYPE);
+  EXPECT_EQ(refused.description, "Неверный тип чека");
+}
+
 }  // namespace
