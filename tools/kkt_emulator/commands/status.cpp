@@ -57,8 +57,8 @@ bytes register_read(register_model& m, const bytes& request) {
       break;
     case 0x03:
       // Of the receipt type, the payment type going as its number plus one.
-      append_bcd(data, j == 0 || i >= c.payment_sums.size() ? 0 : at(c.payment_sums[i], static_cast<std::uint8_t>(j - 1)),
-                 6);
+      append_bcd(data,
+                 j == 0 || i >= c.payment_sums.size() ? 0 : at(c.payment_sums[i], static_cast<std::uint8_t>(j - 1)), 6);
       break;
     case 0x04:
       append_bcd(data, c.cash_in_sum, 6);
