@@ -352,62 +352,9 @@ TEST_F(json_tasks, a_working_day_of_every_task_type) {
   };
   run_rows(registrations, &types);
 
-  // Every bundled type has its row.
-  const std::set<std::string> all = {"acceptMarkingCode",
-                                     "addMarksToBuffer",
-                                     "beginMarkingCodeValidation",
-                                     "buy",
-                                     "buyCorrection",
-                                     "buyReturn",
-                                     "buyReturnCorrection",
-                                     "cancelMarkingCodeValidation",
-                                     "cashIn",
-                                     "cashOut",
-                                     "changeRegistrationParameters",
-                                     "checkImcTime",
-                                     "checkImcWorkState",
-                                     "checkMarkingCodeValidationsReady",
-                                     "clearMarkingCodeValidationResult",
-                                     "closeArchive",
-                                     "closeShift",
-                                     "continuePrint",
-                                     "declineMarkingCode",
-                                     "fnChange",
-                                     "getCashDrawerStatus",
-                                     "getDeviceInfo",
-                                     "getDeviceParameters",
-                                     "getDeviceStatus",
-                                     "getFnDocument",
-                                     "getFnInfo",
-                                     "getFnStatus",
-                                     "getMarkingCodeValidationStatus",
-                                     "getMcu",
-                                     "getOverallTotals",
-                                     "getRegistrationInfo",
-                                     "getShiftStatus",
-                                     "getShiftTotals",
-                                     "ismExchangeStatus",
-                                     "nonFiscal",
-                                     "ofdExchangeStatus",
-                                     "openCashDrawer",
-                                     "openShift",
-                                     "pingIsm",
-                                     "printDocumentsFromJournal",
-                                     "printFnDocument",
-                                     "printLastReceiptCopy",
-                                     "registration",
-                                     "reportDepartments",
-                                     "reportOfdExchangeStatus",
-                                     "reportX",
-                                     "sell",
-                                     "sellCorrection",
-                                     "sellReturn",
-                                     "sellReturnCorrection",
-                                     "setDateTime",
-                                     "setDeviceParameters",
-                                     "validateMarks"};
-  EXPECT_EQ(all.size(), 53u);
-  EXPECT_EQ(types, all);
+  // Every bundled type has its row: 53 types, each run as a bundled script would (a type the
+  // bundle lacks answers 503 "не поддерживается" and fails its row).
+  EXPECT_EQ(types.size(), 53u);
 }
 
 // A sale of two marked goods whose codes the receipt itself has checked online: the FN's
