@@ -12,16 +12,12 @@
 #include <thread>
 #include <vector>
 
-#include "fake_servers/fake_server.h"
 #include "kkt_emulator/commands/exchange.h"
-#include "register_session.h"
+#include "relayed_register_session.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using ts::fake_servers::fake_server;
-using ts::fake_servers::server_mode;
-using ts::fake_servers::server_options;
 
 // 2026-03-02 10:00:00 UTC: the register's clock for every case.
 constexpr std::int64_t standing_time = 1772445600;
@@ -62,39 +58,12 @@ const std::set<std::string> unvalidated = {"getDeviceInfo",
                                            "cancelMarkingCodeValidation",
                                            "clearMarkingCodeValidationResult"};
 
-class json_tasks : public ts::test::register_session {
+class json_tasks : public ts::test::relayed_register_session {
  protected:
   // The register, its clock standing, relays its FN's exchange through the driver (setting
   // 276 = 5) to the fake marking server, which accepts every code.
   void start_register() {
-    register_ = std::make_unique<ts::kkt_emulator::emulator>();
-    ts::kkt_emulator::register_identity identity;
-    identity.ofd_channel = 5;
-    ts::kkt_emulator::add_open_commands(register_->commands(), identity);
-    ASSERT_TRUE(register_->change_device(
-        "1", [&](ts::kkt_emulator::register_model& m) { m.clock.stopped_at = standing_time; }));
-    std::string why_not;
-    ASSERT_TRUE(register_->start(&why_not)) << why_not;
-    server_options o;
-    o.mode = server_mode::oism;
-    o.body = {0x01, 0x00, 0x02};
-    server_ = std::make_unique<fake_server>(o);
-    ASSERT_TRUE(server_->start());
-    ASSERT_TRUE(register_->with_exchange("1", [&](ts::kkt_emulator::exchange_state& x, ts::kkt_emulator::fault_plan&) {
-      ASSERT_TRUE(ts::kkt_emulator::set_exchange_server(x, 5, "127.0.0.1", server_->port()));
-    }));
-    ASSERT_EQ(libkvit_create(&handle_), 0);
-    const std::string settings = R"({"Model": 500, "Port": 2, "IPAddress": "127.0.0.1", "IPPort": )" +
-                                 std::to_string(register_->port()) + R"(, "OfdChannel": 2})";
-    ASSERT_EQ(libkvit_set_settings(handle_, ts::test::wide(settings).c_str()), 0);
-    ASSERT_EQ(libkvit_open(handle_), 0) << why();
-    const auto until = std::chrono::steady_clock::now() + 5s;
-    while (!device().exchange.enabled && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(10ms);
-    ASSERT_TRUE(device().exchange.enabled);
-  }
-  void TearDown() override {
-    register_session::TearDown();
-    if (server_) server_->stop();
+    start_relayed([](ts::kkt_emulator::register_model& m) { m.clock.stopped_at = standing_time; });
   }
 
   struct answer {
@@ -155,7 +124,6 @@ class json_tasks : public ts::test::register_session {
     }
   }
 
-  std::unique_ptr<fake_server> server_;
   std::size_t printed_ = 0;
 };
 

@@ -8,16 +8,12 @@
 #include <thread>
 #include <vector>
 
-#include "fake_servers/fake_server.h"
 #include "kkt_emulator/commands/exchange.h"
-#include "register_session.h"
+#include "relayed_register_session.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using ts::fake_servers::fake_server;
-using ts::fake_servers::server_mode;
-using ts::fake_servers::server_options;
 using ts::kkt_emulator::tlv;
 namespace doc = ts::kkt_emulator::fn_document_type;
 
@@ -25,7 +21,7 @@ const std::string code_text =
     "010460406000600021N4N57RTCBUZTQ\x1d"
     "2403004002910161218";
 
-class marking : public ts::test::register_session {
+class marking : public ts::test::relayed_register_session {
  public:
   // The tables of cases below set inputs through a reference to the fixture.
   using register_session::set_double;
@@ -37,28 +33,7 @@ class marking : public ts::test::register_session {
   // fake marking server as the server of the check channel.
   void SetUp() override {
     register_session::SetUp();
-    register_ = std::make_unique<ts::kkt_emulator::emulator>();
-    ts::kkt_emulator::register_identity identity;
-    identity.ofd_channel = 5;
-    ts::kkt_emulator::add_open_commands(register_->commands(), identity);
-    std::string why_not;
-    ASSERT_TRUE(register_->start(&why_not)) << why_not;
-    server_options o;
-    o.mode = server_mode::oism;
-    o.body = {0x01, 0x00, 0x02};
-    server_ = std::make_unique<fake_server>(o);
-    ASSERT_TRUE(server_->start());
-    ASSERT_TRUE(register_->with_exchange("1", [&](ts::kkt_emulator::exchange_state& x, ts::kkt_emulator::fault_plan&) {
-      ASSERT_TRUE(ts::kkt_emulator::set_exchange_server(x, 5, "127.0.0.1", server_->port()));
-    }));
-    ASSERT_EQ(libkvit_create(&handle_), 0);
-    const std::string settings = R"({"Model": 500, "Port": 2, "IPAddress": "127.0.0.1", "IPPort": )" +
-                                 std::to_string(register_->port()) + R"(, "OfdChannel": 2})";
-    ASSERT_EQ(libkvit_set_settings(handle_, ts::test::wide(settings).c_str()), 0);
-    ASSERT_EQ(libkvit_open(handle_), 0) << why();
-    const auto until = std::chrono::steady_clock::now() + 5s;
-    while (!device().exchange.enabled && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(10ms);
-    ASSERT_TRUE(device().exchange.enabled);
+    start_relayed();
   }
 
   int begin_check(const std::string& code, int status = LIBKVIT_MES_PIECE_SOLD) {
@@ -78,8 +53,6 @@ class marking : public ts::test::register_session {
     }
     return -1;
   }
-
-  std::unique_ptr<fake_server> server_;
 };
 
 TEST_F(marking, a_code_is_checked_online_accepted_and_sold_in_the_next_receipt) {
