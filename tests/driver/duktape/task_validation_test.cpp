@@ -1,6 +1,7 @@
 // Tasks that do not validate answer 501 with a text naming the field, through validateTask and
 // through execute alike, and send nothing to the register (corrections ask only the FFD
 // version, which chooses their format).
+#include "support/unvalidated_tasks.h"
 #include "task_fixture.h"
 
 namespace {
@@ -136,31 +137,8 @@ TEST_F(task_validation_test, corrections_ask_the_format_first_and_validate_by_it
 }
 
 TEST_F(task_validation_test, tasks_without_validation_answer_503_and_the_others_pass_a_valid_task) {
-  const char* const without[] = {"getMarkingCodeValidationStatus",
-                                 "acceptMarkingCode",
-                                 "declineMarkingCode",
-                                 "cancelMarkingCodeValidation",
-                                 "clearMarkingCodeValidationResult",
-                                 "checkMarkingCodeValidationsReady",
-                                 "checkImcTime",
-                                 "checkImcWorkState",
-                                 "ismExchangeStatus",
-                                 "getDeviceInfo",
-                                 "getDeviceStatus",
-                                 "getCashDrawerStatus",
-                                 "getShiftStatus",
-                                 "getFnStatus",
-                                 "getFnInfo",
-                                 "ofdExchangeStatus",
-                                 "getRegistrationInfo",
-                                 "getShiftTotals",
-                                 "getOverallTotals",
-                                 "reportDepartments",
-                                 "printLastReceiptCopy",
-                                 "openCashDrawer",
-                                 "continuePrint"};
-  for (const char* type : without) {
-    const auto r = validate(std::string(R"({"type":")") + type + "\"}");
+  for (const std::string& type : ts::test::unvalidated_task_types()) {
+    const auto r = validate(R"({"type":")" + type + "\"}");
     EXPECT_EQ(r.error, LIBKVIT_ERROR_DRIVER_SCRIPT_ERROR) << type;
     EXPECT_NE(r.errorDescription.find("ReferenceError"), std::string::npos) << type << ": " << r.errorDescription;
   }

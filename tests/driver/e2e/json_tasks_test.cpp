@@ -14,6 +14,7 @@
 
 #include "kkt_emulator/commands/exchange.h"
 #include "relayed_register_session.h"
+#include "support/unvalidated_tasks.h"
 
 namespace {
 
@@ -32,31 +33,6 @@ struct row {
   const char* result;  // the JSON the task answers with, exactly
   const char* state;   // the register's state after it (see state_of)
 };
-
-// The types without validateTask: libkvit_validate_json cannot check them.
-const std::set<std::string> unvalidated = {"getDeviceInfo",
-                                           "getDeviceStatus",
-                                           "getCashDrawerStatus",
-                                           "getShiftStatus",
-                                           "getFnStatus",
-                                           "getFnInfo",
-                                           "ofdExchangeStatus",
-                                           "getRegistrationInfo",
-                                           "getShiftTotals",
-                                           "getOverallTotals",
-                                           "reportDepartments",
-                                           "printLastReceiptCopy",
-                                           "openCashDrawer",
-                                           "continuePrint",
-                                           "checkImcWorkState",
-                                           "checkImcTime",
-                                           "ismExchangeStatus",
-                                           "getMarkingCodeValidationStatus",
-                                           "checkMarkingCodeValidationsReady",
-                                           "acceptMarkingCode",
-                                           "declineMarkingCode",
-                                           "cancelMarkingCodeValidation",
-                                           "clearMarkingCodeValidationResult"};
 
 class json_tasks : public ts::test::relayed_register_session {
  protected:
@@ -103,9 +79,9 @@ class json_tasks : public ts::test::relayed_register_session {
       types->insert(type);
       // The validation call answers as the task would before it sends anything, or 503 for a
       // type that has no validation.
-      const int validation = unvalidated.count(type) != 0                   ? LIBKVIT_ERROR_DRIVER_SCRIPT_ERROR
-                             : c.error == LIBKVIT_ERROR_RECEIPT_PARSE_ERROR ? c.error
-                                                                            : 0;
+      const int validation = ts::test::unvalidated_task_types().count(type) != 0 ? LIBKVIT_ERROR_DRIVER_SCRIPT_ERROR
+                             : c.error == LIBKVIT_ERROR_RECEIPT_PARSE_ERROR      ? c.error
+                                                                                 : 0;
       EXPECT_EQ(run(libkvit_validate_json, task).error, validation) << task;
       const answer a = run(libkvit_process_json, task);
       // A marking code's check goes on after its task: the next task finds it ended.
