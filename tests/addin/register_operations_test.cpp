@@ -303,6 +303,27 @@ TEST_F(addin_register_operations, a_code_checked_offline_is_accepted_and_sold_wi
   EXPECT_EQ(std::string(block->value.end() - static_cast<std::ptrdiff_t>(code.size()), block->value.end()), code);
 }
 
+// A register whose check never gets ready: 1C's thread is given back after the add-in's own
+// limit of a minute, with the check answered as not ready, and nothing is fiscalised.
+TEST_F(addin_register_operations, a_check_never_ready_is_answered_not_ready_within_the_limit) {
+  emulator.change_device("1", [](ts::kkt_emulator::register_model& m) { m.marking.never_ready = true; });
+  const std::size_t documents = device().fn.documents().size();
+  const auto started = std::chrono::steady_clock::now();
+  const outcome result = check_code("g-9", 1, false,
+                                    "010460406000600021N4N57RTCBUZTQ\x1d"
+                                    "2403004002910161218");
+  const auto waited = std::chrono::steady_clock::now() - started;
+  ASSERT_EQ(result.result.describe(), "bool true");
+  EXPECT_EQ(result.params[1].utf8(), "Validation not ready!");
+  EXPECT_EQ(result.params[2].describe(), "i4 1");
+  EXPECT_GE(waited, std::chrono::seconds(60));
+  EXPECT_LT(waited, std::chrono::seconds(70));
+  EXPECT_TRUE(ts::test::contains(log(), "Validation not ready!"));
+  EXPECT_EQ(device().marking.at, ts::kkt_emulator::marking_check::phase::in_progress);
+  EXPECT_TRUE(device().marking.accepted.empty());
+  EXPECT_EQ(device().fn.documents().size(), documents);
+}
+
 TEST_F(addin_register_operations, the_settings_table_lists_the_drivers_choices_and_a_copy_reprints_an_fn_document) {
   const outcome table = call("GetParameters", {value::empty()});
   ASSERT_EQ(table.result.describe(), "bool true");
@@ -364,6 +385,16 @@ class addin_register_documents : public addin_register_operations {
  protected:
   std::string fn_validity() const { return moment(device().fn_state.valid_until, true); }
   std::string fn_flags() const { return "FNError='0' FNOverflow='0' FNFail='0'"; }
+  // A receipt's DocumentOutputParameters: the register's last document, its receipt count and
+  // shift, and the FNS site the registration gave.
+  static std::string document_output(const ts::kkt_emulator::device_state& state) {
+    const auto& receipt = *state.fn.last();
+    return "<?xml version='1.0' encoding='UTF-8'?><DocumentOutputParameters><Parameters CheckNumber='" +
+           std::to_string(receipt.number) + "' ShiftClosingCheckNumber='" + std::to_string(state.shift.receipts) +
+           "' ShiftNumber='" + std::to_string(state.shift.number) +
+           "' AddressSiteInspections='www.nalog.gov.ru' DateTime='" + moment(receipt.time) + "' FiscalSign='" +
+           std::to_string(receipt.fiscal_sign) + "'/></DocumentOutputParameters>";
+  }
 };
 
 TEST_F(addin_register_documents, a_registered_day_gives_its_documents_as_the_register_holds_them) {
@@ -426,12 +457,7 @@ TEST_F(addin_register_documents, a_registered_day_gives_its_documents_as_the_reg
   ASSERT_EQ(sold.result.describe(), "bool true");
   state = device();
   const auto& receipt = *state.fn.last();
-  EXPECT_EQ(sold.params[3].utf8(),
-            "<?xml version='1.0' encoding='UTF-8'?><DocumentOutputParameters><Parameters CheckNumber='" +
-                std::to_string(receipt.number) + "' ShiftClosingCheckNumber='" + std::to_string(state.shift.receipts) +
-                "' ShiftNumber='" + std::to_string(state.shift.number) +
-                "' AddressSiteInspections='www.nalog.gov.ru' DateTime='" + moment(receipt.time) + "' FiscalSign='" +
-                std::to_string(receipt.fiscal_sign) + "'/></DocumentOutputParameters>");
+  EXPECT_EQ(sold.params[3].utf8(), document_output(state));
 
   // Every document, the registration first, waits for the OFD.
   const std::string backlog = std::to_string(state.fn.documents().size());
@@ -482,6 +508,33 @@ TEST_F(addin_register_documents, a_registered_day_gives_its_documents_as_the_reg
                 "' BacklogDocumentFirstNumber='" + std::to_string(first_waiting) + "' BacklogDocumentFirstDateTime='" +
                 first_time + "' " + fn_flags() + " FNValidityDate='" + fn_validity() + "'>" + all_counters +
                 "</Parameters></OutputParameters>");
+}
+
+// A correction on a registered register: the FN keeps it as a correction receipt with its
+// correction type and basis, and 1C is given its document as for a receipt.
+TEST_F(addin_register_documents, a_correction_receipt_gives_its_document_as_the_register_holds_it) {
+  ASSERT_EQ(call("OperationFN", {value::text("1"), value::i4(1), value::text(registration)}).result.describe(),
+            "bool true");
+  ASSERT_TRUE(succeeds("OpenShift", {value::text("1"), value::text(cashier), value::empty()}));
+  const std::string correction =
+      R"(<CheckPackage><Parameters CashierName="Иванов" OperationType="2" TaxationSystem="0" Type="1">)"
+      R"(<CorrectionData Date="2026-12-01" Number="5"/></Parameters><Positions>)"
+      R"(<FiscalString Name="Хлеб" Quantity="1" PriceWithDiscount="100" AmountWithDiscount="100" VATRate="20"/>)"
+      R"(</Positions><Payments ElectronicPayment="100"/></CheckPackage>)";
+  const outcome corrected = call("ProcessCorrectionCheck", {value::text("1"), value::text(correction), value::empty()});
+  ASSERT_EQ(corrected.result.describe(), "bool true");
+  const auto state = device();
+  const auto& receipt = *state.fn.last();
+  EXPECT_EQ(receipt.type, ts::kkt_emulator::fn_document_type::correction_receipt);
+  EXPECT_EQ(corrected.params[2].utf8(), document_output(state));
+  ASSERT_NE(receipt.tag(1054), nullptr);
+  EXPECT_EQ(receipt.tag(1054)->number(), 2u) << "a return of a sale";
+  ASSERT_NE(receipt.tag(1173), nullptr);
+  EXPECT_EQ(receipt.tag(1173)->number(), 1u) << "corrected by order";
+  EXPECT_EQ(member_text(receipt.tag(1174), 1179), "5");
+  EXPECT_NE(member_text(receipt.tag(1174), 1178), "(none)") << "the basis's date";
+  EXPECT_EQ(receipt.tag(1081)->number(), 10000u);
+  EXPECT_EQ(receipt.tag(1021)->text(), "Иванов");
 }
 
 TEST_F(addin_register_documents, a_register_not_fiscal_says_so_in_its_data_and_its_test) {

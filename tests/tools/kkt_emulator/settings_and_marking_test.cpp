@@ -123,4 +123,43 @@ TEST(emulator_marking, an_online_check_is_in_progress_until_its_exchange_ends_an
   EXPECT_EQ(ask("55 41"), is("00 00 63 02 00 00 01 D4 07 01 00 03 3A 08 01 00 00 3D 08 01 00 01"));
 }
 
+TEST(emulator_marking, the_servers_answer_gives_the_verdict_and_a_register_never_ready_keeps_checking) {
+  command_table table;
+  register_model m;
+  m.exchange.enabled = true;
+  ASSERT_TRUE(ts::kkt_emulator::set_exchange_server(m.exchange, 5, "127.0.0.1", 7777));
+  const auto ask = [&](const std::string& request) { return to_hex(table.answer(m, hex(request))); };
+  const auto is = [](const std::string& answer) { return to_hex(hex(answer)); };
+  struct row {
+    const char* answer_body;  // what the marking server answered
+    const char* status;       // 55 41 once the exchange delivered it
+  };
+  const row rows[] = {
+      // No verdict TLV: every check passed.
+      {"01 00 02", "00 00 00 02 0F 00 01 D4 07 01 00 0F 3A 08 01 00 0F 3D 08 01 00 01"},
+      // 2106 = 05: checked, the code not valid, the status known and not the one planned.
+      {"3A 08 01 00 05", "00 00 00 02 05 00 01 D4 07 01 00 07 3A 08 01 00 05 3D 08 01 00 02"},
+  };
+  for (const row& c : rows) {
+    SCOPED_TRACE(c.answer_body);
+    EXPECT_EQ(ask("55 40 01 02 41 42 D3 07 01 00 01 36 08 01 00 00"), is("00 00 03 00"));
+    ts::kkt_emulator::exchange_outcome delivered;
+    delivered.channel = 5;
+    delivered.result = "delivered";
+    delivered.answer_body = hex(c.answer_body);
+    m.exchange.current.reset();
+    m.exchange.outcomes.push_back(delivered);
+    EXPECT_EQ(ask("55 41"), is(c.status));
+  }
+
+  // Never ready, offline as online, until the check is cancelled; clearing keeps the switch.
+  m.marking.never_ready = true;
+  EXPECT_EQ(ask("55 40 03 02 41 42 D3 07 01 00 01 36 08 01 00 00"), is("00 00 03 00"));
+  EXPECT_EQ(ask("55 41"), is("00 00 00 01 00 00 00"));
+  EXPECT_EQ(ask("A4 B2 01"), is("55 66"));
+  EXPECT_EQ(ask("55 44"), is("00 00"));
+  EXPECT_EQ(ask("A4 B3"), is("00 00"));
+  EXPECT_TRUE(m.marking.never_ready);
+}
+
 }  // namespace

@@ -2,7 +2,9 @@
 // the code, then TLVs 2003 and 2102, and for goods by weight 1023, 2108 and 1291); 55 41 tells
 // its progress and, once ready, its result with TLVs; A4 B2 01 / 00 accepts or declines the
 // code, A4 B3 clears the result, 55 44 cancels the check. Online, the FN sends the code to the
-// marking server over exchange channel 5 and the check is in progress until that exchange ends.
+// marking server over exchange channel 5 and the check is in progress until that exchange ends;
+// the server's verdict is the check-result TLV 2106 of its answer, and an answer without one
+// confirms the code.
 // 55 45 pings the marking server, 55 46 tells its status.
 #include "kkt_emulator/commands/exchange.h"
 #include "kkt_emulator/commands/families.h"
@@ -56,6 +58,7 @@ bytes begin_check(register_model& m, const bytes& request) {
   marking_check check;
   check.accepted = m.marking.accepted;
   check.checks = m.marking.checks + 1;
+  check.never_ready = m.marking.never_ready;
   // The type byte is optional: the request reads soundly with it or without it.
   if (!parse_request(request, 3, check) && !parse_request(request, 4, check)) return error_answer(err::invalid_data);
   const std::uint8_t flags = request[2];
@@ -70,22 +73,30 @@ bytes begin_check(register_model& m, const bytes& request) {
     begin_exchange(m.exchange, none);
     check.at = phase::in_progress;
   } else {
-    check.at = phase::ready;
+    check.at = check.never_ready ? phase::in_progress : phase::ready;
   }
   m.marking = std::move(check);
   return success_answer({offline_result, 0x00});
 }
 
+// The verdict bits of the marking server's answer: its TLV 2106 when it has one, else every
+// check passed.
+std::uint8_t server_verdict(const bytes& answer) {
+  const auto tlvs = parse_tlvs(answer);
+  const tlv* verdict = tlvs ? find_tlv(*tlvs, 2106) : nullptr;
+  return verdict != nullptr && verdict->value.size() == 1 ? verdict->value[0] : confirmed_result;
+}
+
 // An online check is ready once its exchange has an outcome.
 void settle(register_model& m) {
   marking_check& check = m.marking;
-  if (check.at != phase::in_progress) return;
+  if (check.at != phase::in_progress || check.never_ready) return;
   for (std::size_t i = check.outcomes_before; i < m.exchange.outcomes.size(); ++i) {
     const exchange_outcome& outcome = m.exchange.outcomes[i];
     if (outcome.channel != exchange_channel::check_mark) continue;
     const bool delivered = outcome.result == "delivered";
     check.online_error = delivered ? 0 : server_timeout;
-    check.online_result = delivered ? confirmed_result : 0;
+    check.online_result = delivered ? server_verdict(outcome.answer_body) : 0;
     check.at = phase::ready;
     return;
   }
@@ -106,7 +117,8 @@ bytes check_status(register_model& m, const bytes&) {
     append_tlv(data, 2004, {static_cast<std::uint8_t>(offline_result | check.online_result)});
     if (check.online) {
       append_tlv(data, 2106, {check.online_result});
-      append_tlv(data, 2109, {0x01});
+      // The item's status the server tells: as planned when it confirmed the status (bit 3).
+      append_tlv(data, 2109, {static_cast<std::uint8_t>((check.online_result & 0x08) != 0 ? 1 : 2)});
     }
   }
   return success_answer(data);
@@ -131,9 +143,11 @@ void add_marking_commands(command_table& table) {
   table.add({0xA4, 0xB3}, [](register_model& m, const bytes&) {
     std::vector<std::string> accepted = std::move(m.marking.accepted);
     const int checks = m.marking.checks;
+    const bool never_ready = m.marking.never_ready;
     m.marking = marking_check{};
     m.marking.accepted = std::move(accepted);
     m.marking.checks = checks;
+    m.marking.never_ready = never_ready;
     return success_answer();
   });
   table.add({0x55, 0x44}, [](register_model& m, const bytes&) {

@@ -28,6 +28,9 @@ struct marking_check {
   // Codes accepted for sale, in order; a receipt position takes them.
   std::vector<std::string> accepted;
   int checks = 0;
+  // A switch of the register: no check it starts ever gets ready (it stays in progress until it
+  // is cancelled), as when the FN never hears back from the marking server.
+  bool never_ready = false;
 };
 
 }  // namespace ts::kkt_emulator
