@@ -34,6 +34,19 @@ struct row {
   const char* state;   // the register's state after it (see state_of)
 };
 
+const char* const position = R"({"type":"position","name":"Хлеб","price":100,"quantity":1,"amount":100,)"
+                             R"("tax":{"type":"vat20"}})";
+
+const char* const org =
+    R"("organization":{"name":"ООО \"ТЕССЕЛ-ТЕСТ\"","vatin":"7700000000","email":"shop@example.com",)"
+    R"("address":"г. Москва, ул. Тестовая, 1","taxationTypes":["osn","usnIncome"]},)";
+const char* const dev =
+    R"("device":{"registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","paymentsAddress":"Магазин",)"
+    R"("offlineMode":false,"encryption":false,"autoMode":false,"machineInstallation":false,"bso":false,)"
+    R"("internet":false,"service":false,"excise":false,"gambling":false,"lottery":false,"pawnShop":false,)"
+    R"("insurance":false,"marking":true,"ffdVersion":"1.2","defaultTaxationType":"osn"},)"
+    R"("ofd":{"name":"ОФД","vatin":"7700000001","host":"127.0.0.1","port":7777})";
+
 class json_tasks : public ts::test::relayed_register_session {
  protected:
   // The register, its clock standing, relays its FN's exchange through the driver (setting
@@ -100,24 +113,34 @@ class json_tasks : public ts::test::relayed_register_session {
     }
   }
 
+  // A registered register (FFD 1.2) with its shift open.
+  void register_and_open_shift() {
+    ASSERT_EQ(run(libkvit_process_json, std::string(R"({"type":"registration",)") + org + dev + "}").error, 0);
+    ASSERT_EQ(run(libkvit_process_json, R"({"type":"openShift"})").error, 0);
+  }
+
+  // The register refuses the commands starting with `command` with its error byte, `times`
+  // times (below 0: every time).
+  void refuse(const ts::kkt_emulator::bytes& command, std::uint8_t error, int times = 1) {
+    ts::kkt_emulator::fault_rule rule;
+    rule.kind = ts::kkt_emulator::fault::command_refuse;
+    rule.command = command;
+    rule.param = error;
+    rule.count = times;
+    register_->faults().add(rule);
+  }
+
   std::size_t printed_ = 0;
 };
 
-const char* const position = R"({"type":"position","name":"Хлеб","price":100,"quantity":1,"amount":100,)"
-                             R"("tax":{"type":"vat20"}})";
-
-const char* const org =
-    R"("organization":{"name":"ООО \"ТЕССЕЛ-ТЕСТ\"","vatin":"7700000000","email":"shop@example.com",)"
-    R"("address":"г. Москва, ул. Тестовая, 1","taxationTypes":["osn","usnIncome"]},)";
-const char* const dev =
-    R"("device":{"registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","paymentsAddress":"Магазин",)"
-    R"("offlineMode":false,"encryption":false,"autoMode":false,"machineInstallation":false,"bso":false,)"
-    R"("internet":false,"service":false,"excise":false,"gambling":false,"lottery":false,"pawnShop":false,)"
-    R"("insurance":false,"marking":true,"ffdVersion":"1.2","defaultTaxationType":"osn"},)"
-    R"("ofd":{"name":"ОФД","vatin":"7700000001","host":"127.0.0.1","port":7777})";
-
 std::string sale(const char* type, const std::string& rest = R"(,"payments":[{"type":"cash","sum":100}])") {
   return std::string(R"({"type":")") + type + R"(","items":[)" + position + "]" + rest + "}";
+}
+// A marked position of 50.00 whose code (Base64) is sold by the piece.
+std::string marked(const char* name, const char* code) {
+  return std::string(R"({"type":"position","name":")") + name +
+         R"(","price":50,"quantity":1,"amount":50,"tax":{"type":"vat20"},"imcParams":{"imc":")" + code +
+         R"(","imcType":"auto","itemEstimatedStatus":"itemPieceSold","imcModeProcessing":0}})";
 }
 std::string correction(const char* type) {
   return sale(type, R"(,"correctionType":"self","correctionBaseDate":"2026-03-01","correctionBaseNumber":"7",)"
@@ -209,74 +232,73 @@ TEST_F(json_tasks, a_working_day_of_every_task_type) {
            "Не поддерживается в данной версии(драйвера или ККТ)", R"({})",
            R"(shift 1 open; fn 10 type 31; cash 45000; clock 9000; tape)"},
           {R"({"type":"reportOfdExchangeStatus"})", 0, "Ошибок нет",
-           R"({"fiscalParams":{"fiscalDocumentNumber":10,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"1705198978","total":100,"shiftNumber":1,"fiscalReceiptNumber":8},"warnings":{}})", R"(shift 1 open; fn 10 type 31; cash 45000; clock 9000; tape ОТЧЕТ О СОСТОЯНИИ ОБМЕНА С ОФД | НЕПЕРЕДАННЫХ ФД 0 | ФН 9999078900012345 | 02.03.26 12:30)"},
+           R"({"status":{"notSentCount":11,"notSentFirstDocDateTime":"2026-03-02T10:00:59+00:00","notSentFirstDocNumber":1},"errors":{"fnCommandCode":0,"documentNumber":0,"fn":{"code":0,"description":"Ошибок нет"},"network":{"code":0,"description":"Ошибок нет"},"ofd":{"code":0,"description":"Ошибок нет"},"lastSuccessConnectionDateTime":"1970-01-01T00:00:00+00:00"},"fnTotals":{"sell":{"receipts":1,"corrections":1,"receiptsSum":100,"correctionsSum":100,"cashSum":100,"noncashSum":0,"prepaidSum":0,"creditSum":0,"barterSum":0,"vat20Sum":0,"vat10Sum":0,"vat120Sum":0,"vat110Sum":0,"vat0Sum":0,"vatNoSum":0},"sellReturn":{"receipts":1,"corrections":1,"receiptsSum":100,"correctionsSum":100,"cashSum":100,"noncashSum":0,"prepaidSum":0,"creditSum":0,"barterSum":0,"vat20Sum":0,"vat10Sum":0,"vat120Sum":0,"vat110Sum":0,"vat0Sum":0,"vatNoSum":0},"buy":{"receipts":1,"corrections":1,"receiptsSum":100,"correctionsSum":100,"cashSum":100,"noncashSum":0,"prepaidSum":0,"creditSum":0,"barterSum":0,"vat20Sum":0,"vat10Sum":0,"vat120Sum":0,"vat110Sum":0,"vat0Sum":0,"vatNoSum":0},"buyReturn":{"receipts":1,"corrections":1,"receiptsSum":100,"correctionsSum":100,"cashSum":100,"noncashSum":0,"prepaidSum":0,"creditSum":0,"barterSum":0,"vat20Sum":0,"vat10Sum":0,"vat120Sum":0,"vat110Sum":0,"vat0Sum":0,"vatNoSum":0}},"fnQuantityCounters":{"shiftNumber":1,"countAll":4,"sell":{"count":1,"corrections":1},"sellReturn":{"count":1,"corrections":1},"buy":{"count":1,"corrections":1},"buyReturn":{"count":1,"corrections":1}},"fnUnsentDocsCounters":{"countAll":4,"sell":{"count":1,"sum":100},"sellReturn":{"count":1,"sum":100},"buy":{"count":1,"sum":100},"buyReturn":{"count":1,"sum":100}},"fiscalParams":{"fiscalDocumentNumber":11,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"855676738","shiftNumber":1},"warnings":{}})", R"(shift 1 open; fn 11 type 21; cash 45000; clock 9000; tape ОТЧЕТ О СОСТОЯНИИ ОБМЕНА С ОФД | НЕПЕРЕДАННЫХ ФД 10 | ПЕРВЫЙ НЕПЕРЕДАННЫЙ 02.03.26 10:00 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 11 ФП 855676738)"},
           {R"({"type":"printLastReceiptCopy"})", 0, "Ошибок нет", R"({})",
-           R"(shift 1 open; fn 10 type 31; cash 45000; clock 9000; tape КОПИЯ | КАССОВЫЙ ЧЕК КОРРЕКЦИИ | ВОЗВРАТ РАСХОДА | Хлеб |   1 x 100.00 =100.00 | ИТОГ =100.00 | НАЛИЧНЫМИ =100.00 | СМЕНА 1 ЧЕК 8 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 10 ФП 1705198978)"},
+           R"(shift 1 open; fn 11 type 21; cash 45000; clock 9000; tape КОПИЯ | ОТЧЕТ О СОСТОЯНИИ ОБМЕНА С ОФД | НЕПЕРЕДАННЫХ ФД 10 | ПЕРВЫЙ НЕПЕРЕДАННЫЙ 02.03.26 10:00 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 11 ФП 855676738)"},
           {R"({"type":"printFnDocument","fiscalDocumentNumber":2})", 0, "Ошибок нет", R"({})",
-           R"(shift 1 open; fn 10 type 31; cash 45000; clock 9000; tape КОПИЯ | ОТЧЕТ ОБ ОТКРЫТИИ СМЕНЫ | СМЕНА 1 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 2 ФП 146634888)"},
+           R"(shift 1 open; fn 11 type 21; cash 45000; clock 9000; tape КОПИЯ | ОТЧЕТ ОБ ОТКРЫТИИ СМЕНЫ | СМЕНА 1 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 2 ФП 146634888)"},
           {R"({"type":"printDocumentsFromJournal","filter":"fiscalDocumentNumber","from":2,"to":3})",
            LIBKVIT_ERROR_NOT_SUPPORTED, "Не поддерживается в данной версии(драйвера или ККТ)", R"({})",
-           R"(shift 1 open; fn 10 type 31; cash 45000; clock 9000; tape)"},
+           R"(shift 1 open; fn 11 type 21; cash 45000; clock 9000; tape)"},
           {R"({"type":"openCashDrawer"})", 0, "Ошибок нет", R"({})",
-           R"(shift 1 open; fn 10 type 31; cash 45000; clock 9000; tape)"},
+           R"(shift 1 open; fn 11 type 21; cash 45000; clock 9000; tape)"},
           {R"({"type":"continuePrint"})", LIBKVIT_ERROR_NOT_SUPPORTED,
            "Не поддерживается в данной версии(драйвера или ККТ)", R"({})",
-           R"(shift 1 open; fn 10 type 31; cash 45000; clock 9000; tape)"},
+           R"(shift 1 open; fn 11 type 21; cash 45000; clock 9000; tape)"},
           {R"({"type":"getFnDocument","fiscalDocumentNumber":3})", 0, "Ошибок нет",
            R"({"documentTLV":{"1020":100,"1031":100,"1038":1,"1042":1,"1054":1,"1059":[{"1023":1,"1030":"Хлеб","1043":100,"1079":100,"1163":{},"1199":1,"1200":0,"2108":0}],"short":false,"fiscalDocumentType":"receipt"}})",
-           R"(shift 1 open; fn 10 type 31; cash 45000; clock 9000; tape)"},
+           R"(shift 1 open; fn 11 type 21; cash 45000; clock 9000; tape)"},
           {R"({"type":"getFnDocument","fiscalDocumentNumber":3,"withRawData":true})", 0, "Ошибок нет",
            R"({"documentTLV":{"1020":100,"1031":100,"1038":1,"1042":1,"1054":1,"1059":[{"1023":1,"1030":"Хлеб","1043":100,"1079":100,"1163":{},"1199":1,"1200":0,"2108":0}],"short":false,"fiscalDocumentType":"receipt"},"rawData":"HgQBAAEjBC4ABgQEAJWrpaE3BAIAECf/AwMAA+gDEwQCABAnrwQBAAGwBAEAADwIAQAAiwQAAPwDAgAQJwcEAgAQJw4EAQABEgQBAAE="})",
-           R"(shift 1 open; fn 10 type 31; cash 45000; clock 9000; tape)"},
+           R"(shift 1 open; fn 11 type 21; cash 45000; clock 9000; tape)"},
           {R"({"type":"getShiftTotals"})", 0, "Ошибок нет",
-           R"({"shiftTotals":{"receipts":{"sell":{"count":1,"sum":100,"payments":{"cash":100,"electronically":0,"prepaid":0,"credit":0,"other":0,"userPaymentType-5":0,"userPaymentType-6":0,"userPaymentType-7":0,"userPaymentType-8":0,"userPaymentType-9":0}},"sellReturn":{"count":1,"sum":100,"payments":{"cash":100,"electronically":0,"prepaid":0,"credit":0,"other":0,"userPaymentType-5":0,"userPaymentType-6":0,"userPaymentType-7":0,"userPaymentType-8":0,"userPaymentType-9":0}},"buy":{"count":1,"sum":100,"payments":{"cash":100,"electronically":0,"prepaid":0,"credit":0,"other":0,"userPaymentType-5":0,"userPaymentType-6":0,"userPaymentType-7":0,"userPaymentType-8":0,"userPaymentType-9":0}},"buyReturn":{"count":1,"sum":100,"payments":{"cash":100,"electronically":0,"prepaid":0,"credit":0,"other":0,"userPaymentType-5":0,"userPaymentType-6":0,"userPaymentType-7":0,"userPaymentType-8":0,"userPaymentType-9":0}}},"income":{"sum":500,"count":1},"outcome":{"sum":50,"count":1},"cashDrawer":{"sum":450},"shiftNumber":1}})", R"(shift 1 open; fn 10 type 31; cash 45000; clock 9000; tape)"},
+           R"({"shiftTotals":{"receipts":{"sell":{"count":1,"sum":100,"payments":{"cash":100,"electronically":0,"prepaid":0,"credit":0,"other":0,"userPaymentType-5":0,"userPaymentType-6":0,"userPaymentType-7":0,"userPaymentType-8":0,"userPaymentType-9":0}},"sellReturn":{"count":1,"sum":100,"payments":{"cash":100,"electronically":0,"prepaid":0,"credit":0,"other":0,"userPaymentType-5":0,"userPaymentType-6":0,"userPaymentType-7":0,"userPaymentType-8":0,"userPaymentType-9":0}},"buy":{"count":1,"sum":100,"payments":{"cash":100,"electronically":0,"prepaid":0,"credit":0,"other":0,"userPaymentType-5":0,"userPaymentType-6":0,"userPaymentType-7":0,"userPaymentType-8":0,"userPaymentType-9":0}},"buyReturn":{"count":1,"sum":100,"payments":{"cash":100,"electronically":0,"prepaid":0,"credit":0,"other":0,"userPaymentType-5":0,"userPaymentType-6":0,"userPaymentType-7":0,"userPaymentType-8":0,"userPaymentType-9":0}}},"income":{"sum":500,"count":1},"outcome":{"sum":50,"count":1},"cashDrawer":{"sum":450},"shiftNumber":1}})", R"(shift 1 open; fn 11 type 21; cash 45000; clock 9000; tape)"},
           {R"({"type":"getOverallTotals"})", 0, "Ошибок нет",
-           R"({"overallTotals":{"receipts":{"sell":{"sum":100,"payments":{"cash":100,"electronically":0,"prepaid":0,"credit":0,"other":0,"userPaymentType-5":0,"userPaymentType-6":0,"userPaymentType-7":0,"userPaymentType-8":0,"userPaymentType-9":0}},"sellReturn":{"sum":100,"payments":{"cash":100,"electronically":0,"prepaid":0,"credit":0,"other":0,"userPaymentType-5":0,"userPaymentType-6":0,"userPaymentType-7":0,"userPaymentType-8":0,"userPaymentType-9":0}},"buy":{"sum":100,"payments":{"cash":100,"electronically":0,"prepaid":0,"credit":0,"other":0,"userPaymentType-5":0,"userPaymentType-6":0,"userPaymentType-7":0,"userPaymentType-8":0,"userPaymentType-9":0}},"buyReturn":{"sum":100,"payments":{"cash":100,"electronically":0,"prepaid":0,"credit":0,"other":0,"userPaymentType-5":0,"userPaymentType-6":0,"userPaymentType-7":0,"userPaymentType-8":0,"userPaymentType-9":0}}}}})", R"(shift 1 open; fn 10 type 31; cash 45000; clock 9000; tape)"},
+           R"({"overallTotals":{"receipts":{"sell":{"sum":100,"payments":{"cash":100,"electronically":0,"prepaid":0,"credit":0,"other":0,"userPaymentType-5":0,"userPaymentType-6":0,"userPaymentType-7":0,"userPaymentType-8":0,"userPaymentType-9":0}},"sellReturn":{"sum":100,"payments":{"cash":100,"electronically":0,"prepaid":0,"credit":0,"other":0,"userPaymentType-5":0,"userPaymentType-6":0,"userPaymentType-7":0,"userPaymentType-8":0,"userPaymentType-9":0}},"buy":{"sum":100,"payments":{"cash":100,"electronically":0,"prepaid":0,"credit":0,"other":0,"userPaymentType-5":0,"userPaymentType-6":0,"userPaymentType-7":0,"userPaymentType-8":0,"userPaymentType-9":0}},"buyReturn":{"sum":100,"payments":{"cash":100,"electronically":0,"prepaid":0,"credit":0,"other":0,"userPaymentType-5":0,"userPaymentType-6":0,"userPaymentType-7":0,"userPaymentType-8":0,"userPaymentType-9":0}}}}})", R"(shift 1 open; fn 11 type 21; cash 45000; clock 9000; tape)"},
           {R"({"type":"checkImcWorkState"})", 0, "Ошибок нет",
            R"({"fm":{"status":"noImcForCheck","checkingCount":0,"soldImcCount":0,"noticeIsBegin":false,"noticeFreeMemory":"50to80","noticeUnsentCount":0},"ecr":{"status":"notExecuted","type":"waitForResult","stage":"waitForTask"}})",
-           R"(shift 1 open; fn 10 type 31; cash 45000; clock 9000; tape)"},
+           R"(shift 1 open; fn 11 type 21; cash 45000; clock 9000; tape)"},
           {R"({"type":"checkImcTime"})", 0, "Ошибок нет",
            R"({"fmCheckTime":120,"sendingTime":80,"serverExchangeTime":250,"fullTime":450})",
-           R"(shift 1 open; fn 10 type 31; cash 45000; clock 9000; tape)"},
+           R"(shift 1 open; fn 11 type 21; cash 45000; clock 9000; tape)"},
           {R"({"type":"pingIsm","timeout":1000})", 0, "Ошибок нет", R"({"ready":true,"time":250})",
-           R"(shift 1 open; fn 10 type 31; cash 45000; clock 9000; tape)"},
+           R"(shift 1 open; fn 11 type 21; cash 45000; clock 9000; tape)"},
           {R"({"type":"beginMarkingCodeValidation","params":{)" + code + "}}", 0, "Ошибок нет",
            R"({"offlineValidation":{"fmCheck":true,"fmCheckResult":true}})",
-           R"(shift 1 open; fn 10 type 31; cash 45000; clock 9000; tape)"},
+           R"(shift 1 open; fn 11 type 21; cash 45000; clock 9000; tape)"},
           {R"({"type":"checkMarkingCodeValidationsReady"})", 0, "Ошибок нет", R"({"validationReady":true})",
-           R"(shift 1 open; fn 10 type 31; cash 45000; clock 9000; tape)"},
+           R"(shift 1 open; fn 11 type 21; cash 45000; clock 9000; tape)"},
           {R"({"type":"getMarkingCodeValidationStatus"})", 0, "Ошибок нет",
            R"({"ready":true,"driverError":{"code":0},"sentImcRequest":true,"onlineValidation":{"itemInfoCheckResult":{"imcCheckFlag":true,"imcCheckResult":true,"imcStatusInfo":true,"imcEstimatedStatusCorrect":true,"ecrStandAloneFlag":false},"markOperatorItemStatus":"itemEstimatedStatusCorrect"}})",
-           R"(shift 1 open; fn 10 type 31; cash 45000; clock 9000; tape)"},
+           R"(shift 1 open; fn 11 type 21; cash 45000; clock 9000; tape)"},
           {R"({"type":"acceptMarkingCode"})", 0, "Ошибок нет",
            R"({"itemInfoCheckResult":{"imcCheckFlag":true,"imcCheckResult":true,"imcStatusInfo":true,"imcEstimatedStatusCorrect":true,"ecrStandAloneFlag":false}})",
-           R"(shift 1 open; fn 10 type 31; cash 45000; clock 9000; tape)"},
+           R"(shift 1 open; fn 11 type 21; cash 45000; clock 9000; tape)"},
           {R"({"type":"clearMarkingCodeValidationResult"})", 0, "Ошибок нет", R"({})",
-           R"(shift 1 open; fn 10 type 31; cash 45000; clock 9000; tape)"},
+           R"(shift 1 open; fn 11 type 21; cash 45000; clock 9000; tape)"},
           {R"({"type":"beginMarkingCodeValidation","params":{)" + code + "}}", 0, "Ошибок нет",
            R"({"offlineValidation":{"fmCheck":true,"fmCheckResult":true}})",
-           R"(shift 1 open; fn 10 type 31; cash 45000; clock 9000; tape)"},
+           R"(shift 1 open; fn 11 type 21; cash 45000; clock 9000; tape)"},
           {R"({"type":"getMarkingCodeValidationStatus"})", 0, "Ошибок нет",
            R"({"ready":true,"driverError":{"code":0},"sentImcRequest":true,"onlineValidation":{"itemInfoCheckResult":{"imcCheckFlag":true,"imcCheckResult":true,"imcStatusInfo":true,"imcEstimatedStatusCorrect":true,"ecrStandAloneFlag":false},"markOperatorItemStatus":"itemEstimatedStatusCorrect"}})",
-           R"(shift 1 open; fn 10 type 31; cash 45000; clock 9000; tape)"},
+           R"(shift 1 open; fn 11 type 21; cash 45000; clock 9000; tape)"},
           {R"({"type":"declineMarkingCode"})", 0, "Ошибок нет", R"({})",
-           R"(shift 1 open; fn 10 type 31; cash 45000; clock 9000; tape)"},
+           R"(shift 1 open; fn 11 type 21; cash 45000; clock 9000; tape)"},
           {R"({"type":"beginMarkingCodeValidation","params":{)" + code + "}}", 0, "Ошибок нет",
            R"({"offlineValidation":{"fmCheck":true,"fmCheckResult":true}})",
-           R"(shift 1 open; fn 10 type 31; cash 45000; clock 9000; tape)"},
+           R"(shift 1 open; fn 11 type 21; cash 45000; clock 9000; tape)"},
           {R"({"type":"cancelMarkingCodeValidation"})", 0, "Ошибок нет", R"({})",
-           R"(shift 1 open; fn 10 type 31; cash 45000; clock 9000; tape)"},
+           R"(shift 1 open; fn 11 type 21; cash 45000; clock 9000; tape)"},
           {R"({"type":"addMarksToBuffer","params":[{)" + code + "}]}", 0, "Ошибок нет",
            R"([{"driverError":{"code":0,"description":"Ошибок нет"},"offlineValidation":{"fmCheck":true,"fmCheckResult":true},"itemInfoCheckResult":{"imcCheckFlag":true,"imcCheckResult":true,"imcStatusInfo":true,"imcEstimatedStatusCorrect":true,"ecrStandAloneFlag":false}}])",
-           R"(shift 1 open; fn 10 type 31; cash 45000; clock 9000; tape)"},
+           R"(shift 1 open; fn 11 type 21; cash 45000; clock 9000; tape)"},
           {R"({"type":"clearMarkingCodeValidationResult"})", 0, "Ошибок нет", R"({})",
-           R"(shift 1 open; fn 10 type 31; cash 45000; clock 9000; tape)"},
+           R"(shift 1 open; fn 11 type 21; cash 45000; clock 9000; tape)"},
           {R"({"type":"validateMarks","timeout":5000,"params":[{)" + code + "}]}", 0, "Ошибок нет",
-           R"([{"offlineValidation":{"fmCheck":true,"fmCheckResult":true},"onlineValidation":{"itemInfoCheckResult":{"imcCheckFlag":true,"imcCheckResult":true,"imcStatusInfo":true,"imcEstimatedStatusCorrect":true,"ecrStandAloneFlag":false},"markOperatorItemStatus":"itemEstimatedStatusCorrect"},"driverError":{"code":0,"description":"Ошибок нет"},"sentImcRequest":true,"itemInfoCheckResult":{"imcCheckFlag":true,"imcCheckResult":true,"imcStatusInfo":true,"imcEstimatedStatusCorrect":true,"ecrStandAloneFlag":false}}])",
-           R"(shift 1 open; fn 10 type 31; cash 45000; clock 9000; tape)"},
+           R"([{"offlineValidation":{"fmCheck":true,"fmCheckResult":true},"onlineValidation":{"itemInfoCheckResult":{"imcCheckFlag":true,"imcCheckResult":true,"imcStatusInfo":true,"imcEstimatedStatusCorrect":true,"ecrStandAloneFlag":false},"markOperatorItemStatus":"itemEstimatedStatusCorrect"},"driverError":{"code":0,"description":"Ошибок нет"},"sentImcRequest":true,"itemInfoCheckResult":{"imcCheckFlag":true,"imcCheckResult":true,"imcStatusInfo":true,"imcEstimatedStatusCorrect":true,"ecrStandAloneFlag":false}}])", R"(shift 1 open; fn 11 type 21; cash 45000; clock 9000; tape)"},
           {R"({"type":"closeShift","operator":{"name":"Иванова"}})", 0, "Ошибок нет",
-           R"({"fiscalParams":{"fiscalDocumentNumber":11,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"1830977516","shiftNumber":1,"receiptsCount":8},"warnings":{}})",
-           R"(shift 1 closed; fn 11 type 5; cash 45000; clock 9000; tape ОТЧЕТ О ЗАКРЫТИИ СМЕНЫ | СМЕНА 1 | ЧЕКОВ ЗА СМЕНУ 8 | ПРИХОД 100.00 | ВОЗВРАТ ПРИХОДА 100.00 | ВНЕСЕНИЙ 500.00 | ВЫПЛАТ 50.00 | НАЛИЧНЫХ В КАССЕ 450.00 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 11 ФП 1830977516)"},
+           R"({"fiscalParams":{"fiscalDocumentNumber":12,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"827340935","shiftNumber":1,"receiptsCount":8},"warnings":{}})",
+           R"(shift 1 closed; fn 12 type 5; cash 45000; clock 9000; tape ОТЧЕТ О ЗАКРЫТИИ СМЕНЫ | СМЕНА 1 | ЧЕКОВ ЗА СМЕНУ 8 | ПРИХОД 100.00 | ВОЗВРАТ ПРИХОДА 100.00 | ВНЕСЕНИЙ 500.00 | ВЫПЛАТ 50.00 | НАЛИЧНЫХ В КАССЕ 450.00 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 12 ФП 827340935)"},
       };
   std::set<std::string> types;
   run_rows(day, &types);
@@ -285,14 +307,14 @@ TEST_F(json_tasks, a_working_day_of_every_task_type) {
   const std::vector<row> registrations = {
       {std::string(R"({"type":"changeRegistrationParameters",)") + org + dev + R"(,"changeInfoReasons":[2,5]})", 0,
        "Ошибок нет",
-       R"({"fiscalParams":{"fiscalDocumentNumber":12,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"3610033777","shiftNumber":1},"warnings":{}})",
-       R"(shift 1 closed; fn 12 type 11; cash 45000; clock 9000; tape ОТЧЕТ ОБ ИЗМ. ПАРАМЕТРОВ РЕГИСТРАЦИИ | РН ККТ 0000000001012345 | ИНН 7700000000 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 12 ФП 3610033777)"},
+       R"({"fiscalParams":{"fiscalDocumentNumber":13,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"4119076172","shiftNumber":1},"warnings":{}})",
+       R"(shift 1 closed; fn 13 type 11; cash 45000; clock 9000; tape ОТЧЕТ ОБ ИЗМ. ПАРАМЕТРОВ РЕГИСТРАЦИИ | РН ККТ 0000000001012345 | ИНН 7700000000 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 13 ФП 4119076172)"},
       {std::string(R"({"type":"fnChange",)") + org + dev + "}", 0, "Ошибок нет",
-       R"({"fiscalParams":{"fiscalDocumentNumber":13,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"882810809","shiftNumber":1},"warnings":{}})",
-       R"(shift 1 closed; fn 13 type 11; cash 45000; clock 9000; tape ОТЧЕТ ОБ ИЗМ. ПАРАМЕТРОВ РЕГИСТРАЦИИ (ЗАМЕНА ФН) | РН ККТ 0000000001012345 | ИНН 7700000000 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 13 ФП 882810809)"},
+       R"({"fiscalParams":{"fiscalDocumentNumber":14,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"1363889240","shiftNumber":1},"warnings":{}})",
+       R"(shift 1 closed; fn 14 type 11; cash 45000; clock 9000; tape ОТЧЕТ ОБ ИЗМ. ПАРАМЕТРОВ РЕГИСТРАЦИИ (ЗАМЕНА ФН) | РН ККТ 0000000001012345 | ИНН 7700000000 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 14 ФП 1363889240)"},
       {R"({"type":"closeArchive","operator":{"name":"Иванова"}})", 0, "Ошибок нет",
-       R"({"fiscalParams":{"fiscalDocumentNumber":14,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"2878299979","shiftNumber":1},"warnings":{}})",
-       R"(shift 1 closed; fn 14 type 6; cash 45000; clock 9000; tape ОТЧЕТ О ЗАКРЫТИИ ФН | 02.03.26 12:30 | ФН 9999078900012345 | ФД 14 ФП 2878299979)"},
+       R"({"fiscalParams":{"fiscalDocumentNumber":15,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"4115014338","shiftNumber":1},"warnings":{}})",
+       R"(shift 1 closed; fn 15 type 6; cash 45000; clock 9000; tape ОТЧЕТ О ЗАКРЫТИИ ФН | 02.03.26 12:30 | ФН 9999078900012345 | ФД 15 ФП 4115014338)"},
   };
   run_rows(registrations, &types);
 
@@ -308,13 +330,7 @@ TEST_F(json_tasks, a_working_day_of_every_task_type) {
 // nothing.
 TEST_F(json_tasks, a_receipt_checks_its_marking_codes_first) {
   start_register();
-  ASSERT_EQ(run(libkvit_process_json, std::string(R"({"type":"registration",)") + org + dev + "}").error, 0);
-  ASSERT_EQ(run(libkvit_process_json, R"({"type":"openShift"})").error, 0);
-  const auto marked = [](const char* name, const char* code) {
-    return std::string(R"({"type":"position","name":")") + name +
-           R"(","price":50,"quantity":1,"amount":50,"tax":{"type":"vat20"},"imcParams":{"imc":")" + code +
-           R"(","imcType":"auto","itemEstimatedStatus":"itemPieceSold","imcModeProcessing":0}})";
-  };
+  register_and_open_shift();
   const std::string items = R"("items":[)" + marked("Молоко", MARK) + "," +
                             marked("Кефир", "MDEwNDYwNDA2MDAwNjAwMDIxTjRONTdSVENCVVpUUh0yNDAzMDA0MDAyOTEwMTYxMjE4") +
                             R"(],"payments":[{"type":"cash","sum":100}])";
@@ -362,8 +378,7 @@ TEST_F(json_tasks, a_receipt_checks_its_marking_codes_first) {
 // rolled over into a day nobody asked for.
 TEST_F(json_tasks, tasks_that_do_not_validate_leave_the_register_as_it_was) {
   start_register();
-  ASSERT_EQ(run(libkvit_process_json, std::string(R"({"type":"registration",)") + org + dev + "}").error, 0);
-  ASSERT_EQ(run(libkvit_process_json, R"({"type":"openShift"})").error, 0);
+  register_and_open_shift();
   struct case_row {
     std::string task;
     const char* description;
@@ -414,8 +429,7 @@ TEST_F(json_tasks, tasks_that_do_not_validate_leave_the_register_as_it_was) {
 // FFD 1.05, a return correction, which that format has no type for.
 TEST_F(json_tasks, the_register_and_its_ffd_version_decide) {
   start_register();
-  ASSERT_EQ(run(libkvit_process_json, std::string(R"({"type":"registration",)") + org + dev + "}").error, 0);
-  ASSERT_EQ(run(libkvit_process_json, R"({"type":"openShift"})").error, 0);
+  register_and_open_shift();
 
   const std::uint32_t documents = device().fn.last_number();
   const answer again = run(libkvit_process_json, std::string(R"({"type":"registration",)") + org + dev + "}");
@@ -448,6 +462,226 @@ TEST_F(json_tasks, the_register_and_its_ffd_version_decide) {
   const answer refused = run(libkvit_process_json, correction("buyReturnCorrection"));
   EXPECT_EQ(refused.error, LIBKVIT_ERROR_INVALID_RECEIPT_TYPE);
   EXPECT_EQ(refused.description, "Неверный тип чека");
+}
+
+// The marking server declines a code: the sale is cancelled before anything reaches the FN and
+// answers "not checked" with the checks; a check that never gets ready is given up after the
+// task's timeout and cancelled.
+TEST_F(json_tasks, a_declined_code_or_a_check_never_ready_stops_the_sale) {
+  start_register();
+  register_and_open_shift();
+  // The server's answer carries the verdict TLV 2106: checked (bit 0), the code not valid
+  // (bit 1 clear), its status known (bit 2) and not the one planned (bit 3 clear).
+  server_->stop();
+  ts::fake_servers::server_options o;
+  o.mode = ts::fake_servers::server_mode::oism;
+  o.body = {0x3A, 0x08, 0x01, 0x00, 0x05};
+  server_ = std::make_unique<ts::fake_servers::fake_server>(o);
+  ASSERT_TRUE(server_->start());
+  ASSERT_TRUE(register_->with_exchange("1", [&](ts::kkt_emulator::exchange_state& x, ts::kkt_emulator::fault_plan&) {
+    ASSERT_TRUE(ts::kkt_emulator::set_exchange_server(x, 5, "127.0.0.1", server_->port()));
+  }));
+  const std::uint32_t documents = device().fn.last_number();
+  const answer declined =
+      run(libkvit_process_json, std::string(R"({"type":"sell","validateMarkingCodes":true,"items":[)") +
+                                    marked("Молоко", MARK) + R"(],"payments":[{"type":"cash","sum":50}]})");
+  EXPECT_EQ(declined.error, LIBKVIT_ERROR_MARK_NOT_CHECKED);
+  EXPECT_EQ(declined.description, "КМ не проверен в ФН");
+  EXPECT_EQ(
+      declined.result,
+      R"({"validateMarks":[{"offlineValidation":{"fmCheck":true,"fmCheckResult":true},"onlineValidation":{"itemInfoCheckResult":{"imcCheckFlag":true,"imcCheckResult":false,"imcStatusInfo":true,"imcEstimatedStatusCorrect":false,"ecrStandAloneFlag":false},"markOperatorItemStatus":"itemEstimatedStatusIncorrect"},"driverError":{"code":0,"description":"Ошибок нет"},"sentImcRequest":true}]})");
+  EXPECT_EQ(device().fn.last_number(), documents);
+  EXPECT_FALSE(device().receipt.open);
+  EXPECT_TRUE(device().marking.accepted.empty()) << "a declined code is not for sale";
+
+  ASSERT_TRUE(register_->change_device("1", [](ts::kkt_emulator::register_model& m) { m.marking.never_ready = true; }));
+  const auto started = std::chrono::steady_clock::now();
+  const answer waited =
+      run(libkvit_process_json, R"({"type":"validateMarks","timeout":1000,"params":[{"imc":")" MARK
+                                R"(","imcType":"auto","itemEstimatedStatus":"itemPieceSold","imcModeProcessing":0}]})");
+  const auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_EQ(waited.error, 0) << waited.description;
+  EXPECT_EQ(
+      waited.result,
+      R"([{"offlineValidation":{"fmCheck":true,"fmCheckResult":true},"driverError":{"code":421,"description":"Превышен таймаут ожидания ответа от сервера","error":"responseTimeout"}}])");
+  EXPECT_GE(took, 1s);
+  EXPECT_LT(took, 3s);
+  EXPECT_EQ(device().marking.at, ts::kkt_emulator::marking_check::phase::none) << "the check is cancelled";
+  EXPECT_EQ(device().fn.last_number(), documents);
+}
+
+// Receipts the register itself settles: a payment of 99.999 pays positions of 100.00 once
+// rounded, and a payment the register refuses halfway through the receipt cancels it, with the
+// register's error, and nothing is fiscalised.
+TEST_F(json_tasks, a_receipt_is_paid_to_the_kopeck_or_cancelled) {
+  start_register();
+  register_and_open_shift();
+  const answer paid = run(libkvit_process_json, sale("sell", R"(,"payments":[{"type":"cash","sum":99.999}])"));
+  ASSERT_EQ(paid.error, 0) << paid.description;
+  ASSERT_NE(device().fn.last()->tag(1031), nullptr);
+  EXPECT_EQ(device().fn.last()->tag(1031)->number(), 10000u);
+  EXPECT_EQ(device().fn.last()->tag(1020)->number(), 10000u);
+
+  const ts::kkt_emulator::device_state before = device();
+  refuse({0x99, 0x00}, 0x7E);
+  const answer refused = run(libkvit_process_json, sale("sell", R"(,"payments":[{"type":"cash","sum":100}])"));
+  EXPECT_EQ(refused.error, LIBKVIT_ERROR_INVALID_PAYMENT_TYPE);
+  EXPECT_EQ(refused.description, "Неверный вид оплаты");
+  EXPECT_EQ(refused.result, "{}");
+  const ts::kkt_emulator::device_state after = device();
+  EXPECT_EQ(after.fn.last_number(), before.fn.last_number());
+  EXPECT_FALSE(after.receipt.open);
+  EXPECT_EQ(after.counters.cancelled_count, before.counters.cancelled_count + 1);
+  EXPECT_EQ(after.counters.cash, before.counters.cash);
+}
+
+// A counter the register answers with "wrong payment type" (60): the shift's totals leave it
+// out and go on; the overall totals stop at it with that error.
+TEST_F(json_tasks, totals_skip_or_stop_at_a_counter_answering_60) {
+  start_register();
+  register_and_open_shift();
+  ASSERT_EQ(run(libkvit_process_json, sale("sell")).error, 0);
+  // The sale's "other" payments (type 4, asked as 5).
+  refuse({0x91, 0x03, 0x01, 0x05}, 0x7E);
+  const answer shift = run(libkvit_process_json, R"({"type":"getShiftTotals"})");
+  ASSERT_EQ(shift.error, 0) << shift.description;
+  EXPECT_NE(
+      shift.result.find(
+          R"("sell":{"count":1,"sum":100,"payments":{"cash":100,"electronically":0,"prepaid":0,"credit":0,"userPaymentType-5":0)"),
+      std::string::npos)
+      << shift.result;
+  refuse({0x91, 0x38, 0x01, 0x05}, 0x7E);
+  const answer overall = run(libkvit_process_json, R"({"type":"getOverallTotals"})");
+  EXPECT_EQ(overall.error, LIBKVIT_ERROR_INVALID_PAYMENT_TYPE);
+  EXPECT_EQ(overall.description, "Неверный вид оплаты");
+  EXPECT_EQ(overall.result, "{}");
+}
+
+// The FN's documents read back: the exchange report is a document of the FN's own; a document
+// whose tags the FN no longer holds answers its short form, and with raw data asked "no data".
+TEST_F(json_tasks, the_fn_answers_a_document_in_full_or_in_short) {
+  start_register();
+  register_and_open_shift();
+  (void)state_of();
+  const answer report = run(libkvit_process_json, R"({"type":"reportOfdExchangeStatus"})");
+  ASSERT_EQ(report.error, 0) << report.description;
+  EXPECT_EQ(
+      report.result,
+      R"({"status":{"notSentCount":3,"notSentFirstDocDateTime":"2026-03-02T10:00:59+00:00","notSentFirstDocNumber":1},"errors":{"fnCommandCode":0,"documentNumber":0,"fn":{"code":0,"description":"Ошибок нет"},"network":{"code":0,"description":"Ошибок нет"},"ofd":{"code":0,"description":"Ошибок нет"},"lastSuccessConnectionDateTime":"1970-01-01T00:00:00+00:00"},"fnTotals":{"sell":{"receipts":0,"corrections":0,"receiptsSum":0,"correctionsSum":0,"cashSum":0,"noncashSum":0,"prepaidSum":0,"creditSum":0,"barterSum":0,"vat20Sum":0,"vat10Sum":0,"vat120Sum":0,"vat110Sum":0,"vat0Sum":0,"vatNoSum":0},"sellReturn":{"receipts":0,"corrections":0,"receiptsSum":0,"correctionsSum":0,"cashSum":0,"noncashSum":0,"prepaidSum":0,"creditSum":0,"barterSum":0,"vat20Sum":0,"vat10Sum":0,"vat120Sum":0,"vat110Sum":0,"vat0Sum":0,"vatNoSum":0},"buy":{"receipts":0,"corrections":0,"receiptsSum":0,"correctionsSum":0,"cashSum":0,"noncashSum":0,"prepaidSum":0,"creditSum":0,"barterSum":0,"vat20Sum":0,"vat10Sum":0,"vat120Sum":0,"vat110Sum":0,"vat0Sum":0,"vatNoSum":0},"buyReturn":{"receipts":0,"corrections":0,"receiptsSum":0,"correctionsSum":0,"cashSum":0,"noncashSum":0,"prepaidSum":0,"creditSum":0,"barterSum":0,"vat20Sum":0,"vat10Sum":0,"vat120Sum":0,"vat110Sum":0,"vat0Sum":0,"vatNoSum":0}},"fnQuantityCounters":{"shiftNumber":1,"countAll":0,"sell":{"count":0,"corrections":0},"sellReturn":{"count":0,"corrections":0},"buy":{"count":0,"corrections":0},"buyReturn":{"count":0,"corrections":0}},"fnUnsentDocsCounters":{"countAll":0,"sell":{"count":0,"sum":0},"sellReturn":{"count":0,"sum":0},"buy":{"count":0,"sum":0},"buyReturn":{"count":0,"sum":0}},"fiscalParams":{"fiscalDocumentNumber":3,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T10:00:59+00:00","fiscalDocumentSign":"1375978977","shiftNumber":1},"warnings":{}})");
+  // The report counts the registration and the shift's opening as waiting for the OFD.
+  EXPECT_EQ(state_of(),
+            "shift 1 open; fn 3 type 21; cash 0; clock 0; tape ОТЧЕТ О СОСТОЯНИИ ОБМЕНА С ОФД | НЕПЕРЕДАННЫХ ФД 2 | "
+            "ПЕРВЫЙ НЕПЕРЕДАННЫЙ 02.03.26 10:00 | 02.03.26 10:00 | ФН 9999078900012345 | ФД 3 ФП 1375978977");
+
+  struct case_row {
+    std::string task;
+    int error;
+    const char* result;
+  };
+  // The short form gives the FN's summary: the sign of the shift's opening is 2^31 or more,
+  // and of the exchange report's first document waiting only the day.
+  const case_row rows[] = {
+      {R"({"type":"getFnDocument","fiscalDocumentNumber":3})", 0,
+       R"({"documentTLV":{"1097":2,"1098":"2026-03-02T10:00:00+00:00","short":false,"fiscalDocumentType":"ofdExchangeStatus"}})"},
+      {R"({"type":"getFnDocument","fiscalDocumentNumber":2})", 0,
+       R"({"documentTLV":{"1012":"2026-03-02T10:00:59+00:00","1038":1,"1040":2,"1077":"9DF8C93E","short":true,"fiscalDocumentType":"openShift"}})"},
+      {R"({"type":"getFnDocument","fiscalDocumentNumber":3})", 0,
+       R"({"documentTLV":{"1012":"2026-03-02T10:00:59+00:00","1040":3,"1077":"5203C5E1","1097":2,"1098":"2026-03-02T00:00:59+00:00","short":true,"fiscalDocumentType":"ofdExchangeStatus"}})"},
+      {R"({"type":"getFnDocument","fiscalDocumentNumber":2,"withRawData":true})", LIBKVIT_ERROR_FN_NO_MORE_DATA,
+       R"({})"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    // From the second row on the FN has lost the tags of its documents 2 and 3.
+    if (i == 1) {
+      ASSERT_TRUE(register_->change_device("1", [](ts::kkt_emulator::register_model& m) {
+        for (const std::uint32_t n : {2u, 3u}) m.fn.find(n)->tlvs_gone = true;
+      }));
+    }
+    const answer a = run(libkvit_process_json, rows[i].task);
+    EXPECT_EQ(a.error, rows[i].error) << rows[i].task << " " << a.description;
+    if (rows[i].error == LIBKVIT_ERROR_FN_NO_MORE_DATA) {
+      EXPECT_EQ(a.description, "В ФН нет запрошенных данных");
+    }
+    EXPECT_EQ(a.result, rows[i].result) << rows[i].task << "\n" << a.result;
+  }
+}
+
+// Registrations in each format the register takes, on fresh registers: under FFD 1.05 a
+// correction is of the old format, which takes payments and no items, and the buyer goes in
+// tags of its own; under 1.1 a return correction is taken. An offline registration names the
+// OFD by a VATIN of zeros, whatever the task says; a replaced FN and a changed registration
+// give their reasons (1205) with and without the replacement's bit.
+TEST_F(json_tasks, each_format_registers_and_keeps_its_own_tags) {
+  const auto fresh = [this] {
+    close_handle();
+    if (register_) register_->stop();
+    start_register();
+  };
+  const auto with = [](std::string text, const std::string& from, const std::string& to) {
+    const auto at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+  };
+  const std::string registration = std::string(R"({"type":"registration",)") + org + dev + "}";
+  const auto registered_ffd = [this] {
+    const ts::kkt_emulator::device_state d = device();
+    const auto* r = d.registrations.current();
+    return r != nullptr && r->tag(1209) != nullptr ? static_cast<int>(r->tag(1209)->number()) : -1;
+  };
+
+  start_register();
+  const answer old = run(libkvit_process_json, with(registration, R"("ffdVersion":"1.2")", R"("ffdVersion":"1.05")"));
+  ASSERT_EQ(old.error, 0) << old.description;
+  EXPECT_EQ(registered_ffd(), 2);
+  ASSERT_EQ(run(libkvit_process_json, R"({"type":"openShift"})").error, 0);
+  const answer corrected = run(libkvit_process_json, correction("sellCorrection"));
+  ASSERT_EQ(corrected.error, 0) << corrected.description;
+  const ts::kkt_emulator::fn_document correction_document = *device().fn.last();
+  EXPECT_EQ(correction_document.type, ts::kkt_emulator::fn_document_type::correction_receipt);
+  EXPECT_EQ(correction_document.tag(1059), nullptr) << "the old format has no items";
+  ASSERT_NE(correction_document.tag(1031), nullptr);
+  EXPECT_EQ(correction_document.tag(1031)->number(), 10000u);
+  const answer sold = run(libkvit_process_json, sale("sell", R"(,"clientInfo":{"name":"Петров","vatin":"7700000002"},)"
+                                                             R"("payments":[{"type":"cash","sum":100}])"));
+  ASSERT_EQ(sold.error, 0) << sold.description;
+  const ts::kkt_emulator::fn_document receipt = *device().fn.last();
+  ASSERT_NE(receipt.tag(1227), nullptr);
+  EXPECT_EQ(receipt.tag(1227)->text(), "Петров");
+  ASSERT_NE(receipt.tag(1228), nullptr);
+  EXPECT_EQ(receipt.tag(1228)->text(), "7700000002");
+  EXPECT_EQ(receipt.tag(1256), nullptr) << "the buyer's block is of FFD 1.2";
+
+  fresh();
+  const answer middle = run(libkvit_process_json, with(registration, R"("ffdVersion":"1.2")", R"("ffdVersion":"1.1")"));
+  ASSERT_EQ(middle.error, 0) << middle.description;
+  EXPECT_EQ(registered_ffd(), 3);
+  ASSERT_EQ(run(libkvit_process_json, R"({"type":"openShift"})").error, 0);
+  const answer returned = run(libkvit_process_json, correction("buyReturnCorrection"));
+  ASSERT_EQ(returned.error, 0) << returned.description;
+  ASSERT_NE(device().fn.last()->tag(1059), nullptr) << "a correction of the new format has its items";
+  EXPECT_EQ(device().fn.last()->tag(1054)->number(), 4u);
+
+  fresh();
+  const answer offline =
+      run(libkvit_process_json, with(registration, R"("offlineMode":false)", R"("offlineMode":true)"));
+  ASSERT_EQ(offline.error, 0) << offline.description;
+  const ts::kkt_emulator::fn_registration first = *device().registrations.current();
+  ASSERT_NE(first.tag(1017), nullptr);
+  EXPECT_EQ(first.tag(1017)->text(), "000000000000");
+  EXPECT_EQ(first.tag(1002)->number(), 1u);
+  const std::string reasons = R"(,"changeInfoReasons":[2,5]})";
+  for (const auto& [type, expected] : {std::pair<const char*, std::uint64_t>{"fnChange", 37},
+                                       std::pair<const char*, std::uint64_t>{"changeRegistrationParameters", 36}}) {
+    SCOPED_TRACE(type);
+    const answer changed =
+        run(libkvit_process_json, std::string(R"({"type":")") + type + R"(",)" + org + dev + reasons);
+    ASSERT_EQ(changed.error, 0) << changed.description;
+    std::uint64_t bits = 0;
+    const ts::kkt_emulator::device_state d = device();
+    for (const ts::kkt_emulator::tlv& t : d.registrations.current()->tags)
+      if (t.tag == 1205) bits |= t.number();
+    EXPECT_EQ(bits, expected);
+  }
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ bytes next_tlv(tlv_reading& reading) {
 bytes begin_document(register_model& m, const bytes& request) {
   if (request.size() != 6) return error_answer(err::invalid_length);
   const fn_document* d = m.fn.find(read_le(request, 2, 4));
-  if (d == nullptr) return no_more_data;
+  if (d == nullptr || d->tlvs_gone) return no_more_data;
   m.registrations.document_reading.start(d->tags);
   bytes data;
   append_le(data, d->type, 2);

@@ -23,6 +23,16 @@ bytes document_answer(register_model& model, const std::vector<std::string>& lin
   return answer;
 }
 
+unsent_documents unsent_of(const register_model& model) {
+  unsent_documents unsent;
+  for (const fn_document& d : model.fn.documents()) {
+    if (model.exchange.tickets.count(d.number) != 0) continue;
+    ++unsent.count;
+    if (unsent.first == nullptr) unsent.first = &d;
+  }
+  return unsent;
+}
+
 const fn_document& sign_document(register_model& model, std::uint8_t type, std::vector<tlv> tags,
                                  std::vector<std::string> lines) {
   fn_document document;

@@ -34,6 +34,8 @@ bool sound_registration(const std::vector<tlv>& tags) {
     for (const std::uint16_t tag : {1060, 1117, 1046})
       if (!has(tags, tag)) return false;
   switch (ffd->value[0]) {
+    case ffd_1_05:
+      return !has(tags, 1290);
     case ffd_1_1:
       for (const std::uint16_t tag : ffd_1_1_tags)
         if (!has(tags, tag)) return false;

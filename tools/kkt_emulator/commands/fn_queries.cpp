@@ -2,6 +2,7 @@
 // (A4 3F), key server (A4 D7 01), error detail (A4 35 00), free memory (A4 3D), totals by
 // settlement (A4 38), the OFD's and the marking server's exchange (A4 20, A4 BA), the marking
 // mode (A4 B0), the check times (55 47), a document by number (A4 40) and its ticket (A4 41).
+#include "kkt_emulator/commands/documents.h"
 #include "kkt_emulator/commands/families.h"
 #include "kkt_emulator/commands/wire.h"
 #include "kkt_emulator/model/register_errors.h"
@@ -32,17 +33,11 @@ bytes fn_status_block(const register_model& m) {
 
 // The documents the OFD has not taken yet.
 bytes ofd_exchange_status(const register_model& m) {
-  std::uint16_t unsent = 0;
-  const fn_document* first = nullptr;
-  for (const fn_document& d : m.fn.documents()) {
-    if (has_ticket(m, d.number)) continue;
-    ++unsent;
-    if (first == nullptr) first = &d;
-  }
+  const unsent_documents unsent = unsent_of(m);
   bytes data{static_cast<std::uint8_t>(m.exchange.current ? 0x01 : 0x00), 0x00};
-  append_le(data, unsent, 2);
-  append_le(data, first != nullptr ? first->number : 0, 4);
-  append_date_time_plain(data, first != nullptr ? first->time : 0);
+  append_le(data, unsent.count, 2);
+  append_le(data, unsent.first != nullptr ? unsent.first->number : 0, 4);
+  append_date_time_plain(data, unsent.first != nullptr ? unsent.first->time : 0);
   return success_answer(data);
 }
 
@@ -129,6 +124,16 @@ bytes document_by_number(const register_model& m, const bytes& request) {
       append_text(data, d->tag(1018), 12);
       append_text(data, d->tag(1037), 20);
       break;
+    case doc::exchange_status: {
+      // The documents waiting, and the day of the first (year, month, day).
+      const tlv* waiting = d->tag(1097);
+      const tlv* first = d->tag(1098);
+      append_le(data, waiting != nullptr ? waiting->number() : 0, 4);
+      bytes when;
+      append_date_time_plain(when, first != nullptr ? static_cast<std::int64_t>(first->number()) : 0);
+      data.insert(data.end(), when.begin(), when.begin() + 3);
+      break;
+    }
     default:
       break;
   }

@@ -2,7 +2,7 @@
 // both layouts (E7 in one request; EA, E8 tags, 62 51 marking and EB in pieces), receipt tax,
 // payments, the total's rounding, closing (a fiscal document) and cancelling. Each step is
 // refused with the register's error byte when the receipt, the shift or the arithmetic do not
-// allow it.
+// allow it. A correction under FFD 1.05 takes no items: its payments make its total.
 #include "kkt_emulator/commands/documents.h"
 #include "kkt_emulator/commands/families.h"
 #include "kkt_emulator/commands/wire.h"
@@ -22,6 +22,13 @@ bool sound_marking_block(const bytes& block) {
   return length > 0 && block.size() == 7 + length;
 }
 
+// Whether the FN is registered under FFD 1.05.
+bool registered_under_1_05(const register_model& m) {
+  const fn_registration* r = m.registrations.current();
+  const tlv* ffd = r != nullptr ? r->tag(1209) : nullptr;
+  return ffd != nullptr && ffd->number() == ffd_1_05;
+}
+
 bytes open_receipt(register_model& m, const bytes& request) {
   if (request.size() != 3) return error_answer(err::invalid_length);
   if (m.receipt.open) return error_answer(err::receipt_open);
@@ -32,6 +39,7 @@ bytes open_receipt(register_model& m, const bytes& request) {
   m.receipt.open = true;
   m.receipt.type = type;
   m.receipt.electronic = (request[1] & 0x04) != 0;
+  m.receipt.without_items = correction_receipt(type) && registered_under_1_05(m);
   m.receipt.tags = std::move(m.pending_tags);
   m.pending_tags.clear();
   return success_answer();
@@ -57,6 +65,7 @@ bytes write_tags(register_model& m, const bytes& request) {
 }
 
 bytes take_position(register_model& m, receipt_position position) {
+  if (m.receipt.without_items) return error_answer(err::invalid_mode);
   m.receipt.positions.push_back(std::move(position));
   return success_answer();
 }
@@ -124,7 +133,7 @@ bytes receipt_tax(register_model& m, const bytes& request) {
   if (!m.receipt.open) return error_answer(err::receipt_closed);
   std::uint64_t sum = 0;
   if (request[3] > 6 || !bcd_to_number64(request, 4, 5, sum)) return error_answer(err::invalid_data);
-  if (sum > m.receipt.total()) return error_answer(err::invalid_sum);
+  if (!m.receipt.without_items && sum > m.receipt.total()) return error_answer(err::invalid_sum);
   m.receipt.taxes.emplace_back(request[3], sum);
   return success_answer();
 }
@@ -139,9 +148,9 @@ bytes payment(register_model& m, const bytes& request) {
     return error_answer(err::invalid_data);
   }
   if (type < 1 || type > payment_type_count) return error_answer(err::invalid_payment_type);
-  if (m.receipt.positions.empty()) return error_answer(err::invalid_mode);
+  if (m.receipt.positions.empty() && !m.receipt.without_items) return error_answer(err::invalid_mode);
   // Only cash can give change.
-  if (type != 1 && sum > m.receipt.remainder()) return error_answer(err::noncash_too_much);
+  if (!m.receipt.without_items && type != 1 && sum > m.receipt.remainder()) return error_answer(err::noncash_too_much);
   m.receipt.payments.push_back({static_cast<std::uint8_t>(type - 1), sum});
   bytes data;
   append_bcd(data, m.receipt.remainder(), 5);
@@ -192,7 +201,7 @@ bytes close_receipt(register_model& m, const bytes& request) {
   if (!bcd_to_number64(request, 2, 1, type) || type < 1 || type > payment_type_count) {
     return error_answer(err::invalid_payment_type);
   }
-  if (r.positions.empty()) return error_answer(err::invalid_mode);
+  if (r.positions.empty() && !r.without_items) return error_answer(err::invalid_mode);
   if (r.remainder() > 0) return error_answer(err::not_fully_paid);
   const std::uint64_t cash_net = r.cash_paid() - std::min(r.cash_paid(), r.change());
   if (r.pays_out() && cash_net > m.counters.cash) return error_answer(err::no_cash);

@@ -1,7 +1,8 @@
 // Reports: the X report and the OFD exchange status (67), copies of the last document (95) and
 // of an FN document by number (AB, 82 01 1E), the FN registrations (A8), the register's
 // information, the OFD connection test and the service report (82 01 ..). Each prints on the
-// tape and answers with its text; none of them is a fiscal document.
+// tape and answers with its text; of them only the exchange status of a registered FN is a
+// fiscal document.
 #include "kkt_emulator/commands/documents.h"
 #include "kkt_emulator/commands/families.h"
 #include "kkt_emulator/commands/wire.h"
@@ -23,6 +24,28 @@ bytes x_report(register_model& m) {
           date_time_text(m.clock.now())});
 }
 
+// The state of the exchange with the OFD: on a registered FN a fiscal document of its own with
+// the count of documents waiting (1097) and the time of the first (1098); before the
+// registration a printed report only.
+bytes exchange_report(register_model& m) {
+  const unsent_documents unsent = unsent_of(m);
+  std::vector<std::string> lines = {"ОТЧЕТ О СОСТОЯНИИ ОБМЕНА С ОФД",
+                                    "НЕПЕРЕДАННЫХ ФД " + std::to_string(unsent.count)};
+  if (unsent.first != nullptr) lines.push_back("ПЕРВЫЙ НЕПЕРЕДАННЫЙ " + date_time_text(unsent.first->time));
+  const fn_registrations& r = m.registrations;
+  if (r.current() == nullptr || r.archive_closed) {
+    lines.push_back("ФН " + m.fn.serial);
+    lines.push_back(date_time_text(m.clock.now()));
+    return document_answer(m, lines);
+  }
+  tlv first_time;
+  first_time.tag = 1098;
+  append_le(first_time.value, static_cast<std::uint64_t>(unsent.first != nullptr ? unsent.first->time : 0), 4);
+  const fn_document& d = sign_document(m, fn_document_type::exchange_status,
+                                       {number_tlv(1097, unsent.count), std::move(first_time)}, std::move(lines));
+  return document_answer(m, d.text);
+}
+
 bytes copy_of(register_model& m, const fn_document* d) {
   if (d == nullptr) return error_answer(err::invalid_data);
   std::vector<std::string> lines = {"КОПИЯ"};
@@ -36,8 +59,7 @@ bytes report_67(register_model& m, const bytes& request) {
     case 0x01:
       return x_report(m);
     case 0x09:
-      return document_answer(m, {"ОТЧЕТ О СОСТОЯНИИ ОБМЕНА С ОФД", "НЕПЕРЕДАННЫХ ФД 0", "ФН " + m.fn.serial,
-                                 date_time_text(m.clock.now())});
+      return exchange_report(m);
     default:
       return error_answer(err::invalid_data);
   }

@@ -37,6 +37,10 @@ const fn_document* fn_archive::find(std::uint32_t number) const {
   return &documents_[number - 1];
 }
 
+fn_document* fn_archive::find(std::uint32_t number) {
+  return const_cast<fn_document*>(static_cast<const fn_archive&>(*this).find(number));
+}
+
 std::vector<const fn_document*> fn_archive::of_type(std::uint8_t type) const {
   std::vector<const fn_document*> found;
   for (const fn_document& d : documents_)

@@ -28,6 +28,9 @@ struct fn_document {
   std::uint32_t shift = 0;
   std::vector<tlv> tags;          // the document's own tags and those the driver wrote for it
   std::vector<std::string> text;  // the printed form, line by line
+  // The FN no longer holds the document's tags: only its summary (type, number, time, sign and
+  // a few tags by type) can be read.
+  bool tlvs_gone = false;
 
   const tlv* tag(std::uint16_t t) const { return find_tlv(tags, t); }
 };
@@ -42,6 +45,7 @@ class fn_archive {
   const std::vector<fn_document>& documents() const { return documents_; }
   // The document with the number, or nullptr.
   const fn_document* find(std::uint32_t number) const;
+  fn_document* find(std::uint32_t number);
   const fn_document* last() const { return documents_.empty() ? nullptr : &documents_.back(); }
   std::uint32_t last_number() const { return documents_.empty() ? 0 : documents_.back().number; }
   // Documents of one type.

@@ -16,9 +16,11 @@ namespace ts::kkt_emulator {
 namespace fn_document_type {
 inline constexpr std::uint8_t archive_close = 6;
 inline constexpr std::uint8_t re_registration = 11;
+inline constexpr std::uint8_t exchange_status = 21;
 }  // namespace fn_document_type
 
 // FFD codes of the register's tag 1209.
+inline constexpr std::uint8_t ffd_1_05 = 2;
 inline constexpr std::uint8_t ffd_1_1 = 3;
 inline constexpr std::uint8_t ffd_1_2 = 4;
 

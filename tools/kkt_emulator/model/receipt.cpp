@@ -76,6 +76,7 @@ std::uint8_t parse_position_block(const bytes& block, std::size_t from, receipt_
 }
 
 std::uint64_t receipt_state::total() const {
+  if (without_items) return paid();
   std::uint64_t sum = 0;
   for (const auto& p : positions) sum += p.sum;
   return sum > rounding ? sum - rounding : 0;

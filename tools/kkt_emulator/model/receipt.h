@@ -54,6 +54,8 @@ struct receipt_state {
   std::vector<std::pair<std::uint8_t, std::uint64_t>> taxes;  // receipt taxes by tax code
   std::vector<receipt_payment> payments;
   std::uint64_t rounding = 0;  // the total's rounding discount
+  // A correction registered under FFD 1.05 has no items: its payments are its total.
+  bool without_items = false;
 
   std::uint64_t total() const;
   std::uint64_t paid() const;
