@@ -480,9 +480,12 @@ TEST_F(addin_register_documents, a_registered_day_gives_its_documents_as_the_reg
   const outcome settlements =
       call("ReportCurrentStatusOfSettlements", {value::text("1"), value::text(cashier), value::empty()});
   ASSERT_EQ(settlements.result.describe(), "bool true");
+  // The settlements report is an FN document of its own, and waits for the OFD as well.
+  ASSERT_EQ(device().fn.last()->type, ts::kkt_emulator::fn_document_type::exchange_status);
+  const std::string with_report = std::to_string(device().fn.documents().size());
   EXPECT_EQ(settlements.params[2].utf8(),
             "<?xml version='1.0' encoding='UTF-8'?><OutputParameters><Parameters ShiftState='2' CashBalance='" + cash +
-                "' BacklogDocumentsCounter='" + backlog + "' BacklogDocumentFirstNumber='" +
+                "' BacklogDocumentsCounter='" + with_report + "' BacklogDocumentFirstNumber='" +
                 std::to_string(first_waiting) + "' BacklogDocumentFirstDateTime='" + first_time + "' FNValidityDate='" +
                 fn_validity() + "'/></OutputParameters>");
 

@@ -684,4 +684,30 @@ TEST_F(json_tasks, each_format_registers_and_keeps_its_own_tags) {
   }
 }
 
+// What the model's capabilities choose, as the driver reports them for this register (reports
+// that need not be printed; the ten payment types show in the totals of the working day): a
+// shift report sent electronically prints neither itself nor its items, a paper one prints both.
+TEST_F(json_tasks, the_models_capabilities_choose_what_prints) {
+  start_register();
+  ASSERT_EQ(run(libkvit_process_json, std::string(R"({"type":"registration",)") + org + dev + "}").error, 0);
+  (void)state_of();
+  struct case_row {
+    std::string task;
+    const char* state;
+  };
+  const case_row rows[] = {
+      {R"({"type":"openShift","electronically":true,"preItems":[{"type":"text","text":"ДОБРОЕ УТРО"}]})",
+       "shift 1 open; fn 2 type 2; cash 0; clock 0; tape"},
+      {R"({"type":"closeShift","preItems":[{"type":"text","text":"ДО ЗАВТРА"}]})",
+       "shift 1 closed; fn 3 type 5; cash 0; clock 0; tape ДО ЗАВТРА | ОТЧЕТ О ЗАКРЫТИИ СМЕНЫ | СМЕНА 1 | ЧЕКОВ ЗА "
+       "СМЕНУ 0 | ПРИХОД 0.00 | ВОЗВРАТ ПРИХОДА 0.00 | ВНЕСЕНИЙ 0.00 | ВЫПЛАТ 0.00 | НАЛИЧНЫХ В КАССЕ 0.00 | 02.03.26 "
+       "10:00 | ФН 9999078900012345 | ФД 3 ФП 2065557094"},
+  };
+  for (const case_row& c : rows) {
+    const answer a = run(libkvit_process_json, c.task);
+    EXPECT_EQ(a.error, 0) << c.task << " " << a.description;
+    EXPECT_EQ(state_of(), c.state) << c.task;
+  }
+}
+
 }  // namespace

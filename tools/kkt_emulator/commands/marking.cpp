@@ -117,8 +117,10 @@ bytes check_status(register_model& m, const bytes&) {
     append_tlv(data, 2004, {static_cast<std::uint8_t>(offline_result | check.online_result)});
     if (check.online) {
       append_tlv(data, 2106, {check.online_result});
-      // The item's status the server tells: as planned when it confirmed the status (bit 3).
-      append_tlv(data, 2109, {static_cast<std::uint8_t>((check.online_result & 0x08) != 0 ? 1 : 2)});
+      // The item's status: not as planned when the server's verdict denies it (bit 3 clear);
+      // with no answer from the server it stays as planned.
+      const bool denied = check.online_error == 0 && (check.online_result & 0x08) == 0;
+      append_tlv(data, 2109, {static_cast<std::uint8_t>(denied ? 2 : 1)});
     }
   }
   return success_answer(data);
