@@ -522,9 +522,11 @@ TEST_F(json_tasks, a_receipt_is_paid_to_the_kopeck_or_cancelled) {
   EXPECT_EQ(device().fn.last()->tag(1031)->number(), 10000u);
   EXPECT_EQ(device().fn.last()->tag(1020)->number(), 10000u);
 
+  // The first payment is taken, the second (electronic, type 2 on the wire) refused.
   const ts::kkt_emulator::device_state before = device();
-  refuse({0x99, 0x00}, 0x7E);
-  const answer refused = run(libkvit_process_json, sale("sell", R"(,"payments":[{"type":"cash","sum":100}])"));
+  refuse({0x99, 0x00, 0x02}, 0x7E);
+  const answer refused = run(libkvit_process_json, sale("sell", R"(,"payments":[{"type":"cash","sum":50},)"
+                                                                R"({"type":"electronically","sum":50}])"));
   EXPECT_EQ(refused.error, LIBKVIT_ERROR_INVALID_PAYMENT_TYPE);
   EXPECT_EQ(refused.description, "Неверный вид оплаты");
   EXPECT_EQ(refused.result, "{}");
@@ -661,7 +663,22 @@ TEST_F(json_tasks, each_format_registers_and_keeps_its_own_tags) {
   ASSERT_NE(device().fn.last()->tag(1059), nullptr) << "a correction of the new format has its items";
   EXPECT_EQ(device().fn.last()->tag(1054)->number(), 4u);
 
+  // The OFD's address (setting 273) cannot be written: online that fails the registration,
+  // offline the OFD is never reached and the registration goes on.
+  const auto address_unwritable = [this] {
+    ASSERT_TRUE(register_->change_device("1", [](ts::kkt_emulator::register_model& m) {
+      m.settings.failing_write = ts::kkt_emulator::cell_address{19, 1, 1};
+      m.settings.failing_write_error = 0x46;
+    }));
+  };
   fresh();
+  address_unwritable();
+  const answer online = run(libkvit_process_json, registration);
+  EXPECT_EQ(online.error, LIBKVIT_ERROR_INCORRECT_DATA);
+  EXPECT_EQ(online.description, "Некорректные данные от устройства");
+  EXPECT_TRUE(device().registrations.list.empty());
+  fresh();
+  address_unwritable();
   const answer offline =
       run(libkvit_process_json, with(registration, R"("offlineMode":false)", R"("offlineMode":true)"));
   ASSERT_EQ(offline.error, 0) << offline.description;
