@@ -630,12 +630,17 @@ TEST_F(json_tasks, each_format_registers_and_keeps_its_own_tags) {
     const auto* r = d.registrations.current();
     return r != nullptr && r->tag(1209) != nullptr ? static_cast<int>(r->tag(1209)->number()) : -1;
   };
+  // A fresh register registered under the version (its tag 1209 code), its shift open.
+  const auto registered_under = [&](const char* version, int code) {
+    fresh();
+    const answer done = run(libkvit_process_json, with(registration, R"("ffdVersion":"1.2")",
+                                                       std::string(R"("ffdVersion":")") + version + "\""));
+    ASSERT_EQ(done.error, 0) << done.description;
+    EXPECT_EQ(registered_ffd(), code);
+    ASSERT_EQ(run(libkvit_process_json, R"({"type":"openShift"})").error, 0);
+  };
 
-  start_register();
-  const answer old = run(libkvit_process_json, with(registration, R"("ffdVersion":"1.2")", R"("ffdVersion":"1.05")"));
-  ASSERT_EQ(old.error, 0) << old.description;
-  EXPECT_EQ(registered_ffd(), 2);
-  ASSERT_EQ(run(libkvit_process_json, R"({"type":"openShift"})").error, 0);
+  registered_under("1.05", 2);
   const answer corrected = run(libkvit_process_json, correction("sellCorrection"));
   ASSERT_EQ(corrected.error, 0) << corrected.description;
   const ts::kkt_emulator::fn_document correction_document = *device().fn.last();
@@ -653,11 +658,7 @@ TEST_F(json_tasks, each_format_registers_and_keeps_its_own_tags) {
   EXPECT_EQ(receipt.tag(1228)->text(), "7700000002");
   EXPECT_EQ(receipt.tag(1256), nullptr) << "the buyer's block is of FFD 1.2";
 
-  fresh();
-  const answer middle = run(libkvit_process_json, with(registration, R"("ffdVersion":"1.2")", R"("ffdVersion":"1.1")"));
-  ASSERT_EQ(middle.error, 0) << middle.description;
-  EXPECT_EQ(registered_ffd(), 3);
-  ASSERT_EQ(run(libkvit_process_json, R"({"type":"openShift"})").error, 0);
+  registered_under("1.1", 3);
   const answer returned = run(libkvit_process_json, correction("buyReturnCorrection"));
   ASSERT_EQ(returned.error, 0) << returned.description;
   ASSERT_NE(device().fn.last()->tag(1059), nullptr) << "a correction of the new format has its items";

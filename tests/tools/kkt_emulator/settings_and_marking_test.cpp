@@ -99,13 +99,21 @@ TEST(emulator_marking, a_check_that_stays_offline_is_ready_and_decided_once) {
   EXPECT_EQ(ask("55 46"), is("00 00 01 00 00 FA 00 00 00"));
 }
 
-TEST(emulator_marking, an_online_check_is_in_progress_until_its_exchange_ends_and_may_be_cancelled) {
+// A register whose FN exchanges through the driver and names a marking server.
+class online_marking : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m.exchange.enabled = true;
+    ASSERT_TRUE(ts::kkt_emulator::set_exchange_server(m.exchange, 5, "127.0.0.1", 7777));
+  }
+  std::string ask(const std::string& request) { return to_hex(table.answer(m, hex(request))); }
+  static std::string is(const std::string& answer) { return to_hex(hex(answer)); }
+
   command_table table;
   register_model m;
-  m.exchange.enabled = true;
-  ASSERT_TRUE(ts::kkt_emulator::set_exchange_server(m.exchange, 5, "127.0.0.1", 7777));
-  const auto ask = [&](const std::string& request) { return to_hex(table.answer(m, hex(request))); };
-  const auto is = [](const std::string& answer) { return to_hex(hex(answer)); };
+};
+
+TEST_F(online_marking, an_online_check_is_in_progress_until_its_exchange_ends_and_may_be_cancelled) {
   EXPECT_EQ(ask("55 40 01 02 41 42 D3 07 01 00 01 36 08 01 00 00"), is("00 00 03 00"));
   ASSERT_TRUE(m.exchange.current.has_value());
   EXPECT_EQ(m.exchange.current->channel, 5) << "the code goes to the marking server";
@@ -123,13 +131,7 @@ TEST(emulator_marking, an_online_check_is_in_progress_until_its_exchange_ends_an
   EXPECT_EQ(ask("55 41"), is("00 00 63 02 00 00 01 D4 07 01 00 03 3A 08 01 00 00 3D 08 01 00 01"));
 }
 
-TEST(emulator_marking, the_servers_answer_gives_the_verdict_and_a_register_never_ready_keeps_checking) {
-  command_table table;
-  register_model m;
-  m.exchange.enabled = true;
-  ASSERT_TRUE(ts::kkt_emulator::set_exchange_server(m.exchange, 5, "127.0.0.1", 7777));
-  const auto ask = [&](const std::string& request) { return to_hex(table.answer(m, hex(request))); };
-  const auto is = [](const std::string& answer) { return to_hex(hex(answer)); };
+TEST_F(online_marking, the_servers_answer_gives_the_verdict_and_a_register_never_ready_keeps_checking) {
   struct row {
     const char* answer_body;  // what the marking server answered
     const char* status;       // 55 41 once the exchange delivered it
