@@ -547,11 +547,10 @@ TEST_F(json_tasks, totals_skip_or_stop_at_a_counter_answering_60) {
   refuse({0x91, 0x03, 0x01, 0x05}, 0x7E);
   const answer shift = run(libkvit_process_json, R"({"type":"getShiftTotals"})");
   ASSERT_EQ(shift.error, 0) << shift.description;
-  EXPECT_NE(
-      shift.result.find(
-          R"("sell":{"count":1,"sum":100,"payments":{"cash":100,"electronically":0,"prepaid":0,"credit":0,"userPaymentType-5":0)"),
-      std::string::npos)
-      << shift.result;
+  // The sale's payments without "other".
+  EXPECT_EQ(
+      shift.result,
+      R"({"shiftTotals":{"receipts":{"sell":{"count":1,"sum":100,"payments":{"cash":100,"electronically":0,"prepaid":0,"credit":0,"userPaymentType-5":0,"userPaymentType-6":0,"userPaymentType-7":0,"userPaymentType-8":0,"userPaymentType-9":0}},"sellReturn":{"count":0,"sum":0,"payments":{"cash":0,"electronically":0,"prepaid":0,"credit":0,"other":0,"userPaymentType-5":0,"userPaymentType-6":0,"userPaymentType-7":0,"userPaymentType-8":0,"userPaymentType-9":0}},"buy":{"count":0,"sum":0,"payments":{"cash":0,"electronically":0,"prepaid":0,"credit":0,"other":0,"userPaymentType-5":0,"userPaymentType-6":0,"userPaymentType-7":0,"userPaymentType-8":0,"userPaymentType-9":0}},"buyReturn":{"count":0,"sum":0,"payments":{"cash":0,"electronically":0,"prepaid":0,"credit":0,"other":0,"userPaymentType-5":0,"userPaymentType-6":0,"userPaymentType-7":0,"userPaymentType-8":0,"userPaymentType-9":0}}},"income":{"sum":0,"count":0},"outcome":{"sum":0,"count":0},"cashDrawer":{"sum":100},"shiftNumber":1}})");
   refuse({0x91, 0x38, 0x01, 0x05}, 0x7E);
   const answer overall = run(libkvit_process_json, R"({"type":"getOverallTotals"})");
   EXPECT_EQ(overall.error, LIBKVIT_ERROR_INVALID_PAYMENT_TYPE);
