@@ -577,19 +577,23 @@ TEST_F(json_tasks, the_fn_answers_a_document_in_full_or_in_short) {
   struct case_row {
     std::string task;
     int error;
+    const char* description;
     const char* result;
   };
   // The short form gives the FN's summary: the sign of the shift's opening is 2^31 or more,
   // and of the exchange report's first document waiting only the day.
   const case_row rows[] = {
-      {R"({"type":"getFnDocument","fiscalDocumentNumber":3})", 0,
+      {R"({"type":"getFnDocument","fiscalDocumentNumber":3})", 0, "Ошибок нет",
        R"({"documentTLV":{"1097":2,"1098":"2026-03-02T10:00:00+00:00","short":false,"fiscalDocumentType":"ofdExchangeStatus"}})"},
-      {R"({"type":"getFnDocument","fiscalDocumentNumber":2})", 0,
+      {R"({"type":"getFnDocument","fiscalDocumentNumber":2})", 0, "Ошибок нет",
        R"({"documentTLV":{"1012":"2026-03-02T10:00:59+00:00","1038":1,"1040":2,"1077":"9DF8C93E","short":true,"fiscalDocumentType":"openShift"}})"},
-      {R"({"type":"getFnDocument","fiscalDocumentNumber":3})", 0,
+      {R"({"type":"getFnDocument","fiscalDocumentNumber":3})", 0, "Ошибок нет",
        R"({"documentTLV":{"1012":"2026-03-02T10:00:59+00:00","1040":3,"1077":"5203C5E1","1097":2,"1098":"2026-03-02T00:00:59+00:00","short":true,"fiscalDocumentType":"ofdExchangeStatus"}})"},
       {R"({"type":"getFnDocument","fiscalDocumentNumber":2,"withRawData":true})", LIBKVIT_ERROR_FN_NO_MORE_DATA,
-       R"({})"},
+       "В ФН нет запрошенных данных", R"({})"},
+      // No such document: neither its TLVs nor its summary.
+      {R"({"type":"getFnDocument","fiscalDocumentNumber":99})", LIBKVIT_ERROR_INCORRECT_DATA,
+       "Некорректные данные от устройства", R"({})"},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     // From the second row on the FN has lost the tags of its documents 2 and 3.
@@ -599,10 +603,8 @@ TEST_F(json_tasks, the_fn_answers_a_document_in_full_or_in_short) {
       }));
     }
     const answer a = run(libkvit_process_json, rows[i].task);
-    EXPECT_EQ(a.error, rows[i].error) << rows[i].task << " " << a.description;
-    if (rows[i].error == LIBKVIT_ERROR_FN_NO_MORE_DATA) {
-      EXPECT_EQ(a.description, "В ФН нет запрошенных данных");
-    }
+    EXPECT_EQ(a.error, rows[i].error) << rows[i].task;
+    EXPECT_EQ(a.description, rows[i].description) << rows[i].task;
     EXPECT_EQ(a.result, rows[i].result) << rows[i].task << "\n" << a.result;
   }
 }
