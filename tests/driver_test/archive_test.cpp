@@ -142,6 +142,7 @@ class table_source : public ar::param_source {
   QString get_string(std::uint64_t id) override { return strings[id]; }
   bool get_bool(std::uint64_t id) override { return ints[id] != 0; }
   bytes get_bytes(std::uint64_t id) override { return byte_values[id]; }
+  std::int64_t get_time(std::uint64_t id) override { return ints[id]; }
 };
 
 TEST(param_values, a_parameter_becomes_the_value_bytes_of_its_tags_type) {

@@ -169,8 +169,9 @@ bytes value_from_param(std::uint16_t tag, std::uint64_t param, param_source& sou
     case tag_type_uint_16:
       return le_bytes(static_cast<std::uint32_t>(source.get_int(param)), 2);
     case tag_type_uint_32:
-    case tag_type_unix_time:
       return le_bytes(static_cast<std::uint32_t>(source.get_int(param)), 4);
+    case tag_type_unix_time:
+      return le_bytes(static_cast<std::uint32_t>(source.get_time(param)), 4);
     case tag_type_bool:
       return {static_cast<std::uint8_t>(source.get_bool(param) ? 1 : 0)};
     default:

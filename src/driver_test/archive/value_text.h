@@ -37,6 +37,8 @@ class param_source {
   virtual QString get_string(std::uint64_t id) = 0;
   virtual bool get_bool(std::uint64_t id) = 0;
   virtual bytes get_bytes(std::uint64_t id) = 0;
+  // A date and time as seconds since 1970-01-01 00:00 UTC.
+  virtual std::int64_t get_time(std::uint64_t id) = 0;
 };
 
 // The value bytes of the tag built from parameter `param` by the tag's dictionary type. A

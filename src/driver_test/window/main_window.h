@@ -6,8 +6,10 @@
 
 #include <QMainWindow>
 #include <QProgressBar>
+#include <QTreeWidgetItem>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,6 +90,26 @@ class MainWindow : public QMainWindow {
   void on_btnShowSettings_clicked();
   void on_btnCashierRegister_clicked();
 
+  // The read-data page with its FN archive document (pages/read_data_page.cpp).
+  void on_cbTypeReadData_currentIndexChanged(const QString& text);
+  void on_btnReadData_clicked();
+  void on_twReadDataDocTags_itemClicked(QTreeWidgetItem* item, int column);
+  void on_twReadDataDocTags_itemChanged(QTreeWidgetItem* item, int column);
+  void on_btnSaveDataFD_clicked();
+  void on_btnPrintDocArchive_clicked();
+  void on_btnSaveDocArchive_clicked();
+  // The FN archive for the tax service (pages/fns_archive_page.cpp).
+  void on_btnFnFnsDownload_clicked();
+  void on_twFnFnsDocList_cellClicked(int row, int column);
+  void on_btnFnFnsSaveFile_clicked();
+  void on_btnFnFnsOpenFile_clicked();
+  // The FN archive for the marking operator (pages/crpt_archive_page.cpp).
+  void on_btnFnCrptDownload_clicked();
+  void on_sbFnCrptDocNumStart_valueChanged(int value);
+  void on_cbFnCrptDocType_currentIndexChanged(int index);
+  void on_btnFnCrptSaveFile_clicked();
+  void on_btnSalesOfLabeledProducts_clicked();
+
  private:
   void init_gui();
   void init_paths();
@@ -99,6 +121,15 @@ class MainWindow : public QMainWindow {
   // -1 with its text shown.
   template <typename Dispatch>
   int run_on_pool(Dispatch dispatch, bool show_status, bool clear_on_success);
+
+  // The read-data page and the two FN archives.
+  int read_records(int records_type, const std::function<void()>& header, const std::function<void()>& record);
+  void read_fn_archive_document();
+  void clear_fn_fns_state(bool full = true);
+  void clear_fields();
+  bool append_registration_tag(std::uint16_t tag, std::vector<std::uint8_t>& list, std::uint8_t n);
+  void fn_crpt_change_current_doc(int number, int view);
+  void clear_fn_crpt_store();
 
  public:
   // The requisite records that the dialogs fill and the receipt and registration pages send.
