@@ -19,6 +19,7 @@
 #include <QTranslator>
 #include <set>
 
+#include "archive_pages_rows.h"
 #include "fake_core/fake_core_control.h"
 #include "window_fixture.h"
 
@@ -257,6 +258,7 @@ TEST_F(form_test, every_named_widget_is_in_a_table) {
   for (const widget_row& row : right_panel) known.insert(QString::fromLatin1(row.name));
   for (const widget_row& row : page_widgets) known.insert(QString::fromLatin1(row.name));
   for (const page_row& row : pages) known.insert({QString::fromLatin1(row.page), QString::fromLatin1(row.button)});
+  ts::test::add_archive_page_names(known);
   for (QWidget* w : window_->findChildren<QWidget*>()) {
     const QString name = w->objectName();
     // Qt's own children: internal names, and a tab bar's scroll buttons.
