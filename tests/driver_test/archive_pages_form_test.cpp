@@ -203,7 +203,7 @@ TEST_F(archive_pages_form, the_read_data_page_its_sub_pages_in_order_and_their_w
 TEST_F(archive_pages_form, a_data_type_shows_its_sub_page_by_the_code_in_its_text) {
   auto* types = widget<QComboBox>("cbTypeReadData");
   auto* stack = widget<QStackedWidget>("swReadData");
-  const char* const shown[] = {"pageReadDataDocByNumber", "pageReadDataRegByNumber", "pageReadDataCounters",
+  const char* const shown[] = {"pageReadDataDocByNumber", "pageReadDataRegByNumber",    "pageReadDataCounters",
                                "pageReadDataCounters",    "pageReadDataCountersUnsent", "pageReadDataSettings",
                                "pageReadDataDocArchive"};
   // Backwards, so that no sub-page is already current by the previous entry.

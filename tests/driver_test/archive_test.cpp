@@ -188,10 +188,10 @@ TEST(fns_records, a_receipt_and_a_shift_opening_built_from_parameters_match_thei
   table_source s;
   s.ints = {{date_time, 1765792800}, {number, 3}, {operation, 1}, {ofd_date, 1765793100}, {shift, 1}};
   s.doubles = {{sum, 123.45}};
-  s.byte_values = {{sign, {0x78, 0x56, 0x34, 0x12}},
-                   {ofd_sign,
-                    {0xa1, 0xa2, 0xa3, 0xa4, 0xa5, 0xa6, 0xa7, 0xa8, 0x77, 0x04, 0x21, 0x12, 0x01, 0xb1, 0xb2, 0xb3,
-                     0xb4, 0xb5}}};
+  s.byte_values = {
+      {sign, {0x78, 0x56, 0x34, 0x12}},
+      {ofd_sign,
+       {0xa1, 0xa2, 0xa3, 0xa4, 0xa5, 0xa6, 0xa7, 0xa8, 0x77, 0x04, 0x21, 0x12, 0x01, 0xb1, 0xb2, 0xb3, 0xb4, 0xb5}}};
   const auto append = [&s](bytes& out, std::uint16_t tag, std::uint64_t param) {
     ASSERT_TRUE(ar::append_tlv(out, tag, ar::value_from_param(tag, param, s, true)));
   };
@@ -229,8 +229,8 @@ TEST(fns_records, containers_codes_and_registration_tags_by_type) {
   EXPECT_EQ(ar::container_tag(4, true), std::optional<std::uint16_t>(65021));
   EXPECT_EQ(ar::container_tag(4, false), std::optional<std::uint16_t>(65022));
   EXPECT_EQ(ar::container_tag(2, false), std::nullopt);
-  const std::pair<int, int> codes[] = {{1, 101}, {2, 102}, {3, 103}, {4, 104}, {5, 105}, {6, 106},
-                                       {11, 111}, {21, 121}, {31, 131}, {41, 141}, {7, -1}, {8, -1}};
+  const std::pair<int, int> codes[] = {{1, 101},  {2, 102},  {3, 103},  {4, 104},  {5, 105}, {6, 106},
+                                       {11, 111}, {21, 121}, {31, 131}, {41, 141}, {7, -1},  {8, -1}};
   for (const auto& [type, code] : codes)
     EXPECT_EQ(ar::document_code(type) ? int{*ar::document_code(type)} : -1, code) << type;
   // The first registration has no 1157; a change of registration has it, then 1205.
@@ -320,7 +320,8 @@ TEST(fnc_file, lengths_that_do_not_fit_refuse_the_file) {
       {"357 bytes", bytes(golden.begin(), golden.begin() + 357), ar::record_length_error()},
       {"a record cut inside its container header", bytes(golden.begin(), golden.begin() + 358 + 3),
        ar::record_length_error()},
-      {"a container of three bytes", cat({bytes(golden.begin(), golden.begin() + 358), {0xf4, 0xfd, 0x03, 0x00, 1, 2, 3}}),
+      {"a container of three bytes",
+       cat({bytes(golden.begin(), golden.begin() + 358), {0xf4, 0xfd, 0x03, 0x00, 1, 2, 3}}),
        ar::record_length_error()},
       {"the last container one byte longer than the file", with(second + 2, 0x58), ar::record_length_error()},
       {"a document reaching past its container", with(second + 6, 0x54), ar::document_length_error()},
@@ -359,8 +360,8 @@ TEST(fnc_file, a_header_text_too_long_for_its_field_refuses_the_save_naming_it) 
 
 TEST(crpt_archive, blocks_file_marked_only_and_text_match_their_bytes_by_hand) {
   const bytes registration = ar::crpt_registration_block(
-      1, cat({tlv(1209, {3}), tlv(1037, bytes{'0', '0', '0', '0', '0', '0', '0', '0', '0', '1', '0', '1', '2', '3',
-                                              '4', '5', ' ', ' ', ' ', ' '})}));
+      1, cat({tlv(1209, {3}), tlv(1037, bytes{'0', '0', '0', '0', '0', '0', '0', '0', '0', '1',
+                                              '0', '1', '2', '3', '4', '5', ' ', ' ', ' ', ' '})}));
   // Each document: its head, then its records as the FN gives them, tag by tag.
   struct record {
     std::uint16_t tag;

@@ -36,7 +36,8 @@ void doc_line(std::uint16_t tag, const std::uint8_t* value, std::size_t size, QS
     return;
   }
   text += QLatin1Char('\n');
-  const QString inner_error = QString(3 * (level + 1) + 1, QLatin1Char(' ')) + tlv_format_error_text() + QLatin1Char('\n');
+  const QString inner_error =
+      QString(3 * (level + 1) + 1, QLatin1Char(' ')) + tlv_format_error_text() + QLatin1Char('\n');
   if (level + 1 >= max_tlv_depth) {
     text += inner_error;
     return;

@@ -55,7 +55,8 @@ QString search_level(std::uint16_t tag, const std::uint8_t* data, std::size_t si
   tlv_walker walker(data, size);
   while (const std::optional<tlv_walker::item> item = walker.next()) {
     const bool compound = ts::driver::ffd_tag_info(item->tag).type == ts::driver::tag_type_stlv;
-    if (item->tag == tag) return compound ? hex_pairs(item->copy()) : value_text(tag, item->copy(), value_view::archive);
+    if (item->tag == tag)
+      return compound ? hex_pairs(item->copy()) : value_text(tag, item->copy(), value_view::archive);
     if (compound && depth + 1 < max_tlv_depth) {
       QString inner = search_level(tag, item->value, item->length, depth + 1);
       if (!inner.isNull()) return inner;

@@ -83,7 +83,8 @@ void MainWindow::on_btnFnCrptDownload_clicked() {
           const int type = kvit.getParamInt(LIBKVIT_PARAM_FN_DOCUMENT_TYPE);
           const int count = kvit.getParamInt(LIBKVIT_PARAM_COUNT);
           text = ar::crpt_text_head(type, n);
-          block = ar::crpt_block_head(static_cast<std::uint16_t>(type & 0xFFFF), static_cast<std::uint16_t>(count & 0xFFFF));
+          block = ar::crpt_block_head(static_cast<std::uint16_t>(type & 0xFFFF),
+                                      static_cast<std::uint16_t>(count & 0xFFFF));
         },
         [this, &block, &text, &marked] {
           const ar::bytes value = kvit.getParamByteArray(LIBKVIT_PARAM_TAG_VALUE);

@@ -130,7 +130,8 @@ void MainWindow::on_btnFnFnsDownload_clicked() {
       for (const std::uint16_t tag : ar::registration_tags(type, n))
         if (!append_registration_tag(tag, document, n)) return;
     } else if (ar::document_code(type)) {
-      fits = own_tlv(document, 1012, LIBKVIT_PARAM_DATE_TIME) && own_tlv(document, 1040, LIBKVIT_PARAM_DOCUMENT_NUMBER) &&
+      fits = own_tlv(document, 1012, LIBKVIT_PARAM_DATE_TIME) &&
+             own_tlv(document, 1040, LIBKVIT_PARAM_DOCUMENT_NUMBER) &&
              own_tlv(document, 1077, LIBKVIT_PARAM_FISCAL_SIGN);
       for (const std::uint16_t tag : ar::own_tags(type)) fits = fits && own_tlv(document, tag, tag);
       if (type == 2) ++shifts;
@@ -201,8 +202,8 @@ void MainWindow::on_btnFnFnsSaveFile_clicked() {
     show_error_text(QStringLiteral("Нет данных для сохранения"));
     return;
   }
-  const QString path = ask_save_path(this, QStringLiteral("FNC files (*.fnc)"), QStringLiteral("fn_archive.fnc"),
-                                     QStringLiteral("fnc"));
+  const QString path =
+      ask_save_path(this, QStringLiteral("FNC files (*.fnc)"), QStringLiteral("fn_archive.fnc"), QStringLiteral("fnc"));
   if (path.isEmpty()) return;
   std::vector<ar::bytes> records;
   for (int row = 0; row < list->rowCount(); ++row) {

@@ -28,8 +28,10 @@ QString run_file_dialog(QWidget* parent, const QString& title, QFileDialog::Acce
   QFileDialog dialog(parent, title, QDir::homePath(), filter);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(mode);
-  if (mode == QFileDialog::AcceptSave) dialog.setFileMode(QFileDialog::AnyFile);
-  else dialog.setFileMode(QFileDialog::ExistingFile);
+  if (mode == QFileDialog::AcceptSave)
+    dialog.setFileMode(QFileDialog::AnyFile);
+  else
+    dialog.setFileMode(QFileDialog::ExistingFile);
   if (!suffix.isEmpty()) dialog.setDefaultSuffix(suffix);
   if (!proposed.isEmpty()) dialog.selectFile(proposed);
   if (dialog.exec() != QDialog::Accepted) return QString();

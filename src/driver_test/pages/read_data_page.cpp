@@ -37,7 +37,8 @@ void fill_doc_tag_item(const ar::tlv_node& node, QTreeWidgetItem* item) {
   const QString type = QString::fromStdString(tlv_type_name(static_cast<std::uint16_t>(info.type)));
   QString description;
   if (info.type == ts::driver::tag_type_stlv) {
-    description = QStringLiteral("%1\n\nНомер: %2\nТип: %3\n").arg(QString::fromStdString(info.name)).arg(node.tag).arg(type);
+    description =
+        QStringLiteral("%1\n\nНомер: %2\nТип: %3\n").arg(QString::fromStdString(info.name)).arg(node.tag).arg(type);
     for (const ar::tlv_node& child : node.children) fill_doc_tag_item(child, new QTreeWidgetItem(item, {QString()}));
   } else {
     description = QStringLiteral("%1\n\nНомер: %2\nТип: %3\nЗначение: [%4]")
@@ -51,7 +52,8 @@ void fill_doc_tag_item(const ar::tlv_node& node, QTreeWidgetItem* item) {
 
 void save_item_qtreewidget_doc(const QTreeWidgetItem* item, QByteArray& data_txt_byte, int level) {
   const QStringList parts = item->data(0, Qt::UserRole).toString().split(QLatin1Char('\n'));
-  QString line = QString(3 * level, QLatin1Char(' ')) + parts.value(0) + QString(parts.value(4)).remove(QStringLiteral("Значение"));
+  QString line = QString(3 * level, QLatin1Char(' ')) + parts.value(0) +
+                 QString(parts.value(4)).remove(QStringLiteral("Значение"));
   data_txt_byte += line.toUtf8() + '\n';
   for (int i = 0; i < item->childCount(); ++i) save_item_qtreewidget_doc(item->child(i), data_txt_byte, level + 1);
 }
@@ -264,16 +266,17 @@ void MainWindow::on_btnReadData_clicked() {
           [this, type, count] {
             const QString head = receipt_type_label(kvit.getParamInt(LIBKVIT_PARAM_RECEIPT_TYPE));
             if (type == 8) {
-              ui->txtReadDataCounters->append(QStringLiteral("%1\n  Чеков всего: %2\n    из них коррекций: %3\n")
-                                                  .arg(head, count(LIBKVIT_PARAM_RECEIPTS_COUNT),
-                                                       count(LIBKVIT_PARAM_CORRECTIONS_COUNT)));
+              ui->txtReadDataCounters->append(
+                  QStringLiteral("%1\n  Чеков всего: %2\n    из них коррекций: %3\n")
+                      .arg(head, count(LIBKVIT_PARAM_RECEIPTS_COUNT), count(LIBKVIT_PARAM_CORRECTIONS_COUNT)));
               return;
             }
             const auto sum = [this](int id) { return sum_text(kvit.getParamDouble(id)); };
             const QString rest =
                 QStringLiteral(
                     "Оплачено кредитом: %1\n  Оплачено встречным предоставлением: %2\n  Сумма НДС 20%: %3\n  Сумма НДС "
-                    "10%: %4\n  Сумма НДС 20/120: %5\n  Сумма НДС 10/110: %6\n  Сумма НДС 0%: %7\n  Сумма без НДС: %8\n")
+                    "10%: %4\n  Сумма НДС 20/120: %5\n  Сумма НДС 10/110: %6\n  Сумма НДС 0%: %7\n  Сумма без НДС: "
+                    "%8\n")
                     .arg(sum(LIBKVIT_PARAM_PAYMENTS_SUM_CREDIT), sum(LIBKVIT_PARAM_PAYMENTS_SUM_OTHER),
                          sum(LIBKVIT_PARAM_TAXES_SUM_VAT20), sum(LIBKVIT_PARAM_TAXES_SUM_VAT10),
                          sum(LIBKVIT_PARAM_TAXES_SUM_VAT120), sum(LIBKVIT_PARAM_TAXES_SUM_VAT110),
@@ -294,9 +297,9 @@ void MainWindow::on_btnReadData_clicked() {
       read_records(
           LIBKVIT_RT_FN_UNSENT_DOCS_COUNTERS,
           [this] {
-            ui->txtReadDataCountersUnsent->setPlainText(QStringLiteral("Всего операций: %1\n")
-                                                            .arg(static_cast<unsigned>(
-                                                                kvit.getParamInt(LIBKVIT_PARAM_RECEIPTS_COUNT))));
+            ui->txtReadDataCountersUnsent->setPlainText(
+                QStringLiteral("Всего операций: %1\n")
+                    .arg(static_cast<unsigned>(kvit.getParamInt(LIBKVIT_PARAM_RECEIPTS_COUNT))));
           },
           [this] {
             ui->txtReadDataCountersUnsent->append(
@@ -315,10 +318,10 @@ void MainWindow::on_btnReadData_clicked() {
             const int row = table->rowCount();
             table->insertRow(row);
             table->setItem(row, 0,
-                           new QTableWidgetItem(QString::number(
-                               static_cast<unsigned>(kvit.getParamInt(LIBKVIT_PARAM_SETTING_ID)))));
-            table->setItem(row, 1,
-                           new QTableWidgetItem(QString::fromStdWString(kvit.getParamString(LIBKVIT_PARAM_SETTING_NAME))));
+                           new QTableWidgetItem(
+                               QString::number(static_cast<unsigned>(kvit.getParamInt(LIBKVIT_PARAM_SETTING_ID)))));
+            table->setItem(
+                row, 1, new QTableWidgetItem(QString::fromStdWString(kvit.getParamString(LIBKVIT_PARAM_SETTING_NAME))));
             QString word;
             QString value;
             switch (kvit.getParamInt(LIBKVIT_PARAM_SETTING_TYPE)) {
@@ -366,11 +369,12 @@ void MainWindow::on_btnSaveDataFD_clicked() {
     show_error_text(QStringLiteral("Нет данных для сохранения"));
     return;
   }
-  const QString path = ask_save_path(this, QStringLiteral("Txt files (*.txt)"),
-                                     QStringLiteral("FD_№%1_%2.txt")
-                                         .arg(ui->sbReadDataDocNumber->text(),
-                                              QDateTime::currentDateTime().toString(QStringLiteral("dd-MM-yyyy_HH-mm"))),
-                                     QStringLiteral("txt"));
+  const QString path =
+      ask_save_path(this, QStringLiteral("Txt files (*.txt)"),
+                    QStringLiteral("FD_№%1_%2.txt")
+                        .arg(ui->sbReadDataDocNumber->text(),
+                             QDateTime::currentDateTime().toString(QStringLiteral("dd-MM-yyyy_HH-mm"))),
+                    QStringLiteral("txt"));
   if (path.isEmpty()) return;
   QByteArray text = (ui->lblReadDataDocType->text() + QStringLiteral("\n\n")).toUtf8();
   for (int i = 0; i < tree->topLevelItemCount(); ++i) save_item_qtreewidget_doc(tree->topLevelItem(i), text, 0);
@@ -428,11 +432,12 @@ void MainWindow::on_btnSaveDocArchive_clicked() {
     show_error_text(QStringLiteral("Нет данных для сохранения"));
     return;
   }
-  const QString path = ask_save_path(this, QStringLiteral("Txt files (*.txt)"),
-                                     QStringLiteral("FD_Archive_№%1_%2.txt")
-                                         .arg(ui->sbReadDataDocNumber->text(),
-                                              QDateTime::currentDateTime().toString(QStringLiteral("dd-MM-yyyy_HH-mm"))),
-                                     QStringLiteral("txt"));
+  const QString path =
+      ask_save_path(this, QStringLiteral("Txt files (*.txt)"),
+                    QStringLiteral("FD_Archive_№%1_%2.txt")
+                        .arg(ui->sbReadDataDocNumber->text(),
+                             QDateTime::currentDateTime().toString(QStringLiteral("dd-MM-yyyy_HH-mm"))),
+                    QStringLiteral("txt"));
   if (path.isEmpty()) return;
   QByteArray text;
   for (int i = 0; i < tree->topLevelItemCount(); ++i) {

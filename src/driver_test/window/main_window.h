@@ -6,8 +6,8 @@
 
 #include <QMainWindow>
 #include <QProgressBar>
-#include <QTreeWidgetItem>
 #include <QString>
+#include <QTreeWidgetItem>
 #include <cstdint>
 #include <functional>
 #include <memory>
