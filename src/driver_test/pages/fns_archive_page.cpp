@@ -76,8 +76,7 @@ bool MainWindow::append_registration_tag(std::uint16_t tag, std::vector<std::uin
   const int result = async_func(command_type::FN_QUERY_DATA);
   // A tag the registration does not hold is left out; any other failure (a lost link among
   // them) would leave a record that looks whole without it.
-  if (result == LIBKVIT_ERROR_FN_NO_MORE_DATA) return true;
-  if (result != 0) return false;
+  if (result != 0) return kvit.errorCode() == LIBKVIT_ERROR_FN_NO_MORE_DATA;
   kvit_params params(kvit);
   return ar::append_tlv(list, tag, ar::value_from_param(tag, LIBKVIT_PARAM_TAG_VALUE, params, true));
 }

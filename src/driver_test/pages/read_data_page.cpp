@@ -187,8 +187,9 @@ int MainWindow::read_records(int records_type, const std::function<void()>& head
   // The end of the records is the driver's "no more data"; any other answer is a failure the
   // user must see, after the reading is closed.
   QString failure;
-  if (result != LIBKVIT_ERROR_NO_MORE_DATA && result != LIBKVIT_ERROR_FN_NO_MORE_DATA)
-    failure = QStringLiteral("[%1] %2").arg(kvit.errorCode()).arg(QString::fromStdWString(kvit.errorDescription()));
+  const int code = kvit.errorCode();
+  if (code != LIBKVIT_ERROR_NO_MORE_DATA && code != LIBKVIT_ERROR_FN_NO_MORE_DATA)
+    failure = QStringLiteral("[%1] %2").arg(code).arg(QString::fromStdWString(kvit.errorDescription()));
   hide_busy();
   kvit.setParam(LIBKVIT_PARAM_RECORDS_ID, id);
   const int ended = async_func(command_type::END_READ_RECORDS);
