@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -150,46 +151,195 @@ class archive_pages_test : public ts::test::window_test {
   QTemporaryDir dir_;
 };
 
-TEST_F(archive_pages_test, probe) {
+// The first item whose column 0 (or, for the archive trees, column 1) reads `name`, at any depth.
+QTreeWidgetItem* find_item(QTreeWidget* tree, const QString& name, int column = 0) {
+  const QList<QTreeWidgetItem*> found = tree->findItems(name, Qt::MatchExactly | Qt::MatchRecursive, column);
+  return found.isEmpty() ? nullptr : found.first();
+}
+
+QString text_file(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+TEST_F(archive_pages_test, each_data_type_reads_into_its_sub_page_with_the_value_texts_of_its_view) {
   open_on_fixed_archive();
   click("btnReadDataPage");
-  for (int index : {0, 1, 2, 3, 4, 5, 6}) {
-    choose("cbTypeReadData", index);
-    click("btnReadData");
-    std::cerr << "== " << index << " status " << status_text().toStdString() << "\n";
-  }
-  auto dump_tree = [](QTreeWidget* t) {
-    std::function<void(QTreeWidgetItem*, int)> rec = [&](QTreeWidgetItem* i, int l) {
-      std::cerr << std::string(l * 2, ' ');
-      for (int c = 0; c < t->columnCount(); ++c) std::cerr << i->text(c).toStdString() << " | ";
-      std::cerr << " {" << i->data(0, Qt::UserRole).toString().toStdString() << "}\n";
-      for (int k = 0; k < i->childCount(); ++k) rec(i->child(k), l + 1);
-    };
-    for (int k = 0; k < t->topLevelItemCount(); ++k) rec(t->topLevelItem(k), 0);
-  };
-  dump_tree(widget<QTreeWidget>("twReadDataDocTags"));
-  dump_tree(widget<QTreeWidget>("twFnDocArchive"));
-  auto dump_table = [](QTableWidget* t) {
-    for (int r = 0; r < t->rowCount() && r < 20; ++r) {
-      for (int c = 0; c < t->columnCount(); ++c) std::cerr << (t->item(r, c) ? t->item(r, c)->text().toStdString() : "") << " | ";
-      std::cerr << "\n";
-    }
-  };
-  dump_table(widget<QTableWidget>("twReadDataRegistration"));
-  dump_table(widget<QTableWidget>("twReadDataSettings"));
-  std::cerr << widget<QTextEdit>("txtReadDataCounters")->toPlainText().toStdString() << "\n--\n";
-  std::cerr << widget<QTextEdit>("txtReadDataCountersUnsent")->toPlainText().toStdString() << "\n";
-  std::cerr << widget<QLabel>("lblReadDataDocType")->text().toStdString() << widget<QLabel>("lblReadDataSize")->text().toStdString() << "\n";
+  auto* number = widget<QSpinBox>("sbReadDataDocNumber");
 
-  click("btnFnFnsPage");
-  click("btnFnFnsDownload");
-  std::cerr << "fns status " << status_text().toStdString() << "\n";
+  // 1: the receipt's tags as a tree, a position's tags as its children.
+  number->setValue(3);
+  choose("cbTypeReadData", 0);
+  click("btnReadData");
+  EXPECT_EQ(status_text(), QStringLiteral("Выполнено успешно"));
+  EXPECT_EQ(widget<QLabel>("lblReadDataDocType")->text(), QStringLiteral("Кассовый чек"));
+  EXPECT_EQ(widget<QLabel>("lblReadDataSize")->text(), QStringLiteral("Размер - 3 б."));
+  auto* tags = widget<QTreeWidget>("twReadDataDocTags");
+  ASSERT_EQ(tags->topLevelItemCount(), 3);
+  const struct {
+    const char* name;
+    const char* value;
+  } tree_values[] = {
+      {"Признак расчета", "1"},
+      {"Сумма расчета, указанного в чеке (БСО)", "123.45"},
+      {"Наименование предмета расчета", "Молоко"},
+      {"Количество предмета расчета", "1.000"},
+      {"Код товара", "00 05 04 60 71 22 "},
+  };
+  for (const auto& v : tree_values) {
+    QTreeWidgetItem* item = find_item(tags, QString::fromUtf8(v.name));
+    ASSERT_NE(item, nullptr) << v.name;
+    EXPECT_TRUE(item->data(0, Qt::UserRole).toString().endsWith(QStringLiteral("Значение: [%1]").arg(QString::fromUtf8(v.value))))
+        << v.name << ": " << item->data(0, Qt::UserRole).toString().toStdString();
+  }
+  QTreeWidgetItem* position = find_item(tags, QStringLiteral("Предмет расчета"));
+  ASSERT_NE(position, nullptr);
+  EXPECT_EQ(position->childCount(), 5);
+  tags->expandAll();
+  tags->scrollToItem(position);
+  QTest::mouseClick(tags->viewport(), Qt::LeftButton, {}, tags->visualItemRect(position).center());
+  EXPECT_EQ(widget<QTextEdit>("txtReadDataDocTagsValue")->toPlainText(),
+            QStringLiteral("Предмет расчета\n\nНомер: 1059\nТип: STLV (составной реквизит)\n"));
+  screenshot("driver_test_read_data_document.png");
+
+  // The tree saved as text: the type, then one line per tag, the position's tags indented.
   modal_script script;
-  script.then(answer_file(scratch("a.fnc")));
-  click("btnFnFnsSaveFile");
-  const auto b = file_bytes(scratch("a.fnc"));
-  for (std::size_t i = 0; i < b.size(); ++i) std::cerr << QString::asprintf("%02x%s", b[i], (i % 16 == 15) ? "\n" : " ").toStdString();
-  std::cerr << "\n";
+  file_dialog_seen seen;
+  script.then(answer_file(scratch("document.txt"), &seen));
+  click("btnSaveDataFD");
+  EXPECT_EQ(seen.title, QStringLiteral("Сохранить в файл"));
+  EXPECT_TRUE(seen.proposed.startsWith(QStringLiteral("FD_№3_"))) << seen.proposed.toStdString();
+  EXPECT_EQ(text_file(scratch("document.txt")),
+            QStringLiteral("Кассовый чек\n\n"
+                           "Признак расчета: [1]\n"
+                           "Сумма расчета, указанного в чеке (БСО): [123.45]\n"
+                           "Предмет расчета\n"
+                           "   Наименование предмета расчета: [Молоко]\n"
+                           "   Цена за единицу предмета расчета с учетом скидок и наценок: [123.45]\n"
+                           "   Количество предмета расчета: [1.000]\n"
+                           "   Стоимость предмета расчета с учетом скидок и наценок: [123.45]\n"
+                           "   Код товара: [00 05 04 60 71 22 ]\n"));
+
+  // 5: the registration report's tags as a table, bytes without zero fill, flags as words.
+  choose("cbTypeReadData", 1);
+  click("btnReadData");
+  auto* registration = widget<QTableWidget>("twReadDataRegistration");
+  ASSERT_EQ(registration->rowCount(), 14);
+  std::map<QString, QString> by_tag;
+  for (int r = 0; r < registration->rowCount(); ++r) by_tag[registration->item(r, 0)->text()] = registration->item(r, 2)->text();
+  const std::pair<const char*, const char*> table_values[] = {
+      {"1209", "3 "}, {"1048", "ООО Ромашка"}, {"1002", "Нет"}, {"1290", "260"},
+      {"1012", "15.12.2025 09:00:00"}, {"1077", "31 0 0 0 0 1 "}};
+  for (const auto& [tag, value] : table_values) EXPECT_EQ(by_tag[QString::fromLatin1(tag)], QString::fromUtf8(value)) << tag;
+  EXPECT_TRUE(registration->verticalHeader()->isHidden());
+  EXPECT_EQ(registration->columnWidth(1), 500);
+
+  // 7, 8, 9: the counters as text.
+  const struct {
+    int index;
+    const char* field;
+    const char* begins;
+  } counters[] = {
+      {2, "txtReadDataCounters", "Смена №1\nВсего операций: 0\nВсего коррекций: 0\n\nПриходов:\n  Чеков всего: 0\n    из них коррекций: 0\n  Итоговая сумма: 0.00\n"},
+      {3, "txtReadDataCounters", "Смена №1\nВсего операций: 0\nВсего коррекций: 0\n\nПриходов:\n  Чеков всего: 0\n    из них коррекций: 0\n\nВозвратов прихода:"},
+      {4, "txtReadDataCountersUnsent", "Всего операций: 0\n\nПриходов:\n  Чеков всего: 0\n  Итоговая сумма: 0.00\n"},
+  };
+  for (const auto& c : counters) {
+    choose("cbTypeReadData", c.index);
+    click("btnReadData");
+    EXPECT_TRUE(widget<QTextEdit>(c.field)->toPlainText().startsWith(QString::fromUtf8(c.begins)))
+        << c.index << ": " << widget<QTextEdit>(c.field)->toPlainText().toStdString();
+  }
+
+  // 10: the settings with their kinds.
+  choose("cbTypeReadData", 5);
+  click("btnReadData");
+  auto* settings = widget<QTableWidget>("twReadDataSettings");
+  ASSERT_GT(settings->rowCount(), 10);
+  std::map<QString, QStringList> setting;
+  for (int r = 0; r < settings->rowCount(); ++r)
+    setting[settings->item(r, 0)->text()] =
+        QStringList{settings->item(r, 1)->text(), settings->item(r, 2)->text(), settings->item(r, 3)->text()};
+  EXPECT_EQ(setting[QStringLiteral("13")], (QStringList{QStringLiteral("Шрифт ЧЛ"), QStringLiteral("Число"), QStringLiteral("2")}));
+  EXPECT_EQ(setting[QStringLiteral("2")][1], QStringLiteral("Флаг"));
+  EXPECT_EQ(setting[QStringLiteral("11")][1], QStringLiteral("Строка"));
+
+  // 30: the receipt from the archive with its confirmation; the fiscal sign past 2^31 read
+  // little-endian from the driver's bytes.
+  choose("cbTypeReadData", 6);
+  click("btnReadData");
+  auto* archive = widget<QTreeWidget>("twFnDocArchive");
+  ASSERT_EQ(archive->topLevelItemCount(), 2);
+  EXPECT_EQ(archive->topLevelItem(0)->text(1), QStringLiteral("Кассовый чек"));
+  EXPECT_EQ(archive->topLevelItem(1)->text(1), QStringLiteral("Подтверждение оператора"));
+  const auto rows = [](QTreeWidgetItem* section) {
+    QStringList out;
+    for (int i = 0; i < section->childCount(); ++i)
+      out << section->child(i)->text(0) + QLatin1Char('=') + section->child(i)->text(2);
+    return out;
+  };
+  EXPECT_EQ(rows(archive->topLevelItem(0)),
+            (QStringList{"1054=1", "1020=123.45", "1012=15.12.2025 09:10:59", "1040=3", "1077=2596069104"}));
+  EXPECT_EQ(rows(archive->topLevelItem(1)),
+            (QStringList{"1017=15948270662", "1012=15.12.2025 09:10:59",
+                         "1078=f0 df be 9d f4 e3 c2 a1 f8 e7 c6 a5 fc eb ca a9 00 ef "}));
+  screenshot("driver_test_read_data_archive.png");
+
+  // Saved as text, confirmed only once the file is written.
+  QString title;
+  QString box;
+  script.then(answer_file(scratch("archive.txt"), &seen));
+  script.then(answer_box(&title, &box));
+  click("btnSaveDocArchive");
+  EXPECT_TRUE(seen.proposed.startsWith(QStringLiteral("FD_Archive_№3_"))) << seen.proposed.toStdString();
+  EXPECT_EQ(title, QStringLiteral("Уведомление"));
+  EXPECT_EQ(box, QStringLiteral("Файл документа из архива ФН был успешно сохранен!"));
+  EXPECT_EQ(text_file(scratch("archive.txt")),
+            QStringLiteral("Кассовый чек\n"
+                           "   1054 - Признак расчета: 1\n"
+                           "   1020 - Сумма расчета, указанного в чеке (БСО): 123.45\n"
+                           "   1012 - Дата, время: 15.12.2025 09:10:59\n"
+                           "   1040 - Номер ФД: 3\n"
+                           "   1077 - ФПД: 2596069104\n"
+                           "\n"
+                           "Подтверждение оператора\n"
+                           "   1017 - ИНН ОФД: 15948270662\n"
+                           "   1012 - Дата, время: 15.12.2025 09:10:59\n"
+                           "   1078 - ФПО: f0 df be 9d f4 e3 c2 a1 f8 e7 c6 a5 fc eb ca a9 00 ef \n"
+                           "\n"));
+
+  // A file that cannot be written: red, with its path, and no confirmation.
+  const QString unwritable = scratch("missing/archive.txt");
+  box.clear();
+  script.then(answer_file(unwritable));
+  click("btnSaveDocArchive");
+  // The dialog takes a path below a missing folder as one below the folder it shows.
+  EXPECT_TRUE(status_text().startsWith(QStringLiteral("Не удалось сохранить файл /")) &&
+              status_text().endsWith(QStringLiteral("/missing/archive.txt")))
+      << status_text().toStdString();
+  EXPECT_EQ(status_style(), QStringLiteral("color: red"));
+  EXPECT_TRUE(box.isEmpty());
+}
+
+TEST_F(archive_pages_test, a_listing_that_fails_midway_is_shown_after_the_reading_is_closed) {
+  open_on_fixed_archive();
+  click("btnReadDataPage");
+  widget<QSpinBox>("sbReadDataDocNumber")->setValue(3);
+  // The register refuses the second TLV of the document.
+  emu::fault_rule rule;
+  rule.kind = emu::fault::command_refuse;
+  rule.command = {0xA4, 0x46};
+  rule.param = 0x02;
+  rule.count = 1;
+  click("btnReadData");
+  ASSERT_EQ(widget<QTreeWidget>("twReadDataDocTags")->topLevelItemCount(), 3);
+  register_->faults().add(rule);
+  click("btnReadData");
+  EXPECT_EQ(status_style(), QStringLiteral("color: red"));
+  EXPECT_TRUE(status_text().startsWith(QLatin1Char('['))) << status_text().toStdString();
+  EXPECT_NE(status_text(), QStringLiteral("Выполнено успешно"));
+  EXPECT_FALSE(status_text().startsWith(QStringLiteral("[30]"))) << "the end of the records is no failure";
+  EXPECT_EQ(widget<QTreeWidget>("twReadDataDocTags")->topLevelItemCount(), 0);
 }
 
 }  // namespace
