@@ -189,7 +189,9 @@ TEST_F(archive_pages_test, each_data_type_reads_into_its_sub_page_with_the_value
   for (const auto& v : tree_values) {
     QTreeWidgetItem* item = find_item(tags, QString::fromUtf8(v.name));
     ASSERT_NE(item, nullptr) << v.name;
-    EXPECT_TRUE(item->data(0, Qt::UserRole).toString().endsWith(QStringLiteral("Значение: [%1]").arg(QString::fromUtf8(v.value))))
+    EXPECT_TRUE(item->data(0, Qt::UserRole)
+                    .toString()
+                    .endsWith(QStringLiteral("Значение: [%1]").arg(QString::fromUtf8(v.value))))
         << v.name << ": " << item->data(0, Qt::UserRole).toString().toStdString();
   }
   QTreeWidgetItem* position = find_item(tags, QStringLiteral("Предмет расчета"));
@@ -226,11 +228,13 @@ TEST_F(archive_pages_test, each_data_type_reads_into_its_sub_page_with_the_value
   auto* registration = widget<QTableWidget>("twReadDataRegistration");
   ASSERT_EQ(registration->rowCount(), 14);
   std::map<QString, QString> by_tag;
-  for (int r = 0; r < registration->rowCount(); ++r) by_tag[registration->item(r, 0)->text()] = registration->item(r, 2)->text();
+  for (int r = 0; r < registration->rowCount(); ++r)
+    by_tag[registration->item(r, 0)->text()] = registration->item(r, 2)->text();
   const std::pair<const char*, const char*> table_values[] = {
-      {"1209", "3 "}, {"1048", "ООО Ромашка"}, {"1002", "Нет"}, {"1290", "260"},
-      {"1012", "15.12.2025 09:00:00"}, {"1077", "31 0 0 0 0 1 "}};
-  for (const auto& [tag, value] : table_values) EXPECT_EQ(by_tag[QString::fromLatin1(tag)], QString::fromUtf8(value)) << tag;
+      {"1209", "3 "},  {"1048", "ООО Ромашка"},         {"1002", "Нет"},
+      {"1290", "260"}, {"1012", "15.12.2025 09:00:00"}, {"1077", "31 0 0 0 0 1 "}};
+  for (const auto& [tag, value] : table_values)
+    EXPECT_EQ(by_tag[QString::fromLatin1(tag)], QString::fromUtf8(value)) << tag;
   EXPECT_TRUE(registration->verticalHeader()->isHidden());
   EXPECT_EQ(registration->columnWidth(1), 500);
 
@@ -240,8 +244,12 @@ TEST_F(archive_pages_test, each_data_type_reads_into_its_sub_page_with_the_value
     const char* field;
     const char* begins;
   } counters[] = {
-      {2, "txtReadDataCounters", "Смена №1\nВсего операций: 0\nВсего коррекций: 0\n\nПриходов:\n  Чеков всего: 0\n    из них коррекций: 0\n  Итоговая сумма: 0.00\n"},
-      {3, "txtReadDataCounters", "Смена №1\nВсего операций: 0\nВсего коррекций: 0\n\nПриходов:\n  Чеков всего: 0\n    из них коррекций: 0\n\nВозвратов прихода:"},
+      {2, "txtReadDataCounters",
+       "Смена №1\nВсего операций: 0\nВсего коррекций: 0\n\nПриходов:\n  Чеков всего: 0\n    из них коррекций: 0\n  "
+       "Итоговая сумма: 0.00\n"},
+      {3, "txtReadDataCounters",
+       "Смена №1\nВсего операций: 0\nВсего коррекций: 0\n\nПриходов:\n  Чеков всего: 0\n    из них коррекций: "
+       "0\n\nВозвратов прихода:"},
       {4, "txtReadDataCountersUnsent", "Всего операций: 0\n\nПриходов:\n  Чеков всего: 0\n  Итоговая сумма: 0.00\n"},
   };
   for (const auto& c : counters) {
@@ -260,7 +268,8 @@ TEST_F(archive_pages_test, each_data_type_reads_into_its_sub_page_with_the_value
   for (int r = 0; r < settings->rowCount(); ++r)
     setting[settings->item(r, 0)->text()] =
         QStringList{settings->item(r, 1)->text(), settings->item(r, 2)->text(), settings->item(r, 3)->text()};
-  EXPECT_EQ(setting[QStringLiteral("13")], (QStringList{QStringLiteral("Шрифт ЧЛ"), QStringLiteral("Число"), QStringLiteral("2")}));
+  EXPECT_EQ(setting[QStringLiteral("13")],
+            (QStringList{QStringLiteral("Шрифт ЧЛ"), QStringLiteral("Число"), QStringLiteral("2")}));
   EXPECT_EQ(setting[QStringLiteral("2")][1], QStringLiteral("Флаг"));
   EXPECT_EQ(setting[QStringLiteral("11")][1], QStringLiteral("Строка"));
 
@@ -340,6 +349,239 @@ TEST_F(archive_pages_test, a_listing_that_fails_midway_is_shown_after_the_readin
   EXPECT_NE(status_text(), QStringLiteral("Выполнено успешно"));
   EXPECT_FALSE(status_text().startsWith(QStringLiteral("[30]"))) << "the end of the records is no failure";
   EXPECT_EQ(widget<QTreeWidget>("twReadDataDocTags")->topLevelItemCount(), 0);
+}
+
+TEST_F(archive_pages_test, the_tax_service_archive_is_saved_byte_for_byte_and_read_back) {
+  open_on_fixed_archive();
+  click("btnFnFnsPage");
+  click("btnFnFnsDownload");
+  auto* list = widget<QTableWidget>("twFnFnsDocList");
+  ASSERT_EQ(list->rowCount(), 4);
+  const QStringList names = {QStringLiteral("Отчет о регистрации"), QStringLiteral("Отчет об открытии смены"),
+                             QStringLiteral("Кассовый чек"), QStringLiteral("Отчет о закрытии смены")};
+  for (int r = 0; r < 4; ++r) {
+    EXPECT_EQ(list->item(r, 0)->text(), QString::number(r + 1));
+    EXPECT_EQ(list->item(r, 1)->text(), names[r]);
+  }
+  EXPECT_EQ(list->item(2, 2)->text(), QStringLiteral("15.12.2025 09:10"));
+  const std::pair<const char*, const char*> header[] = {{"txtFnFnsFnNumber", "9999078900012345"},
+                                                        {"txtFnFnsRnEcr", "0000000001012345    "},
+                                                        {"txtFnFnsFfdVer", "ФФД 1.1"},
+                                                        {"txtFnFnsShiftCount", "1"},
+                                                        {"txtFnFnsFdCount", "4"},
+                                                        {"txtFnFnsFile", ""}};
+  for (const auto& [field, text] : header)
+    EXPECT_EQ(widget<QLineEdit>(field)->text(), QString::fromUtf8(text)) << field;
+  EXPECT_TRUE(widget<QLineEdit>("txtFnFnsSoft")
+                  ->text()
+                  .startsWith(QStringLiteral("Модуль чтения архива документов из ФН, версия ")));
+  // The first row's record as a tree: container, document, tags.
+  auto* tree = widget<QTreeWidget>("twFnFnsDoc");
+  ASSERT_EQ(tree->topLevelItemCount(), 1);
+  EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("65012"));
+  EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(0), QStringLiteral("101"));
+  EXPECT_EQ(tree->topLevelItem(0)->child(0)->child(0)->text(2), QStringLiteral("ФФД 1.1"));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(2, 0)).center());
+  ASSERT_EQ(tree->topLevelItem(0)->childCount(), 2) << "the receipt and its confirmation";
+  EXPECT_EQ(tree->topLevelItem(0)->child(1)->text(0), QStringLiteral("107"));
+  screenshot("driver_test_fns_archive.png");
+
+  ASSERT_EQ(window_->wrapper().version(), "1.2.40") << "the golden file carries the driver's version";
+  modal_script script;
+  file_dialog_seen seen;
+  script.then(answer_file(scratch("fn_archive.fnc"), &seen));
+  click("btnFnFnsSaveFile");
+  EXPECT_EQ(seen.proposed, QStringLiteral("fn_archive.fnc"));
+  EXPECT_EQ(seen.filter, QStringLiteral("FNC files (*.fnc)"));
+  const std::vector<std::uint8_t> saved = file_bytes(scratch("fn_archive.fnc"));
+  EXPECT_EQ(saved, golden_bytes(golden_path("emulator_ffd11.fnc.hex")));
+
+  // Read back: the same rows, the stored CRC in green.
+  script.then(answer_file(scratch("fn_archive.fnc")));
+  click("btnFnFnsOpenFile");
+  ASSERT_EQ(list->rowCount(), 4);
+  for (int r = 0; r < 4; ++r) {
+    EXPECT_EQ(list->item(r, 0)->text(), QString::number(r + 1));
+    EXPECT_EQ(list->item(r, 1)->text(), names[r]);
+  }
+  EXPECT_EQ(list->item(2, 2)->text(), QStringLiteral("15.12.2025 09:10:59"));
+  EXPECT_EQ(widget<QLineEdit>("txtFnFnsFile")->text(), QStringLiteral("Отчет о считывании ФД"));
+  EXPECT_EQ(widget<QLineEdit>("txtFnFnsCrc")->text(), QStringLiteral("06 77 ec 93 "));
+  const auto crc_colour = [this] {
+    return widget<QLineEdit>("txtFnFnsCrc")->palette().color(QPalette::Active, QPalette::Base);
+  };
+  EXPECT_EQ(crc_colour(), QColor(204, 255, 204));
+
+  // One flipped record byte: red, the rows still listed.
+  std::vector<std::uint8_t> flipped = saved;
+  flipped[400] ^= 0x01;
+  QFile out(scratch("flipped.fnc"));
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(reinterpret_cast<const char*>(flipped.data()), static_cast<int>(flipped.size()));
+  out.close();
+  script.then(answer_file(scratch("flipped.fnc")));
+  click("btnFnFnsOpenFile");
+  EXPECT_EQ(crc_colour(), QColor(255, 102, 102));
+  EXPECT_EQ(list->rowCount(), 4);
+
+  // Cut short, or with a record longer than the file: refused in a box, the page emptied.
+  const struct {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+  } refused[] = {
+      {"short.fnc", std::vector<std::uint8_t>(saved.begin(), saved.begin() + 357)},
+      {"cut.fnc", std::vector<std::uint8_t>(saved.begin(), saved.end() - 1)},
+  };
+  for (const auto& c : refused) {
+    QFile f(scratch(c.name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(reinterpret_cast<const char*>(c.bytes.data()), static_cast<int>(c.bytes.size()));
+    f.close();
+    QString title;
+    QString text;
+    script.then(answer_file(scratch(c.name)));
+    script.then(answer_box(&title, &text));
+    click("btnFnFnsOpenFile");
+    EXPECT_EQ(title, QStringLiteral("Ошибка")) << c.name;
+    EXPECT_EQ(text,
+              QStringLiteral("Данные в файле некорректны. Несоответствие указанной длины и фактической длины данных"))
+        << c.name;
+    EXPECT_EQ(list->rowCount(), 0) << c.name;
+    EXPECT_TRUE(widget<QLineEdit>("txtFnFnsFnNumber")->text().isEmpty()) << c.name;
+  }
+}
+
+TEST_F(archive_pages_test, a_register_without_an_archive_container_for_its_ffd_says_so_and_saves_the_header_alone) {
+  emu::fixed_archive_options options;
+  options.ffd = 2;
+  open_on_fixed_archive(options);
+  click("btnFnFnsPage");
+  click("btnFnFnsDownload");
+  EXPECT_EQ(status_text(), QStringLiteral("Версия ФФД не поддерживается для архива ФНС"));
+  EXPECT_EQ(widget<QTableWidget>("twFnFnsDocList")->rowCount(), 4);
+  modal_script script;
+  script.then(answer_file(scratch("old.fnc")));
+  click("btnFnFnsSaveFile");
+  EXPECT_EQ(file_bytes(scratch("old.fnc")).size(), 358u);
+}
+
+TEST_F(archive_pages_test, a_link_lost_in_the_middle_of_the_download_ends_it_without_a_record_that_looks_whole) {
+  open_on_fixed_archive();
+  click("btnFnFnsPage");
+  // The FN's registration tag reads: the third one is never answered and the link drops.
+  emu::fault_rule rule;
+  rule.kind = emu::fault::command_drop_before;
+  rule.command = {0xA4, 0x44};
+  rule.count = 1;
+  register_->change_device("1", [](emu::register_model&) {});
+  click("btnFnFnsDownload");
+  ASSERT_EQ(widget<QTableWidget>("twFnFnsDocList")->rowCount(), 4);
+  register_->faults().add(rule);
+  click("btnFnFnsDownload");
+  EXPECT_EQ(widget<QTableWidget>("twFnFnsDocList")->rowCount(), 0) << "the registration is the first document";
+  EXPECT_TRUE(widget<QLineEdit>("txtFnFnsFdCount")->text().isEmpty());
+  EXPECT_EQ(status_style(), QStringLiteral("color: red"));
+}
+
+TEST_F(archive_pages_test, the_marking_operator_archive_is_read_shown_and_saved_in_both_formats) {
+  open_on_fixed_archive();
+  click("btnFnCrptPage");
+  modal_script script;
+  QString range_title;
+  // Asked backwards, read forwards.
+  script.then([&range_title](QWidget* w) {
+    range_title = w->windowTitle();
+    w->findChild<QSpinBox*>(QStringLiteral("sbFirstDoc"))->setValue(4);
+    w->findChild<QSpinBox*>(QStringLiteral("spLastDoc"))->setValue(1);
+    QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("btnApply")), Qt::LeftButton);
+  });
+  click("btnFnCrptDownload");
+  EXPECT_EQ(range_title, QStringLiteral("Диапазон документов"));
+  auto* start = widget<QSpinBox>("sbFnCrptDocNumStart");
+  EXPECT_EQ(start->minimum(), 1);
+  EXPECT_EQ(start->maximum(), 4);
+  EXPECT_EQ(widget<QSpinBox>("sbFnCrptDocNumEnd")->value(), 4);
+  auto* view = widget<QPlainTextEdit>("txtFnCrptDoc");
+  EXPECT_TRUE(view->toPlainText().startsWith(QStringLiteral("Отчет о регистрации (№1):\n    Номер версии ФФД: 3 \n")));
+  start->setFocus();
+  QTest::keyClick(start, Qt::Key_Up);
+  QTest::keyClick(start, Qt::Key_Up);
+  EXPECT_TRUE(view->toPlainText().startsWith(QStringLiteral("Кассовый чек (№3):\n")))
+      << view->toPlainText().toStdString();
+  choose("cbFnCrptDocType", 1);
+  EXPECT_TRUE(view->toPlainText().startsWith(QStringLiteral("03 00 03 00 "))) << view->toPlainText().toStdString();
+  screenshot("driver_test_crpt_archive.png");
+
+  // Saved whole, marked goods only, and as text.
+  const struct {
+    const char* file;
+    int format;
+    bool marked_only;
+    const char* golden;
+  } saves[] = {
+      {"all.crpt", 0, false, "emulator_ffd11.crpt.hex"},
+      {"marked.crpt", 0, true, "emulator_ffd11_marked.crpt.hex"},
+      {"all.txt", 1, false, nullptr},
+  };
+  for (const auto& c : saves) {
+    file_dialog_seen seen;
+    script.then([&c](QWidget* w) {
+      w->findChild<QComboBox*>(QStringLiteral("cbFormatDoc"))->setCurrentIndex(c.format);
+      if (c.marked_only) QTest::mouseClick(w->findChild<QCheckBox*>(QStringLiteral("cbReceiptMark")), Qt::LeftButton);
+      QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("btnApply")), Qt::LeftButton);
+    });
+    script.then(answer_file(scratch(c.file), &seen));
+    click("btnFnCrptSaveFile");
+    EXPECT_EQ(seen.proposed, c.format == 0 ? QStringLiteral("Arc_9999078900012345_1_4.crpt")
+                                           : QStringLiteral("Arc_9999078900012345_1_4.txt"))
+        << c.file;
+    if (c.golden != nullptr) {
+      EXPECT_EQ(file_bytes(scratch(c.file)), golden_bytes(golden_path(c.golden))) << c.file;
+    } else {
+      QFile golden(golden_path("emulator_ffd11.txt"));
+      ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
+      const QByteArray expected = golden.readAll();
+      EXPECT_EQ(file_bytes(scratch(c.file)), std::vector<std::uint8_t>(expected.begin(), expected.end()));
+    }
+  }
+
+  // A second reading replaces the first: a narrower range leaves nothing of the wider one.
+  script.then([](QWidget* w) {
+    w->findChild<QSpinBox*>(QStringLiteral("sbFirstDoc"))->setValue(2);
+    w->findChild<QSpinBox*>(QStringLiteral("spLastDoc"))->setValue(2);
+    QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("btnApply")), Qt::LeftButton);
+  });
+  click("btnFnCrptDownload");
+  EXPECT_EQ(start->minimum(), 2);
+  EXPECT_EQ(start->maximum(), 2);
+  EXPECT_FALSE(start->property("hex_data_3").isValid());
+  EXPECT_TRUE(start->property("hex_data_2").isValid());
+}
+
+TEST_F(archive_pages_test, the_sales_notices_summary) {
+  // The button is one of FFD 1.2.
+  emu::fixed_archive_options options;
+  options.ffd = emu::ffd_1_2;
+  open_on_fixed_archive(options);
+  ASSERT_TRUE(widget("btnSalesOfLabeledProducts")->isEnabled());
+  register_->change_device("1", [](emu::register_model& m) {
+    m.notices.add(emu::bytes(10, 0x11));
+    m.notices.add(emu::bytes(20, 0x22));
+  });
+  click("btnFnCrptPage");
+  modal_script script;
+  file_dialog_seen seen;
+  QString title;
+  QString text;
+  script.then(answer_file(scratch("notices.fnc"), &seen));
+  script.then(answer_box(&title, &text));
+  click("btnSalesOfLabeledProducts");
+  EXPECT_EQ(seen.proposed, QStringLiteral("notification_archive.fnc"));
+  EXPECT_EQ(title, QStringLiteral("Отчет о реализации маркированного товара"));
+  EXPECT_EQ(text, QStringLiteral("Номер ФН: 9999078900012345 \nНомер версии ФФД: 1.2 \nНомер первого документа: 1 \n"
+                                 "Номер последнего документа: 2 \nКоличество Уведомлений о реализации маркированного "
+                                 "товара: 2 \n"));
+  EXPECT_TRUE(QFile::exists(scratch("notices.fnc")));
 }
 
 }  // namespace
