@@ -18,6 +18,7 @@
 
 #include "archive_pages_rows.h"
 #include "fake_core/fake_core_control.h"
+#include "pages/crpt_dialogs.h"
 #include "window_fixture.h"
 
 namespace {
@@ -264,6 +265,71 @@ TEST_F(archive_pages_form, the_marking_operator_archive_page) {
   // The view switches with nothing stored: the text stays empty either way.
   view->setCurrentIndex(1);
   EXPECT_TRUE(widget<QPlainTextEdit>("txtFnCrptDoc")->toPlainText().isEmpty());
+}
+
+TEST_F(archive_pages_form, the_two_range_dialogs_of_the_marking_operator_archive) {
+  using ts::driver_test::ui::ReadingDocumentsCrptDialog;
+  using ts::driver_test::ui::SaveDocumentsCrptDialog;
+  int first = 0;
+  int last = 0;
+  ReadingDocumentsCrptDialog reading(window_.get(), 7, &first, &last);
+  EXPECT_EQ(reading.windowTitle(), QStringLiteral("Диапазон документов"));
+  EXPECT_EQ(reading.size(), QSize(430, 141));
+  EXPECT_EQ(reading.minimumSize(), reading.maximumSize());
+  EXPECT_EQ(reading.font().family(), QStringLiteral("JetBrains Mono"));
+  EXPECT_FALSE(reading.windowFlags() & Qt::WindowContextHelpButtonHint);
+  const std::pair<const char*, const char*> reading_texts[] = {{"label", "Прочитать документы"},
+                                                               {"lbDocFN", "Документов в ФН:"},
+                                                               {"lbCountDocFN", "7"},
+                                                               {"label_4", "с:"},
+                                                               {"label_5", "по:"}};
+  for (const auto& [name, text] : reading_texts)
+    EXPECT_EQ(reading.findChild<QLabel*>(QString::fromLatin1(name))->text(), QString::fromUtf8(text)) << name;
+  auto* from = reading.findChild<QSpinBox*>(QStringLiteral("sbFirstDoc"));
+  auto* to = reading.findChild<QSpinBox*>(QStringLiteral("spLastDoc"));
+  EXPECT_EQ(from->minimum(), 1);
+  EXPECT_EQ(from->value(), 1);
+  EXPECT_EQ(to->maximum(), 7);
+  EXPECT_EQ(to->value(), 7);
+  from->setValue(5);
+  to->setValue(3);
+  reading.findChild<QAbstractButton*>(QStringLiteral("btnApply"))->click();
+  EXPECT_EQ(first, 3);
+  EXPECT_EQ(last, 5);
+
+  // An FN without documents offers only 0, so nothing is read.
+  first = last = 0;
+  ReadingDocumentsCrptDialog empty(window_.get(), 0, &first, &last);
+  empty.findChild<QAbstractButton*>(QStringLiteral("btnApply"))->click();
+  EXPECT_EQ(first, 0);
+
+  first = 2;
+  last = 6;
+  std::uint8_t format = 0;
+  bool marked_only = false;
+  SaveDocumentsCrptDialog saving(window_.get(), &first, &last, &format, &marked_only);
+  EXPECT_EQ(saving.windowTitle(), QStringLiteral("Сохранение документов"));
+  EXPECT_EQ(saving.minimumSize(), QSize(400, 190));
+  EXPECT_EQ(saving.maximumSize(), QSize(400, 203));
+  auto* format_box = saving.findChild<QComboBox*>(QStringLiteral("cbFormatDoc"));
+  ASSERT_EQ(format_box->count(), 2);
+  EXPECT_EQ(format_box->itemText(1), QStringLiteral("Текст"));
+  EXPECT_EQ(saving.findChild<QAbstractButton*>(QStringLiteral("cbReceiptMark"))->text(),
+            QStringLiteral("Только чеки с маркированным товаром"));
+  auto* save_from = saving.findChild<QSpinBox*>(QStringLiteral("sbFirstDoc"));
+  auto* save_to = saving.findChild<QSpinBox*>(QStringLiteral("spLastDoc"));
+  EXPECT_EQ(save_from->minimum(), 2);
+  EXPECT_EQ(save_to->maximum(), 6);
+  save_from->setValue(3);
+  save_to->setValue(2);
+  format_box->setCurrentIndex(1);
+  saving.findChild<QAbstractButton*>(QStringLiteral("cbReceiptMark"))->click();
+  saving.findChild<QAbstractButton*>(QStringLiteral("btnApply"))->click();
+  EXPECT_EQ(saving.result(), QDialog::Accepted);
+  EXPECT_EQ(first, 2);
+  EXPECT_EQ(last, 3);
+  EXPECT_EQ(format, 1);
+  EXPECT_TRUE(marked_only);
 }
 
 }  // namespace

@@ -451,6 +451,33 @@ TEST_F(archive_pages_test, the_tax_service_archive_is_saved_byte_for_byte_and_re
   }
 }
 
+TEST_F(archive_pages_test, the_container_follows_the_ffd_and_the_autonomous_mode_of_the_registration) {
+  const struct {
+    std::uint8_t ffd;
+    bool autonomous;
+    const char* container;
+    const char* version;
+  } cases[] = {{emu::ffd_1_1, true, "65011", "ФФД 1.1"},
+               {emu::ffd_1_2, false, "65022", "ФФД 1.2"},
+               {emu::ffd_1_2, true, "65021", "ФФД 1.2"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.container);
+    emu::fixed_archive_options options;
+    options.ffd = c.ffd;
+    options.autonomous = c.autonomous;
+    open_on_fixed_archive(options);
+    click("btnFnFnsPage");
+    click("btnFnFnsDownload");
+    auto* tree = widget<QTreeWidget>("twFnFnsDoc");
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), QString::fromLatin1(c.container));
+    EXPECT_EQ(widget<QLineEdit>("txtFnFnsFfdVer")->text(), QString::fromUtf8(c.version));
+    EXPECT_EQ(widget<QLineEdit>("txtFnFnsFfdVer")->property("ffd_version").toInt(), c.ffd);
+    window_.reset();
+    register_->stop();
+  }
+}
+
 TEST_F(archive_pages_test, a_register_without_an_archive_container_for_its_ffd_says_so_and_saves_the_header_alone) {
   emu::fixed_archive_options options;
   options.ffd = 2;
@@ -473,7 +500,6 @@ TEST_F(archive_pages_test, a_link_lost_in_the_middle_of_the_download_ends_it_wit
   rule.kind = emu::fault::command_drop_before;
   rule.command = {0xA4, 0x44};
   rule.count = 1;
-  register_->change_device("1", [](emu::register_model&) {});
   click("btnFnFnsDownload");
   ASSERT_EQ(widget<QTableWidget>("twFnFnsDocList")->rowCount(), 4);
   register_->faults().add(rule);
