@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QStatusBar>
 
+#include "archive/fns_archive.h"
 #include "archive/tlv_tree.h"
 #include "archive/value_text.h"
 #include "dictionary/ffd_tags.h"
@@ -118,27 +119,18 @@ void create_qtreewidget_items_archive(const ar::bytes& value, std::uint16_t tag,
   row->setText(2, ar::value_text(tag, value, ar::value_view::archive));
 }
 
-// Tags of an archive document by its FN document type, before the three common ones.
+// Tags of an archive document by its FN document type, before the three common ones: the
+// registrations' and the FN closing's own, the others as the tax-service archive takes them.
 std::vector<std::uint16_t> archive_view_tags(int type) {
   switch (type) {
     case 1:
       return {1018, 1037, 1062, 1001, 1002, 1056, 1290, 1017};
     case 11:
       return {1018, 1037, 1062, 1001, 1002, 1056, 1290, 1017, 1205};
-    case 2:
-    case 5:
-      return {1038};
-    case 3:
-    case 4:
-    case 31:
-    case 41:
-      return {1054, 1020};
     case 6:
       return {1018, 1037};
-    case 21:
-      return {1097, 1098};
     default:
-      return {};
+      return ar::own_tags(type);
   }
 }
 
