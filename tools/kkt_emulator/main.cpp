@@ -1,11 +1,12 @@
 // The register emulator as a program:
 //   kkt_emulator [--tcp PORT | --pty] [--tcp-chunks] [--uid UID]... [--log FILE]
 //                [--fault NAME[=PARAM][*COUNT][@KIND]]... [--async-delay-ms N]
-//                [--password DIGITS] [--old-firmware] [--tape FILE]
+//                [--password DIGITS] [--old-firmware] [--tape FILE] [--fixed-archive 11|12]
 // --password sets the register password its login takes (30 by default); --old-firmware makes
 // it report firmware 1.2.39, the last version of the old position layout, instead of 1.2.40.
 // --tape appends every printed line to FILE in UTF-8. A fault's :HEX names the leading bytes
-// of the register commands a command fault hits (command_drop_before:4A00 ...).
+// of the register commands a command fault hits (command_drop_before:4A00 ...). --fixed-archive
+// gives every device's FN the fixed archive of model/fn_fixture.h, registered for FFD 1.1 or 1.2.
 // It prints "listening 127.0.0.1:PORT" or "pty PATH" on one line, serves until it receives
 // SIGTERM or SIGINT, and then prints "stopped".
 #include <pthread.h>
@@ -15,10 +16,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "kkt_emulator/emulator.h"
+#include "kkt_emulator/model/fn_fixture.h"
 
 namespace {
 
@@ -28,7 +31,7 @@ int usage(const std::string& problem) {
   std::cerr << "kkt_emulator: " << problem << "\n"
             << "usage: kkt_emulator [--tcp PORT | --pty] [--tcp-chunks] [--uid UID]... [--log FILE]\n"
             << "                    [--fault NAME[=PARAM][*COUNT][@KIND]]... [--async-delay-ms N]\n"
-            << "                    [--password DIGITS] [--old-firmware] [--tape FILE]\n"
+            << "                    [--password DIGITS] [--old-firmware] [--tape FILE] [--fixed-archive 11|12]\n"
             << "       a fault's :HEX suffix names the register command it hits\n";
   return 2;
 }
@@ -89,6 +92,7 @@ int main(int argc, char** argv) {
   std::vector<fault_rule> rules;
   ts::kkt_emulator::register_identity identity;
   bool uids_given = false;
+  std::optional<ts::kkt_emulator::fixed_archive_options> archive;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&](std::string& out) {
@@ -129,6 +133,10 @@ int main(int argc, char** argv) {
       identity.password = static_cast<std::uint32_t>(std::stoul(text, nullptr, 10));
     } else if (arg == "--tape") {
       if (!value(options.tape_path) || options.tape_path.empty()) return usage("--tape needs a file");
+    } else if (arg == "--fixed-archive") {
+      if (!value(text) || (text != "11" && text != "12")) return usage("--fixed-archive needs 11 or 12");
+      archive.emplace();
+      archive->ffd = text == "11" ? ts::kkt_emulator::ffd_1_1 : ts::kkt_emulator::ffd_1_2;
     } else if (arg == "--old-firmware") {
       identity.firmware_build = ts::kkt_emulator::register_identity::with_old_firmware_layout().firmware_build;
     } else {
@@ -147,6 +155,9 @@ int main(int argc, char** argv) {
   ts::kkt_emulator::emulator emulator(options);
   ts::kkt_emulator::add_open_commands(emulator.commands(), identity);
   for (const auto& rule : rules) emulator.faults().add(rule);
+  if (archive)
+    for (const std::string& uid : options.uids)
+      emulator.change_device(uid, [&archive](ts::kkt_emulator::register_model& m) { load_fixed_archive(m, *archive); });
   std::string error;
   if (!emulator.start(&error)) {
     std::cerr << "kkt_emulator: " << error << "\n";
