@@ -1,10 +1,10 @@
 #include "command/command_actor.h"
 
 #include <chrono>
-#include <iostream>
 
 #include "command/command_deadline.h"
 #include "common/command_type_name.h"
+#include "common/stdout_line.h"
 #include "common/timeouts.h"
 #include "common/type_ids.h"
 #include "logger/logger_base.h"
@@ -68,7 +68,7 @@ caf::behavior command_actor::make_behavior() {
 }
 
 void command_actor::on_exit() {
-  std::cout << engine_.log_prefix().toStdString() << "on_exit() " << std::endl;
+  stdout_line(engine_.log_prefix().toStdString() + "on_exit() ");
   buffer_task_actor_ = nullptr;
   device_manager_actor_ = nullptr;
   ofd_actor_ = nullptr;

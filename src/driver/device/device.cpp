@@ -8,6 +8,7 @@
 #include <caf/scoped_actor.hpp>
 #include <cstdint>
 
+#include "common/blocking_exchange.h"
 #include "common/caf_system.h"
 #include "common/command_type_name.h"
 #include "common/file_types.h"
@@ -213,17 +214,16 @@ device::outcome device::exchange(const device_request_kind& k, command_type type
                                  timeouts_base::duration timeout, bool store, const QString& extra_text) {
   outcome out;
   QString failure;
-  {
-    caf::scoped_actor self{system_.system()};
-    self->request(manager_, timeout, req_from_device_atom_v, uid_, type, payload)
-        .receive(
-            [&](error::value code, std::string& text) {
-              out.replied = true;
-              out.code = code;
-              out.text = std::move(text);
-            },
-            [&](caf::error& err) { failure = QString::fromStdString(system_.system().render(err)); });
-  }
+  // One blocking actor for every request of the device, made with the first.
+  if (!self_) self_ = std::make_unique<caf::scoped_actor>(system_.system());
+  blocking_exchange(
+      *self_, manager_, timeout, caf::make_message(req_from_device_atom_v, uid_, type, payload),
+      [&](error::value code, std::string& text) {
+        out.replied = true;
+        out.code = code;
+        out.text = std::move(text);
+      },
+      [&](caf::error& err) { failure = QString::fromStdString(system_.system().render(err)); });
   if (!out.replied) {
     info(QString::fromLatin1(k.error_line).arg(log_prefix_, failure));
     set_error(error::internal);

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <caf/actor.hpp>
+#include <caf/scoped_actor.hpp>
 #include <memory>
 #include <string>
 
@@ -207,6 +208,8 @@ class device final : public device_base {
   const std::string uid_;
   const QString log_prefix_;
   caf::actor manager_;
+  // The blocking actor the device's requests go out from, reused (driver thread only).
+  std::unique_ptr<caf::scoped_actor> self_;
   logger::logger_base& logger_;
   timeouts_base& timeouts_;
   device_settings settings_;

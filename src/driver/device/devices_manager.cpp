@@ -3,7 +3,10 @@
 #include <caf/exit_reason.hpp>
 #include <caf/scoped_actor.hpp>
 #include <cstdint>
+#include <mutex>
+#include <vector>
 
+#include "common/blocking_exchange.h"
 #include "common/caf_system.h"
 #include "common/type_ids.h"
 #include "link/device_manager_spawn_base.h"
@@ -23,7 +26,20 @@ QString address_text(const void* address) {
 
 QString text(const std::string& uid) { return QString::fromStdString(uid); }
 
+// The storage of every device ended in this process, never given back: no later device, nor
+// anything else, can be placed at a destroyed handle's address. A device object is a few
+// hundred bytes. Reachable to the end, so that a leak checker does not count it.
+std::mutex retired_mutex;
+std::vector<void*>* retired_storage = new std::vector<void*>();
+
 }  // namespace
+
+void devices_manager::retire_device::operator()(device_base* device) const {
+  if (device == nullptr) return;
+  device->~device_base();
+  std::lock_guard<std::mutex> lock(retired_mutex);
+  retired_storage->push_back(device);
+}
 
 devices_manager::devices_manager(caf_system_base& system, const device_factory& factory, logger::logger_base& logger,
                                  timeouts_base& timeouts, main_client_spawn_base& main_client_spawn,
@@ -79,7 +95,7 @@ int devices_manager::create_device(const std::string& requested_uid, void** hand
   }
   debug(log_prefix_ + QStringLiteral("device инициализирован"));
 
-  std::unique_ptr<device_base> device = factory_(uid, device_manager_actor_);
+  std::unique_ptr<device_base, retire_device> device(factory_(uid, device_manager_actor_).release());
   const auto inserted = devices_.emplace(uid, std::move(device));
   // Only when the two registries disagree is the identifier taken here already: the device
   // registered under it stays, the new object goes.
@@ -203,12 +219,13 @@ int devices_manager::blocking_request(const caf::actor& destination, timeouts_ba
     debug(log_prefix_ + QString::fromLatin1(texts.error_head) +
           QString::fromStdString(caf_system_.system().render(err)));
   };
-  caf::scoped_actor self{caf_system_.system()};
+  if (!self_) self_ = std::make_unique<caf::scoped_actor>(caf_system_.system());
   if (shape == reply_shape::code) {
-    self->request(destination, timeout, message).receive([&](error::value code) { on_code(code); }, on_error);
+    blocking_exchange(
+        *self_, destination, timeout, message, [&](error::value code) { on_code(code); }, on_error);
   } else {
-    self->request(destination, timeout, message)
-        .receive([&](error::value code, const std::string&) { on_code(code); }, on_error);
+    blocking_exchange(
+        *self_, destination, timeout, message, [&](error::value code, const std::string&) { on_code(code); }, on_error);
   }
   return result;
 }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <caf/actor.hpp>
 #include <caf/message.hpp>
+#include <caf/scoped_actor.hpp>
 #include <map>
 #include <memory>
 #include <string>
@@ -80,7 +81,14 @@ class devices_manager final : public devices_manager_base {
   device_manager_spawn_base& device_manager_spawn_;
   protobuf_package_spawn_base& package_spawn_;
   transport_spawn_base& transport_spawn_;
-  std::map<std::string, std::unique_ptr<device_base>> devices_;
+  // Ends a device but keeps its storage for the rest of the process: a handle is the device's
+  // address, and a destroyed handle must never come to name a later device.
+  struct retire_device {
+    void operator()(device_base* device) const;
+  };
+  std::map<std::string, std::unique_ptr<device_base, retire_device>> devices_;
+  // The blocking actor of the manager's requests, made with the first and reused.
+  std::unique_ptr<caf::scoped_actor> self_;
   caf::actor package_actor_;
   caf::actor main_client_actor_;
   caf::actor device_manager_actor_;

@@ -5,8 +5,8 @@
 #include <QVariant>
 #include <climits>
 #include <cmath>
-#include <iostream>
 
+#include "common/stdout_line.h"
 #include "libkvit_settings.h"
 #include "tessel.pb.h"
 
@@ -46,7 +46,7 @@ const QString existed_com_files = QString::fromWCharArray(LIBKVIT_SETTING_EXISTE
 namespace {
 
 // Validation failures go to standard output, one line each; they name no value.
-void report(const char* text) { std::cout << text << std::endl; }
+void report(const char* text) { stdout_line(text); }
 
 // A JSON number rounded to an int. False for anything else, and for numbers
 // an int cannot hold.

@@ -2,9 +2,9 @@
 
 #include <QRegExp>
 #include <climits>
-#include <iostream>
 
 #include "codec/codec_writers.h"
+#include "common/stdout_line.h"
 
 namespace ts::driver {
 namespace {
@@ -22,7 +22,7 @@ const char ai8005_pattern[] = R"re(\x001d8005(\d{6}))re";
 const char ai9x_head[] = R"re(\x001d)re";
 const char ai9x_tail[] = R"re(([\da-zA-Z!"%&'()*+-.,/_:;=<>?]{1,90})(\x001d|$))re";
 
-void trace(const char* text) { std::cout << text << std::endl; }
+void trace(const char* text) { stdout_line(text); }
 
 QString to_text(const std::vector<std::uint8_t>& code) {
   const int size = code.size() > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(code.size());

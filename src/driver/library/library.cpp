@@ -2,12 +2,14 @@
 
 #include <QCoreApplication>
 #include <QString>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 
 #include "common/platform.h"
+#include "common/stdout_line.h"
 #include "common/type_ids.h"
 #include "device/devices_manager_base.h"
 #include "library/version.h"
@@ -51,6 +53,18 @@ void stop_at_exit() { library::instance().stop(); }
 void register_stop_at_exit() {
   static std::once_flag once;
   std::call_once(once, [] { std::atexit(stop_at_exit); });
+}
+
+// The trace lines standard output did not take (see stdout_line), counted in the log once it
+// takes lines again or the run ends. Process-wide, as the count is.
+std::atomic<std::uint64_t> dropped_lines_noted{0};
+
+void note_dropped_lines(logger::logger_base& log, bool run_ends) {
+  const std::uint64_t dropped = stdout_lines_dropped();
+  const std::uint64_t noted = dropped_lines_noted;
+  if (dropped == noted || (!run_ends && stdout_blocked())) return;
+  log.write(QStringLiteral("[library] standard output did not take %1 trace lines: dropped").arg(dropped - noted), 1);
+  dropped_lines_noted = dropped;
 }
 
 }  // namespace
@@ -222,8 +236,10 @@ void library::work(const std::shared_ptr<run>& r) {
     }
     push_result(*r, std::move(value));
     task = nullptr;
+    note_dropped_lines(*log, false);
   }
 
+  note_dropped_lines(*log, true);
   log->debug(QStringLiteral("done work"));
   log->shutdown();
   r->devices = nullptr;

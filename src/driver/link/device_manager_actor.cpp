@@ -1,8 +1,7 @@
 #include "link/device_manager_actor.h"
 
-#include <iostream>
-
 #include "command/command_spawn_base.h"
+#include "common/stdout_line.h"
 #include "common/timeouts.h"
 #include "common/type_ids.h"
 #include "logger/logger_base.h"
@@ -158,7 +157,7 @@ caf::behavior device_manager_actor::make_behavior() {
 }
 
 void device_manager_actor::on_exit() {
-  std::cout << prefix_.toStdString() << "on_exit() " << std::endl;
+  stdout_line(prefix_.toStdString() + "on_exit() ");
   for (auto& [uid, entry] : devices_) {
     exit_children(entry);
     answer(entry, error::internal);

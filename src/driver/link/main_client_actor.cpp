@@ -3,11 +3,11 @@
 #include <QFile>
 #include <algorithm>
 #include <caf/blocking_actor.hpp>
-#include <iostream>
 
 #include "common/file_types.h"
 #include "common/link_text.h"
 #include "common/platform.h"
+#include "common/stdout_line.h"
 #include "common/timeouts.h"
 #include "common/type_ids.h"
 #include "link/frame_codec.h"
@@ -278,7 +278,7 @@ void main_client_actor::on_terminate() {
 }
 
 void main_client_actor::on_exit() {
-  std::cout << prefix_.toStdString() << "on_exit() " << std::endl;
+  stdout_line(prefix_.toStdString() + "on_exit() ");
   // Ended without a terminate request: its links must not outlive it.
   for (const auto& record : interfaces_) {
     if (record.link) send_exit(record.link, caf::exit_reason::user_shutdown);
@@ -497,7 +497,7 @@ void main_client_actor::upload_chunk(const std::string& uid, const std::string& 
     if (!file.open(QIODevice::ReadOnly)) {
       return reply_to_device(uid, command_type::UPLOAD_FILE, error::file_not_found, std::string());
     }
-    std::cout << "upload_file offset: " << parameter.offset() << std::endl;
+    stdout_line("upload_file offset: " + std::to_string(parameter.offset()));
     if (file.seek(parameter.offset())) request.set_chunk(file.read(parameter.chunk_size()).toStdString());
     file.close();
   } else if (driver::uploads_by_digest(parameter.type())) {

@@ -1,7 +1,6 @@
 #include "link/protobuf_package_actor.h"
 
-#include <iostream>
-
+#include "common/stdout_line.h"
 #include "common/type_ids.h"
 #include "logger/logger_base.h"
 #include "tessel.pb.h"
@@ -32,7 +31,7 @@ protobuf_package_actor::protobuf_package_actor(caf::actor_config& config, logger
 protobuf_package_actor::~protobuf_package_actor() = default;
 
 void protobuf_package_actor::on_exit() {
-  std::cout << prefix_.toStdString() << "on_exit() " << std::endl;
+  stdout_line(prefix_.toStdString() + "on_exit() ");
   transport_ = nullptr;
   main_client_ = nullptr;
 }

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <iostream>
 #include <set>
 
 #include "common/link_text.h"
+#include "common/stdout_line.h"
 #include "common/timeouts.h"
 #include "common/type_ids.h"
 #include "dictionary/device_setting_info.h"
@@ -205,7 +205,7 @@ caf::behavior buffer_task_actor::make_behavior() {
 }
 
 void buffer_task_actor::on_exit() {
-  std::cout << (log_prefix + "on_exit() ").toStdString() << std::endl;
+  stdout_line((log_prefix + "on_exit() ").toStdString());
   device_manager_actor = nullptr;
   command_actor = nullptr;
   ofd_actor = nullptr;

@@ -1,10 +1,10 @@
 #include "ofd/ofd_actor.h"
 
 #include <boost/asio/error.hpp>
-#include <iostream>
 
 #include "codec/codec_text.h"
 #include "common/link_text.h"
+#include "common/stdout_line.h"
 #include "common/timeouts.h"
 #include "common/type_ids.h"
 #include "logger/logger_base.h"
@@ -101,7 +101,7 @@ caf::behavior ofd_actor::make_behavior() {
 }
 
 void ofd_actor::on_exit() {
-  std::cout << (log_prefix + "on_exit() ").toStdString() << std::endl;
+  stdout_line((log_prefix + "on_exit() ").toStdString());
   buffer_task_actor = nullptr;
   command_actor = nullptr;
 }

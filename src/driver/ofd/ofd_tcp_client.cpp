@@ -2,7 +2,10 @@
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/write.hpp>
+#include <iostream>
 #include <sstream>
+
+#include "common/stdout_line.h"
 
 namespace ts::driver {
 
@@ -22,7 +25,13 @@ std::string code_text(const boost::system::error_code& e) {
 ofd_tcp_client::ofd_tcp_client(std::string id, std::ostream& trace)
     : socket_(io_context_), deadline_(io_context_), id_(std::move(id)), trace_(trace) {}
 
-void ofd_tcp_client::trace(const std::string& text) { trace_ << "[" << id_ << text << std::endl; }
+void ofd_tcp_client::trace(const std::string& text) {
+  // Standard output drops the line when it cannot take it at once, instead of holding the actor.
+  if (&trace_ == &std::cout)
+    stdout_line("[" + id_ + text);
+  else
+    trace_ << "[" << id_ << text << std::endl;
+}
 
 std::string ofd_tcp_client::seconds(duration d) {
   std::ostringstream out;

@@ -1,11 +1,17 @@
 // Creating and destroying handles through the exported interface.
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <future>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -130,6 +136,103 @@ TEST_F(lifecycle, handles_created_and_destroyed_from_many_threads_at_once) {
   for (auto& h : hosts) h.join();
   EXPECT_EQ(failures, 0);
   EXPECT_EQ(thread_count_settled(threads_before), threads_before) << "the last destroy ended the run";
+}
+
+// A handle is the device's address: once destroyed it must answer as no handle forever, also
+// when a later device is created in the same run or in a later one.
+TEST_F(lifecycle, a_destroyed_handle_never_names_a_later_device) {
+  struct run_case {
+    const char* name;
+    bool run_goes_on;  // another handle keeps the run from ending at each destroy
+  };
+  for (const run_case& c : {run_case{"the run goes on", true}, run_case{"the run ends each time", false}}) {
+    SCOPED_TRACE(c.name);
+    libkvit_handle keeper = nullptr;
+    if (c.run_goes_on) {
+      ASSERT_EQ(libkvit_create(&keeper), 0);
+    }
+    std::set<libkvit_handle> destroyed;
+    libkvit_handle previous = nullptr;
+    for (int i = 0; i < 20; ++i) {
+      libkvit_handle h = nullptr;
+      ASSERT_EQ(libkvit_create(&h), 0);
+      EXPECT_EQ(destroyed.count(h), 0u) << "cycle " << i << ": a destroyed handle names the new device";
+      EXPECT_NE(h, keeper);
+      if (previous != nullptr) {
+        // Calls through the destroyed value reach nothing, the new device keeps its settings.
+        ASSERT_EQ(libkvit_set_settings(h, LR"({"Model": 500, "Port": 2, "IPAddress": "127.0.0.1", "IPPort": 5555})"),
+                  0);
+        EXPECT_EQ(
+            libkvit_set_settings(previous, LR"({"Model": 500, "Port": 2, "IPAddress": "127.0.0.1", "IPPort": 6666})"),
+            -1);
+        wchar_t port[16] = {};
+        libkvit_get_single_setting(h, LIBKVIT_SETTING_IPPORT, port, 16);
+        EXPECT_STREQ(port, L"5555");
+        EXPECT_EQ(libkvit_is_opened(previous), -1);
+        libkvit_handle stale = previous;
+        libkvit_destroy(&stale);
+        EXPECT_EQ(libkvit_is_opened(h), 0) << "destroying a stale value destroyed the new device";
+      }
+      libkvit_handle gone = h;
+      libkvit_destroy(&gone);
+      destroyed.insert(h);
+      previous = h;
+    }
+    if (keeper != nullptr) {
+      EXPECT_EQ(libkvit_is_opened(keeper), 0);
+      libkvit_destroy(&keeper);
+    }
+  }
+}
+
+// Standard output as a pipe that nobody reads: once the pipe is full, every call still returns
+// at once; the trace lines that did not fit are dropped and counted in the log.
+TEST_F(lifecycle, a_standard_output_nobody_reads_holds_no_call) {
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe2(pipe_ends, O_CLOEXEC), 0);
+  std::fflush(stdout);
+  const int saved_stdout = ::dup(STDOUT_FILENO);
+  ASSERT_GE(saved_stdout, 0);
+  ASSERT_GE(::dup2(pipe_ends[1], STDOUT_FILENO), 0);
+
+  constexpr int calls = 120000;  // far beyond the pipe's 64 KiB of trace lines
+  auto host = std::async(std::launch::async, [] {
+    libkvit_handle h = nullptr;
+    if (libkvit_create(&h) != 0) return false;
+    bool answered = true;
+    for (int i = 0; i < calls; ++i) {
+      libkvit_get_version_string();
+      if (i % 100 == 0) {
+        libkvit_set_param_int(h, LIBKVIT_PARAM_RECEIPT_TYPE, i & 3);
+        answered = answered && libkvit_get_param_int(h, LIBKVIT_PARAM_RECEIPT_TYPE) == (i & 3);
+      }
+    }
+    libkvit_destroy(&h);
+    return answered;
+  });
+  const bool finished = host.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  if (!finished) {
+    // The calls are stuck on the full pipe: read it empty until they are done, so that the
+    // case can end.
+    ::fcntl(pipe_ends[0], F_SETFL, O_NONBLOCK);
+    char sink[65536];
+    while (host.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+      while (::read(pipe_ends[0], sink, sizeof sink) > 0) {
+      }
+  }
+  std::fflush(stdout);
+  ::dup2(saved_stdout, STDOUT_FILENO);
+  ::close(saved_stdout);
+  ::close(pipe_ends[0]);
+  ::close(pipe_ends[1]);
+  ASSERT_TRUE(finished) << "calls waited for a standard output nobody reads";
+  EXPECT_TRUE(host.get()) << "a call through the full trace did not answer its own value";
+  const std::string text = log();
+  const std::size_t note = text.rfind("[library] standard output did not take ");
+  ASSERT_NE(note, std::string::npos);
+  const long dropped = std::atol(text.c_str() + note + std::strlen("[library] standard output did not take "));
+  EXPECT_GT(dropped, calls / 2) << text.substr(note, 100);
+  EXPECT_LT(dropped, calls + 3 * (calls / 100));
 }
 
 }  // namespace

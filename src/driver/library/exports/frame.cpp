@@ -1,14 +1,10 @@
 #include "library/exports/frame.h"
 
-#include <cstdio>
+#include "common/stdout_line.h"
 
 namespace ts::driver::exports {
 
-void trace(const char* exported_name) {
-  std::fputs(exported_name, stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
+void trace(const char* exported_name) { stdout_line(exported_name); }
 
 QString from_wide(const wchar_t* text) { return text == nullptr ? QString() : QString::fromWCharArray(text); }
 

@@ -12,8 +12,9 @@
 
 namespace ts::driver::exports {
 
-// Every exported function names itself on standard output first. A broken pipe or a closed
-// stream is ignored: tracing must never disturb the call.
+// Every exported function names itself on standard output first. A standard output that cannot
+// take the line at once (a pipe nobody reads, a broken pipe, a closed stream) drops it: tracing
+// must never hold or disturb the call.
 void trace(const char* exported_name);
 
 inline QString address_text(const void* address) {
