@@ -39,8 +39,12 @@ caf::behavior command_actor::make_behavior() {
         send(buffer_task_actor_, new_buffer_task_atom_v, std::move(bytes), task_result_wanted, task_flag_1_clear,
              ordinary_task_id, tag);
       },
-      [this](command_receive_timeout_atom, task_tag tag) {
-        if (!engine_.running() || awaited_ != tag) return;
+      [this](command_receive_timeout_atom, std::uint64_t timer) {
+        if (!engine_.running() || !awaited_) receive_deadline_.clear();
+        std::optional<deadline_timer::arm_order> order;
+        const bool passed = receive_deadline_.fired(timer, order);
+        arm(order);
+        if (!passed) return;
         engine_.on_receive_timeout();
         drop_abandoned_tasks();
       },
@@ -161,7 +165,11 @@ void command_actor::await_reply(std::uint16_t number, reply_source source) {
   awaited_source_ = source;
   // A delayed request is waited for from the moment it goes out.
   const auto wait = timeouts_->command_receive() + std::chrono::milliseconds(last_delay_ms_);
-  delayed_send(this, wait, command_receive_timeout_atom::value, *awaited_);
+  arm(receive_deadline_.set(wait));
+}
+
+void command_actor::arm(const std::optional<deadline_timer::arm_order>& order) {
+  if (order) delayed_send(this, order->wait, command_receive_timeout_atom::value, order->number);
 }
 
 void command_actor::reply_to_device(command_type command, error::value code, const std::string& text) {

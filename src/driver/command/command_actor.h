@@ -23,7 +23,8 @@
 //                                                              dropped unless one is awaited
 //   (command_delayed_task_atom, task_tag, bytes)       own: a delayed request falls due (dropped
 //                                                      when its command has ended)
-//   (command_receive_timeout_atom, task_tag)           own: the wait for an awaited reply ran out
+//   (command_receive_timeout_atom, std::uint64_t timer) own: the wait for an awaited reply may
+//                                                      have run out (see deadline_timer)
 //   (command_deadline_atom, std::uint16_t generation)  own: a command's overall deadline passed
 //
 // It sends (res_to_device_atom, uid, command_type, error::value, std::string) to the device
@@ -41,6 +42,7 @@
 #include "command/command_engine.h"
 #include "command/command_outbox.h"
 #include "common/command_task_messages.h"
+#include "common/deadline_timer.h"
 
 namespace ts {
 class timeouts_base;
@@ -99,6 +101,10 @@ class command_actor : public caf::event_based_actor, private command_outbox {
   std::optional<task_tag> awaited_;
   reply_source awaited_source_ = reply_source::buffer_task;
   std::int64_t last_delay_ms_ = 0;  // of the request last handed over
+  // The awaited reply's wait: one timer message serves the requests of a command one after
+  // another.
+  deadline_timer receive_deadline_;
+  void arm(const std::optional<deadline_timer::arm_order>& order);
 };
 
 }  // namespace ts::driver

@@ -190,7 +190,7 @@ caf::behavior buffer_task_actor::make_behavior() {
       [this](start_work_buffer_atom, task_tag tag) { on_start_work(tag); },
       [this](stop_work_buffer_atom) { on_stop_work(std::nullopt); },
       [this](stop_work_buffer_atom, task_tag tag) { on_stop_work(tag); },
-      [this](task_deadline_atom, std::uint64_t serial) { on_deadline(serial); },
+      [this](task_deadline_atom, std::uint64_t timer) { on_deadline(timer); },
   };
   initial_behavior = main_handlers.or_else([this](init_atom, const caf::actor& manager, const caf::actor& command,
                                                   const caf::actor& ofd, const std::string& id) -> error::value {
@@ -255,8 +255,7 @@ void buffer_task_actor::on_start_work(std::optional<task_tag> tag) {
     // A register that answers at all answers a task's status within milliseconds; one that fell
     // silent (the usual reason for a new start) never will. Wait a short while, not the whole
     // command wait, before the new start goes out.
-    ++send_serial;
-    delayed_send(this, abandoned_task_grace, task_deadline_atom::value, send_serial);
+    front_due_in(abandoned_task_grace);
     return;
   }
   process_next();
@@ -378,8 +377,17 @@ void buffer_task_actor::on_eot_result(std::uint8_t, std::uint8_t id, const byte_
   if (was_empty) process_next();
 }
 
-void buffer_task_actor::on_deadline(std::uint64_t serial) {
-  if (!busy || serial != send_serial || tasks.empty()) return;
+void buffer_task_actor::front_due_in(std::chrono::milliseconds wait) {
+  const auto order = front_deadline.set(wait);
+  if (order) delayed_send(this, order->wait, task_deadline_atom::value, order->number);
+}
+
+void buffer_task_actor::on_deadline(std::uint64_t timer) {
+  if (!busy || tasks.empty()) front_deadline.clear();
+  std::optional<deadline_timer::arm_order> order;
+  const bool passed = front_deadline.fired(timer, order);
+  if (order) delayed_send(this, order->wait, task_deadline_atom::value, order->number);
+  if (!passed) return;
   const buffered_task front = tasks.front();
   info(log_prefix + "no answer to task " + hex_head(front.request_bytes, 3));
   tasks.pop_front();
@@ -439,9 +447,7 @@ void buffer_task_actor::send_front() {
   busy = true;
   front_answered = false;
   become(busy_behavior);
-  ++send_serial;
-  const auto limit = timeouts != nullptr ? timeouts->command_receive() : std::chrono::milliseconds(9000);
-  delayed_send(this, limit, task_deadline_atom::value, send_serial);
+  front_due_in(timeouts != nullptr ? timeouts->command_receive() : std::chrono::milliseconds(9000));
   const byte_vector& bytes = tasks.front().request_bytes;
   send(device_manager_actor, req_from_device_atom_v, device_id, std::string(bytes.begin(), bytes.end()));
 }

@@ -50,6 +50,7 @@
 #include <vector>
 
 #include "common/command_task_messages.h"
+#include "common/deadline_timer.h"
 #include "dictionary/error.h"
 
 namespace ts {
@@ -136,7 +137,8 @@ std::vector<std::uint8_t> loggable_request(const std::vector<std::uint8_t>& byte
 // register's settings dump): such answers are logged without their data.
 bool answer_is_secret(const std::vector<std::uint8_t>& bytes);
 
-// Private self message: the front task's answer is overdue. Carries the send serial.
+// Private self message: the front task's answer may be overdue. Carries the timer's number
+// (see deadline_timer).
 using task_deadline_atom = caf::atom_constant<caf::atom("bufdeadln")>;
 
 class buffer_task_actor : public caf::event_based_actor {
@@ -158,7 +160,9 @@ class buffer_task_actor : public caf::event_based_actor {
   void on_task_result(error::value error, const std::string& answer);
   void on_async_result(const std::string& data);
   void on_eot_result(std::uint8_t status, std::uint8_t id, const std::vector<std::uint8_t>& payload);
-  void on_deadline(std::uint64_t serial);
+  void on_deadline(std::uint64_t timer);
+  // The front task's answer is due `wait` from now.
+  void front_due_in(std::chrono::milliseconds wait);
 
   std::vector<std::uint8_t> make_add_request(bool f0, bool f1, bool f2, const std::vector<std::uint8_t>& bytes);
   std::uint8_t take_task_id();
@@ -188,9 +192,9 @@ class buffer_task_actor : public caf::event_based_actor {
   std::uint8_t eot_task_id = eot_task_id_a;
   std::deque<buffered_task> tasks;
 
-  bool busy = false;            // the front task was sent and is not finished
-  bool front_answered = false;  // the front task's status answer has come (it stays)
-  std::uint64_t send_serial = 0;
+  bool busy = false;              // the front task was sent and is not finished
+  bool front_answered = false;    // the front task's status answer has come (it stays)
+  deadline_timer front_deadline;  // the front task's answer, one timer for tasks one after another
   int refusal_run = 0;
   std::optional<std::uint8_t> last_acked_id;  // tells a duplicate result from a stale one
   std::array<bool, 256> secret_answers{};     // by task id: the answer is logged without data
