@@ -219,13 +219,15 @@ int devices_manager::blocking_request(const caf::actor& destination, timeouts_ba
     debug(log_prefix_ + QString::fromLatin1(texts.error_head) +
           QString::fromStdString(caf_system_.system().render(err)));
   };
-  if (!self_) self_ = std::make_unique<caf::scoped_actor>(caf_system_.system());
+  // Made for the request and gone with it: the manager asks rarely, and an actor kept between
+  // runs of the chain would outlive the chain it belongs to.
+  caf::scoped_actor self{caf_system_.system()};
   if (shape == reply_shape::code) {
     blocking_exchange(
-        *self_, destination, timeout, message, [&](error::value code) { on_code(code); }, on_error);
+        self, destination, timeout, message, [&](error::value code) { on_code(code); }, on_error);
   } else {
     blocking_exchange(
-        *self_, destination, timeout, message, [&](error::value code, const std::string&) { on_code(code); }, on_error);
+        self, destination, timeout, message, [&](error::value code, const std::string&) { on_code(code); }, on_error);
   }
   return result;
 }

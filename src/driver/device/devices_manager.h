@@ -3,7 +3,6 @@
 #include <QString>
 #include <caf/actor.hpp>
 #include <caf/message.hpp>
-#include <caf/scoped_actor.hpp>
 #include <map>
 #include <memory>
 #include <string>
@@ -87,8 +86,6 @@ class devices_manager final : public devices_manager_base {
     void operator()(device_base* device) const;
   };
   std::map<std::string, std::unique_ptr<device_base, retire_device>> devices_;
-  // The blocking actor of the manager's requests, made with the first and reused.
-  std::unique_ptr<caf::scoped_actor> self_;
   caf::actor package_actor_;
   caf::actor main_client_actor_;
   caf::actor device_manager_actor_;
