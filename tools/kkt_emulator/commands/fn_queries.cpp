@@ -1,4 +1,6 @@
 // The FN's answers about itself and its archive: its status (A4 30), version (A4 33), features
+
+#include <algorithm>
 // (A4 3F), key server (A4 D7 01), error detail (A4 35 00), free memory (A4 3D), totals by
 // settlement (A4 38), the OFD's and the marking server's exchange (A4 20, A4 BA), the marking
 // mode (A4 B0), the check times (55 47), a document by number (A4 40) and its ticket (A4 41).
@@ -170,8 +172,10 @@ void add_fn_query_commands(command_table& table) {
   });
   table.add({0xA4, 0xD7, 0x01}, [](register_model& m, const bytes&) {
     const std::string& uri = m.fn_state.key_server;
-    bytes data{static_cast<std::uint8_t>(uri.empty() ? 0 : 1), 0, 0, 0, 0, 0, 0};
-    data.insert(data.end(), uri.begin(), uri.end());
+    // Sized first, as in success_answer.
+    bytes data(7 + uri.size(), 0);
+    data[0] = static_cast<std::uint8_t>(uri.empty() ? 0 : 1);
+    std::copy(uri.begin(), uri.end(), data.begin() + 7);
     return success_answer(data);
   });
   table.add({0xA4, 0x35, 0x00}, [](register_model&, const bytes&) { return success_answer(bytes(257, 0x00)); });

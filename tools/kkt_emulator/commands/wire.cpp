@@ -1,5 +1,6 @@
 #include "kkt_emulator/commands/wire.h"
 
+#include <algorithm>
 #include <array>
 #include <ctime>
 
@@ -8,8 +9,10 @@ namespace ts::kkt_emulator {
 bytes not_supported_answer() { return {0x55, 0x6C}; }
 
 bytes success_answer(const bytes& data) {
-  bytes out{0x00, 0x00};
-  out.insert(out.end(), data.begin(), data.end());
+  // Sized first: an optimised build of GCC 12 takes an insert after a braced list for a write
+  // out of bounds.
+  bytes out(2 + data.size(), 0x00);
+  std::copy(data.begin(), data.end(), out.begin() + 2);
   return out;
 }
 

@@ -1,5 +1,7 @@
 #include "kkt_emulator/model/fn_registrations.h"
 
+#include <algorithm>
+
 namespace ts::kkt_emulator {
 
 bytes tlv_bytes(const tlv& t) {
@@ -9,9 +11,14 @@ bytes tlv_bytes(const tlv& t) {
       const bytes nested = tlv_bytes(child);
       value.insert(value.end(), nested.begin(), nested.end());
     }
-  bytes out = {static_cast<std::uint8_t>(t.tag & 0xFF), static_cast<std::uint8_t>(t.tag >> 8),
-               static_cast<std::uint8_t>(value.size() & 0xFF), static_cast<std::uint8_t>(value.size() >> 8)};
-  out.insert(out.end(), value.begin(), value.end());
+  // Sized first: an optimised build of GCC 12 takes an insert after a braced list for a write
+  // out of bounds.
+  bytes out(4 + value.size());
+  out[0] = static_cast<std::uint8_t>(t.tag & 0xFF);
+  out[1] = static_cast<std::uint8_t>(t.tag >> 8);
+  out[2] = static_cast<std::uint8_t>(value.size() & 0xFF);
+  out[3] = static_cast<std::uint8_t>(value.size() >> 8);
+  std::copy(value.begin(), value.end(), out.begin() + 4);
   return out;
 }
 
