@@ -230,47 +230,46 @@ bool record_open(libkvit_handle h, ts::kkt_emulator::emulator& e, open_recording
   return !out.open.empty();
 }
 
-void driver_open_close(benchmark::State& state) {
-  const libkvit_handle h = handles[0];
+// Each round opens and closes once, each step timed apart; `open` and `close` say whether the
+// step got its answers. The open is the round's time.
+template <typename Open, typename Close>
+void open_close_rounds(benchmark::State& state, const std::string& who, Open open, Close close) {
   for (auto _ : state) {
     auto start = clock_type::now();
-    if (libkvit_open(h) != 0) {
-      state.SkipWithError("the driver could not open the register");
+    if (!open()) {
+      state.SkipWithError((who + ": the open failed").c_str());
       return;
     }
     const double open_ms = ms_since(start);
     start = clock_type::now();
-    libkvit_close(h);
-    const double close_ms = ms_since(start);
-    sample("driver open", open_ms);
-    sample("driver close", close_ms);
+    if (!close()) {
+      state.SkipWithError((who + ": the close failed").c_str());
+      return;
+    }
+    sample(who + " close", ms_since(start));
+    sample(who + " open", open_ms);
     state.SetIterationTime(open_ms / 1000);
     open_register->clear_frames();
   }
 }
 
+void driver_open_close(benchmark::State& state) {
+  const libkvit_handle h = handles[0];
+  open_close_rounds(
+      state, "driver", [h] { return libkvit_open(h) == 0; }, [h] { return libkvit_close(h) == 0; });
+}
+
 void raw_open_close(benchmark::State& state) {
   const open_recording& r = recorded_open;
-  for (auto _ : state) {
-    raw_client raw;
-    auto start = clock_type::now();
-    if (!raw.connect_to(open_register->port()) || !raw.replay(r.open, 0, r.answers_after_open)) {
-      state.SkipWithError("the raw open lost its answers");
-      return;
-    }
-    const double open_ms = ms_since(start);
-    start = clock_type::now();
-    if (!raw.replay(r.close, r.answers_after_open, r.answers_after_close)) {
-      state.SkipWithError("the raw close lost its answers");
-      return;
-    }
-    raw.disconnect();
-    const double close_ms = ms_since(start);
-    sample("raw open", open_ms);
-    sample("raw close", close_ms);
-    state.SetIterationTime(open_ms / 1000);
-    open_register->clear_frames();
-  }
+  raw_client raw;
+  open_close_rounds(
+      state, "raw",
+      [&] { return raw.connect_to(open_register->port()) && raw.replay(r.open, 0, r.answers_after_open); },
+      [&] {
+        const bool answered = raw.replay(r.close, r.answers_after_open, r.answers_after_close);
+        raw.disconnect();
+        return answered;
+      });
 }
 
 // Opens from n threads at once, each on its own handle; the figure is the time until the last
