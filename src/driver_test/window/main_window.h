@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QString>
 #include <QTreeWidgetItem>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -55,6 +56,12 @@ class MainWindow : public QMainWindow {
   QString qt_conf_path() const { return qt_conf_path_; }
   std::uint8_t ffd_version_code() const { return ffd_version_code_; }
   Protocol::Kvit::Kvit& wrapper() { return kvit; }
+  // How long "Статус проверки" waits for a marking-code check, and the pause between its
+  // polls; tests shorten them.
+  void set_mark_poll_timing(std::chrono::milliseconds limit, std::chrono::milliseconds interval) {
+    mark_poll_limit_ = limit;
+    mark_poll_interval_ = interval;
+  }
 
  public Q_SLOTS:
   void disabled_in_version();
@@ -109,6 +116,62 @@ class MainWindow : public QMainWindow {
   void on_cbFnCrptDocType_currentIndexChanged(int index);
   void on_btnFnCrptSaveFile_clicked();
   void on_btnSalesOfLabeledProducts_clicked();
+  // Receipt page (pages/receipt_page.cpp).
+  void on_btnShiftOpen_clicked();
+  void on_btnOpenReceipt_clicked();
+  void on_btnReceiptItemRegistration_clicked();
+  void on_btnReceiptRegistrationPayment_clicked();
+  void on_btnReceiptRegistrationTax_clicked();
+  void on_btnReceiptCancel_clicked();
+  void on_btnCloseReceipt_clicked();
+  void on_btnRecipientData_clicked();
+  void on_btnReceiptAgentData_clicked();
+  void on_btnPositionAgentData_clicked();
+  void on_btnReceiptSupplierData_clicked();
+  void on_btnPositionSupplierData_clicked();
+  void on_btnReceiptIndustry_clicked();
+  void on_btnIndustry_clicked();
+  void on_btnOperationsRequisit_clicked();
+  void on_btnNomenclatureCode_clicked();
+  void on_btnMarkData_clicked();
+
+  // Report, cash and other pages (pages/report_pages.cpp).
+  void on_btnMakeReport_clicked();
+  void on_btnMakeIncome_clicked();
+  void on_btnMakeOutcome_clicked();
+  void on_btnBeep_clicked();
+  void on_btnBeepEx_clicked();
+  void on_btnCut_clicked();
+  void on_btnFeed_clicked();
+  void on_btnOpenDrawer_clicked();
+  void on_btnOpenDrawerEx_clicked();
+
+  // Print page (pages/print_page.cpp).
+  void on_btnPrintText_clicked();
+  void on_btnPrintCliche_clicked();
+  void on_btnPrintBarcode_clicked();
+  void on_cbPrintBarcodeType_currentIndexChanged(const QString& text);
+  void on_btnGetPathPrintPicture_clicked();
+  void on_btnPrintImageByNumber_clicked();
+  void on_btnPrintImageFromFile_clicked();
+
+  // Marking page (pages/marking_page.cpp).
+  void on_btnMarkStartCheck_clicked();
+  void on_btnMarkStopCheck_clicked();
+  void on_btnMarkStatusCheck_clicked();
+  void on_btnMarkStatusCheckResult_clicked();
+  void on_btnMarkApplyDisposal_clicked();
+  void on_btnMarkCancelDisposal_clicked();
+  void on_btnMarkClearBuffer_clicked();
+  void on_btnMarkGetTimeCheck_clicked();
+  void on_btnMarkStateCheckFN_clicked();
+  void on_btnMarkStateCheckKKT_clicked();
+  void on_btnStartCheckingServerISM_clicked();
+  void on_btnResultISMCheck_clicked();
+  void on_cbMarkStatusCode_currentIndexChanged(const QString& text);
+  void on_cbMarkItemUnitName_currentIndexChanged(const QString& text);
+  void on_cbMarkViewCode_currentIndexChanged(int index);
+  void on_txtMarkCode_textChanged();
 
  private:
   void init_gui();
@@ -121,6 +184,11 @@ class MainWindow : public QMainWindow {
   // -1 with its text shown.
   template <typename Dispatch>
   int run_on_pool(Dispatch dispatch, bool show_status, bool clear_on_success);
+  // The receipt page's position widgets back to their free state: quantity and unit open, the
+  // first unit, no fraction.
+  void unlock_position_unit();
+  // One marking-code status poll; -1 failed, 0 not ready, 1 ready with the result shown.
+  int poll_mark_validation();
 
   // The read-data page and the two FN archives.
   int read_records(int records_type, const std::function<void()>& header, const std::function<void()>& record);
@@ -146,6 +214,8 @@ class MainWindow : public QMainWindow {
 
  private:
   std::uint8_t ffd_version_code_ = 0;
+  std::chrono::milliseconds mark_poll_limit_{60000};
+  std::chrono::milliseconds mark_poll_interval_{300};
 
  public:
   std::vector<MarkValidation> mark_history;
