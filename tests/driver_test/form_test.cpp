@@ -21,6 +21,7 @@
 
 #include "archive_pages_rows.h"
 #include "fake_core/fake_core_control.h"
+#include "form_tables.h"
 #include "window_fixture.h"
 
 namespace {
@@ -110,7 +111,7 @@ const widget_row page_widgets[] = {
     {"btnGetPathPrintPicture", "QPushButton", "pagePrint", "", "Выбрать файл"},
     // Disabled by the window at start; the marking page enables them.
     {"sbMarkItemQuantity", "QDoubleSpinBox", "pageMark", "", "", "", false},
-    {"cbMarkItemUnitName", "QComboBox", "pageMark", "", "", "", false},
+    {"cbMarkItemUnitName", "QComboBox", "pageMark", "0 - Штуки или единицы", "", "", false},
     {"txtMarkFraction", "QLineEdit", "pageMark", "", "", "Числитель/Знаменатель", false},
     {"btnGetPathLoadPicture", "QPushButton", "pageProgramming", "", "Выбрать файл"},
     {"tabWidget_2", "QTabWidget", "pageFN"},
@@ -253,7 +254,7 @@ TEST_F(form_test, the_widgets_of_the_pages_that_the_window_touches) {
 }
 
 TEST_F(form_test, every_named_widget_is_in_a_table) {
-  std::set<QString> known;
+  std::set<QString> known = ts::test::tabled_widget_names();
   for (const widget_row& row : frame_rows) known.insert(QString::fromLatin1(row.name));
   for (const widget_row& row : right_panel) known.insert(QString::fromLatin1(row.name));
   for (const widget_row& row : page_widgets) known.insert(QString::fromLatin1(row.name));
