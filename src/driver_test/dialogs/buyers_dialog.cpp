@@ -66,8 +66,8 @@ BuyersDataDialog::BuyersDataDialog(QWidget* parent, BuyersData* data, const std:
   add("lblBuyersName", "Имя:", ui->name, false);
   add("lblBuyersINN", "ИНН:", ui->inn, false);
   add("lblBirthdayBuyers", "Дата рождения:", date_row, false);
-  ui->ffd_1_2_widgets.insert(ui->ffd_1_2_widgets.end(), {grid->itemAtPosition(2, 0)->widget(), ui->birth_date,
-                                                         ui->no_birth_date});
+  ui->ffd_1_2_widgets.insert(ui->ffd_1_2_widgets.end(),
+                             {grid->itemAtPosition(2, 0)->widget(), ui->birth_date, ui->no_birth_date});
   add("lblBuyersCitizenship", "Гражданство:", ui->citizenship, true);
   add("lblBuyersDocumentType", "Код вида документа:", ui->document_type, true);
   add("lblBuyersDocument", "Данные документа:", ui->document, true);

@@ -69,8 +69,7 @@ NomenclatureCodeDialog::NomenclatureCodeDialog(QWidget* parent, NomenclatureCode
   prepare_dialog(this, QStringLiteral("Код товара"), QSize(540, 310), false);
   table_ = build_table_dialog(this, "twNomenclatureCode", {QStringLiteral("Код товара"), QStringLiteral("Тип")});
   if (data_->is_set()) {
-    for (const QString& code : data_->auto_codes())
-      table_->setItem(filling_table(0), 0, new QTableWidgetItem(code));
+    for (const QString& code : data_->auto_codes()) table_->setItem(filling_table(0), 0, new QTableWidgetItem(code));
     for (int type = 1; type <= NomenclatureCodes::typed_count; ++type)
       if (!data_->typed_code(type).isEmpty())
         table_->setItem(filling_table(type), 0, new QTableWidgetItem(data_->typed_code(type)));
@@ -134,10 +133,10 @@ void NomenclatureCodeDialog::on_btnCancel_clicked() { close(); }
 
 IndustryPropsDialog::IndustryPropsDialog(QWidget* parent, IndustryProps* data) : QDialog(parent), data_(data) {
   prepare_dialog(this, QStringLiteral("Отраслевой реквизит"), QSize(1100, 390), false);
-  table_ = build_table_dialog(this, "twIndustryProps",
-                              {QStringLiteral("Идентификатор ФОИВ"), QStringLiteral("Дата документа основания"),
-                               QStringLiteral("Номер документа основания"),
-                               QStringLiteral("Значение отраслевого реквизита")});
+  table_ = build_table_dialog(
+      this, "twIndustryProps",
+      {QStringLiteral("Идентификатор ФОИВ"), QStringLiteral("Дата документа основания"),
+       QStringLiteral("Номер документа основания"), QStringLiteral("Значение отраслевого реквизита")});
   table_->setSortingEnabled(false);
   table_->setWordWrap(true);
   table_->horizontalHeader()->setDefaultSectionSize(260);

@@ -171,19 +171,21 @@ void MarkDataDialog::build() {
   ui->mark_data = named(new QWidget(ui->page_mark), "wMarkData");
   mark_column->addWidget(ui->mark_data, 1);
   auto* data_form = new QFormLayout(ui->mark_data);
-  ui->type = combo(ui->mark_data, "cbTypeKM",
-                   {QStringLiteral("256 - Определять автоматически"), QStringLiteral("0 - Неопознанный КМ"),
-                    QStringLiteral("1 - Короткий КМ"),
-                    QStringLiteral("2 - КМ со значением кода проверки длинной 88 символов, подлежащим проверке в ФН"),
-                    QStringLiteral("3 - КМ со значением кода проверки длинной 44 символа, не подлежащим проверке в ФН"),
-                    QStringLiteral("4 - КМ со значением кода проверки длинной 44 символа, подлежащим проверке в ФН"),
-                    QStringLiteral("5 - КМ со значением кода проверки длинной 4 символа, не подлежащим проверке в ФН")});
+  ui->type =
+      combo(ui->mark_data, "cbTypeKM",
+            {QStringLiteral("256 - Определять автоматически"), QStringLiteral("0 - Неопознанный КМ"),
+             QStringLiteral("1 - Короткий КМ"),
+             QStringLiteral("2 - КМ со значением кода проверки длинной 88 символов, подлежащим проверке в ФН"),
+             QStringLiteral("3 - КМ со значением кода проверки длинной 44 символа, не подлежащим проверке в ФН"),
+             QStringLiteral("4 - КМ со значением кода проверки длинной 44 символа, подлежащим проверке в ФН"),
+             QStringLiteral("5 - КМ со значением кода проверки длинной 4 символа, не подлежащим проверке в ФН")});
   ui->type->setEnabled(false);
   ui->processing_mode = combo(ui->mark_data, "cbProcessingMode", {QStringLiteral("0")});
-  ui->status = combo(ui->mark_data, "cbStatusProduct",
-                     {QStringLiteral("1 - Штучный товар реализован"), QStringLiteral("2 - Мерный товар в стадии реализации"),
-                      QStringLiteral("3 - Штучный товар возвращен"), QStringLiteral("4 - Часть товара возвращена"),
-                      QStringLiteral("255 - Статус товара не изменился")});
+  ui->status =
+      combo(ui->mark_data, "cbStatusProduct",
+            {QStringLiteral("1 - Штучный товар реализован"), QStringLiteral("2 - Мерный товар в стадии реализации"),
+             QStringLiteral("3 - Штучный товар возвращен"), QStringLiteral("4 - Часть товара возвращена"),
+             QStringLiteral("255 - Статус товара не изменился")});
   ui->result = new QSpinBox(ui->mark_data);
   named(ui->result, "sbCheckResult");
   ui->result->setRange(0, 99);
@@ -207,7 +209,8 @@ void MarkDataDialog::build() {
   data_form->addRow(label("Представление КМ:"), ui->representation);
   ui->mark_data->setEnabled(false);
 
-  for (QWidget* page : {ui->page_control_sign, ui->page_gtin, ui->page_other, ui->page_mark}) ui->pages->addWidget(page);
+  for (QWidget* page : {ui->page_control_sign, ui->page_gtin, ui->page_other, ui->page_mark})
+    ui->pages->addWidget(page);
   ui->kind->setCurrentIndex(MarkData::marking_code);
   ui->pages->setCurrentWidget(ui->page_mark);
 
@@ -240,8 +243,9 @@ void MarkDataDialog::fill_history() {
     if (number < *selected_) ++listed_before_selected;
     if (number == *selected_) selected_listed = true;
     ui->history->blockSignals(true);
-    ui->history->insertItem(0, QStringLiteral("Марка от %1 %2")
-                                   .arg(check.time().toString(QStringLiteral("HH:mm:ss dd.MM.yyyy")), check.code()),
+    ui->history->insertItem(0,
+                            QStringLiteral("Марка от %1 %2")
+                                .arg(check.time().toString(QStringLiteral("HH:mm:ss dd.MM.yyyy")), check.code()),
                             number);
     ui->history->blockSignals(false);
   }

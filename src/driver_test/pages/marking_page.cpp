@@ -64,11 +64,11 @@ void MainWindow::on_btnMarkStartCheck_clicked() {
                                       .arg(result)
                                       .arg(QStringLiteral("Ошибка локальной проверки:"))
                                       .arg(offline_error));
-  current_mark = MarkValidation(static_cast<std::int16_t>(type), static_cast<std::uint8_t>(mode),
-                                static_cast<std::uint8_t>(status), static_cast<std::uint8_t>(result), typed,
-                                static_cast<std::uint8_t>(representation), ui->sbMarkItemQuantity->value(),
-                                static_cast<std::uint8_t>(ui->cbMarkItemUnitName->currentIndex()),
-                                ui->txtMarkFraction->text());
+  current_mark =
+      MarkValidation(static_cast<std::int16_t>(type), static_cast<std::uint8_t>(mode),
+                     static_cast<std::uint8_t>(status), static_cast<std::uint8_t>(result), typed,
+                     static_cast<std::uint8_t>(representation), ui->sbMarkItemQuantity->value(),
+                     static_cast<std::uint8_t>(ui->cbMarkItemUnitName->currentIndex()), ui->txtMarkFraction->text());
 }
 
 void MainWindow::on_btnMarkStopCheck_clicked() { async_func(command_type::CANCEL_MARKING_CODE_VALIDATION); }
@@ -157,10 +157,10 @@ void MainWindow::on_btnMarkGetTimeCheck_clicked() {
 void MainWindow::on_btnMarkStateCheckFN_clicked() {
   kvit.setParam(LIBKVIT_PARAM_FN_DATA_TYPE, LIBKVIT_FNDT_MARKING_MODE_STATUS);
   if (async_func(command_type::FN_QUERY_DATA) != 0) return;
-  static const char* const checking[] = {
-      "работа с КМ временно заблокирована (переполнение области уведомлений)", "нет КМ на проверке",
-      "передан КМ в команде B1h", "сформирован запрос о статусе КМ в команде B5h",
-      "получен ответ на запрос о статусе КМ в команде B6h"};
+  static const char* const checking[] = {"работа с КМ временно заблокирована (переполнение области уведомлений)",
+                                         "нет КМ на проверке", "передан КМ в команде B1h",
+                                         "сформирован запрос о статусе КМ в команде B5h",
+                                         "получен ответ на запрос о статусе КМ в команде B6h"};
   static const char* const notice_area[] = {"область заполнена менее чем на 50%", "область заполнена от 50 до 80%",
                                             "область заполнена от 80 до 90%", "область заполнена более чем на 90%"};
   const auto count = [this](int id) { return QString::number(static_cast<unsigned>(kvit.getParamInt(id))); };
@@ -186,9 +186,9 @@ void MainWindow::on_btnMarkStateCheckKKT_clicked() {
   static const char* const status[] = {"не выполняется", "выполняется", "проверка завершена", "результат получен"};
   static const char* const type[] = {"автономный режим", "ожидать ответ", "ответ не ожидается",
                                      "запрос не отправлялся"};
-  static const char* const stage[] = {"ожидание задания",     "открытие соединения", "отправка",
-                                      "ожидание ответа",      "получение ответа",    "декодирование ответа",
-                                      "задание завершено",    "ожидание повтора"};
+  static const char* const stage[] = {"ожидание задания",  "открытие соединения", "отправка",
+                                      "ожидание ответа",   "получение ответа",    "декодирование ответа",
+                                      "задание завершено", "ожидание повтора"};
   ui->txtMarkStatus->setPlainText(
       QStringLiteral("Статус проверки КМ в ККТ: %1\nТип проверки КМ в ККТ:    %2\nЭтап проверки КМ в ККТ:   %3\n")
           .arg(text_by_value(status, kvit.getParamInt(LIBKVIT_PARAM_MARK_CHECKING_STATUS_IN_CASH)))
