@@ -1,0 +1,451 @@
+// The slots of the receipt, report, cash, print, marking and other pages over the fake core:
+// each button, wired by name, sets its parameters in order and runs its one command; the
+// marking status wait polls with pauses and gives up at its limit; a compound tag that cannot be
+// formed stops the receipt operation before anything else is sent.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTextEdit>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fake_core/fake_core_control.h"
+#include "libkvit.h"
+#include "window_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string int_param(int id, int value) {
+  return "set_param_int(" + std::to_string(id) + ", " + std::to_string(value) + ")";
+}
+std::string bool_param(int id, bool value) {
+  return "set_param_bool(" + std::to_string(id) + ", " + (value ? "1" : "0") + ")";
+}
+std::string double_param(int id, double value) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.15g", value);
+  return "set_param_double(" + std::to_string(id) + ", " + text + ")";
+}
+std::string text_param(int id, const char* value) {
+  return "set_param_str(" + std::to_string(id) + ", \"" + value + "\")";
+}
+
+const wchar_t* fake_core_path() {
+  static const std::wstring path = QString::fromUtf8(TS_FAKE_CORE).toStdWString();
+  return path.c_str();
+}
+
+class page_slots_test : public ts::test::window_test {
+ public:
+  template <typename Widget = QWidget>
+  Widget* find(const char* name) const {
+    return widget<Widget>(name);
+  }
+
+ protected:
+  void SetUp() override {
+    window_test::SetUp();
+    core_.reset();
+    make_window(fake_core_path());
+  }
+
+  // The parameters and commands sent since the last `forget`, without the handle: the parameter
+  // and error getters and the connection checks are left out.
+  std::vector<std::string> sent() const {
+    std::vector<std::string> lines;
+    for (const std::string& line : core_.calls()) {
+      const bool getter = line.rfind("libkvit_get_", 0) == 0 && line.rfind("libkvit_get_marking", 0) != 0;
+      if (getter || line.rfind("libkvit_is_opened", 0) == 0 || line.rfind("libkvit_error", 0) == 0 ||
+          line.rfind("libkvit_create", 0) == 0 || line.rfind("libkvit_set_settings", 0) == 0)
+        continue;
+      const std::size_t open = line.find('(');
+      std::size_t rest = line.find_first_of(",)", open);
+      rest = line[rest] == ',' ? rest + 2 : rest;
+      lines.push_back(line.substr(8, open + 1 - 8) + line.substr(rest));
+    }
+    lines.erase(lines.begin(), lines.begin() + static_cast<long>(std::min(skip_, lines.size())));
+    return lines;
+  }
+  void forget() { skip_ += sent().size(); }
+  // The fake core forgets its handles: the old window goes first, so that it cannot destroy the
+  // handle of the new one.
+  void fresh_window() {
+    window_.reset();
+    core_.reset();
+    skip_ = 0;
+    make_window(fake_core_path());
+  }
+  void click(const char* button) { widget<QPushButton>(button)->click(); }
+  // The open register's FFD version as the driver reports it (110, 120).
+  void use_ffd(int driver_version) {
+    ASSERT_TRUE(core_.script("on libkvit_fn_query_data out 65629 int " + std::to_string(driver_version)));
+    window_->update_ffd_version();
+    EXPECT_EQ(window_->ffd_version_code(), driver_version == 120 ? 4 : driver_version == 110 ? 3 : 0);
+    forget();
+  }
+
+  ts::fake_core::control core_{TS_FAKE_CORE};
+  std::size_t skip_ = 0;
+};
+
+struct slot_case {
+  const char* button;
+  std::function<void(page_slots_test&)> prepare;
+  std::vector<std::string> calls;
+};
+
+TEST_F(page_slots_test, each_button_sends_its_parameters_and_its_command) {
+  const auto set_combo = [](page_slots_test& t, const char* name, int index) {
+    t.find<QComboBox>(name)->setCurrentIndex(index);
+  };
+  const auto check = [](page_slots_test& t, const char* name) { t.find<QCheckBox>(name)->setChecked(true); };
+  const slot_case cases[] = {
+      // Report 0 carries the do-not-print flag, report 7 the document number, the others neither.
+      {"btnMakeReport",
+       [&](page_slots_test& t) { check(t, "chbReportNotPrint"); },
+       {int_param(LIBKVIT_PARAM_REPORT_TYPE, 0), bool_param(LIBKVIT_PARAM_REPORT_ELECTRONICALLY, true), "report()"}},
+      {"btnMakeReport",
+       [&](page_slots_test& t) { set_combo(t, "cbReportType", 4); },
+       {int_param(LIBKVIT_PARAM_REPORT_TYPE, 5), "report()"}},
+      {"btnMakeReport",
+       [&](page_slots_test& t) {
+         set_combo(t, "cbReportType", 6);
+         t.find<QSpinBox>("sbReportDocNumber")->setValue(42);
+       },
+       {int_param(LIBKVIT_PARAM_REPORT_TYPE, 7), int_param(LIBKVIT_PARAM_DOCUMENT_NUMBER, 42), "report()"}},
+      {"btnMakeReport",
+       [&](page_slots_test& t) { set_combo(t, "cbReportType", 7); },
+       {int_param(LIBKVIT_PARAM_REPORT_TYPE, 12), "report()"}},
+      {"btnMakeIncome",
+       [&](page_slots_test& t) { t.find<QDoubleSpinBox>("spIncomeSum")->setValue(12.5); },
+       {bool_param(LIBKVIT_PARAM_DOCUMENT_ELECTRONICALLY, false), double_param(LIBKVIT_PARAM_SUM, 12.5),
+        "cash_income()"}},
+      {"btnMakeOutcome",
+       [&](page_slots_test& t) { check(t, "chbIncomeNotPrint"); },
+       {bool_param(LIBKVIT_PARAM_DOCUMENT_ELECTRONICALLY, true), double_param(LIBKVIT_PARAM_SUM, 100),
+        "cash_outcome()"}},
+      {"btnBeep", nullptr, {"beep()"}},
+      {"btnBeepEx",
+       nullptr,
+       {int_param(LIBKVIT_PARAM_FREQUENCY, 1000), int_param(LIBKVIT_PARAM_DURATION, 100), "beep()"}},
+      {"btnCut", nullptr, {int_param(LIBKVIT_PARAM_CUT_TYPE, 1), "cut()"}},
+      {"btnCut",
+       [&](page_slots_test& t) { set_combo(t, "cbCut", 1); },
+       {int_param(LIBKVIT_PARAM_CUT_TYPE, 0), "cut()"}},
+      {"btnFeed", nullptr, {"line_feed()"}},
+      {"btnOpenDrawer", nullptr, {"open_drawer()"}},
+      {"btnOpenDrawerEx",
+       nullptr,
+       {int_param(LIBKVIT_PARAM_DRAWER_ON_TIMEOUT, 100), int_param(LIBKVIT_PARAM_DRAWER_OFF_TIMEOUT, 100),
+        int_param(LIBKVIT_PARAM_DRAWER_ON_QUANTITY, 10), "open_drawer()"}},
+      {"btnPrintText",
+       [&](page_slots_test& t) {
+         set_combo(t, "cbPrintTextAligment", 1);
+         check(t, "chbDoubleWidth");
+       },
+       {text_param(LIBKVIT_PARAM_TEXT, "Тестовая печать"), int_param(LIBKVIT_PARAM_ALIGNMENT, 1),
+        int_param(LIBKVIT_PARAM_FONT, 0), int_param(LIBKVIT_PARAM_LINESPACING, 0),
+        bool_param(LIBKVIT_PARAM_FONT_DOUBLE_HEIGHT, false), bool_param(LIBKVIT_PARAM_FONT_DOUBLE_WIDTH, true),
+        "print_text()"}},
+      {"btnPrintCliche", nullptr, {"print_cliche()"}},
+      // EAN-13 sends its text flag and its width as the scale; a QR code its correction and version.
+      {"btnPrintBarcode",
+       [&](page_slots_test& t) {
+         t.find<QLineEdit>("txtPrintBarcode")->setText(QStringLiteral("4600000000008"));
+         t.find<QSpinBox>("sbPrintBarcodeWidth")->setValue(3);
+       },
+       {text_param(LIBKVIT_PARAM_BARCODE, "4600000000008"), int_param(LIBKVIT_PARAM_BARCODE_TYPE, 1),
+        int_param(LIBKVIT_PARAM_ALIGNMENT, 0), bool_param(LIBKVIT_PARAM_BARCODE_PRINT_TEXT, false),
+        int_param(LIBKVIT_PARAM_SCALE, 3), "print_barcode()"}},
+      {"btnPrintBarcode",
+       [&](page_slots_test& t) {
+         t.find<QLineEdit>("txtPrintBarcode")->setText(QStringLiteral("https://127.0.0.1/"));
+         set_combo(t, "cbPrintBarcodeType", 1);
+         set_combo(t, "cbPrintBarcodeErrorCorrection", 3);
+         t.find<QSpinBox>("sbPrintBarcodeVersion")->setValue(7);
+         check(t, "chbPrintBarcodeText");
+       },
+       {text_param(LIBKVIT_PARAM_BARCODE, "https://127.0.0.1/"), int_param(LIBKVIT_PARAM_BARCODE_TYPE, 11),
+        int_param(LIBKVIT_PARAM_ALIGNMENT, 0), int_param(LIBKVIT_PARAM_BARCODE_CORRECTION, 3),
+        int_param(LIBKVIT_PARAM_BARCODE_VERSION, 7), "print_barcode()"}},
+      {"btnPrintImageByNumber",
+       [&](page_slots_test& t) {
+         t.find<QSpinBox>("sbPrintImageNumber")->setValue(3);
+         set_combo(t, "cbPrintImageAligment", 2);
+       },
+       {int_param(LIBKVIT_PARAM_PICTURE_NUMBER, 3), int_param(LIBKVIT_PARAM_ALIGNMENT, 2),
+        int_param(LIBKVIT_PARAM_SCALE_PERCENT, 100), int_param(LIBKVIT_PARAM_LEFT_MARGIN, 0),
+        "print_picture_by_number()"}},
+      {"btnPrintImageFromFile",
+       [&](page_slots_test& t) {
+         t.find<QLineEdit>("txtPathPrintPicture")->setText(QStringLiteral("/tmp/лого.png"));
+         t.find<QSpinBox>("sbPrintImageOffset")->setValue(16);
+       },
+       {text_param(LIBKVIT_PARAM_FILENAME, "/tmp/лого.png"), int_param(LIBKVIT_PARAM_ALIGNMENT, 0),
+        int_param(LIBKVIT_PARAM_SCALE_PERCENT, 100), int_param(LIBKVIT_PARAM_LEFT_MARGIN, 16), "print_picture()"}},
+      {"btnShiftOpen",
+       [&](page_slots_test& t) { check(t, "chbReceiptRegnNotPrint"); },
+       {bool_param(LIBKVIT_PARAM_REPORT_ELECTRONICALLY, true), "open_shift()"}},
+      {"btnReceiptRegistrationPayment",
+       [&](page_slots_test& t) {
+         set_combo(t, "cbReceiptPaymentType", 9);
+         t.find<QDoubleSpinBox>("sbReceiptPaymentSum")->setValue(60);
+       },
+       {int_param(LIBKVIT_PARAM_PAYMENT_TYPE, 9), double_param(LIBKVIT_PARAM_PAYMENT_SUM, 60), "payment()"}},
+      {"btnReceiptRegistrationTax",
+       [&](page_slots_test& t) { t.find<QDoubleSpinBox>("sbReceiptTaxSum")->setValue(1.5); },
+       {int_param(LIBKVIT_PARAM_TAX_TYPE, 2), double_param(LIBKVIT_PARAM_TAX_SUM, 1.5), "receipt_tax()"}},
+      {"btnReceiptCancel", nullptr, {"cancel_receipt()"}},
+      {"btnCloseReceipt", nullptr, {int_param(LIBKVIT_PARAM_PAYMENT_TYPE, 0), "close_receipt()"}},
+      {"btnMarkStopCheck", nullptr, {"cancel_marking_code_validation()"}},
+      {"btnMarkCancelDisposal", nullptr, {"decline_marking_code()"}},
+      {"btnMarkClearBuffer", nullptr, {"clear_marking_code_validation_result()"}},
+      {"btnMarkGetTimeCheck",
+       nullptr,
+       {int_param(LIBKVIT_PARAM_FN_DATA_TYPE, LIBKVIT_FNDT_CHECK_MARK_TIME), "fn_query_data()"}},
+      {"btnMarkStateCheckFN",
+       nullptr,
+       {int_param(LIBKVIT_PARAM_FN_DATA_TYPE, LIBKVIT_FNDT_MARKING_MODE_STATUS), "fn_query_data()"}},
+      {"btnMarkStateCheckKKT",
+       nullptr,
+       {int_param(LIBKVIT_PARAM_FN_DATA_TYPE, LIBKVIT_FNDT_MARKING_MODE_STATUS), "fn_query_data()"}},
+      {"btnStartCheckingServerISM", nullptr, {"ping_marking_server()"}},
+      {"btnResultISMCheck", nullptr, {"get_marking_server_status()"}},
+  };
+  for (const slot_case& c : cases) {
+    fresh_window();
+    if (c.prepare) c.prepare(*this);
+    forget();
+    click(c.button);
+    EXPECT_EQ(sent(), c.calls) << c.button;
+  }
+}
+
+// The position as the page starts: what every position case sends around its own part.
+std::vector<std::string> position(const std::vector<std::string>& after_quantity,
+                                  const std::vector<std::string>& after_payment_type,
+                                  const std::vector<std::string>& unit_and_tail) {
+  std::vector<std::string> calls = {int_param(LIBKVIT_PARAM_TAX_MODE, 0)};
+  std::vector<std::string> tail = {double_param(LIBKVIT_PARAM_PRICE, 15), double_param(LIBKVIT_PARAM_QUANTITY, 3.42)};
+  calls.insert(calls.end(), tail.begin(), tail.end());
+  calls.insert(calls.end(), after_quantity.begin(), after_quantity.end());
+  tail = {int_param(LIBKVIT_PARAM_TAX_TYPE, 7), double_param(LIBKVIT_PARAM_TAX_SUM, 0),
+          text_param(LIBKVIT_PARAM_DEPARTMENT, "0"), int_param(1212, 1), int_param(1214, 1)};
+  calls.insert(calls.end(), tail.begin(), tail.end());
+  calls.insert(calls.end(), after_payment_type.begin(), after_payment_type.end());
+  calls.push_back(text_param(LIBKVIT_PARAM_COMMODITY_NAME, "Арбуз \\\"Огонек\\\""));
+  calls.insert(calls.end(), unit_and_tail.begin(), unit_and_tail.end());
+  calls.push_back("registration()");
+  return calls;
+}
+
+struct position_case {
+  const char* name;
+  int driver_version;
+  std::function<void(page_slots_test&)> prepare;
+  std::vector<std::string> calls;
+};
+
+TEST_F(page_slots_test, a_position_sends_its_amounts_and_its_unit_by_the_ffd_version) {
+  const position_case cases[] = {
+      {"pieces under FFD 1.2", 120, nullptr, position({}, {}, {int_param(LIBKVIT_PARAM_MEASUREMENT_UNIT, 0)})},
+      {"a fraction of pieces", 120,
+       [](page_slots_test& t) { t.find<QLineEdit>("txtReceiptItemFraction")->setText(QStringLiteral("1/3")); },
+       position({}, {},
+                {int_param(LIBKVIT_PARAM_MEASUREMENT_UNIT, 0),
+                 text_param(LIBKVIT_PARAM_MARKING_FRACTIONAL_QUANTITY, "1/3")})},
+      {"kilograms drop the fraction", 120,
+       [](page_slots_test& t) {
+         t.find<QComboBox>("cbReceiptItemUnitName")->setCurrentIndex(2);
+         t.find<QLineEdit>("txtReceiptItemFraction")->setText(QStringLiteral("1/3"));
+       },
+       position({}, {}, {int_param(LIBKVIT_PARAM_MEASUREMENT_UNIT, 11)})},
+      {"a typed unit without a code", 120,
+       [](page_slots_test& t) { t.find<QComboBox>("cbReceiptItemUnitName")->setEditText(QStringLiteral("ящик")); },
+       position({}, {}, {})},
+      {"the whole unit text under FFD 1.1", 110,
+       [](page_slots_test& t) { t.find<QComboBox>("cbReceiptItemUnitName")->setCurrentIndex(2); },
+       position({}, {}, {text_param(1197, "11 - Килограммы")})},
+      {"no unit for an unknown version", 999, nullptr, position({}, {}, {})},
+      {"every optional amount and text", 120,
+       [](page_slots_test& t) {
+         t.find<QDoubleSpinBox>("sbReceiptItemCost")->setValue(50);
+         t.find<QDoubleSpinBox>("sbReceiptItemInfoDiscount")->setValue(-2.5);
+         t.find<QDoubleSpinBox>("sbReceiptItemExciseSum")->setValue(1.5);
+         t.find<QLineEdit>("txtReceiptItemCustomsDeclarationNumber")->setText(QStringLiteral("10702010/010124/0001"));
+         t.find<QLineEdit>("txtReceiptItemCountryOfOriginCode")->setText(QStringLiteral("643"));
+         t.find<QLineEdit>("txtAdItemProperty")->setText(QStringLiteral("доп"));
+       },
+       position({double_param(LIBKVIT_PARAM_POSITION_SUM, 50)}, {double_param(LIBKVIT_PARAM_INFO_DISCOUNT_SUM, -2.5)},
+                {int_param(LIBKVIT_PARAM_MEASUREMENT_UNIT, 0), double_param(1229, 1.5),
+                 text_param(1231, "10702010/010124/0001"), text_param(1230, "643"), text_param(1191, "доп")})},
+  };
+  for (const position_case& c : cases) {
+    fresh_window();
+    use_ffd(c.driver_version);
+    if (c.prepare) c.prepare(*this);
+    forget();
+    click("btnReceiptItemRegistration");
+    EXPECT_EQ(sent(), c.calls) << c.name;
+  }
+  // The two boxes send only when checked, right after the tax mode.
+  find<QCheckBox>("chbReceiptItemNotCalcTaxSum")->setChecked(true);
+  find<QCheckBox>("chbReceiptItemCommodityPiece")->setChecked(true);
+  forget();
+  click("btnReceiptItemRegistration");
+  const std::vector<std::string> calls = sent();
+  ASSERT_GE(calls.size(), 3u);
+  EXPECT_EQ(calls[1], bool_param(LIBKVIT_PARAM_USE_ONLY_TAX_TYPE, true));
+  EXPECT_EQ(calls[2], bool_param(LIBKVIT_PARAM_COMMODITY_PIECE, true));
+}
+
+TEST_F(page_slots_test, a_receipt_opening_forms_its_compound_tags_first_and_clears_its_records_on_success) {
+  ASSERT_TRUE(core_.script("on libkvit_util_form_tlv out 65624 bytes aa01"));
+  use_ffd(120);
+  window_->buyers_data.assign(QStringLiteral("Иванов"), QStringLiteral("500100732259"), QDateTime(), true, QString(),
+                              QString(), QString(), QString());
+  find<QComboBox>("cbReceiptRegType")->setCurrentIndex(2);
+  find<QComboBox>("cbReceiptRegTaxSystem")->setCurrentIndex(5);
+  find<QLineEdit>("txtRecipientAddress")->setText(QStringLiteral("buyer@example.org"));
+  forget();
+  click("btnOpenReceipt");
+  EXPECT_EQ(sent(), (std::vector<std::string>{
+                        text_param(1227, "Иванов"), text_param(1228, "500100732259"), "util_form_tlv()",
+                        int_param(LIBKVIT_PARAM_RECEIPT_TYPE, 4), int_param(1055, 32),
+                        bool_param(LIBKVIT_PARAM_RECEIPT_ELECTRONICALLY, false), text_param(1008, "buyer@example.org"),
+                        "set_param_bytearray(1256, bytes:aa01, 2)", "open_receipt()"}));
+  EXPECT_FALSE(window_->buyers_data.is_set());
+  EXPECT_EQ(widget<QLabel>("lblReceiptState")->text(), QStringLiteral("Чек расхода"));
+
+  // Under FFD 1.1 the name and INN go plain; the default tax system sends no tag.
+  fresh_window();
+  use_ffd(110);
+  find<QComboBox>("cbReceiptRegType")->setCurrentIndex(2);
+  window_->buyers_data.assign(QStringLiteral("Петров"), QString(), QDateTime(), true, QString(), QString(), QString(),
+                              QString());
+  find<QComboBox>("cbReceiptRegTaxSystem")->setCurrentIndex(0);
+  find<QLineEdit>("txtRecipientAddress")->clear();
+  forget();
+  click("btnOpenReceipt");
+  EXPECT_EQ(sent(), (std::vector<std::string>{int_param(LIBKVIT_PARAM_RECEIPT_TYPE, 4),
+                                              bool_param(LIBKVIT_PARAM_RECEIPT_ELECTRONICALLY, false),
+                                              text_param(1227, "Петров"), "open_receipt()"}));
+}
+
+// A compound tag that cannot be formed would leave its parts to ride along with the next
+// command: the operation stops there with the driver's error in red.
+TEST_F(page_slots_test, a_compound_tag_that_cannot_be_formed_stops_the_operation) {
+  ASSERT_TRUE(core_.script("on libkvit_util_form_tlv result -1 error 3 \"Неверный формат\""));
+  use_ffd(120);
+  window_->buyers_data.assign(QStringLiteral("Иванов"), QString(), QDateTime(), true, QString(), QString(), QString(),
+                              QString());
+  forget();
+  click("btnOpenReceipt");
+  EXPECT_EQ(sent(), (std::vector<std::string>{text_param(1227, "Иванов"), "util_form_tlv()"}));
+  EXPECT_EQ(status_text(), QStringLiteral("[3] Неверный формат"));
+  EXPECT_EQ(status_style(), QStringLiteral("color: red"));
+  EXPECT_TRUE(window_->buyers_data.is_set());
+
+  window_->supplier_data.assign(QStringLiteral("ООО Поставщик"), QStringLiteral("7700000000"), {});
+  forget();
+  click("btnReceiptItemRegistration");
+  EXPECT_EQ(sent(), (std::vector<std::string>{text_param(1225, "ООО Поставщик"), "util_form_tlv()"}));
+  EXPECT_TRUE(window_->supplier_data.is_set());
+}
+
+struct begin_case {
+  const char* name;
+  std::function<void(page_slots_test&)> prepare;
+  std::vector<std::string> measure;
+};
+
+TEST_F(page_slots_test, a_check_begins_with_the_measure_only_for_measured_goods) {
+  const begin_case cases[] = {
+      {"a piece", nullptr, {}},
+      {"measured, no quantity",
+       [](page_slots_test& t) {
+         t.find<QComboBox>("cbMarkStatusCode")->setCurrentIndex(1);
+         t.find<QLineEdit>("txtMarkFraction")->setText(QStringLiteral("1/2"));
+       },
+       {int_param(LIBKVIT_PARAM_MEASUREMENT_UNIT, 0), text_param(LIBKVIT_PARAM_MARKING_FRACTIONAL_QUANTITY, "1/2")}},
+      {"part returned, in kilograms",
+       [](page_slots_test& t) {
+         t.find<QComboBox>("cbMarkStatusCode")->setCurrentIndex(3);
+         t.find<QDoubleSpinBox>("sbMarkItemQuantity")->setValue(1.5);
+         t.find<QComboBox>("cbMarkItemUnitName")->setCurrentIndex(2);
+       },
+       {double_param(LIBKVIT_PARAM_QUANTITY, 1.5), int_param(LIBKVIT_PARAM_MEASUREMENT_UNIT, 11)}},
+  };
+  const int statuses[] = {1, 2, 4};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const begin_case& c = cases[i];
+    fresh_window();
+    find<QTextEdit>("txtMarkCode")->setPlainText(QStringLiteral("0104600000000008215abc"));
+    if (c.prepare) c.prepare(*this);
+    forget();
+    click("btnMarkStartCheck");
+    std::vector<std::string> expected = {int_param(LIBKVIT_PARAM_MARKING_CODE_TYPE, 256),
+                                         text_param(LIBKVIT_PARAM_MARKING_CODE, "0104600000000008215abc"),
+                                         int_param(LIBKVIT_PARAM_MARKING_CODE_STATUS, statuses[i])};
+    expected.insert(expected.end(), c.measure.begin(), c.measure.end());
+    const std::vector<std::string> rest = {bool_param(LIBKVIT_PARAM_MARKING_WAIT_FOR_VALIDATION_RESULT, true),
+                                           bool_param(LIBKVIT_PARAM_MARKING_NOT_SEND_TO_SERVER, false),
+                                           int_param(LIBKVIT_PARAM_MARKING_PROCESSING_MODE, 0),
+                                           "begin_marking_code_validation()"};
+    expected.insert(expected.end(), rest.begin(), rest.end());
+    EXPECT_EQ(sent(), expected) << c.name;
+  }
+}
+
+TEST_F(page_slots_test, the_status_wait_pauses_between_polls_and_gives_up_at_its_limit) {
+  window_->set_mark_poll_timing(400ms, 100ms);
+  auto* result = widget<QTextEdit>("txtMarkStatus");
+  ASSERT_TRUE(core_.script("on libkvit_get_marking_code_validation_status out 65850 bool 0"));
+  QElapsedTimer waited;
+  waited.start();
+  click("btnMarkStatusCheckResult");
+  const qint64 elapsed = waited.elapsed();
+  const std::size_t polls = core_.calls("libkvit_get_marking_code_validation_status").size();
+  EXPECT_GE(polls, 2u);
+  EXPECT_LE(polls, 5u);
+  EXPECT_GE(elapsed, 300);
+  EXPECT_LT(elapsed, 2000);
+  EXPECT_EQ(result->toPlainText(), QStringLiteral("Проверка не завершена"));
+  EXPECT_TRUE(widget("centralwidget")->isEnabled());
+
+  // A failed poll ends the wait at once and leaves the result box.
+  fresh_window();
+  window_->set_mark_poll_timing(400ms, 100ms);
+  ASSERT_TRUE(core_.script("on libkvit_get_marking_code_validation_status result -1 error 241 \"Нет связи\""));
+  widget<QTextEdit>("txtMarkStatus")->setPlainText(QStringLiteral("прежний"));
+  click("btnMarkStatusCheckResult");
+  EXPECT_EQ(core_.calls("libkvit_get_marking_code_validation_status").size(), 1u);
+  EXPECT_EQ(widget<QTextEdit>("txtMarkStatus")->toPlainText(), QStringLiteral("прежний"));
+
+  // Ready on the third poll: the result text.
+  fresh_window();
+  window_->set_mark_poll_timing(5000ms, 10ms);
+  ASSERT_TRUE(core_.script("on libkvit_get_marking_code_validation_status out 65850 bool 0"));
+  ASSERT_TRUE(core_.script("on libkvit_get_marking_code_validation_status out 65850 bool 0"));
+  ASSERT_TRUE(core_.script("on libkvit_get_marking_code_validation_status out 65850 bool 1 out " +
+                           std::to_string(LIBKVIT_PARAM_MARKING_CODE_ONLINE_VALIDATION_RESULT) + " int 15"));
+  click("btnMarkStatusCheckResult");
+  EXPECT_EQ(core_.calls("libkvit_get_marking_code_validation_status").size(), 3u);
+  EXPECT_TRUE(widget<QTextEdit>("txtMarkStatus")->toPlainText().startsWith(QStringLiteral("Проверка завершена\n")));
+  EXPECT_TRUE(widget<QTextEdit>("txtMarkStatus")->toPlainText().contains(QStringLiteral("(тег 2106): 15\n")));
+}
+
+}  // namespace
