@@ -1,6 +1,4 @@
-// The test program's window end to end: the loader libkvit10.so, the built driver that its
-// kvit10.ini names, and the emulated register on 127.0.0.1, reached through the settings.json
-// of a settings folder of the case's own.
+// The test program's window end to end: opening, state, settings and pictures of the window.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -24,7 +22,7 @@
 #include <filesystem>
 #include <set>
 
-#include "driver_test/window_fixture.h"
+#include "driver_test/e2e/window_register_session.h"
 #include "kkt_emulator/commands/families.h"
 #include "kkt_emulator/emulator.h"
 #include "support/loopback.h"
@@ -36,63 +34,7 @@ namespace emu = ts::kkt_emulator;
 
 using ts::test::refused_port;
 
-class window_register_test : public ts::test::window_test {
- protected:
-  void TearDown() override {
-    window_test::TearDown();
-    if (register_) register_->stop();
-  }
-
-  QString lirak() const {
-    return QDir(QString::fromStdString(ts::test::process_config_home().str())).filePath("Lirak");
-  }
-  QString settings_json() const { return QDir(lirak()).filePath(QStringLiteral("settings.json")); }
-
-  void start_register(const emu::register_identity& identity = {}) {
-    register_ = std::make_unique<emu::emulator>();
-    emu::add_open_commands(register_->commands(), identity);
-    std::string why;
-    ASSERT_TRUE(register_->start(&why)) << why;
-  }
-  // The settings a tester leaves in the shared folder: the register on loopback.
-  void write_settings(std::uint16_t port) {
-    QDir().mkpath(lirak());
-    QFile file(settings_json());
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(
-        QStringLiteral(R"({"Model": 500, "Port": 2, "IPAddress": "127.0.0.1", "IPPort": %1})").arg(port).toUtf8());
-  }
-  void start_window() { make_window(QString::fromUtf8(TS_LOADER).toStdWString()); }
-
-  // Every message the status bar showed, in order.
-  void keep_messages() {
-    QObject::connect(widget<QStatusBar>("statusbar"), &QStatusBar::messageChanged, [this](const QString& message) {
-      if (!message.isEmpty()) messages_.push_back(message);
-    });
-  }
-  void check_opened() { widget<QCheckBox>("chkOpened")->setChecked(true); }
-  // The register started, the settings naming it, the window started on them and switched on.
-  void open_window_on_register(const emu::register_identity& identity = {}) {
-    start_register(identity);
-    write_settings(register_->port());
-    start_window();
-    check_opened();
-  }
-  // A fault of the register's answers to the driver's commands.
-  void arm_fault(emu::fault kind, int param, int count) {
-    emu::fault_rule rule;
-    rule.kind = kind;
-    rule.param = param;
-    rule.count = count;
-    rule.service_kind = "device_cmd";
-    register_->faults().add(rule);
-  }
-  QString label(const char* name) const { return widget<QLabel>(name)->text(); }
-  // The driver that the tests are built with may not answer the register state queries yet
-  // ("[11] Не поддерживается ..."): the open sequence then stops after the opening.
-  std::unique_ptr<emu::emulator> register_;
-  std::vector<QString> messages_;
-};
+class window_register_test : public ts::test::window_register_session {};
 
 TEST_F(window_register_test, a_first_start_creates_the_settings_folder_and_reads_no_settings) {
   ASSERT_FALSE(QDir(lirak()).exists());

@@ -1,0 +1,540 @@
+// The receipt, report, cash, print, other and marking pages end to end: clicks and keys on the
+// window, through the loader and the built driver, against the emulated register, whose FN
+// documents, tape, counters and frame log show what reached it.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QDoubleSpinBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "driver_test/e2e/window_register_session.h"
+#include "fake_servers/fake_server.h"
+#include "kkt_emulator/commands/exchange.h"
+#include "kkt_emulator/model/tlv.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace emu = ts::kkt_emulator;
+namespace doc = ts::kkt_emulator::fn_document_type;
+
+// The TLVs inside a compound tag's value.
+std::vector<emu::tlv> inner(const emu::tlv* compound) {
+  if (compound == nullptr) return {};
+  const auto parsed = emu::parse_tlvs(compound->value);
+  return parsed ? *parsed : std::vector<emu::tlv>{};
+}
+
+std::vector<const emu::tlv*> all_of(const emu::fn_document& d, std::uint16_t tag) {
+  std::vector<const emu::tlv*> found;
+  for (const emu::tlv& t : d.tags)
+    if (t.tag == tag) found.push_back(&t);
+  return found;
+}
+
+class pages_register_test : public ts::test::window_register_session {
+ public:
+  template <typename Widget = QWidget>
+  Widget* find(const char* name) const {
+    return widget<Widget>(name);
+  }
+
+ protected:
+  // The window shown on the register, on the page of `page_button`.
+  void open_on(const char* page_button, const emu::register_identity& identity = {}) {
+    open_window_on_register(identity);
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    click(page_button);
+  }
+  void click(const char* name) {
+    auto* button = widget<QPushButton>(name);
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isVisible() && button->isEnabled()) << name;
+    QTest::mouseClick(button, Qt::LeftButton);
+  }
+  // Clicks `button`, whose slot runs a modal dialog, and lets `fill` work on the dialog; the
+  // dialog's own buttons end it.
+  void in_dialog(const char* button, const std::function<void(QDialog&)>& fill) {
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr) << button;
+      seen = true;
+      fill(*dialog);
+    });
+    click(button);
+    EXPECT_TRUE(seen) << button;
+  }
+  void keys(const char* field, const char* text) {
+    auto* edit = widget<QLineEdit>(field);
+    edit->clear();
+    QTest::keyClicks(edit, QString::fromLatin1(text));
+  }
+  void choose(const char* combo, int index) { widget<QComboBox>(combo)->setCurrentIndex(index); }
+  QString result_text() const { return widget<QTextEdit>("txtMarkStatus")->toPlainText(); }
+
+  emu::device_state device() const { return register_->device("1"); }
+  std::vector<const emu::fn_document*> receipts() const { return device().fn.of_type(doc::receipt); }
+  // The register commands that reached the emulator, without their task header.
+  std::vector<emu::bytes> register_commands() const {
+    constexpr std::size_t task_header = 5;
+    std::vector<emu::bytes> found;
+    for (const emu::frame_record& f : register_->frames())
+      if (f.direction == "in" && f.kind == "device_cmd" && f.command.size() > task_header && f.command[0] == 0xC1)
+        found.emplace_back(f.command.begin() + task_header, f.command.end());
+    return found;
+  }
+  std::size_t commands_starting(const emu::bytes& prefix) const {
+    std::size_t n = 0;
+    for (const emu::bytes& c : register_commands())
+      if (c.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), c.begin())) ++n;
+    return n;
+  }
+  std::string last_tape_line() const {
+    const auto lines = device().tape.lines();
+    return lines.empty() ? std::string() : lines.back();
+  }
+};
+
+// In a dialog: a field by name, a button clicked with the mouse.
+template <typename Widget = QWidget>
+Widget* in(QDialog& dialog, const char* name) {
+  auto* found = dialog.findChild<Widget*>(QString::fromLatin1(name));
+  EXPECT_NE(found, nullptr) << name;
+  return found;
+}
+void press(QDialog& dialog, const char* button) { QTest::mouseClick(in<QPushButton>(dialog, button), Qt::LeftButton); }
+void type_in(QDialog& dialog, const char* field, const QString& text) {
+  auto* edit = in<QLineEdit>(dialog, field);
+  bool ascii = true;
+  for (const QChar c : text) ascii = ascii && c.unicode() < 0x80;
+  if (ascii) {
+    QTest::keyClicks(edit, text);
+  } else {
+    edit->setText(text);
+  }
+}
+void table_row(QDialog& dialog, const char* table_name, const std::vector<std::pair<int, QString>>& cells) {
+  press(dialog, "btnAddLine");
+  auto* table = in<QTableWidget>(dialog, table_name);
+  const int row = table->rowCount() - 1;
+  for (const auto& [column, text] : cells) table->setItem(row, column, new QTableWidgetItem(text));
+}
+
+// Receipts ----------------------------------------------------------------------------------
+
+TEST_F(pages_register_test, an_ffd_1_2_receipt_carries_every_requisite_of_its_dialogs) {
+  open_on("btnEcrReceipt");
+  ASSERT_EQ(window_->ffd_version_code(), 4);
+  click("btnShiftOpen");
+  EXPECT_EQ(label("lblShiftState"), QStringLiteral("Смена открыта"));
+  EXPECT_TRUE(device().shift.open);
+
+  in_dialog("btnRecipientData", [](QDialog& d) {
+    type_in(d, "txtBuyersName", QStringLiteral("Иванов Иван"));
+    type_in(d, "txtBuyersINN", QStringLiteral("500100732259"));
+    type_in(d, "txtBuyersCitizenship", QStringLiteral("643"));
+    type_in(d, "txtBuyersDocumentType", QStringLiteral("21"));
+    type_in(d, "txtBuyersDocument", QStringLiteral("4500 123456"));
+    press(d, "btnApply");
+  });
+  in_dialog("btnOperationsRequisit", [](QDialog& d) {
+    in<QSpinBox>(d, "spRequisitIdentifier")->setValue(7);
+    type_in(d, "txtRequisitData", QStringLiteral("op-data"));
+    press(d, "btnApply");
+  });
+  in_dialog("btnReceiptIndustry", [](QDialog& d) {
+    table_row(d, "twIndustryProps", {{0, QStringLiteral("030")}, {2, QStringLiteral("12")}, {3, QStringLiteral("R")}});
+    press(d, "btnApply");
+  });
+  keys("txtRecipientAddress", "buyer@example.org");
+  click("btnOpenReceipt");
+  ASSERT_EQ(status_text(), QStringLiteral("Выполнено успешно"));
+  EXPECT_EQ(label("lblReceiptState"), QStringLiteral("Чек прихода"));
+  EXPECT_FALSE(window_->buyers_data.is_set());
+
+  // The position: its own industry requisite and two product codes.
+  in_dialog("btnIndustry", [](QDialog& d) {
+    table_row(d, "twIndustryProps", {{0, QStringLiteral("045")}, {2, QStringLiteral("3")}, {3, QStringLiteral("P")}});
+    press(d, "btnApply");
+  });
+  in_dialog("btnNomenclatureCode", [](QDialog& d) {
+    table_row(d, "twNomenclatureCode", {{0, QStringLiteral("4600000000008")}});
+    qobject_cast<QComboBox*>(in<QTableWidget>(d, "twNomenclatureCode")->cellWidget(0, 1))->setCurrentIndex(3);
+    press(d, "btnApply");
+  });
+  click("btnReceiptItemRegistration");
+  ASSERT_EQ(status_text(), QStringLiteral("Выполнено успешно"));
+
+  // 3.42 × 15 = 51.30: a part without cash, the rest in cash with change.
+  widget<QDoubleSpinBox>("sbReceiptPaymentSum")->setValue(20);
+  choose("cbReceiptPaymentType", 1);
+  click("btnReceiptRegistrationPayment");
+  EXPECT_EQ(widget<QLineEdit>("txtReceiptRemainder")->text(), QStringLiteral("31.30"));
+  EXPECT_EQ(widget<QLineEdit>("txtReceiptChange")->text(), QStringLiteral("0.00"));
+  widget<QDoubleSpinBox>("sbReceiptPaymentSum")->setValue(50);
+  choose("cbReceiptPaymentType", 0);
+  click("btnReceiptRegistrationPayment");
+  EXPECT_EQ(widget<QLineEdit>("txtReceiptRemainder")->text(), QStringLiteral("0.00"));
+  EXPECT_EQ(widget<QLineEdit>("txtReceiptChange")->text(), QStringLiteral("18.70"));
+  click("btnCloseReceipt");
+  ASSERT_EQ(status_text(), QStringLiteral("Выполнено успешно"));
+  EXPECT_EQ(label("lblReceiptState"), QStringLiteral("Чек закрыт"));
+
+  const auto found = receipts();
+  ASSERT_EQ(found.size(), 1u);
+  const emu::fn_document& sale = *found.front();
+  EXPECT_EQ(sale.tag(1227), nullptr) << "the buyer travels inside 1256 only";
+  const auto buyer = inner(sale.tag(1256));
+  ASSERT_FALSE(buyer.empty());
+  EXPECT_EQ(emu::find_tlv(buyer, 1227)->text(), "Иванов Иван");
+  EXPECT_EQ(emu::find_tlv(buyer, 1228)->text(), "500100732259");
+  EXPECT_EQ(emu::find_tlv(buyer, 1244)->text(), "643");
+  EXPECT_EQ(emu::find_tlv(buyer, 1245)->text(), "21");
+  const auto operation = inner(sale.tag(1270));
+  ASSERT_FALSE(operation.empty());
+  EXPECT_EQ(emu::find_tlv(operation, 1271)->number(), 7u);
+  EXPECT_EQ(emu::find_tlv(operation, 1272)->text(), "op-data");
+  const auto industry = inner(sale.tag(1261));
+  ASSERT_FALSE(industry.empty());
+  EXPECT_EQ(emu::find_tlv(industry, 1262)->text(), "030");
+  EXPECT_EQ(emu::find_tlv(industry, 1265)->text(), "R");
+  EXPECT_EQ(sale.tag(1008)->text(), "buyer@example.org");
+  const auto positions = all_of(sale, 1059);
+  ASSERT_EQ(positions.size(), 1u);
+  const emu::tlv& position = *positions.front();
+  EXPECT_EQ(position.child(1030)->text(), "Арбуз \"Огонек\"");
+  EXPECT_EQ(position.child(1212)->number(), 1u);
+  EXPECT_EQ(position.child(1214)->number(), 1u);
+  EXPECT_EQ(position.child(2108)->number(), 0u);
+  const emu::tlv* position_industry = position.child(1260);
+  ASSERT_NE(position_industry, nullptr);
+  EXPECT_EQ(emu::find_tlv(inner(position_industry), 1262)->text(), "045");
+  EXPECT_NE(position.child(1302), nullptr) << "the EAN-13 product code";
+  EXPECT_EQ(device().counters.cash, 3130u);
+}
+
+TEST_F(pages_register_test, an_ffd_1_1_receipt_carries_the_plain_buyer_the_agent_and_the_unit_text) {
+  emu::register_identity identity;
+  identity.ffd_version = 3;
+  open_on("btnEcrReceipt", identity);
+  ASSERT_EQ(window_->ffd_version_code(), 3);
+  in_dialog("btnRecipientData", [](QDialog& d) {
+    EXPECT_FALSE(in(d, "txtBuyersAddress")->isEnabled());
+    type_in(d, "txtBuyersName", QStringLiteral("Петров"));
+    type_in(d, "txtBuyersINN", QStringLiteral("7700000000"));
+    press(d, "btnApply");
+  });
+  in_dialog("btnReceiptAgentData", [](QDialog& d) {
+    in<QCheckBox>(d, "chbAttributePaymentAgent")->setChecked(true);
+    type_in(d, "txtAgentOperation", QStringLiteral("Оплата"));
+    type_in(d, "txtAgentPhones", QStringLiteral("+79001234567, +79007654321"));
+    press(d, "btnApply");
+  });
+  in_dialog("btnReceiptSupplierData", [](QDialog& d) {
+    type_in(d, "txtSupplierPhone", QStringLiteral("+79000000001"));
+    press(d, "btnApply");
+  });
+  click("btnOpenReceipt");
+  ASSERT_EQ(status_text(), QStringLiteral("Выполнено успешно"));
+  EXPECT_EQ(label("lblShiftState"), QStringLiteral("Смена открыта")) << "the opening opened the shift";
+  choose("cbReceiptItemUnitName", 2);
+  click("btnReceiptItemRegistration");
+  ASSERT_EQ(status_text(), QStringLiteral("Выполнено успешно"));
+  widget<QDoubleSpinBox>("sbReceiptPaymentSum")->setValue(51.30);
+  click("btnReceiptRegistrationPayment");
+  click("btnCloseReceipt");
+  ASSERT_EQ(status_text(), QStringLiteral("Выполнено успешно"));
+
+  const auto found = receipts();
+  ASSERT_EQ(found.size(), 1u);
+  const emu::fn_document& sale = *found.front();
+  EXPECT_EQ(sale.tag(1256), nullptr);
+  ASSERT_NE(sale.tag(1227), nullptr);
+  EXPECT_EQ(sale.tag(1227)->text(), "Петров");
+  EXPECT_EQ(sale.tag(1228)->text(), "7700000000");
+  ASSERT_NE(sale.tag(1057), nullptr);
+  EXPECT_EQ(sale.tag(1057)->number(), 4u);
+  EXPECT_EQ(sale.tag(1044)->text(), "Оплата");
+  const auto phones = all_of(sale, 1073);
+  ASSERT_EQ(phones.size(), 2u);
+  EXPECT_EQ(phones[1]->text(), "+79007654321");
+  ASSERT_NE(sale.tag(1171), nullptr);
+  EXPECT_EQ(sale.tag(1171)->text(), "+79000000001");
+  const auto positions = all_of(sale, 1059);
+  ASSERT_EQ(positions.size(), 1u);
+  ASSERT_NE(positions.front()->child(1197), nullptr);
+  EXPECT_EQ(positions.front()->child(1197)->text(), "11 - Килограммы");
+  EXPECT_EQ(positions.front()->child(2108), nullptr);
+}
+
+TEST_F(pages_register_test, a_failed_opening_keeps_the_records_and_a_tax_goes_on_the_receipt) {
+  open_on("btnEcrReceipt");
+  click("btnOpenReceipt");
+  ASSERT_EQ(status_text(), QStringLiteral("Выполнено успешно"));
+  in_dialog("btnRecipientData", [](QDialog& d) {
+    type_in(d, "txtBuyersName", QStringLiteral("Сидоров"));
+    press(d, "btnApply");
+  });
+  // A receipt is open already: the register refuses the second.
+  click("btnOpenReceipt");
+  EXPECT_EQ(status_style(), QStringLiteral("color: red"));
+  EXPECT_TRUE(window_->buyers_data.is_set());
+  EXPECT_EQ(window_->buyers_data.name(), QStringLiteral("Сидоров"));
+
+  click("btnReceiptItemRegistration");
+  widget<QDoubleSpinBox>("sbReceiptTaxSum")->setValue(5.13);
+  choose("cbReceiptTaxType", 0);
+  click("btnReceiptRegistrationTax");
+  ASSERT_EQ(status_text(), QStringLiteral("Выполнено успешно"));
+  EXPECT_EQ(commands_starting({0xB8, 0x00, 0x00}), 1u);
+  click("btnReceiptCancel");
+  ASSERT_EQ(status_text(), QStringLiteral("Выполнено успешно"));
+  EXPECT_EQ(label("lblReceiptState"), QStringLiteral("Чек закрыт"));
+  EXPECT_TRUE(receipts().empty());
+}
+
+// Marking checks and receipts ---------------------------------------------------------------
+
+constexpr char code_a[] = "0104600000000008215abcdef{FNC1}93dGVz";
+constexpr char code_b[] = "0104600000000015215ghijkl{FNC1}93dGVz";
+
+// Begins and accepts a check of `code` offline on the marking page.
+void check_and_accept(pages_register_test& t, const char* code, int status_index = 0) {
+  t.find<QTextEdit>("txtMarkCode")->setPlainText(QString::fromLatin1(code));
+  t.find<QComboBox>("cbMarkStatusCode")->setCurrentIndex(status_index);
+  t.find<QCheckBox>("cbMarkNotSendToServer")->setChecked(true);
+  QTest::mouseClick(t.find<QPushButton>("btnMarkStartCheck"), Qt::LeftButton);
+  QTest::mouseClick(t.find<QPushButton>("btnMarkApplyDisposal"), Qt::LeftButton);
+}
+
+TEST_F(pages_register_test, marking_checks_go_into_the_history_once_per_code) {
+  open_on("btnMarkPage");
+  widget<QTextEdit>("txtMarkCode")->setPlainText(QString::fromLatin1(code_a));
+  widget<QCheckBox>("cbMarkNotSendToServer")->setChecked(true);
+  click("btnMarkStartCheck");
+  ASSERT_EQ(status_text(), QStringLiteral("Выполнено успешно"));
+  EXPECT_EQ(result_text(), QStringLiteral("Результат локальной проверки (тег 2004): 3 \nОшибка локальной проверки: 0"));
+  click("btnMarkStatusCheck");
+  EXPECT_TRUE(result_text().startsWith(QStringLiteral("Проверка завершена\nКМ не был отправлен\n")));
+  click("btnMarkApplyDisposal");
+  ASSERT_EQ(status_text(), QStringLiteral("Выполнено успешно"));
+  EXPECT_TRUE(result_text().startsWith(QStringLiteral("Результат проверки сведений о товаре (тег 2106): ")));
+  ASSERT_EQ(window_->mark_history.size(), 1u);
+  const QDateTime first = window_->mark_history[0].time();
+  EXPECT_TRUE(window_->mark_history[0].accepted());
+
+  // The same code again: one entry, newer.
+  QTest::qWait(20);
+  check_and_accept(*this, code_a);
+  ASSERT_EQ(window_->mark_history.size(), 1u);
+  EXPECT_GT(window_->mark_history[0].time(), first);
+  check_and_accept(*this, code_b);
+  ASSERT_EQ(window_->mark_history.size(), 2u);
+  EXPECT_EQ(window_->mark_history[1].code(), QString::fromLatin1(code_b));
+  EXPECT_EQ(device().marking.accepted.size(), 3u);
+
+  // Declined: nothing stored. Cancelling a check that is not running is the register's refusal.
+  widget<QTextEdit>("txtMarkCode")->setPlainText(QStringLiteral("0104600000000022215zzz"));
+  click("btnMarkStartCheck");
+  click("btnMarkCancelDisposal");
+  ASSERT_EQ(status_text(), QStringLiteral("Выполнено успешно"));
+  EXPECT_EQ(window_->mark_history.size(), 2u);
+  click("btnMarkStopCheck");
+  EXPECT_EQ(status_style(), QStringLiteral("color: red"));
+  EXPECT_EQ(window_->mark_history.size(), 2u);
+
+  click("btnMarkClearBuffer");
+  ASSERT_EQ(status_text(), QStringLiteral("Выполнено успешно"));
+  EXPECT_TRUE(window_->mark_history.empty());
+  EXPECT_EQ(window_->selected_mark, 0);
+}
+
+TEST_F(pages_register_test, a_cancelled_receipt_keeps_its_checks_unused_and_a_closed_one_drops_them) {
+  open_on("btnMarkPage");
+  check_and_accept(*this, code_a);
+  // A measured item: its quantity and unit lock the position's.
+  widget<QDoubleSpinBox>("sbMarkItemQuantity")->setEnabled(true);
+  check_and_accept(*this, code_b, 1);
+  ASSERT_EQ(window_->mark_history.size(), 2u);
+
+  click("btnEcrReceipt");
+  click("btnOpenReceipt");
+  in_dialog("btnMarkData", [](QDialog& d) {
+    auto* list = in<QComboBox>(d, "cbMarkInputNumber");
+    EXPECT_EQ(list->count(), 2);
+    list->setCurrentIndex(0);
+    press(d, "btnApply");
+  });
+  EXPECT_EQ(window_->selected_mark, 2);
+  EXPECT_FALSE(widget("sbReceiptItemQuantity")->isEnabled());
+  EXPECT_FALSE(widget("cbReceiptItemUnitName")->isEnabled());
+  click("btnReceiptItemRegistration");
+  ASSERT_EQ(status_text(), QStringLiteral("Выполнено успешно"));
+  EXPECT_TRUE(window_->mark_history[1].used());
+  EXPECT_EQ(window_->selected_mark, 0);
+  EXPECT_TRUE(widget("sbReceiptItemQuantity")->isEnabled());
+  EXPECT_EQ(widget<QComboBox>("cbReceiptItemUnitName")->currentIndex(), 0);
+
+  click("btnReceiptCancel");
+  ASSERT_EQ(status_text(), QStringLiteral("Выполнено успешно"));
+  ASSERT_EQ(window_->mark_history.size(), 2u);
+  EXPECT_FALSE(window_->mark_history[1].used());
+
+  click("btnOpenReceipt");
+  in_dialog("btnMarkData", [](QDialog& d) { press(d, "btnApply"); });
+  click("btnReceiptItemRegistration");
+  widget<QDoubleSpinBox>("sbReceiptPaymentSum")->setValue(1000);
+  click("btnReceiptRegistrationPayment");
+  click("btnCloseReceipt");
+  ASSERT_EQ(status_text(), QStringLiteral("Выполнено успешно"));
+  EXPECT_TRUE(window_->mark_history.empty());
+  const auto found = receipts();
+  ASSERT_EQ(found.size(), 1u);
+  const auto positions = all_of(*found.front(), 1059);
+  ASSERT_EQ(positions.size(), 1u);
+  EXPECT_NE(positions.front()->child(2000), nullptr) << "the chosen check's code went with the position";
+}
+
+TEST_F(pages_register_test, the_status_wait_on_a_check_that_never_gets_ready_ends_within_its_limit) {
+  open_on("btnMarkPage");
+  // The FN sends the code online, but no one relays its exchange: the check stays in progress.
+  ASSERT_TRUE(register_->with_exchange("1", [](emu::exchange_state& x, emu::fault_plan&) {
+    x.enabled = true;
+    ASSERT_TRUE(emu::set_exchange_server(x, 5, "127.0.0.1", ts::fake_servers::unused_port()));
+  }));
+  widget<QTextEdit>("txtMarkCode")->setPlainText(QString::fromLatin1(code_a));
+  click("btnMarkStartCheck");
+  ASSERT_EQ(status_text(), QStringLiteral("Выполнено успешно"));
+  window_->set_mark_poll_timing(900ms, 300ms);
+  const std::size_t before = commands_starting({0x55, 0x41});
+  QElapsedTimer waited;
+  waited.start();
+  click("btnMarkStatusCheckResult");
+  EXPECT_LT(waited.elapsed(), 5000);
+  EXPECT_EQ(result_text(), QStringLiteral("Проверка не завершена"));
+  const std::size_t polls = commands_starting({0x55, 0x41}) - before;
+  EXPECT_GE(polls, 2u);
+  EXPECT_LE(polls, 4u);
+  EXPECT_TRUE(widget("centralwidget")->isEnabled());
+  // The check can be cancelled; the single poll then tells the state again.
+  click("btnMarkStopCheck");
+  EXPECT_EQ(status_text(), QStringLiteral("Выполнено успешно"));
+}
+
+TEST_F(pages_register_test, the_marking_states_and_check_times_read_as_texts) {
+  open_on("btnMarkPage");
+  ASSERT_TRUE(register_->change_device("1", [](emu::register_model& m) {
+    m.fn_state.marking_mode = 2;
+    m.fn_state.check_times = {11, 22, 33, 66};
+  }));
+  click("btnMarkStateCheckFN");
+  ASSERT_EQ(status_text(), QStringLiteral("Выполнено успешно"));
+  EXPECT_TRUE(result_text().startsWith(
+      QStringLiteral("Состояние проверки КМ:                              передан КМ в команде B1h\n")))
+      << result_text().toStdString();
+  EXPECT_TRUE(
+      result_text().contains(QStringLiteral("Формирование уведомления:                           не формируется\n")));
+  click("btnMarkStateCheckKKT");
+  EXPECT_TRUE(result_text().startsWith(QStringLiteral("Статус проверки КМ в ККТ: ")));
+  EXPECT_TRUE(result_text().contains(QStringLiteral("\nТип проверки КМ в ККТ:    ожидать ответ\n")));
+  click("btnMarkGetTimeCheck");
+  EXPECT_EQ(result_text(), QStringLiteral("Время проверки в ФН, мс: 11\nВремя отправки, мс: 22\nВремя обмена с "
+                                          "сервером, мс: 33\nПолное время проверки, мс: 66"));
+  click("btnStartCheckingServerISM");
+  ASSERT_EQ(status_text(), QStringLiteral("Выполнено успешно"));
+  EXPECT_TRUE(result_text().isEmpty());
+  click("btnResultISMCheck");
+  EXPECT_TRUE(result_text().startsWith(QStringLiteral("Проверка завершена успешно\n")));
+  EXPECT_TRUE(result_text().contains(QStringLiteral("Время ожидания ответа, мс: 250")));
+}
+
+// Reports, cash, printing and the rest -------------------------------------------------------
+
+TEST_F(pages_register_test, reports_and_cash_follow_the_shift) {
+  open_on("btnIncomePage");
+  ASSERT_EQ(label("lblShiftState"), QStringLiteral("Смена закрыта"));
+  // Cash in on a closed shift opens it.
+  click("btnMakeIncome");
+  ASSERT_EQ(status_text(), QStringLiteral("Выполнено успешно"));
+  EXPECT_EQ(label("lblShiftState"), QStringLiteral("Смена открыта"));
+  EXPECT_EQ(device().counters.cash, 10000u);
+  widget<QDoubleSpinBox>("spIncomeSum")->setValue(30);
+  click("btnMakeOutcome");
+  EXPECT_EQ(device().counters.cash, 7000u);
+
+  click("btnReportPage");
+  choose("cbReportType", 1);
+  click("btnMakeReport");
+  ASSERT_EQ(status_text(), QStringLiteral("Выполнено успешно"));
+  EXPECT_EQ(label("lblShiftState"), QStringLiteral("Смена открыта"));
+  EXPECT_TRUE(device().shift.open);
+  choose("cbReportType", 0);
+  click("btnMakeReport");
+  ASSERT_EQ(status_text(), QStringLiteral("Выполнено успешно"));
+  EXPECT_EQ(label("lblShiftState"), QStringLiteral("Смена закрыта"));
+  EXPECT_FALSE(device().shift.open);
+  EXPECT_EQ(device().fn.of_type(doc::shift_close).size(), 1u);
+}
+
+TEST_F(pages_register_test, the_print_and_other_pages_reach_the_tape_the_beeper_and_the_drawer) {
+  open_on("btnPrintPage");
+  click("btnPrintText");
+  ASSERT_EQ(status_text(), QStringLiteral("Выполнено успешно"));
+  EXPECT_EQ(last_tape_line(), "Тестовая печать");
+  click("btnPrintCliche");
+  EXPECT_EQ(last_tape_line(), "ИНН 7700000000");
+
+  widget<QTabWidget>("tabWidget")->setCurrentIndex(1);
+  keys("txtPrintBarcode", "4600000000008");
+  click("btnPrintBarcode");
+  ASSERT_EQ(status_text(), QStringLiteral("Выполнено успешно"));
+  EXPECT_EQ(last_tape_line(), "[EAN13:4600000000008]");
+  choose("cbPrintBarcodeType", 1);
+  EXPECT_EQ(widget<QStackedWidget>("swPrintBarcodeSetting")->currentIndex(), 1);
+  keys("txtPrintBarcode", "https://127.0.0.1/check");
+  click("btnPrintBarcode");
+  ASSERT_EQ(status_text(), QStringLiteral("Выполнено успешно"));
+  EXPECT_EQ(last_tape_line(), "[QR:https://127.0.0.1/check]");
+
+  click("btnOtherPage");
+  click("btnBeep");
+  click("btnBeepEx");
+  EXPECT_EQ(device().beeps, 2);
+  EXPECT_EQ(commands_starting({0x88}), 1u) << "the signal of a chosen frequency";
+  click("btnCut");
+  EXPECT_EQ(last_tape_line(), "[CUT PARTIAL]");
+  choose("cbCut", 1);
+  click("btnCut");
+  EXPECT_EQ(last_tape_line(), "[CUT]");
+  const std::size_t lines = device().tape.lines().size();
+  click("btnFeed");
+  ASSERT_EQ(status_text(), QStringLiteral("Выполнено успешно"));
+  EXPECT_EQ(device().tape.lines().size(), lines + 1);
+  click("btnOpenDrawer");
+  click("btnOpenDrawerEx");
+  EXPECT_EQ(device().drawer_openings, 2);
+  EXPECT_EQ(commands_starting({0x80}), 1u);
+  EXPECT_EQ(commands_starting({0x85}), 1u) << "the impulse opening with its on time";
+}
+
+}  // namespace
