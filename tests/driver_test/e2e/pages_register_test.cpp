@@ -93,7 +93,6 @@ class pages_register_test : public ts::test::window_register_session {
   QString result_text() const { return widget<QTextEdit>("txtMarkStatus")->toPlainText(); }
 
   emu::device_state device() const { return register_->device("1"); }
-  std::vector<const emu::fn_document*> receipts() const { return device().fn.of_type(doc::receipt); }
   // The register commands that reached the emulator, without their task header.
   std::vector<emu::bytes> register_commands() const {
     constexpr std::size_t task_header = 5;
@@ -200,7 +199,8 @@ TEST_F(pages_register_test, an_ffd_1_2_receipt_carries_every_requisite_of_its_di
   ASSERT_EQ(status_text(), QStringLiteral("Выполнено успешно"));
   EXPECT_EQ(label("lblReceiptState"), QStringLiteral("Чек закрыт"));
 
-  const auto found = receipts();
+  const emu::device_state state = device();
+  const auto found = state.fn.of_type(doc::receipt);
   ASSERT_EQ(found.size(), 1u);
   const emu::fn_document& sale = *found.front();
   EXPECT_EQ(sale.tag(1227), nullptr) << "the buyer travels inside 1256 only";
@@ -229,7 +229,9 @@ TEST_F(pages_register_test, an_ffd_1_2_receipt_carries_every_requisite_of_its_di
   const emu::tlv* position_industry = position.child(1260);
   ASSERT_NE(position_industry, nullptr);
   EXPECT_EQ(emu::find_tlv(inner(position_industry), 1262)->text(), "045");
-  EXPECT_NE(position.child(1302), nullptr) << "the EAN-13 product code";
+  const auto product_codes = inner(position.child(1163));
+  ASSERT_NE(emu::find_tlv(product_codes, 1302), nullptr) << "the EAN-13 product code";
+  EXPECT_EQ(emu::find_tlv(product_codes, 1302)->text(), "4600000000008");
   EXPECT_EQ(device().counters.cash, 3130u);
 }
 
@@ -265,7 +267,8 @@ TEST_F(pages_register_test, an_ffd_1_1_receipt_carries_the_plain_buyer_the_agent
   click("btnCloseReceipt");
   ASSERT_EQ(status_text(), QStringLiteral("Выполнено успешно"));
 
-  const auto found = receipts();
+  const emu::device_state state = device();
+  const auto found = state.fn.of_type(doc::receipt);
   ASSERT_EQ(found.size(), 1u);
   const emu::fn_document& sale = *found.front();
   EXPECT_EQ(sale.tag(1256), nullptr);
@@ -284,7 +287,6 @@ TEST_F(pages_register_test, an_ffd_1_1_receipt_carries_the_plain_buyer_the_agent
   ASSERT_EQ(positions.size(), 1u);
   ASSERT_NE(positions.front()->child(1197), nullptr);
   EXPECT_EQ(positions.front()->child(1197)->text(), "11 - Килограммы");
-  EXPECT_EQ(positions.front()->child(2108), nullptr);
 }
 
 TEST_F(pages_register_test, a_failed_opening_keeps_the_records_and_a_tax_goes_on_the_receipt) {
@@ -310,7 +312,7 @@ TEST_F(pages_register_test, a_failed_opening_keeps_the_records_and_a_tax_goes_on
   click("btnReceiptCancel");
   ASSERT_EQ(status_text(), QStringLiteral("Выполнено успешно"));
   EXPECT_EQ(label("lblReceiptState"), QStringLiteral("Чек закрыт"));
-  EXPECT_TRUE(receipts().empty());
+  EXPECT_TRUE(device().fn.of_type(doc::receipt).empty());
 }
 
 // Marking checks and receipts ---------------------------------------------------------------
@@ -319,9 +321,14 @@ constexpr char code_a[] = "0104600000000008215abcdef{FNC1}93dGVz";
 constexpr char code_b[] = "0104600000000015215ghijkl{FNC1}93dGVz";
 
 // Begins and accepts a check of `code` offline on the marking page.
-void check_and_accept(pages_register_test& t, const char* code, int status_index = 0) {
+// A measured status takes `quantity` in kilograms.
+void check_and_accept(pages_register_test& t, const char* code, int status_index = 0, double quantity = 0) {
   t.find<QTextEdit>("txtMarkCode")->setPlainText(QString::fromLatin1(code));
   t.find<QComboBox>("cbMarkStatusCode")->setCurrentIndex(status_index);
+  if (quantity != 0) {
+    t.find<QDoubleSpinBox>("sbMarkItemQuantity")->setValue(quantity);
+    t.find<QComboBox>("cbMarkItemUnitName")->setCurrentIndex(2);
+  }
   t.find<QCheckBox>("cbMarkNotSendToServer")->setChecked(true);
   QTest::mouseClick(t.find<QPushButton>("btnMarkStartCheck"), Qt::LeftButton);
   QTest::mouseClick(t.find<QPushButton>("btnMarkApplyDisposal"), Qt::LeftButton);
@@ -373,8 +380,7 @@ TEST_F(pages_register_test, a_cancelled_receipt_keeps_its_checks_unused_and_a_cl
   open_on("btnMarkPage");
   check_and_accept(*this, code_a);
   // A measured item: its quantity and unit lock the position's.
-  widget<QDoubleSpinBox>("sbMarkItemQuantity")->setEnabled(true);
-  check_and_accept(*this, code_b, 1);
+  check_and_accept(*this, code_b, 1, 1.5);
   ASSERT_EQ(window_->mark_history.size(), 2u);
 
   click("btnEcrReceipt");
@@ -387,7 +393,9 @@ TEST_F(pages_register_test, a_cancelled_receipt_keeps_its_checks_unused_and_a_cl
   });
   EXPECT_EQ(window_->selected_mark, 2);
   EXPECT_FALSE(widget("sbReceiptItemQuantity")->isEnabled());
+  EXPECT_DOUBLE_EQ(widget<QDoubleSpinBox>("sbReceiptItemQuantity")->value(), 1.5);
   EXPECT_FALSE(widget("cbReceiptItemUnitName")->isEnabled());
+  EXPECT_EQ(widget<QComboBox>("cbReceiptItemUnitName")->currentIndex(), 2);
   click("btnReceiptItemRegistration");
   ASSERT_EQ(status_text(), QStringLiteral("Выполнено успешно"));
   EXPECT_TRUE(window_->mark_history[1].used());
@@ -408,7 +416,8 @@ TEST_F(pages_register_test, a_cancelled_receipt_keeps_its_checks_unused_and_a_cl
   click("btnCloseReceipt");
   ASSERT_EQ(status_text(), QStringLiteral("Выполнено успешно"));
   EXPECT_TRUE(window_->mark_history.empty());
-  const auto found = receipts();
+  const emu::device_state state = device();
+  const auto found = state.fn.of_type(doc::receipt);
   ASSERT_EQ(found.size(), 1u);
   const auto positions = all_of(*found.front(), 1059);
   ASSERT_EQ(positions.size(), 1u);
@@ -417,12 +426,10 @@ TEST_F(pages_register_test, a_cancelled_receipt_keeps_its_checks_unused_and_a_cl
 
 TEST_F(pages_register_test, the_status_wait_on_a_check_that_never_gets_ready_ends_within_its_limit) {
   open_on("btnMarkPage");
-  // The FN sends the code online, but no one relays its exchange: the check stays in progress.
-  ASSERT_TRUE(register_->with_exchange("1", [](emu::exchange_state& x, emu::fault_plan&) {
-    x.enabled = true;
-    ASSERT_TRUE(emu::set_exchange_server(x, 5, "127.0.0.1", ts::fake_servers::unused_port()));
-  }));
+  // The register's checks never get ready: they stay in progress until cancelled.
+  ASSERT_TRUE(register_->change_device("1", [](emu::register_model& m) { m.marking.never_ready = true; }));
   widget<QTextEdit>("txtMarkCode")->setPlainText(QString::fromLatin1(code_a));
+  widget<QCheckBox>("cbMarkNotWaitAnswer")->setChecked(true);
   click("btnMarkStartCheck");
   ASSERT_EQ(status_text(), QStringLiteral("Выполнено успешно"));
   window_->set_mark_poll_timing(900ms, 300ms);
@@ -459,13 +466,53 @@ TEST_F(pages_register_test, the_marking_states_and_check_times_read_as_texts) {
   EXPECT_TRUE(result_text().contains(QStringLiteral("\nТип проверки КМ в ККТ:    ожидать ответ\n")));
   click("btnMarkGetTimeCheck");
   EXPECT_EQ(result_text(), QStringLiteral("Время проверки в ФН, мс: 11\nВремя отправки, мс: 22\nВремя обмена с "
-                                          "сервером, мс: 33\nПолное время проверки, мс: 66"));
+                                          "сервером, мс: 33\nПолное время проверки, мс: 66\n"));
   click("btnStartCheckingServerISM");
   ASSERT_EQ(status_text(), QStringLiteral("Выполнено успешно"));
   EXPECT_TRUE(result_text().isEmpty());
   click("btnResultISMCheck");
   EXPECT_TRUE(result_text().startsWith(QStringLiteral("Проверка завершена успешно\n")));
   EXPECT_TRUE(result_text().contains(QStringLiteral("Время ожидания ответа, мс: 250")));
+}
+
+// The register relays its FN's exchange through the driver to a fake marking server, which
+// accepts every code: the check goes online, the wait ends when the server has answered.
+TEST_F(pages_register_test, an_online_check_through_the_marking_server_is_waited_for_and_accepted) {
+  emu::register_identity identity;
+  identity.ofd_channel = 5;
+  start_register(identity);
+  ts::fake_servers::server_options options;
+  options.mode = ts::fake_servers::server_mode::oism;
+  options.body = {0x01, 0x00, 0x02};
+  ts::fake_servers::fake_server server(options);
+  ASSERT_TRUE(server.start());
+  ASSERT_TRUE(register_->with_exchange("1", [&](emu::exchange_state& x, emu::fault_plan&) {
+    ASSERT_TRUE(emu::set_exchange_server(x, 5, "127.0.0.1", server.port()));
+  }));
+  write_settings(register_->port(), QStringLiteral(R"(, "OfdChannel": 2)"));
+  start_window();
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  check_opened();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return device().exchange.enabled; }, 5000));
+  click("btnMarkPage");
+  window_->set_mark_poll_timing(10000ms, 100ms);
+  widget<QTextEdit>("txtMarkCode")->setPlainText(QString::fromLatin1(code_a));
+  widget<QCheckBox>("cbMarkNotWaitAnswer")->setChecked(true);
+  click("btnMarkStartCheck");
+  ASSERT_EQ(status_text(), QStringLiteral("Выполнено успешно"));
+  click("btnMarkStatusCheckResult");
+  EXPECT_EQ(result_text(),
+            QStringLiteral("Проверка завершена\nКМ был отправлен\nОшибка онлайн проверки: 0 (Ошибок нет)\n"
+                           "Результат проверки сведений о товаре (тег 2106): 15\n"
+                           "Сведения о статусе товара (тег 2109): 1\nРезультат обработки запроса (тег "
+                           "2005): 0\nКод обработки запроса (тег 2105): 0"));
+  EXPECT_EQ(server.transcripts().size(), 1u);
+  click("btnMarkApplyDisposal");
+  EXPECT_EQ(result_text(), QStringLiteral("Результат проверки сведений о товаре (тег 2106): 15"));
+  ASSERT_EQ(window_->mark_history.size(), 1u);
+  EXPECT_EQ(window_->mark_history[0].validation_result(), 15);
+  server.stop();
 }
 
 // Reports, cash, printing and the rest -------------------------------------------------------

@@ -39,13 +39,16 @@ class window_register_session : public window_test {
     std::string why;
     ASSERT_TRUE(register_->start(&why)) << why;
   }
-  // The settings a tester leaves in the shared folder: the register on loopback.
-  void write_settings(std::uint16_t port) {
+  // The settings a tester leaves in the shared folder: the register on loopback, and `more`
+  // settings (",\"Name\": value" pairs) after it.
+  void write_settings(std::uint16_t port, const QString& more = QString()) {
     QDir().mkpath(lirak());
     QFile file(settings_json());
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(
-        QStringLiteral(R"({"Model": 500, "Port": 2, "IPAddress": "127.0.0.1", "IPPort": %1})").arg(port).toUtf8());
+    file.write(QStringLiteral(R"({"Model": 500, "Port": 2, "IPAddress": "127.0.0.1", "IPPort": %1%2})")
+                   .arg(port)
+                   .arg(more)
+                   .toUtf8());
   }
   void start_window() { make_window(QString::fromUtf8(TS_LOADER).toStdWString()); }
 

@@ -196,7 +196,11 @@ void add_fn_query_commands(command_table& table) {
     return success_answer(data);
   });
   table.add({0xA4, 0xB0}, [](register_model& m, const bytes&) {
-    return success_answer({m.fn_state.marking_mode, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00});
+    const fn_status& s = m.fn_state;
+    bytes data{s.marking_mode, static_cast<std::uint8_t>(s.notice_forming ? 1 : 0), 0x00, s.checked_codes, s.sold_codes,
+               s.notice_area};
+    append_le(data, s.unsent_notices, 2);
+    return success_answer(data);
   });
   table.add({0x55, 0x47}, [](register_model& m, const bytes&) {
     bytes data;

@@ -21,7 +21,15 @@ struct fn_status {
   std::uint8_t registrations_left = 29;
   std::uint32_t free_documents = 245000;
   std::uint32_t free_memory_kib = 16384;
-  std::uint8_t marking_mode = 1;                                // the marking-mode checking status
+  std::uint8_t marking_mode = 1;  // the marking-mode checking status
+  // The rest of the FN's marking state: a notice being formed, the codes in its table of
+  // checked codes, the codes sold, how full its notice area is (0 under 50 % to 3 over 90 %) and
+  // the notices not yet sent.
+  bool notice_forming = false;
+  std::uint8_t checked_codes = 0;
+  std::uint8_t sold_codes = 0;
+  std::uint8_t notice_area = 1;
+  std::uint16_t unsent_notices = 0;
   std::array<std::uint32_t, 4> check_times{120, 80, 250, 450};  // milliseconds
 };
 
