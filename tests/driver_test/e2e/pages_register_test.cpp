@@ -9,9 +9,12 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -22,6 +25,7 @@
 #include <QTimer>
 #include <chrono>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -315,6 +319,43 @@ TEST_F(pages_register_test, a_failed_opening_keeps_the_records_and_a_tax_goes_on
   EXPECT_TRUE(device().fn.of_type(doc::receipt).empty());
 }
 
+TEST_F(pages_register_test, each_receipt_type_is_a_fiscal_document_of_its_kind) {
+  open_on("btnEcrReceipt");
+  widget<QDoubleSpinBox>("spIncomeSum")->setValue(1000);
+  click("btnIncomePage");
+  click("btnMakeIncome");
+  click("btnEcrReceipt");
+  // Pieces in fractions under FFD 1.2: the unit 0 and the fraction go with the position.
+  const struct {
+    int index;
+    unsigned kind;
+  } types[] = {{0, 1}, {1, 2}, {2, 3}, {3, 4}};
+  for (const auto& t : types) {
+    choose("cbReceiptRegType", t.index);
+    click("btnOpenReceipt");
+    ASSERT_EQ(status_text(), QStringLiteral("Выполнено успешно")) << t.index;
+    widget<QLineEdit>("txtReceiptItemFraction")->setEnabled(true);
+    keys("txtReceiptItemFraction", "1/3");
+    click("btnReceiptItemRegistration");
+    ASSERT_EQ(status_text(), QStringLiteral("Выполнено успешно")) << t.index;
+    EXPECT_TRUE(widget<QLineEdit>("txtReceiptItemFraction")->text().isEmpty());
+    widget<QDoubleSpinBox>("sbReceiptPaymentSum")->setValue(100);
+    click("btnReceiptRegistrationPayment");
+    click("btnCloseReceipt");
+    ASSERT_EQ(status_text(), QStringLiteral("Выполнено успешно")) << t.index;
+  }
+  const emu::device_state state = device();
+  const auto found = state.fn.of_type(doc::receipt);
+  ASSERT_EQ(found.size(), std::size(types));
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    EXPECT_EQ(found[i]->tag(1054)->number(), types[i].kind);
+    const auto positions = all_of(*found[i], 1059);
+    ASSERT_EQ(positions.size(), 1u);
+    EXPECT_EQ(positions.front()->child(2108)->number(), 0u);
+    EXPECT_NE(positions.front()->child(1291), nullptr) << "the fraction";
+  }
+}
+
 // Marking checks and receipts ---------------------------------------------------------------
 
 constexpr char code_a[] = "0104600000000008215abcdef{FNC1}93dGVz";
@@ -582,6 +623,61 @@ TEST_F(pages_register_test, the_print_and_other_pages_reach_the_tape_the_beeper_
   EXPECT_EQ(device().drawer_openings, 2);
   EXPECT_EQ(commands_starting({0x80}), 1u);
   EXPECT_EQ(commands_starting({0x85}), 1u) << "the impulse opening with its on time";
+}
+
+// Pictures -----------------------------------------------------------------------------------
+
+// `w` drawn as it shows: not blank, and kept as `name`.png in the folder TS_SCREENSHOTS names.
+void keep_picture(QWidget* w, const QString& name) {
+  const QPixmap picture = w->grab();
+  ASSERT_FALSE(picture.isNull()) << name.toStdString();
+  const QImage image = picture.toImage();
+  std::set<QRgb> colours;
+  for (int y = 0; y < image.height(); y += 5)
+    for (int x = 0; x < image.width(); x += 5) colours.insert(image.pixel(x, y));
+  EXPECT_GT(colours.size(), 3u) << name.toStdString();
+  const QString folder = qEnvironmentVariable("TS_SCREENSHOTS");
+  if (!folder.isEmpty()) {
+    EXPECT_TRUE(picture.save(QDir(folder).filePath(name + QStringLiteral(".png"))));
+  }
+}
+
+TEST_F(pages_register_test, every_page_and_dialog_draws) {
+  open_on("btnEcrReceipt");
+  const struct {
+    const char* button;
+    const char* name;
+  } pages[] = {{"btnEcrReceipt", "page_receipt"}, {"btnReportPage", "page_report"}, {"btnIncomePage", "page_cash"},
+               {"btnPrintPage", "page_print"},    {"btnMarkPage", "page_marking"},  {"btnOtherPage", "page_other"}};
+  for (const auto& page : pages) {
+    click(page.button);
+    QApplication::processEvents();
+    keep_picture(window_.get(), QString::fromLatin1(page.name));
+  }
+  click("btnPrintPage");
+  for (int tab = 1; tab < 3; ++tab) {
+    widget<QTabWidget>("tabWidget")->setCurrentIndex(tab);
+    QApplication::processEvents();
+    keep_picture(window_.get(), QStringLiteral("page_print_tab_%1").arg(tab));
+  }
+  click("btnEcrReceipt");
+  const struct {
+    const char* button;
+    const char* name;
+  } dialogs[] = {{"btnRecipientData", "dialog_buyer"},
+                 {"btnPositionAgentData", "dialog_agent"},
+                 {"btnPositionSupplierData", "dialog_supplier"},
+                 {"btnOperationsRequisit", "dialog_operation"},
+                 {"btnReceiptIndustry", "dialog_industry"},
+                 {"btnNomenclatureCode", "dialog_product_code"},
+                 {"btnMarkData", "dialog_marking"}};
+  for (const auto& d : dialogs) {
+    in_dialog(d.button, [&](QDialog& dialog) {
+      EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+      keep_picture(&dialog, QString::fromLatin1(d.name));
+      press(dialog, "btnCancel");
+    });
+  }
 }
 
 }  // namespace
