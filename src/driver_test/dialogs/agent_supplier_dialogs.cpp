@@ -4,7 +4,7 @@
 #include <QGroupBox>
 #include <QVBoxLayout>
 
-#include "dialogs/dialog_parts.h"
+#include "dialogs/requisite_dialog_parts.h"
 
 namespace ts::driver_test::ui {
 
@@ -55,7 +55,7 @@ struct AgentDataDialog::form {
 
 AgentDataDialog::AgentDataDialog(QWidget* parent, AgentData* data)
     : QDialog(parent), ui(std::make_unique<form>()), data_(data) {
-  prepare_dialog(this, QStringLiteral("Данные агента"), QSize(570, 375), true);
+  frame_requisite_dialog(this, QStringLiteral("Данные агента"), QSize(570, 375), true);
 
   auto* types = new QGroupBox(QStringLiteral("Признаки агента"), this);
   named(types, "groupBox_2");
@@ -150,7 +150,7 @@ struct SupplierDataDialog::form {
 
 SupplierDataDialog::SupplierDataDialog(QWidget* parent, SupplierData* data)
     : QDialog(parent), ui(std::make_unique<form>()), data_(data) {
-  prepare_dialog(this, QStringLiteral("Данные поставщика"), QSize(400, 200), true);
+  frame_requisite_dialog(this, QStringLiteral("Данные поставщика"), QSize(400, 200), true);
   auto* group = new QGroupBox(QStringLiteral("Поставщик"), this);
   named(group, "groupBox");
   auto* grid = new QFormLayout(group);

@@ -8,7 +8,7 @@
 #include <QRegExpValidator>
 #include <QVBoxLayout>
 
-#include "dialogs/dialog_parts.h"
+#include "dialogs/requisite_dialog_parts.h"
 
 namespace ts::driver_test::ui {
 
@@ -27,7 +27,7 @@ struct BuyersDataDialog::form {
 
 BuyersDataDialog::BuyersDataDialog(QWidget* parent, BuyersData* data, const std::uint8_t* ffd_version_code)
     : QDialog(parent), ui(std::make_unique<form>()), data_(data), ffd_version_code_(*ffd_version_code) {
-  prepare_dialog(this, QStringLiteral("Данные покупателя"), QSize(423, 235), true);
+  frame_requisite_dialog(this, QStringLiteral("Данные покупателя"), QSize(423, 235), true);
   auto* grid = new QGridLayout;
   int row = 0;
   const auto add = [&](const char* label_name, const char* label_text, QWidget* field, bool ffd_1_2) {

@@ -13,7 +13,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "dialogs/dialog_parts.h"
+#include "dialogs/requisite_dialog_parts.h"
 
 namespace ts::driver_test::ui {
 
@@ -66,7 +66,7 @@ QString cell_text(const QTableWidget* table, int row, int column) {
 
 NomenclatureCodeDialog::NomenclatureCodeDialog(QWidget* parent, NomenclatureCodes* data)
     : QDialog(parent), data_(data) {
-  prepare_dialog(this, QStringLiteral("Код товара"), QSize(540, 310), false);
+  frame_requisite_dialog(this, QStringLiteral("Код товара"), QSize(540, 310), false);
   table_ = build_table_dialog(this, "twNomenclatureCode", {QStringLiteral("Код товара"), QStringLiteral("Тип")});
   if (data_->is_set()) {
     for (const QString& code : data_->auto_codes()) table_->setItem(filling_table(0), 0, new QTableWidgetItem(code));
@@ -132,7 +132,7 @@ void NomenclatureCodeDialog::on_btnCancel_clicked() { close(); }
 // Industry requisites ----------------------------------------------------------------------
 
 IndustryPropsDialog::IndustryPropsDialog(QWidget* parent, IndustryProps* data) : QDialog(parent), data_(data) {
-  prepare_dialog(this, QStringLiteral("Отраслевой реквизит"), QSize(1100, 390), false);
+  frame_requisite_dialog(this, QStringLiteral("Отраслевой реквизит"), QSize(1100, 390), false);
   table_ = build_table_dialog(
       this, "twIndustryProps",
       {QStringLiteral("Идентификатор ФОИВ"), QStringLiteral("Дата документа основания"),
@@ -205,7 +205,7 @@ struct OperationsRequisitDialog::form {
 
 OperationsRequisitDialog::OperationsRequisitDialog(QWidget* parent, OperationsRequisit* data)
     : QDialog(parent), ui(std::make_unique<form>()), data_(data) {
-  prepare_dialog(this, QStringLiteral("Операционный реквизит"), QSize(330, 146), true);
+  frame_requisite_dialog(this, QStringLiteral("Операционный реквизит"), QSize(330, 146), true);
   ui->date_time = new QDateTimeEdit(this);
   named(ui->date_time, "dteRequisitDateTime");
   ui->date_time->setDisplayFormat(QStringLiteral("dd.MM.yyyy hh:mm:ss"));

@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 #include <array>
 
-#include "dialogs/dialog_parts.h"
+#include "dialogs/requisite_dialog_parts.h"
 #include "helpers/page_helpers.h"
 
 namespace ts::driver_test::ui {
@@ -123,7 +123,7 @@ MarkDataDialog::MarkDataDialog(QWidget* parent, MarkData* data, const std::uint8
 MarkDataDialog::~MarkDataDialog() = default;
 
 void MarkDataDialog::build() {
-  prepare_dialog(this, QStringLiteral("Маркировка"), QSize(870, 610), false);
+  frame_requisite_dialog(this, QStringLiteral("Маркировка"), QSize(870, 610), false);
   const auto label = [this](const char* text) { return new QLabel(QString::fromUtf8(text), this); };
   const auto line = [](QWidget* parent, const char* name) {
     auto* edit = new QLineEdit(parent);

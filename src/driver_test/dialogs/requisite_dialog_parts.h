@@ -15,7 +15,7 @@ namespace ts::driver_test::ui {
 
 // Title, initial and minimum size, the program font and no context-help button; a fixed height
 // when `fixed_height` is set.
-void prepare_dialog(QDialog* dialog, const QString& title, QSize size, bool fixed_height);
+void frame_requisite_dialog(QDialog* dialog, const QString& title, QSize size, bool fixed_height);
 
 struct dialog_buttons {
   QPushButton* reset = nullptr;

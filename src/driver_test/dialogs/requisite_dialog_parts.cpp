@@ -1,11 +1,11 @@
-#include "dialogs/dialog_parts.h"
+#include "dialogs/requisite_dialog_parts.h"
 
 #include <QCommonStyle>
 #include <QFont>
 
 namespace ts::driver_test::ui {
 
-void prepare_dialog(QDialog* dialog, const QString& title, QSize size, bool fixed_height) {
+void frame_requisite_dialog(QDialog* dialog, const QString& title, QSize size, bool fixed_height) {
   dialog->setWindowTitle(title);
   dialog->resize(size);
   dialog->setMinimumSize(size);
