@@ -448,4 +448,84 @@ TEST_F(page_slots_test, the_status_wait_pauses_between_polls_and_gives_up_at_its
   EXPECT_TRUE(widget<QTextEdit>("txtMarkStatus")->toPlainText().contains(QStringLiteral("(тег 2106): 15\n")));
 }
 
+TEST_F(page_slots_test, the_marking_inputs_follow_the_status_the_unit_and_the_representation) {
+  auto* status = find<QComboBox>("cbMarkStatusCode");
+  auto* unit = find<QComboBox>("cbMarkItemUnitName");
+  const auto enabled = [this] {
+    return std::vector<bool>{widget("sbMarkItemQuantity")->isEnabled(), widget("cbMarkItemUnitName")->isEnabled(),
+                             widget("txtMarkFraction")->isEnabled()};
+  };
+  const struct {
+    int status;
+    int unit;
+    std::vector<bool> enabled;
+  } cases[] = {
+      {1, 0, {true, true, true}},  {1, 23, {true, true, false}},  {1, 0, {true, true, true}},
+      {3, 2, {true, true, false}}, {0, 2, {false, false, false}}, {4, 0, {false, false, false}},
+  };
+  for (const auto& c : cases) {
+    unit->setCurrentIndex(c.unit);
+    status->setCurrentIndex(c.status);
+    EXPECT_EQ(enabled(), c.enabled) << c.status << " " << c.unit;
+  }
+
+  auto* code = find<QTextEdit>("txtMarkCode");
+  auto* view = find<QComboBox>("cbMarkViewCode");
+  const struct {
+    int representation;
+    const char* placeholder;
+    const char* shown;
+  } views[] = {{1, "MTIzNDEyMzQ1Njc4MTIzNDU2Nzg5MDEyMzQ1Njc4OTA=...",
+                "01\x1d"
+                "21"},
+               {2, "01 02 AF 05 ...",
+                "01\x1d"
+                "21"},
+               {3, "GS1 = \"\\u001d\"...", "01\\u001d21"},
+               {0, "GS1 = \"{FNC1}\"...", "01{FNC1}21"}};
+  for (const auto& v : views) {
+    view->setCurrentIndex(v.representation);
+    EXPECT_EQ(code->placeholderText().toStdString(), v.placeholder) << v.representation;
+    code->setPlainText(
+        QStringLiteral("01\x1d"
+                       "21"));
+    EXPECT_EQ(code->toPlainText().toStdString(), v.shown) << v.representation;
+  }
+}
+
+TEST_F(page_slots_test, accepted_checks_are_kept_once_per_typed_code_and_a_failed_begin_keeps_the_last) {
+  auto* code = find<QTextEdit>("txtMarkCode");
+  // Accepted without any check begun: the empty check is stored as it stands.
+  click("btnMarkApplyDisposal");
+  ASSERT_EQ(window_->mark_history.size(), 1u);
+  EXPECT_TRUE(window_->mark_history[0].code().isEmpty());
+  EXPECT_TRUE(window_->mark_history[0].accepted());
+
+  code->setPlainText(QStringLiteral("0104600000000008{FNC1}91ab"));
+  click("btnMarkStartCheck");
+  click("btnMarkApplyDisposal");
+  click("btnMarkStartCheck");
+  click("btnMarkApplyDisposal");
+  ASSERT_EQ(window_->mark_history.size(), 2u);
+  // The same code written with the other spelling of its separator is another entry.
+  find<QComboBox>("cbMarkViewCode")->setCurrentIndex(3);
+  code->setPlainText(QStringLiteral("0104600000000008\\u001d91ab"));
+  click("btnMarkStartCheck");
+  click("btnMarkApplyDisposal");
+  ASSERT_EQ(window_->mark_history.size(), 3u);
+
+  // The register refuses the next begin: it still holds the last check, which the page keeps.
+  ASSERT_TRUE(core_.script("on libkvit_begin_marking_code_validation result -1 error 12 \"Нет\""));
+  code->setPlainText(QStringLiteral("другой"));
+  click("btnMarkStartCheck");
+  EXPECT_EQ(window_->current_mark.code(), QStringLiteral("0104600000000008\\u001d91ab"));
+  EXPECT_EQ(status_text(), QStringLiteral("[12] Нет"));
+
+  window_->mark_history[1].set_used(true);
+  window_->selected_mark = 2;
+  click("btnMarkClearBuffer");
+  EXPECT_TRUE(window_->mark_history.empty());
+  EXPECT_EQ(window_->selected_mark, 0);
+}
+
 }  // namespace
