@@ -5,15 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTextEdit>
+#include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -526,6 +531,37 @@ TEST_F(page_slots_test, accepted_checks_are_kept_once_per_typed_code_and_a_faile
   click("btnMarkClearBuffer");
   EXPECT_TRUE(window_->mark_history.empty());
   EXPECT_EQ(window_->selected_mark, 0);
+}
+
+// The picture chooser: a chosen file replaces the path, a cancelled one leaves it.
+TEST_F(page_slots_test, the_picture_chooser_fills_the_path_only_when_a_file_is_chosen) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString picture = folder.filePath(QStringLiteral("logo.png"));
+  QImage(8, 8, QImage::Format_RGB32).save(picture);
+  auto* path = find<QLineEdit>("txtPathPrintPicture");
+  path->setText(QStringLiteral("typed.png"));
+  const auto answer = [](const QString& chosen) {
+    QTimer::singleShot(0, [chosen] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Открыть файл"));
+      EXPECT_EQ(dialog->nameFilters(),
+                (QStringList{QStringLiteral("Images (*.png *.bmp)"), QStringLiteral("Все файлы (*.*)")}));
+      if (chosen.isEmpty()) {
+        dialog->reject();
+      } else {
+        dialog->selectFile(chosen);
+        static_cast<QDialog*>(dialog)->accept();
+      }
+    });
+  };
+  answer(QString());
+  click("btnGetPathPrintPicture");
+  EXPECT_EQ(path->text(), QStringLiteral("typed.png"));
+  answer(picture);
+  click("btnGetPathPrintPicture");
+  EXPECT_EQ(path->text(), picture);
 }
 
 }  // namespace

@@ -356,6 +356,38 @@ TEST_F(pages_register_test, each_receipt_type_is_a_fiscal_document_of_its_kind) 
   }
 }
 
+// A correction receipt goes out with its basis: the type of the correction and its date.
+TEST_F(pages_register_test, each_correction_type_is_a_correction_document_with_its_basis) {
+  open_on("btnEcrReceipt");
+  widget<QDoubleSpinBox>("spIncomeSum")->setValue(1000);
+  click("btnIncomePage");
+  click("btnMakeIncome");
+  click("btnEcrReceipt");
+  const int indexes[] = {4, 5, 6, 7};
+  for (const int index : indexes) {
+    window_->correction_reason.assign(QDateTime(QDate(2024, 3, 1), QTime(0, 0)), QStringLiteral("5/2024"),
+                                      QStringLiteral("1 - По предписанию"));
+    choose("cbReceiptRegType", index);
+    click("btnOpenReceipt");
+    ASSERT_EQ(status_text(), QStringLiteral("Выполнено успешно")) << index;
+    EXPECT_FALSE(window_->correction_reason.is_set());
+    click("btnReceiptItemRegistration");
+    widget<QDoubleSpinBox>("sbReceiptPaymentSum")->setValue(100);
+    click("btnReceiptRegistrationPayment");
+    click("btnCloseReceipt");
+    ASSERT_EQ(status_text(), QStringLiteral("Выполнено успешно")) << index;
+  }
+  const emu::device_state state = device();
+  const auto found = state.fn.of_type(doc::correction_receipt);
+  ASSERT_EQ(found.size(), std::size(indexes));
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    EXPECT_EQ(found[i]->tag(1054)->number(), i + 1);
+    ASSERT_NE(found[i]->tag(1173), nullptr);
+    EXPECT_EQ(found[i]->tag(1173)->number(), 1u);
+    EXPECT_EQ(emu::find_tlv(inner(found[i]->tag(1174)), 1179)->text(), "5/2024");
+  }
+}
+
 // Marking checks and receipts ---------------------------------------------------------------
 
 constexpr char code_a[] = "0104600000000008215abcdef{FNC1}93dGVz";
@@ -618,6 +650,7 @@ TEST_F(pages_register_test, the_print_and_other_pages_reach_the_tape_the_beeper_
   click("btnFeed");
   ASSERT_EQ(status_text(), QStringLiteral("Выполнено успешно"));
   EXPECT_EQ(device().tape.lines().size(), lines + 1);
+  EXPECT_EQ(QString::fromStdString(last_tape_line()).trimmed(), QString()) << "a fed line is blank";
   click("btnOpenDrawer");
   click("btnOpenDrawerEx");
   EXPECT_EQ(device().drawer_openings, 2);
