@@ -416,7 +416,8 @@ TEST_F(page_slots_test, a_check_begins_with_the_measure_only_for_measured_goods)
 }
 
 TEST_F(page_slots_test, the_status_wait_pauses_between_polls_and_gives_up_at_its_limit) {
-  window_->set_mark_poll_timing(400ms, 100ms);
+  // At most one poll per pause within the limit, and one at its start.
+  window_->set_mark_poll_timing(1000ms, 100ms);
   auto* result = widget<QTextEdit>("txtMarkStatus");
   ASSERT_TRUE(core_.script("on libkvit_get_marking_code_validation_status out 65850 bool 0"));
   QElapsedTimer waited;
@@ -425,9 +426,9 @@ TEST_F(page_slots_test, the_status_wait_pauses_between_polls_and_gives_up_at_its
   const qint64 elapsed = waited.elapsed();
   const std::size_t polls = core_.calls("libkvit_get_marking_code_validation_status").size();
   EXPECT_GE(polls, 2u);
-  EXPECT_LE(polls, 5u);
-  EXPECT_GE(elapsed, 300);
-  EXPECT_LT(elapsed, 2000);
+  EXPECT_LE(polls, 11u);
+  EXPECT_GE(elapsed, 900);
+  EXPECT_LT(elapsed, 5000);
   EXPECT_EQ(result->toPlainText(), QStringLiteral("Проверка не завершена"));
   EXPECT_TRUE(widget("centralwidget")->isEnabled());
 

@@ -505,16 +505,18 @@ TEST_F(pages_register_test, the_status_wait_on_a_check_that_never_gets_ready_end
   widget<QCheckBox>("cbMarkNotWaitAnswer")->setChecked(true);
   click("btnMarkStartCheck");
   ASSERT_EQ(status_text(), QStringLiteral("Выполнено успешно"));
-  window_->set_mark_poll_timing(900ms, 300ms);
+  // At most one poll per pause within the limit, and one at its start.
+  window_->set_mark_poll_timing(1500ms, 300ms);
   const std::size_t before = commands_starting({0x55, 0x41});
   QElapsedTimer waited;
   waited.start();
   click("btnMarkStatusCheckResult");
-  EXPECT_LT(waited.elapsed(), 5000);
+  EXPECT_GE(waited.elapsed(), 1200);
+  EXPECT_LT(waited.elapsed(), 8000);
   EXPECT_EQ(result_text(), QStringLiteral("Проверка не завершена"));
   const std::size_t polls = commands_starting({0x55, 0x41}) - before;
   EXPECT_GE(polls, 2u);
-  EXPECT_LE(polls, 4u);
+  EXPECT_LE(polls, 6u);
   EXPECT_TRUE(widget("centralwidget")->isEnabled());
   // The check can be cancelled; the single poll then tells the state again.
   click("btnMarkStopCheck");
