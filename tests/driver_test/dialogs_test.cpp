@@ -28,11 +28,14 @@
 #include "dialogs/buyers_dialog.h"
 #include "dialogs/code_dialogs.h"
 #include "dialogs/mark_data_dialog.h"
+#include "form_tables.h"
 #include "qstring_printer.h"
 
 namespace ui = ts::driver_test::ui;
 
 namespace {
+
+using ts::test::type_into;
 
 template <typename Widget = QWidget>
 Widget* child(QWidget* dialog, const char* name) {
@@ -42,20 +45,6 @@ Widget* child(QWidget* dialog, const char* name) {
 }
 
 void click(QWidget* dialog, const char* button) { child<QPushButton>(dialog, button)->click(); }
-
-// Types `text` into a fresh line edit as a tester would (key by key where the test keyboard has
-// the keys, else as one insertion); what the field then holds.
-QString typed(QLineEdit* field, const QString& text) {
-  field->clear();
-  bool ascii = true;
-  for (const QChar c : text) ascii = ascii && c.unicode() < 0x80;
-  if (ascii) {
-    QTest::keyClicks(field, text);
-  } else {
-    field->insert(text);
-  }
-  return field->text();
-}
 
 // Answers the next modal message box with its first button; its icon and text.
 struct message_answer {
@@ -146,9 +135,9 @@ TEST(agent_dialog_test, ok_stores_the_bits_and_split_phones_and_reopens_them) {
     for (const char* box : c.boxes) child<QCheckBox>(&dialog, box)->setChecked(true);
     // The column's "Нет" counts for nothing.
     child<QCheckBox>(&dialog, "chbAttributeNone")->setChecked(true);
-    typed(child<QLineEdit>(&dialog, "txtAgentPhones"), QStringLiteral("+79001234567, +79007654321"));
-    typed(child<QLineEdit>(&dialog, "txtTransferPhones"), QStringLiteral("+7900,,"));
-    typed(child<QLineEdit>(&dialog, "txtTransferINN"), QStringLiteral("7700000000"));
+    type_into(child<QLineEdit>(&dialog, "txtAgentPhones"), QStringLiteral("+79001234567, +79007654321"));
+    type_into(child<QLineEdit>(&dialog, "txtTransferPhones"), QStringLiteral("+7900,,"));
+    type_into(child<QLineEdit>(&dialog, "txtTransferINN"), QStringLiteral("7700000000"));
     click(&dialog, "btnApply");
     EXPECT_TRUE(data.is_set());
     EXPECT_EQ(data.agent_type(), c.bits);
@@ -169,7 +158,7 @@ TEST(agent_dialog_test, reset_stops_sending_and_cancel_keeps_the_record) {
   data.assign(QStringLiteral("Оплата"), {QStringLiteral("+7900")}, {}, QString(), QString(), QString(), {}, 4);
   {
     ui::AgentDataDialog dialog(nullptr, &data);
-    typed(child<QLineEdit>(&dialog, "txtAgentOperation"), QStringLiteral("Другая"));
+    type_into(child<QLineEdit>(&dialog, "txtAgentOperation"), QStringLiteral("Другая"));
     click(&dialog, "btnCancel");
   }
   EXPECT_TRUE(data.is_set());
@@ -197,8 +186,8 @@ TEST(supplier_dialog_test, its_widgets_and_its_three_buttons) {
                                          {"txtSupplierName", "QLineEdit", ""},
                                          {"txtSupplierPhone", "QLineEdit", "+79001234567, +79007654321"},
                                          {"txtSupplierINN", "QLineEdit", ""}}));
-    typed(child<QLineEdit>(&dialog, "txtSupplierName"), QStringLiteral("ООО Поставщик"));
-    typed(child<QLineEdit>(&dialog, "txtSupplierPhone"), QStringLiteral("+7901, +7902"));
+    type_into(child<QLineEdit>(&dialog, "txtSupplierName"), QStringLiteral("ООО Поставщик"));
+    type_into(child<QLineEdit>(&dialog, "txtSupplierPhone"), QStringLiteral("+7901, +7902"));
     click(&dialog, "btnApply");
   }
   EXPECT_TRUE(data.is_set());
@@ -207,7 +196,7 @@ TEST(supplier_dialog_test, its_widgets_and_its_three_buttons) {
   {
     ui::SupplierDataDialog dialog(nullptr, &data);
     EXPECT_EQ(child<QLineEdit>(&dialog, "txtSupplierPhone")->text(), QStringLiteral("+7901, +7902"));
-    typed(child<QLineEdit>(&dialog, "txtSupplierName"), QStringLiteral("другой"));
+    type_into(child<QLineEdit>(&dialog, "txtSupplierName"), QStringLiteral("другой"));
     click(&dialog, "btnCancel");
   }
   EXPECT_EQ(data.name(), QStringLiteral("ООО Поставщик"));
@@ -270,9 +259,10 @@ TEST(buyers_dialog_test, the_validators_take_whole_codes_only) {
       {document, "29", "2"},       {document, "2|", "2"},        {document, "26", "26"},       {document, "38", "38"},
       {document, "39", "3"},       {document, "40", "40"},       {document, "41", "4"},        {document, "210", "21"},
   };
-  for (const auto& c : cases) EXPECT_EQ(typed(c.field, QString::fromUtf8(c.keys)), QString::fromUtf8(c.kept)) << c.keys;
+  for (const auto& c : cases)
+    EXPECT_EQ(type_into(c.field, QString::fromUtf8(c.keys)), QString::fromUtf8(c.kept)) << c.keys;
   // An incomplete code is stored as typed.
-  typed(document, QStringLiteral("3"));
+  type_into(document, QStringLiteral("3"));
   click(&dialog, "btnApply");
   EXPECT_EQ(data.document_code(), QStringLiteral("3"));
 }
@@ -306,7 +296,7 @@ TEST(buyers_dialog_test, the_birth_date_box_and_the_three_buttons) {
   EXPECT_EQ(data.citizenship(), QStringLiteral("643"));
   {
     ui::BuyersDataDialog dialog(nullptr, &data, &ffd_1_2);
-    typed(child<QLineEdit>(&dialog, "txtBuyersName"), QStringLiteral("Петров"));
+    type_into(child<QLineEdit>(&dialog, "txtBuyersName"), QStringLiteral("Петров"));
     click(&dialog, "btnCancel");
   }
   EXPECT_EQ(data.name(), QStringLiteral("Иванов"));
@@ -495,7 +485,7 @@ TEST(operations_dialog_test, its_fields_and_its_identifier_range) {
     EXPECT_EQ(id->maximum(), 99);
     EXPECT_TRUE(child<QLineEdit>(&dialog, "txtRequisitData")->text().isEmpty());
     id->setValue(120);
-    typed(child<QLineEdit>(&dialog, "txtRequisitData"), QStringLiteral("данные"));
+    type_into(child<QLineEdit>(&dialog, "txtRequisitData"), QStringLiteral("данные"));
     when->setDateTime(QDateTime(QDate(2024, 2, 29), QTime(10, 20, 30)));
     click(&dialog, "btnApply");
   }

@@ -26,6 +26,9 @@
 
 namespace {
 
+using ts::test::page_of;
+using ts::test::text_of;
+
 const wchar_t* fake_core_path() {
   static const std::wstring path = QString::fromUtf8(TS_FAKE_CORE).toStdWString();
   return path.c_str();
@@ -144,29 +147,9 @@ const widget_row page_widgets[] = {
     {"btnSalesOfLabeledProducts", "QPushButton", "pageFnCrpt", "Реализация маркированной продукции"},
 };
 
-// The shown text of a widget: a caption, a label, a tab title, a combo box's current item.
-QString text_of(QWidget* w) {
-  if (auto* button = qobject_cast<QAbstractButton*>(w)) return button->text();
-  if (auto* label = qobject_cast<QLabel*>(w)) return label->text();
-  if (auto* line = qobject_cast<QLineEdit*>(w)) return line->text();
-  if (auto* combo = qobject_cast<QComboBox*>(w)) return combo->currentText();
-  if (auto* tabs =
-          w->parentWidget() != nullptr ? qobject_cast<QTabWidget*>(w->parentWidget()->parentWidget()) : nullptr)
-    return tabs->tabText(tabs->indexOf(w));
-  return QString();
-}
-
 QString placeholder_of(QWidget* w) {
   auto* line = qobject_cast<QLineEdit*>(w);
   return line != nullptr ? line->placeholderText() : QString();
-}
-
-// The page of the stack that holds `w`; empty outside the stack.
-QString page_of(QWidget* w) {
-  for (QWidget* p = w; p != nullptr; p = p->parentWidget())
-    if (p->parentWidget() != nullptr && p->parentWidget()->objectName() == QLatin1String("stackedWidget"))
-      return p->objectName();
-  return QString();
 }
 
 class form_test : public ts::test::window_test {

@@ -25,6 +25,9 @@
 
 namespace {
 
+using ts::test::page_of;
+using ts::test::text_of;
+
 struct page_widget {
   const char* name;
   const char* cls;
@@ -234,6 +237,32 @@ struct combo_list {
   int current;
   std::vector<const char*> items;
 };
+// The measure units, one list for the receipt and the marking pages.
+const std::vector<const char*> units = {"0 - Штуки или единицы",
+                                        "10 - Граммы",
+                                        "11 - Килограммы",
+                                        "12 - Тонны",
+                                        "20 - Сантиметры",
+                                        "21 - Дециметры",
+                                        "22 - Метры",
+                                        "30 - Квадратные сантиметры",
+                                        "31 - Квадратные дециметры",
+                                        "32 - Квадратные метры",
+                                        "40 - Миллилитры",
+                                        "41 - Литры",
+                                        "42 - Кубические метры",
+                                        "50 - Киловатт часы",
+                                        "51 - Гигакалории",
+                                        "70 - Сутки (дни)",
+                                        "71 - Часы",
+                                        "72 - Минуты",
+                                        "73 - Секунды",
+                                        "80 - Килобайты",
+                                        "81 - Мегабайты",
+                                        "82 - Гигабайты",
+                                        "83 - Терабайты",
+                                        "255 - Другое"};
+
 const combo_list combo_lists[] = {
     {"cbReceiptRegType",
      0,
@@ -285,32 +314,7 @@ const combo_list combo_lists[] = {
      1,
      {"0 - Нет", "1 - Предоплата 100%", "2 - Предоплата", "3 - Аванс", "4 - Полный расчет",
       "5 - Частичный расчет и кредит", "6 - Передача в кредит", "7 - Оплата кредита"}},
-    {"cbReceiptItemUnitName",
-     0,
-     {"0 - Штуки или единицы",
-      "10 - Граммы",
-      "11 - Килограммы",
-      "12 - Тонны",
-      "20 - Сантиметры",
-      "21 - Дециметры",
-      "22 - Метры",
-      "30 - Квадратные сантиметры",
-      "31 - Квадратные дециметры",
-      "32 - Квадратные метры",
-      "40 - Миллилитры",
-      "41 - Литры",
-      "42 - Кубические метры",
-      "50 - Киловатт часы",
-      "51 - Гигакалории",
-      "70 - Сутки (дни)",
-      "71 - Часы",
-      "72 - Минуты",
-      "73 - Секунды",
-      "80 - Килобайты",
-      "81 - Мегабайты",
-      "82 - Гигабайты",
-      "83 - Терабайты",
-      "255 - Другое"}},
+    {"cbReceiptItemUnitName", 0, units},
     {"cbReceiptItemTaxMode", 0, {"0 - На позицию", "1 - На единицу"}},
     {"cbReceiptPaymentType",
      0,
@@ -347,32 +351,7 @@ const combo_list combo_lists[] = {
      {"1 - Штучный товар реализован", "2 - Мерный товар в стадии реализации", "3 - Штучный товар возвращён",
       "4 - Часть товара возвращена", "255 - Статус товара не изменился"}},
     {"cbMarkProcessingMode", 0, {"0"}},
-    {"cbMarkItemUnitName",
-     0,
-     {"0 - Штуки или единицы",
-      "10 - Граммы",
-      "11 - Килограммы",
-      "12 - Тонны",
-      "20 - Сантиметры",
-      "21 - Дециметры",
-      "22 - Метры",
-      "30 - Квадратные сантиметры",
-      "31 - Квадратные дециметры",
-      "32 - Квадратные метры",
-      "40 - Миллилитры",
-      "41 - Литры",
-      "42 - Кубические метры",
-      "50 - Киловатт часы",
-      "51 - Гигакалории",
-      "70 - Сутки (дни)",
-      "71 - Часы",
-      "72 - Минуты",
-      "73 - Секунды",
-      "80 - Килобайты",
-      "81 - Мегабайты",
-      "82 - Гигабайты",
-      "83 - Терабайты",
-      "255 - Другое"}},
+    {"cbMarkItemUnitName", 0, units},
     {"cbCut", 0, {"1 - Частичный", "0 - Полный"}},
 };
 
@@ -409,24 +388,6 @@ const spin_range spin_ranges[] = {
     {"cbDrawerImpulseCount", 0, 999, 10, -1},
     {"sbDrawerOffTime", 0, 999, 100, -1},
 };
-
-QString text_of(QWidget* w) {
-  if (auto* button = qobject_cast<QAbstractButton*>(w)) return button->text();
-  if (auto* label = qobject_cast<QLabel*>(w)) return label->text();
-  if (auto* line = qobject_cast<QLineEdit*>(w)) return line->text();
-  if (auto* combo = qobject_cast<QComboBox*>(w)) return combo->currentText();
-  if (auto* tabs =
-          w->parentWidget() != nullptr ? qobject_cast<QTabWidget*>(w->parentWidget()->parentWidget()) : nullptr)
-    return tabs->tabText(tabs->indexOf(w));
-  return QString();
-}
-
-QString page_of(QWidget* w) {
-  for (QWidget* p = w; p != nullptr; p = p->parentWidget())
-    if (p->parentWidget() != nullptr && p->parentWidget()->objectName() == QLatin1String("stackedWidget"))
-      return p->objectName();
-  return QString();
-}
 
 const wchar_t* fake_core_path() {
   static const std::wstring path = QString::fromUtf8(TS_FAKE_CORE).toStdWString();

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "core_calls.h"
 #include "fake_core/fake_core_control.h"
 #include "libkvit.h"
 #include "window_fixture.h"
@@ -54,12 +55,6 @@ const wchar_t* fake_core_path() {
 }
 
 class page_slots_test : public ts::test::window_test {
- public:
-  template <typename Widget = QWidget>
-  Widget* find(const char* name) const {
-    return widget<Widget>(name);
-  }
-
  protected:
   void SetUp() override {
     window_test::SetUp();
@@ -76,10 +71,7 @@ class page_slots_test : public ts::test::window_test {
       if (getter || line.rfind("libkvit_is_opened", 0) == 0 || line.rfind("libkvit_error", 0) == 0 ||
           line.rfind("libkvit_create", 0) == 0 || line.rfind("libkvit_set_settings", 0) == 0)
         continue;
-      const std::size_t open = line.find('(');
-      std::size_t rest = line.find_first_of(",)", open);
-      rest = line[rest] == ',' ? rest + 2 : rest;
-      lines.push_back(line.substr(8, open + 1 - 8) + line.substr(rest));
+      lines.push_back(ts::test::without_handle(line));
     }
     lines.erase(lines.begin(), lines.begin() + static_cast<long>(std::min(skip_, lines.size())));
     return lines;
@@ -114,9 +106,9 @@ struct slot_case {
 
 TEST_F(page_slots_test, each_button_sends_its_parameters_and_its_command) {
   const auto set_combo = [](page_slots_test& t, const char* name, int index) {
-    t.find<QComboBox>(name)->setCurrentIndex(index);
+    t.widget<QComboBox>(name)->setCurrentIndex(index);
   };
-  const auto check = [](page_slots_test& t, const char* name) { t.find<QCheckBox>(name)->setChecked(true); };
+  const auto check = [](page_slots_test& t, const char* name) { t.widget<QCheckBox>(name)->setChecked(true); };
   const slot_case cases[] = {
       // Report 0 carries the do-not-print flag, report 7 the document number, the others neither.
       {"btnMakeReport",
@@ -128,14 +120,14 @@ TEST_F(page_slots_test, each_button_sends_its_parameters_and_its_command) {
       {"btnMakeReport",
        [&](page_slots_test& t) {
          set_combo(t, "cbReportType", 6);
-         t.find<QSpinBox>("sbReportDocNumber")->setValue(42);
+         t.widget<QSpinBox>("sbReportDocNumber")->setValue(42);
        },
        {int_param(LIBKVIT_PARAM_REPORT_TYPE, 7), int_param(LIBKVIT_PARAM_DOCUMENT_NUMBER, 42), "report()"}},
       {"btnMakeReport",
        [&](page_slots_test& t) { set_combo(t, "cbReportType", 7); },
        {int_param(LIBKVIT_PARAM_REPORT_TYPE, 12), "report()"}},
       {"btnMakeIncome",
-       [&](page_slots_test& t) { t.find<QDoubleSpinBox>("spIncomeSum")->setValue(12.5); },
+       [&](page_slots_test& t) { t.widget<QDoubleSpinBox>("spIncomeSum")->setValue(12.5); },
        {bool_param(LIBKVIT_PARAM_DOCUMENT_ELECTRONICALLY, false), double_param(LIBKVIT_PARAM_SUM, 12.5),
         "cash_income()"}},
       {"btnMakeOutcome",
@@ -169,18 +161,18 @@ TEST_F(page_slots_test, each_button_sends_its_parameters_and_its_command) {
       // EAN-13 sends its text flag and its width as the scale; a QR code its correction and version.
       {"btnPrintBarcode",
        [&](page_slots_test& t) {
-         t.find<QLineEdit>("txtPrintBarcode")->setText(QStringLiteral("4600000000008"));
-         t.find<QSpinBox>("sbPrintBarcodeWidth")->setValue(3);
+         t.widget<QLineEdit>("txtPrintBarcode")->setText(QStringLiteral("4600000000008"));
+         t.widget<QSpinBox>("sbPrintBarcodeWidth")->setValue(3);
        },
        {text_param(LIBKVIT_PARAM_BARCODE, "4600000000008"), int_param(LIBKVIT_PARAM_BARCODE_TYPE, 1),
         int_param(LIBKVIT_PARAM_ALIGNMENT, 0), bool_param(LIBKVIT_PARAM_BARCODE_PRINT_TEXT, false),
         int_param(LIBKVIT_PARAM_SCALE, 3), "print_barcode()"}},
       {"btnPrintBarcode",
        [&](page_slots_test& t) {
-         t.find<QLineEdit>("txtPrintBarcode")->setText(QStringLiteral("https://127.0.0.1/"));
+         t.widget<QLineEdit>("txtPrintBarcode")->setText(QStringLiteral("https://127.0.0.1/"));
          set_combo(t, "cbPrintBarcodeType", 1);
          set_combo(t, "cbPrintBarcodeErrorCorrection", 3);
-         t.find<QSpinBox>("sbPrintBarcodeVersion")->setValue(7);
+         t.widget<QSpinBox>("sbPrintBarcodeVersion")->setValue(7);
          check(t, "chbPrintBarcodeText");
        },
        {text_param(LIBKVIT_PARAM_BARCODE, "https://127.0.0.1/"), int_param(LIBKVIT_PARAM_BARCODE_TYPE, 11),
@@ -188,7 +180,7 @@ TEST_F(page_slots_test, each_button_sends_its_parameters_and_its_command) {
         int_param(LIBKVIT_PARAM_BARCODE_VERSION, 7), "print_barcode()"}},
       {"btnPrintImageByNumber",
        [&](page_slots_test& t) {
-         t.find<QSpinBox>("sbPrintImageNumber")->setValue(3);
+         t.widget<QSpinBox>("sbPrintImageNumber")->setValue(3);
          set_combo(t, "cbPrintImageAligment", 2);
        },
        {int_param(LIBKVIT_PARAM_PICTURE_NUMBER, 3), int_param(LIBKVIT_PARAM_ALIGNMENT, 2),
@@ -196,8 +188,8 @@ TEST_F(page_slots_test, each_button_sends_its_parameters_and_its_command) {
         "print_picture_by_number()"}},
       {"btnPrintImageFromFile",
        [&](page_slots_test& t) {
-         t.find<QLineEdit>("txtPathPrintPicture")->setText(QStringLiteral("/tmp/лого.png"));
-         t.find<QSpinBox>("sbPrintImageOffset")->setValue(16);
+         t.widget<QLineEdit>("txtPathPrintPicture")->setText(QStringLiteral("/tmp/лого.png"));
+         t.widget<QSpinBox>("sbPrintImageOffset")->setValue(16);
        },
        {text_param(LIBKVIT_PARAM_FILENAME, "/tmp/лого.png"), int_param(LIBKVIT_PARAM_ALIGNMENT, 0),
         int_param(LIBKVIT_PARAM_SCALE_PERCENT, 100), int_param(LIBKVIT_PARAM_LEFT_MARGIN, 16), "print_picture()"}},
@@ -207,11 +199,11 @@ TEST_F(page_slots_test, each_button_sends_its_parameters_and_its_command) {
       {"btnReceiptRegistrationPayment",
        [&](page_slots_test& t) {
          set_combo(t, "cbReceiptPaymentType", 9);
-         t.find<QDoubleSpinBox>("sbReceiptPaymentSum")->setValue(60);
+         t.widget<QDoubleSpinBox>("sbReceiptPaymentSum")->setValue(60);
        },
        {int_param(LIBKVIT_PARAM_PAYMENT_TYPE, 9), double_param(LIBKVIT_PARAM_PAYMENT_SUM, 60), "payment()"}},
       {"btnReceiptRegistrationTax",
-       [&](page_slots_test& t) { t.find<QDoubleSpinBox>("sbReceiptTaxSum")->setValue(1.5); },
+       [&](page_slots_test& t) { t.widget<QDoubleSpinBox>("sbReceiptTaxSum")->setValue(1.5); },
        {int_param(LIBKVIT_PARAM_TAX_TYPE, 2), double_param(LIBKVIT_PARAM_TAX_SUM, 1.5), "receipt_tax()"}},
       {"btnReceiptCancel", nullptr, {"cancel_receipt()"}},
       {"btnCloseReceipt", nullptr, {int_param(LIBKVIT_PARAM_PAYMENT_TYPE, 0), "close_receipt()"}},
@@ -268,31 +260,31 @@ TEST_F(page_slots_test, a_position_sends_its_amounts_and_its_unit_by_the_ffd_ver
   const position_case cases[] = {
       {"pieces under FFD 1.2", 120, nullptr, position({}, {}, {int_param(LIBKVIT_PARAM_MEASUREMENT_UNIT, 0)})},
       {"a fraction of pieces", 120,
-       [](page_slots_test& t) { t.find<QLineEdit>("txtReceiptItemFraction")->setText(QStringLiteral("1/3")); },
+       [](page_slots_test& t) { t.widget<QLineEdit>("txtReceiptItemFraction")->setText(QStringLiteral("1/3")); },
        position({}, {},
                 {int_param(LIBKVIT_PARAM_MEASUREMENT_UNIT, 0),
                  text_param(LIBKVIT_PARAM_MARKING_FRACTIONAL_QUANTITY, "1/3")})},
       {"kilograms drop the fraction", 120,
        [](page_slots_test& t) {
-         t.find<QComboBox>("cbReceiptItemUnitName")->setCurrentIndex(2);
-         t.find<QLineEdit>("txtReceiptItemFraction")->setText(QStringLiteral("1/3"));
+         t.widget<QComboBox>("cbReceiptItemUnitName")->setCurrentIndex(2);
+         t.widget<QLineEdit>("txtReceiptItemFraction")->setText(QStringLiteral("1/3"));
        },
        position({}, {}, {int_param(LIBKVIT_PARAM_MEASUREMENT_UNIT, 11)})},
       {"a typed unit without a code", 120,
-       [](page_slots_test& t) { t.find<QComboBox>("cbReceiptItemUnitName")->setEditText(QStringLiteral("ящик")); },
+       [](page_slots_test& t) { t.widget<QComboBox>("cbReceiptItemUnitName")->setEditText(QStringLiteral("ящик")); },
        position({}, {}, {})},
       {"the whole unit text under FFD 1.1", 110,
-       [](page_slots_test& t) { t.find<QComboBox>("cbReceiptItemUnitName")->setCurrentIndex(2); },
+       [](page_slots_test& t) { t.widget<QComboBox>("cbReceiptItemUnitName")->setCurrentIndex(2); },
        position({}, {}, {text_param(1197, "11 - Килограммы")})},
       {"no unit for an unknown version", 999, nullptr, position({}, {}, {})},
       {"every optional amount and text", 120,
        [](page_slots_test& t) {
-         t.find<QDoubleSpinBox>("sbReceiptItemCost")->setValue(50);
-         t.find<QDoubleSpinBox>("sbReceiptItemInfoDiscount")->setValue(-2.5);
-         t.find<QDoubleSpinBox>("sbReceiptItemExciseSum")->setValue(1.5);
-         t.find<QLineEdit>("txtReceiptItemCustomsDeclarationNumber")->setText(QStringLiteral("10702010/010124/0001"));
-         t.find<QLineEdit>("txtReceiptItemCountryOfOriginCode")->setText(QStringLiteral("643"));
-         t.find<QLineEdit>("txtAdItemProperty")->setText(QStringLiteral("доп"));
+         t.widget<QDoubleSpinBox>("sbReceiptItemCost")->setValue(50);
+         t.widget<QDoubleSpinBox>("sbReceiptItemInfoDiscount")->setValue(-2.5);
+         t.widget<QDoubleSpinBox>("sbReceiptItemExciseSum")->setValue(1.5);
+         t.widget<QLineEdit>("txtReceiptItemCustomsDeclarationNumber")->setText(QStringLiteral("10702010/010124/0001"));
+         t.widget<QLineEdit>("txtReceiptItemCountryOfOriginCode")->setText(QStringLiteral("643"));
+         t.widget<QLineEdit>("txtAdItemProperty")->setText(QStringLiteral("доп"));
        },
        position({double_param(LIBKVIT_PARAM_POSITION_SUM, 50)}, {double_param(LIBKVIT_PARAM_INFO_DISCOUNT_SUM, -2.5)},
                 {int_param(LIBKVIT_PARAM_MEASUREMENT_UNIT, 0), double_param(1229, 1.5),
@@ -307,8 +299,8 @@ TEST_F(page_slots_test, a_position_sends_its_amounts_and_its_unit_by_the_ffd_ver
     EXPECT_EQ(sent(), c.calls) << c.name;
   }
   // The two boxes send only when checked, right after the tax mode.
-  find<QCheckBox>("chbReceiptItemNotCalcTaxSum")->setChecked(true);
-  find<QCheckBox>("chbReceiptItemCommodityPiece")->setChecked(true);
+  widget<QCheckBox>("chbReceiptItemNotCalcTaxSum")->setChecked(true);
+  widget<QCheckBox>("chbReceiptItemCommodityPiece")->setChecked(true);
   forget();
   click("btnReceiptItemRegistration");
   const std::vector<std::string> calls = sent();
@@ -322,9 +314,9 @@ TEST_F(page_slots_test, a_receipt_opening_forms_its_compound_tags_first_and_clea
   use_ffd(120);
   window_->buyers_data.assign(QStringLiteral("Иванов"), QStringLiteral("500100732259"), QDateTime(), true, QString(),
                               QString(), QString(), QString());
-  find<QComboBox>("cbReceiptRegType")->setCurrentIndex(2);
-  find<QComboBox>("cbReceiptRegTaxSystem")->setCurrentIndex(5);
-  find<QLineEdit>("txtRecipientAddress")->setText(QStringLiteral("buyer@example.org"));
+  widget<QComboBox>("cbReceiptRegType")->setCurrentIndex(2);
+  widget<QComboBox>("cbReceiptRegTaxSystem")->setCurrentIndex(5);
+  widget<QLineEdit>("txtRecipientAddress")->setText(QStringLiteral("buyer@example.org"));
   forget();
   click("btnOpenReceipt");
   EXPECT_EQ(sent(), (std::vector<std::string>{
@@ -338,11 +330,11 @@ TEST_F(page_slots_test, a_receipt_opening_forms_its_compound_tags_first_and_clea
   // Under FFD 1.1 the name and INN go plain; the default tax system sends no tag.
   fresh_window();
   use_ffd(110);
-  find<QComboBox>("cbReceiptRegType")->setCurrentIndex(2);
+  widget<QComboBox>("cbReceiptRegType")->setCurrentIndex(2);
   window_->buyers_data.assign(QStringLiteral("Петров"), QString(), QDateTime(), true, QString(), QString(), QString(),
                               QString());
-  find<QComboBox>("cbReceiptRegTaxSystem")->setCurrentIndex(0);
-  find<QLineEdit>("txtRecipientAddress")->clear();
+  widget<QComboBox>("cbReceiptRegTaxSystem")->setCurrentIndex(0);
+  widget<QLineEdit>("txtRecipientAddress")->clear();
   forget();
   click("btnOpenReceipt");
   EXPECT_EQ(sent(), (std::vector<std::string>{int_param(LIBKVIT_PARAM_RECEIPT_TYPE, 4),
@@ -382,15 +374,15 @@ TEST_F(page_slots_test, a_check_begins_with_the_measure_only_for_measured_goods)
       {"a piece", nullptr, {}},
       {"measured, no quantity",
        [](page_slots_test& t) {
-         t.find<QComboBox>("cbMarkStatusCode")->setCurrentIndex(1);
-         t.find<QLineEdit>("txtMarkFraction")->setText(QStringLiteral("1/2"));
+         t.widget<QComboBox>("cbMarkStatusCode")->setCurrentIndex(1);
+         t.widget<QLineEdit>("txtMarkFraction")->setText(QStringLiteral("1/2"));
        },
        {int_param(LIBKVIT_PARAM_MEASUREMENT_UNIT, 0), text_param(LIBKVIT_PARAM_MARKING_FRACTIONAL_QUANTITY, "1/2")}},
       {"part returned, in kilograms",
        [](page_slots_test& t) {
-         t.find<QComboBox>("cbMarkStatusCode")->setCurrentIndex(3);
-         t.find<QDoubleSpinBox>("sbMarkItemQuantity")->setValue(1.5);
-         t.find<QComboBox>("cbMarkItemUnitName")->setCurrentIndex(2);
+         t.widget<QComboBox>("cbMarkStatusCode")->setCurrentIndex(3);
+         t.widget<QDoubleSpinBox>("sbMarkItemQuantity")->setValue(1.5);
+         t.widget<QComboBox>("cbMarkItemUnitName")->setCurrentIndex(2);
        },
        {double_param(LIBKVIT_PARAM_QUANTITY, 1.5), int_param(LIBKVIT_PARAM_MEASUREMENT_UNIT, 11)}},
   };
@@ -398,7 +390,7 @@ TEST_F(page_slots_test, a_check_begins_with_the_measure_only_for_measured_goods)
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const begin_case& c = cases[i];
     fresh_window();
-    find<QTextEdit>("txtMarkCode")->setPlainText(QStringLiteral("0104600000000008215abc"));
+    widget<QTextEdit>("txtMarkCode")->setPlainText(QStringLiteral("0104600000000008215abc"));
     if (c.prepare) c.prepare(*this);
     forget();
     click("btnMarkStartCheck");
@@ -455,8 +447,8 @@ TEST_F(page_slots_test, the_status_wait_pauses_between_polls_and_gives_up_at_its
 }
 
 TEST_F(page_slots_test, the_marking_inputs_follow_the_status_the_unit_and_the_representation) {
-  auto* status = find<QComboBox>("cbMarkStatusCode");
-  auto* unit = find<QComboBox>("cbMarkItemUnitName");
+  auto* status = widget<QComboBox>("cbMarkStatusCode");
+  auto* unit = widget<QComboBox>("cbMarkItemUnitName");
   const auto enabled = [this] {
     return std::vector<bool>{widget("sbMarkItemQuantity")->isEnabled(), widget("cbMarkItemUnitName")->isEnabled(),
                              widget("txtMarkFraction")->isEnabled()};
@@ -475,8 +467,8 @@ TEST_F(page_slots_test, the_marking_inputs_follow_the_status_the_unit_and_the_re
     EXPECT_EQ(enabled(), c.enabled) << c.status << " " << c.unit;
   }
 
-  auto* code = find<QTextEdit>("txtMarkCode");
-  auto* view = find<QComboBox>("cbMarkViewCode");
+  auto* code = widget<QTextEdit>("txtMarkCode");
+  auto* view = widget<QComboBox>("cbMarkViewCode");
   const struct {
     int representation;
     const char* placeholder;
@@ -500,7 +492,7 @@ TEST_F(page_slots_test, the_marking_inputs_follow_the_status_the_unit_and_the_re
 }
 
 TEST_F(page_slots_test, accepted_checks_are_kept_once_per_typed_code_and_a_failed_begin_keeps_the_last) {
-  auto* code = find<QTextEdit>("txtMarkCode");
+  auto* code = widget<QTextEdit>("txtMarkCode");
   // Accepted without any check begun: the empty check is stored as it stands.
   click("btnMarkApplyDisposal");
   ASSERT_EQ(window_->mark_history.size(), 1u);
@@ -514,7 +506,7 @@ TEST_F(page_slots_test, accepted_checks_are_kept_once_per_typed_code_and_a_faile
   click("btnMarkApplyDisposal");
   ASSERT_EQ(window_->mark_history.size(), 2u);
   // The same code written with the other spelling of its separator is another entry.
-  find<QComboBox>("cbMarkViewCode")->setCurrentIndex(3);
+  widget<QComboBox>("cbMarkViewCode")->setCurrentIndex(3);
   code->setPlainText(QStringLiteral("0104600000000008\\u001d91ab"));
   click("btnMarkStartCheck");
   click("btnMarkApplyDisposal");
@@ -540,7 +532,7 @@ TEST_F(page_slots_test, the_picture_chooser_fills_the_path_only_when_a_file_is_c
   ASSERT_TRUE(folder.isValid());
   const QString picture = folder.filePath(QStringLiteral("logo.png"));
   QImage(8, 8, QImage::Format_RGB32).save(picture);
-  auto* path = find<QLineEdit>("txtPathPrintPicture");
+  auto* path = widget<QLineEdit>("txtPathPrintPicture");
   path->setText(QStringLiteral("typed.png"));
   const auto answer = [](const QString& chosen) {
     QTimer::singleShot(0, [chosen] {

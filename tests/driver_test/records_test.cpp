@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core_calls.h"
 #include "fake_core/fake_core_control.h"
 #include "libkvit.h"
 #include "records/requisite_records.h"
@@ -38,11 +39,7 @@ class records_test : public ::testing::Test {
       if (line.rfind("libkvit_set_param_", 0) != 0 && line.rfind("libkvit_util_", 0) != 0 &&
           line.rfind("libkvit_parse_", 0) != 0)
         continue;
-      // "libkvit_name(0x1001, rest)" becomes "name(rest)".
-      const std::size_t open = line.find('(');
-      std::size_t rest = line.find_first_of(",)", open);
-      rest = line[rest] == ',' ? rest + 2 : rest;
-      lines.push_back(line.substr(8, open + 1 - 8) + line.substr(rest));
+      lines.push_back(ts::test::without_handle(line));
     }
     lines.erase(lines.begin(), lines.begin() + static_cast<long>(std::min(skip_, lines.size())));
     return lines;

@@ -29,12 +29,16 @@ class window_test : public ::testing::Test {
     return *window_;
   }
 
+ public:
+  // Public, so that the tables of cases can reach the window's widgets through the fixture.
   template <typename Widget = QWidget>
   Widget* widget(const char* name) const {
     auto* found = window_->findChild<Widget*>(QString::fromLatin1(name));
     EXPECT_NE(found, nullptr) << name;
     return found;
   }
+
+ protected:
   QString status_text() const { return widget<QStatusBar>("statusbar")->currentMessage(); }
   QString status_style() const { return widget<QStatusBar>("statusbar")->styleSheet(); }
 

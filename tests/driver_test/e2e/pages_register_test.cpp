@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "driver_test/e2e/window_register_session.h"
+#include "driver_test/form_tables.h"
 #include "fake_servers/fake_server.h"
 #include "kkt_emulator/commands/exchange.h"
 #include "kkt_emulator/model/tlv.h"
@@ -55,12 +56,6 @@ std::vector<const emu::tlv*> all_of(const emu::fn_document& d, std::uint16_t tag
 }
 
 class pages_register_test : public ts::test::window_register_session {
- public:
-  template <typename Widget = QWidget>
-  Widget* find(const char* name) const {
-    return widget<Widget>(name);
-  }
-
  protected:
   // The window shown on the register, on the page of `page_button`.
   void open_on(const char* page_button, const emu::register_identity& identity = {}) {
@@ -127,14 +122,7 @@ Widget* in(QDialog& dialog, const char* name) {
 }
 void press(QDialog& dialog, const char* button) { QTest::mouseClick(in<QPushButton>(dialog, button), Qt::LeftButton); }
 void type_in(QDialog& dialog, const char* field, const QString& text) {
-  auto* edit = in<QLineEdit>(dialog, field);
-  bool ascii = true;
-  for (const QChar c : text) ascii = ascii && c.unicode() < 0x80;
-  if (ascii) {
-    QTest::keyClicks(edit, text);
-  } else {
-    edit->setText(text);
-  }
+  ts::test::type_into(in<QLineEdit>(dialog, field), text);
 }
 void table_row(QDialog& dialog, const char* table_name, const std::vector<std::pair<int, QString>>& cells) {
   press(dialog, "btnAddLine");
@@ -396,15 +384,15 @@ constexpr char code_b[] = "0104600000000015215ghijkl{FNC1}93dGVz";
 // Begins and accepts a check of `code` offline on the marking page.
 // A measured status takes `quantity` in kilograms.
 void check_and_accept(pages_register_test& t, const char* code, int status_index = 0, double quantity = 0) {
-  t.find<QTextEdit>("txtMarkCode")->setPlainText(QString::fromLatin1(code));
-  t.find<QComboBox>("cbMarkStatusCode")->setCurrentIndex(status_index);
+  t.widget<QTextEdit>("txtMarkCode")->setPlainText(QString::fromLatin1(code));
+  t.widget<QComboBox>("cbMarkStatusCode")->setCurrentIndex(status_index);
   if (quantity != 0) {
-    t.find<QDoubleSpinBox>("sbMarkItemQuantity")->setValue(quantity);
-    t.find<QComboBox>("cbMarkItemUnitName")->setCurrentIndex(2);
+    t.widget<QDoubleSpinBox>("sbMarkItemQuantity")->setValue(quantity);
+    t.widget<QComboBox>("cbMarkItemUnitName")->setCurrentIndex(2);
   }
-  t.find<QCheckBox>("cbMarkNotSendToServer")->setChecked(true);
-  QTest::mouseClick(t.find<QPushButton>("btnMarkStartCheck"), Qt::LeftButton);
-  QTest::mouseClick(t.find<QPushButton>("btnMarkApplyDisposal"), Qt::LeftButton);
+  t.widget<QCheckBox>("cbMarkNotSendToServer")->setChecked(true);
+  QTest::mouseClick(t.widget<QPushButton>("btnMarkStartCheck"), Qt::LeftButton);
+  QTest::mouseClick(t.widget<QPushButton>("btnMarkApplyDisposal"), Qt::LeftButton);
 }
 
 TEST_F(pages_register_test, marking_checks_go_into_the_history_once_per_code) {
