@@ -173,8 +173,21 @@ TEST_F(pages_register_test, an_ffd_1_2_receipt_carries_every_requisite_of_its_di
     qobject_cast<QComboBox*>(in<QTableWidget>(d, "twNomenclatureCode")->cellWidget(0, 1))->setCurrentIndex(3);
     press(d, "btnApply");
   });
+  // The position's agent and supplier.
+  in_dialog("btnPositionAgentData", [](QDialog& d) {
+    in<QCheckBox>(d, "chbAttributeCommissionAgent")->setChecked(true);
+    type_in(d, "txtTransferName", QStringLiteral("ООО Перевод"));
+    press(d, "btnApply");
+  });
+  in_dialog("btnPositionSupplierData", [](QDialog& d) {
+    type_in(d, "txtSupplierName", QStringLiteral("ООО Поставщик"));
+    type_in(d, "txtSupplierINN", QStringLiteral("7701000000"));
+    press(d, "btnApply");
+  });
   click("btnReceiptItemRegistration");
   ASSERT_EQ(status_text(), QStringLiteral("Выполнено успешно"));
+  EXPECT_FALSE(window_->agent_data.is_set());
+  EXPECT_FALSE(window_->supplier_data.is_set());
 
   // 3.42 × 15 = 51.30: a part without cash, the rest in cash with change.
   widget<QDoubleSpinBox>("sbReceiptPaymentSum")->setValue(20);
@@ -224,6 +237,11 @@ TEST_F(pages_register_test, an_ffd_1_2_receipt_carries_every_requisite_of_its_di
   const auto product_codes = inner(position.child(1163));
   ASSERT_NE(emu::find_tlv(product_codes, 1302), nullptr) << "the EAN-13 product code";
   EXPECT_EQ(emu::find_tlv(product_codes, 1302)->text(), "4600000000008");
+  ASSERT_NE(position.child(1222), nullptr);
+  EXPECT_EQ(position.child(1222)->number(), 32u);
+  EXPECT_EQ(emu::find_tlv(inner(position.child(1223)), 1026)->text(), "ООО Перевод");
+  EXPECT_EQ(position.child(1226)->text(), "7701000000");
+  EXPECT_EQ(emu::find_tlv(inner(position.child(1224)), 1225)->text(), "ООО Поставщик");
   EXPECT_EQ(device().counters.cash, 3130u);
 }
 
