@@ -172,6 +172,66 @@ class MainWindow : public QMainWindow {
   void on_cbMarkItemUnitName_currentIndexChanged(const QString& text);
   void on_cbMarkViewCode_currentIndexChanged(int index);
   void on_txtMarkCode_textChanged();
+  // Programming page.
+  void on_btnProgrammingReadSetting_clicked();
+  void on_btnProgrammingWriteSetting_clicked();
+  void on_btnProgrammingReadField_clicked();
+  void on_btnProgrammingWriteField_clicked();
+  void on_btnProgrammingTableInit_clicked();
+  void on_btnGetPathLoadPicture_clicked();
+  void on_btnProgrammingLoadImage_clicked();
+  void on_btnProgrammingClearImage_clicked();
+  void on_btnUploadPicture_clicked();
+  // FN page: queries, the tag list and the OKP service.
+  void on_btnFNGetTimeFromKKT_clicked();
+  void on_btnFNGetTimeFromPC_clicked();
+  void on_btnFNRunRequest_clicked();
+  void on_btnAddLineInTagsValue_clicked();
+  // Connected by hand to each row's kind selector: no form object carries its name.
+  void on_cbTypeTagValue_currentIndexChanged(int index);
+  void on_btnDeleteLineInTagsValue_clicked();
+  void on_btnDeleteListInTagsValue_clicked();
+  void on_btnFormCompoundProps_clicked();
+  void on_btnWriteCompoundProps_clicked();
+  void on_btnCopyTLVList_clicked();
+  void on_btnDeleteTLVList_clicked();
+  void on_pbReadSettingsOKP_clicked();
+  void on_pbWriteSettingsOKP_clicked();
+  void on_pbReadFNOKP_clicked();
+  void on_pbUpdateKeysFNMOKP_clicked();
+  // Low-level page.
+  void on_btnLowLvlRunCmd_clicked();
+  void on_btnLowLvlClearHistory_clicked();
+  // Service page.
+  void on_btnServiceReadDateFromKKT_clicked();
+  void on_btnServiceReadDateFromPC_clicked();
+  void on_btnServiceSetupTime_clicked();
+  void on_btnReadKKTNumberFN_clicked();
+  void on_btnServiceInitDevice_clicked();
+  void on_btnServiceInitFN_clicked();
+  void on_btnServiceFullReset_clicked();
+  void on_btnServiceReboot_clicked();
+  void on_btnServiceEoTOff_clicked();
+  void on_btnServiceEoTOn_clicked();
+  // Update page.
+  void on_btnUpdateGetPath_clicked();
+  void on_btnUpdateLoad_clicked();
+  void on_btnExport_clicked();
+  void on_btnImport_clicked();
+  // JSON and scripts pages.
+  void on_btnJsonCheck_clicked();
+  void on_btnJsonExecute_clicked();
+  void on_btnJsonFormat_clicked();
+  void on_btnJsonOpen_clicked();
+  void on_btnJsonSave_clicked();
+  void on_txtJsonTask_cursorPositionChanged();
+  void on_btnScriptExecute_clicked();
+  void on_btnScriptOpen_clicked();
+  void on_btnScriptClear_clicked();
+  // Logs page.
+  void on_pbWriteLog_clicked();
+  void on_pbSaveLogDriver_clicked();
+  void on_pbSaveLogKKT_clicked();
 
  private:
   void init_gui();
@@ -189,6 +249,14 @@ class MainWindow : public QMainWindow {
   void unlock_position_unit();
   // One marking-code status poll; -1 failed, 0 not ready, 1 ready with the result shown.
   int poll_mark_validation();
+  // The tag list of the FN page: a new row, and every row as tag parameters (false with the
+  // refusal shown when a value cannot be read).
+  void add_tag_row();
+  bool set_tag_row_params();
+  // A file written whole through QSaveFile; the refusal shown in red with the path.
+  bool save_text_file(const QString& path, const QByteArray& content);
+  // A log saved by a command into a path chosen in the log save dialog, then confirmed.
+  void save_log(const QString& proposed, const std::function<int(const QString&)>& run, const QString& confirmation);
 
   // The read-data page and the two FN archives.
   int read_records(int records_type, const std::function<void()>& header, const std::function<void()>& record);

@@ -1,0 +1,35 @@
+#include "pages/page_dialogs.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace ts::driver_test::ui {
+
+bool confirm_warning(QWidget* parent, const QString& text) {
+  QMessageBox box(QMessageBox::Question, QStringLiteral("Предупреждение"), text, QMessageBox::Yes | QMessageBox::No,
+                  parent);
+  box.button(QMessageBox::Yes)->setText(QStringLiteral("Да"));
+  box.button(QMessageBox::No)->setText(QStringLiteral("Нет"));
+  return box.exec() == QMessageBox::Yes;
+}
+
+QString choose_save_path(QWidget* parent, const QString& title, const QString& filter, const QString& suffix,
+                         const QString& proposed) {
+  QFileDialog dialog(parent, title, QDir::homePath(), filter);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setDefaultSuffix(suffix);
+  if (!proposed.isEmpty()) dialog.selectFile(proposed);
+  if (dialog.exec() != QDialog::Accepted) return QString();
+  const QStringList chosen = dialog.selectedFiles();
+  return chosen.isEmpty() ? QString() : chosen.first();
+}
+
+QString hex_text(const std::vector<std::uint8_t>& bytes) {
+  QString text;
+  for (const std::uint8_t byte : bytes) text += QStringLiteral("%1 ").arg(byte, 2, 16, QLatin1Char('0'));
+  return text;
+}
+
+}  // namespace ts::driver_test::ui
