@@ -22,6 +22,7 @@
 #include "archive_pages_rows.h"
 #include "fake_core/fake_core_control.h"
 #include "form_tables.h"
+#include "form_tool_pages.h"
 #include "window_fixture.h"
 
 namespace {
@@ -243,6 +244,7 @@ TEST_F(form_test, every_named_widget_is_in_a_table) {
   for (const widget_row& row : page_widgets) known.insert(QString::fromLatin1(row.name));
   for (const page_row& row : pages) known.insert({QString::fromLatin1(row.page), QString::fromLatin1(row.button)});
   ts::test::add_archive_page_names(known);
+  for (const QString& name : ts::test::tool_page_widget_names()) known.insert(name);
   for (QWidget* w : window_->findChildren<QWidget*>()) {
     const QString name = w->objectName();
     // Qt's own children: internal names, and a tab bar's scroll buttons.
@@ -373,8 +375,11 @@ TEST_F(form_texts_test, building_the_form_runs_no_slot_and_leaves_no_slot_unwire
   make_window(fake_core_path());
   qInstallMessageHandler(previous);
   form_warnings = nullptr;
+  // The tag list's kind selectors are made by the window and connected to their slot by hand.
+  const std::string by_hand = "No matching signal for on_cbTypeTagValue_currentIndexChanged(int)";
   for (const std::string& warning : warnings)
-    EXPECT_EQ(warning.find("No matching signal"), std::string::npos) << warning;
+    EXPECT_TRUE(warning.find("No matching signal") == std::string::npos || warning.find(by_hand) != std::string::npos)
+        << warning;
   // The registration button's slot would have chosen FFD 1.2; the switch would have opened.
   EXPECT_EQ(widget<QComboBox>("cbFFDVersion")->currentIndex(), 0);
   EXPECT_TRUE(core.calls("libkvit_open").empty());
