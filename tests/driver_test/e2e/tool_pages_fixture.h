@@ -1,0 +1,150 @@
+#pragma once
+
+// The window on the emulated register for the tool pages' cases: the loader, the built driver
+// and a register with every command family on 127.0.0.1, and ways to answer the window's modal
+// questions and file dialogs as a tester would.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driver_test/window_fixture.h"
+#include "kkt_emulator/emulator.h"
+#include "support/temp_dir.h"
+
+namespace ts::test {
+
+// A registered FN: the registration report of document 1 with the register's serial number,
+// the user's INN and the registration number.
+inline void register_fn(kkt_emulator::register_model& m) {
+  namespace emu = kkt_emulator;
+  emu::fn_registration registration;
+  registration.number = 1;
+  registration.document = 1;
+  registration.document_type = 1;
+  registration.tags = {emu::text_tlv(1013, "00106700123456"),
+                       emu::text_tlv(1018, "7700000000  "),
+                       emu::text_tlv(1037, "0000000001012345"),
+                       emu::text_tlv(1048, "ООО \"ТЕССЕЛ-ТЕСТ\""),
+                       emu::number_tlv(1062, 1),
+                       emu::number_tlv(1209, emu::ffd_1_2)};
+  m.registrations.list.push_back(registration);
+}
+
+class tool_pages_test : public window_test {
+ protected:
+  void TearDown() override {
+    window_test::TearDown();
+    if (register_) register_->stop();
+  }
+
+  // The register, the settings naming it, the window on them, switched on.
+  void open_window(const std::function<void(kkt_emulator::emulator&)>& prepare = nullptr) {
+    register_ = std::make_unique<kkt_emulator::emulator>();
+    if (prepare) prepare(*register_);
+    std::string why;
+    ASSERT_TRUE(register_->start(&why)) << why;
+    const QString lirak = QDir(QString::fromStdString(process_config_home().str())).filePath(QStringLiteral("Lirak"));
+    QDir().mkpath(lirak);
+    QFile settings(QDir(lirak).filePath(QStringLiteral("settings.json")));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    settings.write(QStringLiteral(R"({"Model": 500, "Port": 2, "IPAddress": "127.0.0.1", "IPPort": %1})")
+                       .arg(register_->port())
+                       .toUtf8());
+    settings.close();
+    make_window(QString::fromUtf8(TS_LOADER).toStdWString());
+    widget<QCheckBox>("chkOpened")->setChecked(true);
+    ASSERT_TRUE(window_->wrapper().isOpened());
+  }
+
+  kkt_emulator::device_state device() const { return register_->device("1"); }
+  void change(const std::function<void(kkt_emulator::register_model&)>& change) {
+    ASSERT_TRUE(register_->change_device("1", change));
+  }
+
+  // Answers the next modal dialog that shows, once.
+  void answer_next(std::function<void(QWidget*)> answer) {
+    auto* poll = new QTimer(window_.get());
+    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (modal == nullptr) return;
+      poll->stop();
+      poll->deleteLater();
+      answer(modal);
+    });
+    poll->start(10);
+  }
+  // A file dialog answered with `path`, or cancelled for an empty one; the title it showed.
+  void answer_file(const QString& path, QString* title = nullptr) {
+    answer_next([path, title](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      ASSERT_NE(dialog, nullptr) << modal->metaObject()->className();
+      if (title != nullptr) *title = dialog->windowTitle();
+      if (path.isEmpty()) {
+        dialog->reject();
+        return;
+      }
+      dialog->selectFile(path);
+      static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
+    });
+  }
+  // A message box answered with the button of `button`'s text; its text kept.
+  void answer_box(const QString& button, QString* text = nullptr, QString* title = nullptr) {
+    answer_next([button, text, title](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      ASSERT_NE(box, nullptr) << modal->metaObject()->className();
+      if (text != nullptr) *text = box->text();
+      if (title != nullptr) *title = box->windowTitle();
+      for (QAbstractButton* b : box->buttons())
+        if (b->text() == button) {
+          QTest::mouseClick(b, Qt::LeftButton);
+          return;
+        }
+      ADD_FAILURE() << "no button " << button.toStdString();
+      box->reject();
+    });
+  }
+
+  // Keys typed one by one, Cyrillic too (QTest's key table knows Latin-1 only).
+  static void type_text(QWidget* target, const QString& text) {
+    for (const QChar c : text) {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+      QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+      QApplication::sendEvent(target, &press);
+      QApplication::sendEvent(target, &release);
+    }
+  }
+  void click(const char* name) { QTest::mouseClick(widget<QPushButton>(name), Qt::LeftButton); }
+  void show_page(const char* button) {
+    window_->show();
+    click(button);
+  }
+  QString path_in_temp(const char* name) const {
+    return QDir(QString::fromStdString(files_.str())).filePath(QString::fromUtf8(name));
+  }
+  void expect_red(const QString& text) const {
+    EXPECT_EQ(status_text(), text);
+    EXPECT_EQ(status_style(), QStringLiteral("color: red"));
+  }
+  void expect_success() const { EXPECT_EQ(status_text(), QStringLiteral("Выполнено успешно")); }
+
+  std::unique_ptr<kkt_emulator::emulator> register_;
+  temp_dir files_;
+};
+
+}  // namespace ts::test
