@@ -36,7 +36,8 @@ int setting_number(const QString& name) {
   return number <= 65535 ? number : -1;
 }
 
-bool known_setting(const device_setting_info& info) { return !info.name.isEmpty() && info.readable; }
+// Write-only settings (not read back by the register) are imported too.
+bool known_setting(const device_setting_info& info) { return !info.name.isEmpty(); }
 
 // An integral JSON number that fits an int.
 bool integral(const QJsonValue& value) {

@@ -276,3 +276,118 @@ TEST_F(tool_pages_test, a_failed_first_transfer_skips_the_second_and_an_open_shi
 }
 
 }  // namespace
+
+namespace {
+
+QJsonObject params_of(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("params")).toObject();
+}
+
+QByteArray content_of(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void write_file(const QString& path, const QByteArray& content) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(content);
+}
+
+TEST_F(tool_pages_test, exported_settings_imported_again_write_every_setting_back_unchanged) {
+  open_window();
+  show_page("btnUpdatePage");
+  const QString exported = path_in_temp("Lirak3F.json");
+  QString title;
+  answer_file(exported, &title);
+  click("btnExport");
+  EXPECT_EQ(title, QStringLiteral("Экспорт настроек в файл"));
+  expect_success();
+  struct stat mode {};
+  ASSERT_EQ(::stat(exported.toLocal8Bit().constData(), &mode), 0);
+  EXPECT_EQ(mode.st_mode & 0777, 0600u);
+  const QJsonObject params = params_of(exported);
+  ASSERT_GT(params.size(), 100);
+  EXPECT_EQ(params.value(QStringLiteral("122")), QJsonValue(QStringLiteral("КАССИР 1")));
+  EXPECT_TRUE(params.value(QStringLiteral("4")).isDouble());
+  EXPECT_TRUE(params.value(QStringLiteral("0")).isDouble());
+
+  // Changed on the register, then the file imported: every setting is back.
+  widget<QSpinBox>("sbProgrammingSettingNumber")->setValue(122);
+  widget<QLineEdit>("txtProgrammingSettingValue")->setText(QStringLiteral("ИЗМЕНЕНО"));
+  click("btnProgrammingWriteSetting");
+  expect_success();
+  answer_file(exported, &title);
+  click("btnImport");
+  EXPECT_EQ(title, QStringLiteral("Импорт настроек из файла"));
+  EXPECT_EQ(status_text(), QStringLiteral("Записано %1, пропущено 0, ошибок 0").arg(params.size()));
+  EXPECT_EQ(status_style(), QStringLiteral("color: black"));
+
+  const QString again = path_in_temp("again.json");
+  answer_file(again);
+  click("btnExport");
+  EXPECT_EQ(content_of(again), content_of(exported));
+}
+
+TEST_F(tool_pages_test, an_import_skips_what_is_no_setting_of_the_register_and_says_so) {
+  open_window();
+  show_page("btnUpdatePage");
+  const struct {
+    const char* content;
+    const char* status;
+  } cases[] = {
+      {R"({"params": {"007": "x", "122": "ИВАНОВ", "abc": 1, "4": "yes", "0": 2.5, "65536": 1, "9999": 1}})",
+       "Записано 1, пропущено 6, ошибок 0"},
+      {R"({"params": {"122": "КАССИР 1", "0": 1}})", "Записано 2, пропущено 0, ошибок 0"},
+      {"not json", "Файл %1 не содержит объекта JSON"},
+      {"[1, 2]", "Файл %1 не содержит объекта JSON"},
+      {R"({"settings": {}})", "В файле %1 нет объекта \"params\""},
+  };
+  const QString path = path_in_temp("import.json");
+  for (const auto& c : cases) {
+    write_file(path, QByteArray(c.content));
+    answer_file(path);
+    click("btnImport");
+    const QString expected = QString::fromUtf8(c.status).contains(QLatin1String("%1"))
+                                 ? QString::fromUtf8(c.status).arg(path)
+                                 : QString::fromUtf8(c.status);
+    EXPECT_EQ(status_text(), expected) << c.content;
+  }
+  // The first file wrote setting 122 from its own member and left setting 7 alone.
+  widget<QSpinBox>("sbProgrammingSettingNumber")->setValue(122);
+  click("btnProgrammingReadSetting");
+  EXPECT_EQ(widget<QLineEdit>("txtProgrammingSettingValue")->text(), QStringLiteral("КАССИР 1"));
+
+  answer_file(path_in_temp("absent.json"));
+  click("btnImport");
+  expect_red(QStringLiteral("Не удалось открыть файл %1").arg(path_in_temp("absent.json")));
+}
+
+TEST_F(tool_pages_test, a_listing_cut_short_keeps_the_old_export_and_an_unwritable_file_is_named) {
+  open_window();
+  show_page("btnUpdatePage");
+  const QString exported = path_in_temp("Lirak3F.json");
+  write_file(exported, "the export of yesterday");
+  change([](emu::register_model& m) {
+    m.settings.seed(1);
+    m.settings.failing_listing_after = 5;
+    m.settings.failing_listing_error = 0x01;
+  });
+  answer_file(exported);
+  click("btnExport");
+  EXPECT_EQ(status_style(), QStringLiteral("color: red"));
+  EXPECT_FALSE(status_text().startsWith(QStringLiteral("[30]")));
+  EXPECT_EQ(content_of(exported), QByteArray("the export of yesterday"));
+
+  const QString unwritable = path_in_temp("absent folder/Lirak3F.json");
+  answer_file(unwritable);
+  click("btnExport");
+  // The dialog cannot enter a folder that is not there and puts the name under its own folder.
+  EXPECT_EQ(status_style(), QStringLiteral("color: red"));
+  EXPECT_TRUE(status_text().startsWith(QStringLiteral("Не удалось записать файл /")));
+  EXPECT_TRUE(status_text().endsWith(QStringLiteral("absent folder/Lirak3F.json"))) << status_text().toStdString();
+}
+
+}  // namespace
