@@ -77,11 +77,13 @@ class tool_pages_test : public window_test {
     ASSERT_TRUE(register_->change_device("1", change));
   }
 
-  // Answers the next modal dialog that shows, once.
-  void answer_next(std::function<void(QWidget*)> answer) {
+  // Answers the next modal dialog of the class `Dialog` that shows, once; other dialogs are left
+  // to their own answers, so that a file dialog and the box after it can be armed together.
+  template <typename Dialog>
+  void answer_next(std::function<void(Dialog*)> answer) {
     auto* poll = new QTimer(window_.get());
     QObject::connect(poll, &QTimer::timeout, [poll, answer] {
-      QWidget* modal = QApplication::activeModalWidget();
+      auto* modal = qobject_cast<Dialog*>(QApplication::activeModalWidget());
       if (modal == nullptr) return;
       poll->stop();
       poll->deleteLater();
@@ -91,9 +93,7 @@ class tool_pages_test : public window_test {
   }
   // A file dialog answered with `path`, or cancelled for an empty one; the title it showed.
   void answer_file(const QString& path, QString* title = nullptr) {
-    answer_next([path, title](QWidget* modal) {
-      auto* dialog = qobject_cast<QFileDialog*>(modal);
-      ASSERT_NE(dialog, nullptr) << modal->metaObject()->className();
+    answer_next<QFileDialog>([path, title](QFileDialog* dialog) {
       if (title != nullptr) *title = dialog->windowTitle();
       if (path.isEmpty()) {
         dialog->reject();
@@ -105,9 +105,7 @@ class tool_pages_test : public window_test {
   }
   // A message box answered with the button of `button`'s text; its text kept.
   void answer_box(const QString& button, QString* text = nullptr, QString* title = nullptr) {
-    answer_next([button, text, title](QWidget* modal) {
-      auto* box = qobject_cast<QMessageBox*>(modal);
-      ASSERT_NE(box, nullptr) << modal->metaObject()->className();
+    answer_next<QMessageBox>([button, text, title](QMessageBox* box) {
       if (text != nullptr) *text = box->text();
       if (title != nullptr) *title = box->windowTitle();
       for (QAbstractButton* b : box->buttons())
