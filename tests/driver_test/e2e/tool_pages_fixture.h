@@ -44,6 +44,18 @@ inline void register_fn(kkt_emulator::register_model& m) {
                        emu::number_tlv(1062, 1),
                        emu::number_tlv(1209, emu::ffd_1_2)};
   m.registrations.list.push_back(registration);
+  // Its document, a shift opened, a receipt and the shift closed, on the register's clock.
+  const std::int64_t at = m.clock.now();
+  m.fn.add({0, emu::fn_document_type::registration, at, 0, 0, registration.tags, {}});
+  m.fn.add({0, emu::fn_document_type::shift_open, at + 60, 0, 1, {emu::number_tlv(1038, 1)}, {}});
+  m.fn.add({0,
+            emu::fn_document_type::receipt,
+            at + 120,
+            0,
+            1,
+            {emu::number_tlv(1054, 1), emu::number_tlv(1020, 12345), emu::number_tlv(1038, 1)},
+            {}});
+  m.fn.add({0, emu::fn_document_type::shift_close, at + 180, 0, 1, {emu::number_tlv(1038, 1)}, {}});
 }
 
 class tool_pages_test : public window_test {
