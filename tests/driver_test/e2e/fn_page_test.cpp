@@ -209,14 +209,14 @@ TEST_F(tool_pages_test, the_okp_address_comes_from_the_settings_and_from_the_fn)
   EXPECT_EQ(widget<QLineEdit>("txtAddressOKP")->text(), QStringLiteral("0.0.0.0"));
   EXPECT_EQ(widget<QSpinBox>("sbPortOKP")->value(), 7777);
 
-  widget<QLineEdit>("txtAddressOKP")->setText(QStringLiteral(" 127.0.0.2 "));
+  widget<QLineEdit>("txtAddressOKP")->setText(QStringLiteral(" 127.0.0.1 "));
   widget<QSpinBox>("sbPortOKP")->setValue(7790);
   click("pbWriteSettingsOKP");
   expect_success();
   widget<QLineEdit>("txtAddressOKP")->clear();
   widget<QSpinBox>("sbPortOKP")->setValue(0);
   click("pbReadSettingsOKP");
-  EXPECT_EQ(widget<QLineEdit>("txtAddressOKP")->text(), QStringLiteral("127.0.0.2"));
+  EXPECT_EQ(widget<QLineEdit>("txtAddressOKP")->text(), QStringLiteral("127.0.0.1"));
   EXPECT_EQ(widget<QSpinBox>("sbPortOKP")->value(), 7790);
 
   // The FN's own address, "host:port"; the key update leaves the tab as it is.
