@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <QComboBox>
 #include <QCryptographicHash>
 #include <QDateTimeEdit>
 #include <QImage>
@@ -10,8 +11,10 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QSpinBox>
 #include <QTextEdit>
+#include <set>
 
 #include "driver_test/e2e/tool_pages_fixture.h"
 #include "libkvit.h"
@@ -388,6 +391,43 @@ TEST_F(tool_pages_test, a_listing_cut_short_keeps_the_old_export_and_an_unwritab
   EXPECT_EQ(status_style(), QStringLiteral("color: red"));
   EXPECT_TRUE(status_text().startsWith(QStringLiteral("Не удалось записать файл /")));
   EXPECT_TRUE(status_text().endsWith(QStringLiteral("absent folder/Lirak3F.json"))) << status_text().toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// Each tool page as a tester sees it, opened on the register with some content: drawn at the
+// window's size, not blank. TS_SCREENSHOTS names a folder to keep the pictures in.
+TEST_F(tool_pages_test, the_tool_pages_draw_at_the_window_size) {
+  open_window([](emu::emulator& r) { r.change_device("1", register_fn); });
+  window_->setStyleSheet(QStringLiteral("font-size:13px;"));
+  window_->show();
+  const struct {
+    const char* button;
+    const char* page;
+  } pages[] = {{"btnProgrammingPage", "programming"}, {"btnFNPage", "fn"},         {"btnLowLvlPage", "lowlevel"},
+               {"btnServicePage", "service"},         {"btnUpdatePage", "update"}, {"btnJsonPage", "json"},
+               {"btnScriptsPage", "scripts"},         {"btnLogPage", "log"}};
+  const QString folder = qEnvironmentVariable("TS_SCREENSHOTS");
+  for (const auto& p : pages) {
+    click(p.button);
+    if (std::string(p.page) == "fn") {
+      widget<QComboBox>("cbFNTypeRequest")->setCurrentIndex(2);
+      click("btnFNRunRequest");
+    }
+    QApplication::processEvents();
+    const QPixmap picture = window_->grab();
+    EXPECT_EQ(picture.size(), QSize(1300, 800) * picture.devicePixelRatio()) << p.page;
+    const QImage image = picture.toImage();
+    std::set<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 7)
+      for (int x = 0; x < image.width(); x += 7) colours.insert(image.pixel(x, y));
+    EXPECT_GT(colours.size(), 3u) << p.page;
+    if (!folder.isEmpty()) {
+      EXPECT_TRUE(picture.save(QDir(folder).filePath(QStringLiteral("driver_test_page_%1.png").arg(p.page))));
+    }
+  }
 }
 
 }  // namespace
