@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "driver_test/window_fixture.h"
+#include "driver_test/modal_answers.h"
 #include "kkt_emulator/emulator.h"
 #include "support/temp_dir.h"
 
@@ -58,7 +58,7 @@ inline void register_fn(kkt_emulator::register_model& m) {
   m.fn.add({0, emu::fn_document_type::shift_close, at + 180, 0, 1, {emu::number_tlv(1038, 1)}, {}});
 }
 
-class tool_pages_test : public window_test {
+class tool_pages_test : public modal_answers_test {
  protected:
   void TearDown() override {
     window_test::TearDown();
@@ -87,47 +87,6 @@ class tool_pages_test : public window_test {
   kkt_emulator::device_state device() const { return register_->device("1"); }
   void change(const std::function<void(kkt_emulator::register_model&)>& change) {
     ASSERT_TRUE(register_->change_device("1", change));
-  }
-
-  // Answers the next modal dialog of the class `Dialog` that shows, once; other dialogs are left
-  // to their own answers, so that a file dialog and the box after it can be armed together.
-  template <typename Dialog>
-  void answer_next(std::function<void(Dialog*)> answer) {
-    auto* poll = new QTimer(window_.get());
-    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
-      auto* modal = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-      if (modal == nullptr) return;
-      poll->stop();
-      poll->deleteLater();
-      answer(modal);
-    });
-    poll->start(10);
-  }
-  // A file dialog answered with `path`, or cancelled for an empty one; the title it showed.
-  void answer_file(const QString& path, QString* title = nullptr) {
-    answer_next<QFileDialog>([path, title](QFileDialog* dialog) {
-      if (title != nullptr) *title = dialog->windowTitle();
-      if (path.isEmpty()) {
-        dialog->reject();
-        return;
-      }
-      dialog->selectFile(path);
-      static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
-    });
-  }
-  // A message box answered with the button of `button`'s text; its text kept.
-  void answer_box(const QString& button, QString* text = nullptr, QString* title = nullptr) {
-    answer_next<QMessageBox>([button, text, title](QMessageBox* box) {
-      if (text != nullptr) *text = box->text();
-      if (title != nullptr) *title = box->windowTitle();
-      for (QAbstractButton* b : box->buttons())
-        if (b->text() == button) {
-          QTest::mouseClick(b, Qt::LeftButton);
-          return;
-        }
-      ADD_FAILURE() << "no button " << button.toStdString();
-      box->reject();
-    });
   }
 
   // Keys typed one by one, Cyrillic too (QTest's key table knows Latin-1 only).
