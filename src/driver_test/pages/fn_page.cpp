@@ -13,11 +13,7 @@ namespace ts::driver_test::ui {
 
 using ts::driver::command_type;
 
-void MainWindow::on_btnFNGetTimeFromKKT_clicked() {
-  kvit.setParam(LIBKVIT_PARAM_DATA_TYPE, LIBKVIT_DT_DATE_TIME);
-  if (async_func(command_type::QUERY_DATA) != 0) return;
-  ui->dtFNTime->setDateTime(tm_to_datetime(kvit.getParamDateTime(LIBKVIT_PARAM_DATE_TIME)));
-}
+void MainWindow::on_btnFNGetTimeFromKKT_clicked() { read_register_clock(ui->dtFNTime); }
 
 void MainWindow::on_btnFNGetTimeFromPC_clicked() { ui->dtFNTime->setDateTime(QDateTime::currentDateTime()); }
 

@@ -131,14 +131,19 @@ bool MainWindow::set_tag_row_params() {
   return true;
 }
 
-void MainWindow::on_btnFormCompoundProps_clicked() {
+bool MainWindow::send_tag_rows(ts::driver::command_type command, const QString& nothing_to_send) {
   if (ui->twGenerateTags->rowCount() == 0) {
-    show_error_text(QStringLiteral("Нет тегов для формирования составного реквизита"));
-    return;
+    show_error_text(nothing_to_send);
+    return false;
   }
-  if (!set_tag_row_params()) return;
-  if (async_func(command_type::UTIL_FORM_TLV) != 0) return;
+  if (!set_tag_row_params() || async_func(command) != 0) return false;
   ui->twGenerateTags->setRowCount(0);
+  return true;
+}
+
+void MainWindow::on_btnFormCompoundProps_clicked() {
+  if (!send_tag_rows(command_type::UTIL_FORM_TLV, QStringLiteral("Нет тегов для формирования составного реквизита")))
+    return;
   QString text = hex_text(kvit.getParamByteArray(LIBKVIT_PARAM_TAG_VALUE));
   text.chop(1);
   QTableWidget* values = ui->twTagsValue;
@@ -150,13 +155,7 @@ void MainWindow::on_btnFormCompoundProps_clicked() {
 }
 
 void MainWindow::on_btnWriteCompoundProps_clicked() {
-  if (ui->twGenerateTags->rowCount() == 0) {
-    show_error_text(QStringLiteral("Нет тегов для записи"));
-    return;
-  }
-  if (!set_tag_row_params()) return;
-  if (async_func(command_type::FN_WRITE_ATTRIBUTES) != 0) return;
-  ui->twGenerateTags->setRowCount(0);
+  (void)send_tag_rows(command_type::FN_WRITE_ATTRIBUTES, QStringLiteral("Нет тегов для записи"));
 }
 
 void MainWindow::on_btnCopyTLVList_clicked() {

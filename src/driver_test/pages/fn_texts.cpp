@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <cmath>
+#include <map>
 
 #include "dictionary/ffd_tags.h"
 #include "helpers/page_helpers.h"
@@ -48,35 +49,38 @@ QString bit_list(unsigned value, const std::initializer_list<std::pair<int, cons
   return list;
 }
 
-// A tag value by its dictionary type: with the type's words (type 0) or without (type 14).
+// A tag value by its dictionary type: with the type's words (type 0) or without (type 14). A
+// type the table does not hold is shown as bytes.
 QString tag_value(answer& a, int tag_number, bool with_words) {
-  const int type = ts::driver::ffd_tag_info(static_cast<std::uint16_t>(tag_number)).type;
-  const auto worded = [with_words](const char* words, const QString& value) {
-    return with_words ? QString::fromUtf8(words).arg(value) : value;
+  using reader = QString (*)(answer&);
+  static const struct {
+    int type;
+    const char* words;
+    reader value;
+  } forms[] = {
+      {ts::driver::tag_type_stlv, "STLV: [%1]\n", [](answer& v) { return v.hex(LIBKVIT_PARAM_TAG_VALUE); }},
+      {ts::driver::tag_type_string, "Строка: %1\n", [](answer& v) { return v.text(LIBKVIT_PARAM_TAG_VALUE); }},
+      {ts::driver::tag_type_array, "Массив байт: [%1]\n", [](answer& v) { return v.hex(LIBKVIT_PARAM_TAG_VALUE); }},
+      {ts::driver::tag_type_fvln, "Дробное: %1\n", [](answer& v) { return v.decimal(LIBKVIT_PARAM_TAG_VALUE, 3); }},
+      {ts::driver::tag_type_bits, "Регистр флагов: %1\n",
+       [](answer& v) { return v.unsigned_number(LIBKVIT_PARAM_TAG_VALUE); }},
+      {ts::driver::tag_type_byte, "Байт: %1\n", [](answer& v) { return v.hex(LIBKVIT_PARAM_TAG_VALUE); }},
+      {ts::driver::tag_type_vln, "Дробное: %1\n", [](answer& v) { return v.decimal(LIBKVIT_PARAM_TAG_VALUE, 2); }},
+      {ts::driver::tag_type_uint_16, "Целое: %1\n",
+       [](answer& v) { return v.unsigned_number(LIBKVIT_PARAM_TAG_VALUE); }},
+      {ts::driver::tag_type_uint_32, "Целое: %1\n",
+       [](answer& v) { return v.unsigned_number(LIBKVIT_PARAM_TAG_VALUE); }},
+      {ts::driver::tag_type_unix_time, "Дата и время: %1\n",
+       [](answer& v) { return v.date_time(LIBKVIT_PARAM_TAG_VALUE); }},
+      {ts::driver::tag_type_bool, "Логическое: %1\n",
+       [](answer& v) { return v.flag(LIBKVIT_PARAM_TAG_VALUE) ? QStringLiteral("1") : QStringLiteral("0"); }},
   };
-  switch (type) {
-    case ts::driver::tag_type_stlv:
-      return worded("STLV: [%1]\n", a.hex(LIBKVIT_PARAM_TAG_VALUE));
-    case ts::driver::tag_type_string:
-      return worded("Строка: %1\n", a.text(LIBKVIT_PARAM_TAG_VALUE));
-    case ts::driver::tag_type_fvln:
-      return worded("Дробное: %1\n", a.decimal(LIBKVIT_PARAM_TAG_VALUE, 3));
-    case ts::driver::tag_type_bits:
-      return worded("Регистр флагов: %1\n", a.unsigned_number(LIBKVIT_PARAM_TAG_VALUE));
-    case ts::driver::tag_type_byte:
-      return worded("Байт: %1\n", a.hex(LIBKVIT_PARAM_TAG_VALUE));
-    case ts::driver::tag_type_vln:
-      return worded("Дробное: %1\n", a.decimal(LIBKVIT_PARAM_TAG_VALUE, 2));
-    case ts::driver::tag_type_uint_16:
-    case ts::driver::tag_type_uint_32:
-      return worded("Целое: %1\n", a.unsigned_number(LIBKVIT_PARAM_TAG_VALUE));
-    case ts::driver::tag_type_unix_time:
-      return worded("Дата и время: %1\n", a.date_time(LIBKVIT_PARAM_TAG_VALUE));
-    case ts::driver::tag_type_bool:
-      return worded("Логическое: %1\n", a.flag(LIBKVIT_PARAM_TAG_VALUE) ? QStringLiteral("1") : QStringLiteral("0"));
-    default:
-      return worded("Массив байт: [%1]\n", a.hex(LIBKVIT_PARAM_TAG_VALUE));
-  }
+  const int type = ts::driver::ffd_tag_info(static_cast<std::uint16_t>(tag_number)).type;
+  const auto* form = &forms[2];
+  for (const auto& f : forms)
+    if (f.type == type) form = &f;
+  const QString value = form->value(a);
+  return with_words ? QString::fromUtf8(form->words).arg(value) : value;
 }
 
 QString exchange_status(answer& a) {
@@ -104,26 +108,13 @@ QString fn_info(answer& a) {
   const QString version = a.text(LIBKVIT_PARAM_FN_VERSION);
   const QString kind =
       a.integer(LIBKVIT_PARAM_FN_TYPE) == 0 ? QStringLiteral("отладочная версия") : QStringLiteral("серийная версия.");
-  QString state;
-  switch (a.integer(LIBKVIT_PARAM_FN_STATE)) {
-    case 0:
-      state = QStringLiteral("настройка ФН");
-      break;
-    case 1:
-      state = QStringLiteral("готовность к активизации");
-      break;
-    case 3:
-      state = QStringLiteral("фискальный режим ФН");
-      break;
-    case 7:
-      state = QStringLiteral("постфискальный режим");
-      break;
-    case 15:
-      state = QStringLiteral("доступ к архиву ФН");
-      break;
-    default:
-      break;
-  }
+  static const std::map<int, const char*> state_names = {{0, "настройка ФН"},
+                                                         {1, "готовность к активизации"},
+                                                         {3, "фискальный режим ФН"},
+                                                         {7, "постфискальный режим"},
+                                                         {15, "доступ к архиву ФН"}};
+  const auto found = state_names.find(a.integer(LIBKVIT_PARAM_FN_STATE));
+  const QString state = found != state_names.end() ? QString::fromUtf8(found->second) : QString();
   const QString flags = QString::number(static_cast<unsigned>(a.integer(LIBKVIT_PARAM_FN_FLAGS)), 16);
   const QString replacement = a.yes_no(LIBKVIT_PARAM_FN_NEED_REPLACEMENT);
   const QString exhausted = a.yes_no(LIBKVIT_PARAM_FN_RESOURCE_EXHAUSTED);

@@ -14,11 +14,13 @@ namespace ts::driver_test::ui {
 
 using ts::driver::command_type;
 
-void MainWindow::on_btnServiceReadDateFromKKT_clicked() {
+void MainWindow::read_register_clock(QDateTimeEdit* into) {
   kvit.setParam(LIBKVIT_PARAM_DATA_TYPE, LIBKVIT_DT_DATE_TIME);
   if (async_func(command_type::QUERY_DATA) != 0) return;
-  ui->dtServiceCurrentTime->setDateTime(tm_to_datetime(kvit.getParamDateTime(LIBKVIT_PARAM_DATE_TIME)));
+  into->setDateTime(tm_to_datetime(kvit.getParamDateTime(LIBKVIT_PARAM_DATE_TIME)));
 }
+
+void MainWindow::on_btnServiceReadDateFromKKT_clicked() { read_register_clock(ui->dtServiceCurrentTime); }
 
 void MainWindow::on_btnServiceReadDateFromPC_clicked() {
   const QDateTime now = QDateTime::currentDateTime();

@@ -4,6 +4,7 @@
 // connection switch and the register's state, and the status bar. Every register command runs
 // through `async_func`, off the GUI thread.
 
+#include <QDateTimeEdit>
 #include <QMainWindow>
 #include <QProgressBar>
 #include <QString>
@@ -253,6 +254,11 @@ class MainWindow : public QMainWindow {
   // refusal shown when a value cannot be read).
   void add_tag_row();
   bool set_tag_row_params();
+  // The rows sent with `command`, the table emptied on success; `nothing_to_send` in red for an
+  // empty table.
+  bool send_tag_rows(ts::driver::command_type command, const QString& nothing_to_send);
+  // The register's clock into `into`; unchanged when the query fails.
+  void read_register_clock(QDateTimeEdit* into);
   // A file written whole through QSaveFile; the refusal shown in red with the path.
   bool save_text_file(const QString& path, const QByteArray& content);
   // A log saved by a command into a path chosen in the log save dialog, then confirmed.
