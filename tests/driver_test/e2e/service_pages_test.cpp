@@ -124,7 +124,10 @@ TEST_F(tool_pages_test, a_picture_goes_into_the_register_and_comes_back_into_a_f
 }
 
 TEST_F(tool_pages_test, a_raw_command_is_sent_as_typed_and_kept_in_the_history) {
-  open_window([](emu::emulator& r) { r.commands().set_canned({0x0a, 0x00, 0x1b}, {0x0a, 0xff}); });
+  open_window([](emu::emulator& r) {
+    r.commands().set_canned({0x0a, 0x00, 0x1b}, {0x0a, 0xff});
+    r.commands().set_canned({0x0b}, {0x55, 0x01});
+  });
   show_page("btnLowLvlPage");
   auto* request = widget<QTextEdit>("txtLowLvlRequest");
   QTest::keyClicks(request, QStringLiteral("0a  1b"));
@@ -138,6 +141,11 @@ TEST_F(tool_pages_test, a_raw_command_is_sent_as_typed_and_kept_in_the_history) 
   EXPECT_EQ(request->toPlainText(), QStringLiteral("0a  1b"));
   click("btnLowLvlClearHistory");
   EXPECT_TRUE(text_of(widget("txtLowLvlResponse")).isEmpty());
+  // A command the register refuses: the request stays in the history, no answer follows.
+  request->setPlainText(QStringLiteral("0b"));
+  click("btnLowLvlRunCmd");
+  EXPECT_EQ(status_style(), QStringLiteral("color: red"));
+  EXPECT_EQ(text_of(widget("txtLowLvlResponse")), QStringLiteral("--> 0b\n"));
 }
 
 TEST_F(tool_pages_test, a_raw_command_with_a_bad_byte_sends_nothing) {
