@@ -3,6 +3,7 @@
 
 #include <QMessageBox>
 #include <QSaveFile>
+#include <QStatusBar>
 
 #include "libkvit.h"
 #include "pages/page_dialogs.h"
@@ -25,8 +26,11 @@ void MainWindow::save_log(const QString& proposed, const std::function<int(const
   const QString path = choose_save_path(this, QStringLiteral("Сохранить в файл"), QStringLiteral("Log files (*.log)"),
                                         QStringLiteral("log"), proposed);
   if (path.isEmpty()) return;
-  // Confirmed only when the driver says the copy is in place.
-  if (run(path) != 0) return;
+  // Confirmed only when the driver says the copy is in place; a failure names the file.
+  if (run(path) != 0) {
+    show_error_text(QStringLiteral("%1: %2").arg(ui->statusbar->currentMessage(), path));
+    return;
+  }
   QMessageBox::information(this, QStringLiteral("Уведомление"), confirmation, QMessageBox::Ok);
 }
 

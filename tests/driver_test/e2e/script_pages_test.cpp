@@ -144,6 +144,7 @@ TEST_F(tool_pages_test, a_log_line_reaches_the_driver_log_and_both_logs_are_save
   answer_file(path_in_temp("absent folder/kkt"));
   click("pbSaveLogKKT");
   EXPECT_EQ(status_style(), QStringLiteral("color: red"));
+  EXPECT_TRUE(status_text().endsWith(QStringLiteral("absent folder/kkt.log"))) << status_text().toStdString();
   EXPECT_TRUE(confirmation.isEmpty());
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
