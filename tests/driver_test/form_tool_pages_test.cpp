@@ -377,6 +377,45 @@ TEST_F(form_tool_pages_test, the_tag_tables_have_their_columns_and_header_settin
   EXPECT_EQ(widget<QTabWidget>("tabWidget_2")->indexOf(widget("tab_6")), 1);
 }
 
+// The box layouts that share out the pages: their items in order and the stretch of each.
+TEST_F(form_tool_pages_test, the_boxes_share_their_width_and_height_as_built) {
+  const struct {
+    const char* first;  // a widget whose parent layout is the box
+    std::vector<const char*> items;
+    std::vector<int> stretch;
+  } boxes[] = {
+      {"txtAddressOKP", {"txtAddressOKP", "label_90", "sbPortOKP"}, {6, 0, 1}},
+      {"txtCategoryLog", {"lblCategoryLog", "txtCategoryLog", "lblLevelLog", "cbLevelLog"}, {0, 1, 0, 1}},
+      {"txtMessageLog", {"lblMessageLog", "txtMessageLog", "pbWriteLog"}, {0, 1, 1}},
+      {"txtScriptExecute", {"txtScriptExecute", "txtScriptResult"}, {1, 0}},
+      {"txtJsonTask", {"lblJsonTask", "txtJsonTask", "btnJsonOpen", "label_97", "txtJsonResult"}, {0, 1, 0, 0, 1}},
+      {"txtPathLoadPicture", {"txtPathLoadPicture", "btnGetPathLoadPicture"}, {1, 0}},
+  };
+  for (const auto& box : boxes) {
+    QWidget* first = widget(box.first);
+    QBoxLayout* layout = nullptr;
+    for (auto* candidate : window_->findChildren<QBoxLayout*>())
+      if (candidate->indexOf(first) >= 0) layout = candidate;
+    ASSERT_NE(layout, nullptr) << box.first;
+    // Items inside nested rows count by the row that holds them.
+    const auto index_of = [layout](QWidget* w) {
+      for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item->widget() == w) return i;
+        if (item->layout() != nullptr && item->layout()->indexOf(w) >= 0) return i;
+      }
+      return -1;
+    };
+    int previous = -1;
+    for (std::size_t i = 0; i < box.items.size(); ++i) {
+      const int at = index_of(widget(box.items[i]));
+      EXPECT_GT(at, previous) << box.items[i];
+      EXPECT_EQ(layout->stretch(at), box.stretch[i]) << box.items[i];
+      previous = at;
+    }
+  }
+}
+
 // The service page's captions line its two editors up; the operations split the width.
 TEST_F(form_tool_pages_test, the_service_page_lines_its_editors_up_at_any_width) {
   window_->show();

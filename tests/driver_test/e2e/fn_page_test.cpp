@@ -3,6 +3,7 @@
 
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -54,6 +55,14 @@ TEST_F(tool_pages_test, every_fn_data_type_answers_with_its_text) {
                   .toStdString())
         << item;
   }
+  // A tag number past 16 bits is taken by the page and refused by the driver.
+  types->setCurrentIndex(0);
+  widget<QSpinBox>("sbFNTagNumber")->setValue(70000);
+  EXPECT_EQ(widget<QSpinBox>("sbFNTagNumber")->value(), 70000);
+  widget<QTextEdit>("txtFNResponse")->setPlainText(QStringLiteral("before"));
+  click("btnFNRunRequest");
+  EXPECT_EQ(status_style(), QStringLiteral("color: red"));
+  EXPECT_EQ(response(widget("txtFNResponse")), QStringLiteral("before"));
   // A document the FN does not hold: the document text is emptied, not kept.
   types->setCurrentIndex(12);
   widget<QSpinBox>("sbFNDocNumber")->setValue(99);
@@ -116,6 +125,8 @@ TEST_F(tool_pages_test, tags_are_formed_copied_up_formed_again_and_written) {
             }())
                 ->maximum(),
             99);
+  kind->setCurrentIndex(2);
+  EXPECT_DOUBLE_EQ(qobject_cast<QDoubleSpinBox*>(tags->cellWidget(0, 2))->maximum(), 99.99);
   click("btnDeleteListInTagsValue");
   EXPECT_EQ(tags->rowCount(), 0);
 
