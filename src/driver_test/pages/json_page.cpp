@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "libkvit.h"
-#include "pages/page_dialogs.h"
+#include "pages/page_files.h"
 #include "ui_mainwindow.h"
 #include "window/main_window.h"
 
@@ -61,7 +61,7 @@ void MainWindow::on_btnJsonOpen_clicked() {
 
 void MainWindow::on_btnJsonSave_clicked() {
   const QString path =
-      choose_save_path(this, QStringLiteral("Сохранить JSON в файл"), json_filter, QStringLiteral("json"));
+      ask_save_path(this, QStringLiteral("Сохранить JSON в файл"), json_filter, QString(), QStringLiteral("json"));
   if (path.isEmpty()) return;
   (void)save_text_file(path, ui->txtJsonTask->toPlainText().toUtf8());
 }

@@ -2,11 +2,10 @@
 // the register's logs.
 
 #include <QMessageBox>
-#include <QSaveFile>
 #include <QStatusBar>
 
 #include "libkvit.h"
-#include "pages/page_dialogs.h"
+#include "pages/page_files.h"
 #include "ui_mainwindow.h"
 #include "window/main_window.h"
 
@@ -23,8 +22,7 @@ void MainWindow::on_pbWriteLog_clicked() {
 
 void MainWindow::save_log(const QString& proposed, const std::function<int(const QString&)>& run,
                           const QString& confirmation) {
-  const QString path = choose_save_path(this, QStringLiteral("Сохранить в файл"), QStringLiteral("Log files (*.log)"),
-                                        QStringLiteral("log"), proposed);
+  const QString path = ask_save_path(this, QStringLiteral("Log files (*.log)"), proposed, QStringLiteral("log"));
   if (path.isEmpty()) return;
   // Confirmed only when the driver says the copy is in place; a failure names the file.
   if (run(path) != 0) {
@@ -55,9 +53,9 @@ void MainWindow::on_pbSaveLogKKT_clicked() {
 }
 
 bool MainWindow::save_text_file(const QString& path, const QByteArray& content) {
-  QSaveFile file(path);
-  if (file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.commit()) return true;
-  show_error_text(QStringLiteral("Не удалось записать файл %1").arg(path));
+  QString error;
+  if (save_whole_file(path, content, &error)) return true;
+  show_error_text(error);
   return false;
 }
 

@@ -1,7 +1,5 @@
 #include "pages/page_dialogs.h"
 
-#include <QDir>
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -13,17 +11,6 @@ bool confirm_warning(QWidget* parent, const QString& text) {
   box.button(QMessageBox::Yes)->setText(QStringLiteral("Да"));
   box.button(QMessageBox::No)->setText(QStringLiteral("Нет"));
   return box.exec() == QMessageBox::Yes;
-}
-
-QString choose_save_path(QWidget* parent, const QString& title, const QString& filter, const QString& suffix,
-                         const QString& proposed) {
-  QFileDialog dialog(parent, title, QDir::homePath(), filter);
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setDefaultSuffix(suffix);
-  if (!proposed.isEmpty()) dialog.selectFile(proposed);
-  if (dialog.exec() != QDialog::Accepted) return QString();
-  const QStringList chosen = dialog.selectedFiles();
-  return chosen.isEmpty() ? QString() : chosen.first();
 }
 
 QString hex_text(const std::vector<std::uint8_t>& bytes) {

@@ -13,11 +13,6 @@ namespace ts::driver_test::ui {
 // A modal warning question over `parent` with the buttons "Да" and "Нет"; true only for "Да".
 bool confirm_warning(QWidget* parent, const QString& text);
 
-// A save dialog of `parent` in the home folder with `proposed` preselected; a name typed
-// without suffix gets `suffix`. Empty when cancelled.
-QString choose_save_path(QWidget* parent, const QString& title, const QString& filter, const QString& suffix,
-                         const QString& proposed = QString());
-
 // Every byte as two lower-case hexadecimal digits followed by one blank, the last one too.
 QString hex_text(const std::vector<std::uint8_t>& bytes);
 

@@ -44,6 +44,11 @@ QString ask_save_path(QWidget* parent, const QString& filter, const QString& pro
   return run_file_dialog(parent, QStringLiteral("Сохранить в файл"), QFileDialog::AcceptSave, filter, proposed, suffix);
 }
 
+QString ask_save_path(QWidget* parent, const QString& title, const QString& filter, const QString& proposed,
+                      const QString& suffix) {
+  return run_file_dialog(parent, title, QFileDialog::AcceptSave, filter, proposed, suffix);
+}
+
 QString ask_open_path(QWidget* parent, const QString& filter) {
   return run_file_dialog(parent, QStringLiteral("Открыть файл"), QFileDialog::AcceptOpen, filter, QString(), QString());
 }

@@ -29,6 +29,9 @@ class kvit_params : public archive::param_source {
 // A save dialog "Сохранить в файл" in the home folder with the filter, the proposed name and
 // the default suffix; the first chosen path, empty when cancelled.
 QString ask_save_path(QWidget* parent, const QString& filter, const QString& proposed, const QString& suffix);
+// The same with a title of its own.
+QString ask_save_path(QWidget* parent, const QString& title, const QString& filter, const QString& proposed,
+                      const QString& suffix);
 // An open dialog "Открыть файл" in the home folder with the filter.
 QString ask_open_path(QWidget* parent, const QString& filter);
 

@@ -122,7 +122,7 @@ void MainWindow::on_btnExport_clicked() {
   const bool written = file.open(QIODevice::WriteOnly) &&
                        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
                        file.write(QJsonDocument(root).toJson(QJsonDocument::Indented)) >= 0 && file.commit();
-  if (!written) show_error_text(QStringLiteral("Не удалось записать файл %1").arg(path));
+  if (!written) show_error_text(QStringLiteral("Не удалось сохранить файл %1").arg(path));
 }
 
 void MainWindow::on_btnImport_clicked() {

@@ -397,7 +397,7 @@ TEST_F(tool_pages_test, a_listing_cut_short_keeps_the_old_export_and_an_unwritab
   click("btnExport");
   // The dialog cannot enter a folder that is not there and puts the name under its own folder.
   EXPECT_EQ(status_style(), QStringLiteral("color: red"));
-  EXPECT_TRUE(status_text().startsWith(QStringLiteral("Не удалось записать файл /")));
+  EXPECT_TRUE(status_text().startsWith(QStringLiteral("Не удалось сохранить файл /")));
   EXPECT_TRUE(status_text().endsWith(QStringLiteral("absent folder/Lirak3F.json"))) << status_text().toStdString();
 }
 
