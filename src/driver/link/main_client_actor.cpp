@@ -271,6 +271,7 @@ void main_client_actor::on_terminate() {
     for (const auto& uid : uids) reply_to_device(uid, command_type::OPEN_CONNECTION, error::port_not_available, {});
   }
   waiting_.clear();
+  awaited_.clear();
   devices_.clear();
   interfaces_.clear();
   log(prefix_ + "terminate_atom end");
@@ -381,6 +382,7 @@ void main_client_actor::send_request(Atom atom, const std::string& uid, command_
     if (type == command_type::SEND_FROM_DEVICE) return reply_device_answer(uid, 0, error::invalid_param, {});
     return reply_to_device(uid, type, error::invalid_param, std::string());
   }
+  if (type != command_type::SEND_FROM_DEVICE) awaited_[uid] = type;
   send(package_, atom, record->id, record->conn_id, std::move(bytes));
 }
 
@@ -517,8 +519,18 @@ void main_client_actor::on_close_connection(const std::string& interface_id, con
         QStringLiteral("close notice of an earlier connection %1 ignored").arg(QString::fromStdString(conn_id)));
     return;
   }
+  // Whatever its registers still wait for will not come: they hear of the lost connection now
+  // rather than when their waits run out.
+  const auto [first, last] = devices_.get<by_interface>().equal_range(interface_id);
+  std::vector<std::string> uids;
+  for (auto device = first; device != last; ++device) uids.push_back(device->uid);
   devices_.get<by_interface>().erase(interface_id);
   remove_interface(interface_id);
+  for (const auto& uid : uids) {
+    reply_device_answer(uid, 0, error::connection_lost, std::string());
+    const auto awaited = awaited_.find(uid);
+    if (awaited != awaited_.end()) reply_to_device(uid, awaited->second, error::connection_lost, std::string());
+  }
 }
 
 const main_client_actor::interface_record* main_client_actor::interface_of(const std::string& uid) const {
@@ -550,6 +562,7 @@ void main_client_actor::add_device(const std::string& uid, const std::string& in
 void main_client_actor::remove_device(const std::string& uid) {
   log(prefix_ + QStringLiteral("remove_device uid: %1").arg(QString::fromStdString(uid)));
   devices_.get<by_uid>().erase(uid);
+  awaited_.erase(uid);
 }
 
 void main_client_actor::remove_interface(const std::string& interface_id) {
@@ -571,6 +584,8 @@ std::string main_client_actor::next_interface_id() const {
 
 void main_client_actor::reply_to_device(const std::string& uid, command_type type, error::value code,
                                         const std::string& text) {
+  const auto awaited = awaited_.find(uid);
+  if (awaited != awaited_.end() && awaited->second == type) awaited_.erase(awaited);
   send(device_manager_, res_to_device_atom_v, uid, type, error::from_int(error::to_int(code)), text);
 }
 

@@ -24,7 +24,10 @@
 //   (req_open_connection_atom, std::string interface_id, link, std::string conn_id, error::value)
 //                                                      -> error::value; the link helper's report
 //   (req_close_connection_atom, std::string interface_id, std::string conn_id)
-//                                                      a link's connection ended
+//                                                      a link's connection ended: each register on
+//                                                      it is answered connection_lost at once, for
+//                                                      a register request and for a service request
+//                                                      still unanswered, and is no longer listed
 //   (res_occupy_atom | res_unoccupy_atom | res_get_devices_atom | res_upload_file_atom |
 //    res_download_file_atom, std::string interface_id, std::string conn_id, std::string response)
 //   (res_device_cmd_atom, std::uint8_t frame_id, std::string interface_id, std::string conn_id,
@@ -150,6 +153,8 @@ class main_client_actor : public caf::event_based_actor {
   device_table devices_;
   // Registers whose OPEN_CONNECTION waits for a link being opened, by interface id.
   std::map<std::string, std::vector<std::string>> waiting_;
+  // Service requests sent and not yet answered, by register: the command each answers.
+  std::map<std::string, command_type> awaited_;
   caf::behavior main_;
   caf::behavior initial_;
 };

@@ -490,8 +490,27 @@ TEST_F(main_client_test, a_close_notice_drops_the_link_and_its_registers_but_an_
   package_->send(client_, ts::req_close_connection_atom_v, std::string("1"), std::string("c0"));  // not this one
   command("1", command_type::OCCUPY_DEVICE);
   EXPECT_TRUE(to_package());
+  EXPECT_FALSE(reply(200ms).got) << "an earlier connection's notice answers nothing";
+  const auto closed_at = std::chrono::steady_clock::now();
   package_->send(client_, ts::req_close_connection_atom_v, std::string("1"), std::string("c1"));
   EXPECT_TRUE(link_goes_down(link));
+  // Every register on the link hears at once that its register requests are lost, and the one
+  // whose occupation was asked for hears it of that request too.
+  struct lost {
+    const char* uid;
+    int type;
+    int frame;
+  };
+  for (const lost& expected :
+       {lost{"1", -1, 0}, lost{"1", static_cast<int>(command_type::OCCUPY_DEVICE), -1}, lost{"2", -1, 0}}) {
+    const device_reply r = reply();
+    ASSERT_TRUE(r.got) << expected.uid;
+    EXPECT_EQ(r.uid, expected.uid);
+    EXPECT_EQ(r.type, expected.type);
+    EXPECT_EQ(r.frame, expected.frame);
+    EXPECT_EQ(r.code, error::connection_lost);
+    EXPECT_LT(r.at - closed_at, 1s);
+  }
   for (const char* uid : {"1", "2"}) {
     command(uid, command_type::CLOSE_CONNECTION);
     EXPECT_EQ(reply().code, error::device_not_found);
