@@ -25,6 +25,7 @@ void command_engine::begin_device_command(command_type command) {
   params_.clear_outputs();
   command_ = command;
   running_ = true;
+  write_held_value_lines(true);
   bool cell_known = false;
   last_setting_secret_ =
       (params_.has_input(LIBKVIT_PARAM_SETTING_ID) && masked_in_log(LIBKVIT_PARAM_SETTING_VALUE, false)) ||

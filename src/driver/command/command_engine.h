@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "codec/byte_cursor.h"
@@ -125,6 +126,13 @@ class command_engine {
   void set_script_data(command_type command, const std::string& message);
   // Whether the value of this parameter must stay out of the log.
   bool masked_in_log(int id, bool outgoing) const;
+  // The log lines of the values set for a setting or a cell named by other parameters: the
+  // setting may still change, so a value's line is written when a device command takes it (as
+  // that command's setting decides), or masked when it is replaced or dropped unused.
+  void hold_value_line(int id, param_kind kind);
+  void write_held_value_lines(bool taken);
+  // Empties the inputs of a command that took none of them.
+  void drop_inputs();
 
   // A device command: its registry row queues its requests, or it is not supported.
   void run_device_command(command_type command, const std::string& message);
@@ -151,6 +159,7 @@ class command_engine {
   // The setting the last device command was given names a secret setting: its value stays
   // out of the log when a getter reads it back.
   bool last_setting_secret_ = false;
+  std::vector<std::pair<int, param_kind>> held_value_lines_;
 };
 
 }  // namespace ts::driver

@@ -1,4 +1,5 @@
 #include <QByteArray>
+#include <algorithm>
 
 #include "command/command_engine.h"
 #include "command/command_outbox.h"
@@ -50,6 +51,39 @@ bool command_engine::masked_in_log(int id, bool outgoing) const {
   const params::param* setting = params_.input(LIBKVIT_PARAM_SETTING_ID);
   if (setting == nullptr) return !outgoing;
   return setting->to_int() <= 0xFFFF && find_device_setting_info(static_cast<std::uint16_t>(setting->to_int())).secret;
+}
+
+namespace {
+
+// Values whose secrecy depends on the setting or cell that other parameters name.
+bool named_elsewhere(int id) { return id == LIBKVIT_PARAM_SETTING_VALUE || id == LIBKVIT_PARAM_FIELD_VALUE; }
+
+}  // namespace
+
+void command_engine::hold_value_line(int id, param_kind kind) {
+  // A value replaced before any command took it never reaches the register; what it was for
+  // is not known, so its line shows the mask.
+  const params::param* replaced = params_.input(id);
+  const auto held = std::find_if(held_value_lines_.begin(), held_value_lines_.end(),
+                                 [id](const std::pair<int, param_kind>& line) { return line.first == id; });
+  if (held != held_value_lines_.end()) {
+    if (replaced != nullptr) log(param_log_line('>', id, held->second, *replaced, true));
+    held_value_lines_.erase(held);
+  }
+  held_value_lines_.emplace_back(id, kind);
+}
+
+void command_engine::write_held_value_lines(bool taken) {
+  for (const auto& [id, kind] : held_value_lines_) {
+    const params::param* value = params_.input(id);
+    if (value != nullptr) log(param_log_line('>', id, kind, *value, !taken || masked_in_log(id, false)));
+  }
+  held_value_lines_.clear();
+}
+
+void command_engine::drop_inputs() {
+  write_held_value_lines(false);
+  params_.clear_inputs();
 }
 
 void command_engine::execute_command(command_type command, const std::string& message) {
@@ -155,7 +189,10 @@ void command_engine::set_param(command_type command, param_kind kind, const std:
                                                [](std::int64_t v) { return std::make_unique<param_datetime>(v); });
       break;
   }
-  log(param_log_line('>', id, kind, *value, masked_in_log(id, false)));
+  if (named_elsewhere(id))
+    hold_value_line(id, kind);
+  else
+    log(param_log_line('>', id, kind, *value, masked_in_log(id, false)));
   if (parameter_store::is_tag_id(id)) {
     params_.append_tag(id, std::shared_ptr<const param>(std::move(value)));
   } else if (kind == param_kind::string_kind && id == LIBKVIT_PARAM_PRODUCT_CODE) {
@@ -216,7 +253,7 @@ void command_engine::get_param(command_type command, param_kind kind, const std:
 void command_engine::get_json_data(command_type command) {
   const params::param* json = params_.input(LIBKVIT_PARAM_JSON_DATA);
   const std::string answer = json != nullptr ? to_utf8(json->to_string()) : std::string();
-  params_.clear_inputs();
+  drop_inputs();
   outbox_.reply_to_device(command, error::ok, answer);
 }
 
@@ -231,7 +268,7 @@ void command_engine::get_script_data(command_type command) {
   pb::param_exec_driver_script m;
   if (const params::param* code = params_.input(LIBKVIT_PARAM_SCRIPT_CODE)) m.set_code(to_utf8(code->to_string()));
   if (const params::param* p = params_.input(LIBKVIT_PARAM_SCRIPT_PARAMS)) m.set_params(to_utf8(p->to_string()));
-  params_.clear_inputs();
+  drop_inputs();
   outbox_.reply_to_device(command, error::ok, m.SerializeAsString());
 }
 

@@ -125,6 +125,7 @@ TEST_F(command_execution, password_values_never_reach_the_log) {
   set_string(LIBKVIT_PARAM_SETTING_VALUE, "87654321");
   set_int(LIBKVIT_PARAM_SETTING_ID, 1);  // not a secret
   set_int(LIBKVIT_PARAM_SETTING_VALUE, 5);
+  run(command_type::WRITE_DEVICE_SETTING);  // the value's line waits for the command that takes it
   for (const auto& line : logger.lines()) {
     EXPECT_EQ(line.text.find("12345678"), std::string::npos) << line.text;
     EXPECT_EQ(line.text.find("87654321"), std::string::npos) << line.text;

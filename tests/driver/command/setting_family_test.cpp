@@ -22,7 +22,9 @@ namespace err = ts::driver::error;
 class setting_family : public ts::test::engine_fixture {
  public:
   // The tables of cases below set inputs through a reference to the fixture.
+  using engine_fixture::set_bytes;
   using engine_fixture::set_int;
+  using engine_fixture::set_string;
 
   void cell(int table, int row, int field, int type) {
     set_int(LIBKVIT_PARAM_TABLE, static_cast<std::uint32_t>(table));
@@ -341,9 +343,10 @@ TEST_F(setting_family, a_secret_cells_value_stays_out_of_the_log) {
   get.set_id(LIBKVIT_PARAM_FIELD_VALUE);
   run(command_type::GET_PARAM_INT, get);
 
-  // A cell that holds no secret is logged as it is.
+  // A cell that holds no secret is logged as it is, once the command takes it.
   cell(2, 1, 55, LIBKVIT_FT_STRING);
   set_string(LIBKVIT_PARAM_FIELD_VALUE, "plainvalue");
+  run(command_type::WRITE_DEVICE_SETTING_RAW);
   for (const auto& line : logger.lines()) {
     EXPECT_EQ(line.text.find("4321"), std::string::npos) << line.text;
     EXPECT_EQ(line.text.find("98765"), std::string::npos) << line.text;
@@ -351,6 +354,97 @@ TEST_F(setting_family, a_secret_cells_value_stays_out_of_the_log) {
     EXPECT_EQ(line.text.find("24680"), std::string::npos) << line.text;
   }
   EXPECT_EQ(logger.count("plainvalue"), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// One order of calls that names a setting or a cell and gives it a value: every call the engine
+// takes before the write runs.
+struct order_case {
+  const char* name;
+  void (*calls)(setting_family&);
+  command_type command;
+  bool secret;  // the write goes to a password
+};
+
+// 24680 as the value's text, as a byte array of that text, or as the BCD the register takes.
+constexpr const char* value_text = "24680";
+const std::vector<std::uint8_t> value_bytes = {0x32, 0x34, 0x36, 0x38, 0x30};
+
+const order_case order_cases[] = {
+    {"value_then_secret_setting",
+     [](setting_family& f) {
+       f.set_string(LIBKVIT_PARAM_SETTING_VALUE, value_text);
+       f.set_int(LIBKVIT_PARAM_SETTING_ID, 94);
+     },
+     command_type::WRITE_DEVICE_SETTING, true},
+    {"secret_setting_then_value",
+     [](setting_family& f) {
+       f.set_int(LIBKVIT_PARAM_SETTING_ID, 94);
+       f.set_string(LIBKVIT_PARAM_SETTING_VALUE, value_text);
+     },
+     command_type::WRITE_DEVICE_SETTING, true},
+    {"plain_setting_value_then_secret_setting",
+     [](setting_family& f) {
+       f.set_int(LIBKVIT_PARAM_SETTING_ID, 23);
+       f.set_string(LIBKVIT_PARAM_SETTING_VALUE, value_text);
+       f.set_int(LIBKVIT_PARAM_SETTING_ID, 94);
+     },
+     command_type::WRITE_DEVICE_SETTING, true},
+    {"bytes_for_a_plain_setting_then_secret_setting",
+     [](setting_family& f) {
+       f.set_int(LIBKVIT_PARAM_SETTING_ID, 23);
+       f.set_bytes(LIBKVIT_PARAM_SETTING_VALUE, value_bytes);
+       f.set_int(LIBKVIT_PARAM_SETTING_ID, 94);
+       f.set_string(LIBKVIT_PARAM_SETTING_VALUE, value_text);
+     },
+     command_type::WRITE_DEVICE_SETTING, true},
+    {"plain_cell_value_then_secret_cell",
+     [](setting_family& f) {
+       f.cell(2, 1, 55, LIBKVIT_FT_STRING);
+       f.set_string(LIBKVIT_PARAM_FIELD_VALUE, value_text);
+       f.cell(3, 1, 1, LIBKVIT_FT_BCD);
+     },
+     command_type::WRITE_DEVICE_SETTING_RAW, true},
+    {"plain_setting_then_value",
+     [](setting_family& f) {
+       f.set_int(LIBKVIT_PARAM_SETTING_ID, 273);
+       f.set_string(LIBKVIT_PARAM_SETTING_VALUE, value_text);
+     },
+     command_type::WRITE_DEVICE_SETTING, false},
+    {"value_then_plain_setting",
+     [](setting_family& f) {
+       f.set_string(LIBKVIT_PARAM_SETTING_VALUE, value_text);
+       f.set_int(LIBKVIT_PARAM_SETTING_ID, 273);
+     },
+     command_type::WRITE_DEVICE_SETTING, false},
+};
+
+class setting_value_order : public setting_family, public ::testing::WithParamInterface<order_case> {};
+
+INSTANTIATE_TEST_SUITE_P(orders, setting_value_order, ::testing::ValuesIn(order_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(setting_value_order, a_password_stays_out_of_the_log_whatever_the_order_of_calls) {
+  const order_case& c = GetParam();
+  c.calls(*this);
+  run(c.command);
+  ASSERT_FALSE(outbox.sent().empty()) << logger.all();
+  const std::vector<std::string> forms = {value_text, "32 34 36 38 30", "3234363830", "02 46 80"};
+  std::size_t shown = 0;
+  for (const auto& line : logger.lines()) {
+    for (const std::string& form : forms) {
+      if (line.text.find(form) == std::string::npos) continue;
+      EXPECT_FALSE(c.secret) << line.text;
+      ++shown;
+    }
+  }
+  // A value that is no password is still shown, once, with the command that took it.
+  if (!c.secret) {
+    EXPECT_EQ(shown, 1u) << logger.all();
+  }
 }
 
 }  // namespace
