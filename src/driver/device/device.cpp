@@ -18,6 +18,7 @@
 #include "device/scope_timer.h"
 #include "dictionary/param_names.h"
 #include "libkvit.h"
+#include "logger/log_value.h"
 #include "logger/logger_base.h"
 #include "tessel.pb.h"
 #include "tessel_driver.pb.h"
@@ -130,7 +131,7 @@ const kind set_script_data_kind{nullptr,          level::info, when::on_error,
 constexpr std::int64_t upload_chunk_size = 30720;
 
 QString masked_setting(const QString& key, const QString& value) {
-  return is_secret_setting(key) && !value.isEmpty() ? QString::fromLatin1(secret_value_mask) : value;
+  return is_secret_setting(key) && !value.isEmpty() ? QString::fromLatin1(secret_value_mask) : logger::log_value(value);
 }
 
 // A settings text as the log may show it: passwords masked. A text that is no JSON object
@@ -143,7 +144,7 @@ QString settings_log_text(const QString& json) {
     if (is_secret_setting(it.key()) && !(it.value().isString() && it.value().toString().isEmpty()))
       it.value() = QString::fromLatin1(secret_value_mask);
   }
-  return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+  return logger::log_value(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
 }
 
 std::string bytes_of(const QString& text) {
@@ -242,10 +243,10 @@ device::outcome device::exchange(const device_request_kind& k, command_type type
         line = format.arg(log_prefix_, out.result_text);
         break;
       case extra::given:
-        line = format.arg(log_prefix_, out.result_text, extra_text);
+        line = format.arg(log_prefix_, out.result_text, logger::log_value(extra_text));
         break;
       case extra::reply:
-        line = format.arg(log_prefix_, out.result_text, text_of(out.text));
+        line = format.arg(log_prefix_, out.result_text, logger::log_value(text_of(out.text)));
         break;
     }
     if (k.level == level::debug)

@@ -1,6 +1,7 @@
 #include "logger/log_write.h"
 
 #include "libkvit.h"
+#include "logger/log_value.h"
 
 namespace ts::logger {
 
@@ -27,7 +28,8 @@ void write_caller_trace(logger_base& log) { log.write(QStringLiteral("[library] 
 
 bool write_caller_record(logger_base& log, const QString& tag, int level, const QString& message) {
   write_caller_trace(log);
-  return write_at_level(log, level, QStringLiteral("[%1]: %2").arg(tag, message), QStringLiteral("[library] "));
+  return write_at_level(log, level, QStringLiteral("[%1]: %2").arg(log_value(tag), log_value(message)),
+                        QStringLiteral("[library] "));
 }
 
 }  // namespace ts::logger

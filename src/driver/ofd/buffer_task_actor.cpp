@@ -4,11 +4,11 @@
 #include <chrono>
 #include <set>
 
-#include "common/link_text.h"
 #include "common/stdout_line.h"
 #include "common/timeouts.h"
 #include "common/type_ids.h"
 #include "dictionary/device_setting_info.h"
+#include "logger/log_value.h"
 #include "logger/logger_base.h"
 
 namespace ts::driver {
@@ -64,7 +64,7 @@ bool is_refusal(std::uint8_t status) {
 
 bool is_eot_id(std::uint8_t id) { return id == eot_task_id_a || id == eot_task_id_b; }
 
-QString hex(const byte_vector& bytes) { return bytes_to_hex(bytes, " "); }
+QString hex(const byte_vector& bytes) { return logger::log_hex(bytes); }
 
 QString hex_head(const byte_vector& bytes, std::size_t count) {
   return hex(byte_vector(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(count, bytes.size()))));

@@ -3,6 +3,7 @@
 #include "codec/codec_date_time.h"
 #include "common/link_text.h"
 #include "dictionary/param_names.h"
+#include "logger/log_value.h"
 
 namespace ts::driver {
 
@@ -18,9 +19,9 @@ QString value_text(int id, param_kind kind, const params::param& value) {
     case param_kind::bool_kind:
       return value.to_bool() ? QStringLiteral("true") : QStringLiteral("false");
     case param_kind::string_kind:
-      return value.to_string();
+      return logger::log_value(value.to_string());
     case param_kind::bytearray_kind:
-      return bytes_to_hex(value.to_bytearray(), " ");
+      return logger::log_hex(value.to_bytearray());
     case param_kind::datetime_kind:
       return log_date_time_text(value.to_int64());
   }
