@@ -1,0 +1,192 @@
+// A session that sets every password the driver knows, in every order of calls a point-of-sale
+// program may choose: the driver settings that hold passwords (in the settings text and one by
+// one), the password parameter, and every register setting and cell that holds a password,
+// written and read back. Afterwards no log file the session wrote holds any of them, neither
+// as text nor as hex, nor as the BCD digits the register takes.
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "register_session.h"
+
+namespace {
+
+using ts::kkt_emulator::register_identity;
+using ts::test::narrow;
+using ts::test::wide;
+
+// Register settings that hold passwords and their widths: BCD of that many digits, else text.
+struct secret_setting {
+  int number;
+  int digits;  // 0: text
+  bool readable;
+};
+
+std::vector<secret_setting> secret_settings() {
+  std::vector<secret_setting> all = {{11, 4, false}, {33, 8, false}};
+  for (int cashier = 94; cashier <= 121; ++cashier) all.push_back({cashier, 8, true});
+  for (const secret_setting s :
+       {secret_setting{178, 8, true}, secret_setting{181, 8, true}, secret_setting{267, 0, false},
+        secret_setting{270, 0, false}, secret_setting{283, 0, true}})
+    all.push_back(s);
+  return all;
+}
+
+// A value no other value of the session can contain by chance.
+std::string secret_value(int number, int digits) {
+  if (digits == 0) return "sekret-" + std::to_string(number) + "-Qz";
+  std::string value = "9" + std::to_string(1000000 + number * 7919);
+  return value.substr(value.size() - static_cast<std::size_t>(digits));
+}
+
+std::string hex(const std::string& bytes, const char* separator) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (!out.empty()) out += separator;
+    out += digits[c >> 4];
+    out += digits[c & 0x0F];
+  }
+  return out;
+}
+
+// The forms a value could take in a log line: its text, its bytes in hex with and without
+// blanks, and a number's BCD bytes as the register's requests carry them.
+std::vector<std::string> forms_of(const std::string& value) {
+  std::vector<std::string> forms = {value, hex(value, " "), hex(value, "")};
+  bool digits = true;
+  for (char c : value) digits = digits && std::isdigit(static_cast<unsigned char>(c));
+  if (digits) {
+    const std::string even = value.size() % 2 ? "0" + value : value;
+    std::string bcd;
+    for (std::size_t i = 0; i < even.size(); i += 2) bcd += (bcd.empty() ? "" : " ") + even.substr(i, 2);
+    forms.push_back(bcd);
+  }
+  return forms;
+}
+
+class secrets : public ts::test::register_session {
+ protected:
+  std::filesystem::path logs() const { return ts::test::process_config_home().path() / "Lirak" / "logs"; }
+
+  // Waits until the driver's own thread has written the session's last record.
+  void wait_for_record(const std::string& part) {
+    for (int i = 0; i < 500; ++i) {
+      for (const auto& entry : std::filesystem::directory_iterator(logs()))
+        if (ts::test::read_file(entry.path()).find(part) != std::string::npos) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ADD_FAILURE() << "the log never got " << part;
+  }
+
+  void write_setting(const secret_setting& s, int order) {
+    const std::string value = secret_value(s.number, s.digits);
+    secrets_.push_back(value);
+    switch (order % 4) {
+      case 0:  // the setting first
+        set_int(LIBKVIT_PARAM_SETTING_ID, s.number);
+        set_str(LIBKVIT_PARAM_SETTING_VALUE, value);
+        break;
+      case 1:  // the value first
+        set_str(LIBKVIT_PARAM_SETTING_VALUE, value);
+        set_int(LIBKVIT_PARAM_SETTING_ID, s.number);
+        break;
+      case 2:  // the value given for a plain setting, then the password's setting named
+        set_int(LIBKVIT_PARAM_SETTING_ID, 12);
+        set_str(LIBKVIT_PARAM_SETTING_VALUE, value);
+        set_int(LIBKVIT_PARAM_SETTING_ID, s.number);
+        break;
+      case 3:  // the value first as bytes, then replaced by its text
+        set_bytes(LIBKVIT_PARAM_SETTING_VALUE, std::vector<std::uint8_t>(value.begin(), value.end()));
+        set_int(LIBKVIT_PARAM_SETTING_ID, s.number);
+        set_str(LIBKVIT_PARAM_SETTING_VALUE, value);
+        break;
+    }
+    ASSERT_EQ(code(libkvit_write_device_setting(handle_)), 0) << s.number << ": " << why();
+    if (!s.readable) return;
+    set_int(LIBKVIT_PARAM_SETTING_ID, s.number);
+    ASSERT_EQ(code(libkvit_read_device_setting(handle_)), 0) << s.number << ": " << why();
+    EXPECT_EQ(get_str(LIBKVIT_PARAM_SETTING_VALUE), value) << s.number;
+  }
+
+  std::vector<std::string> secrets_;
+};
+
+TEST_F(secrets, no_password_reaches_any_log_whatever_the_order_of_calls) {
+  const std::string user_password = "86429731";
+  const std::string access_password = "7351";
+  const std::string access_password_later = "6142";
+  const std::string parameter_password = "53197531";
+  secrets_ = {user_password, access_password, access_password_later, parameter_password};
+
+  // The register's login takes the session's user password.
+  register_ = std::make_unique<ts::kkt_emulator::emulator>();
+  register_identity identity;
+  identity.password = 86429731;
+  ts::kkt_emulator::add_open_commands(register_->commands(), identity);
+  std::string failure;
+  ASSERT_TRUE(register_->start(&failure)) << failure;
+  ASSERT_EQ(libkvit_create(&handle_), 0);
+  set_str(LIBKVIT_PARAM_USER_PASSWORD, parameter_password);  // before anything else
+  const std::string settings = R"({"Model": 500, "Port": 2, "IPAddress": "127.0.0.1", "IPPort": )" +
+                               std::to_string(register_->port()) + R"(, "UserPassword": ")" + user_password +
+                               R"(", "AccessPassword": ")" + access_password + R"("})";
+  ASSERT_EQ(libkvit_set_settings(handle_, wide(settings).c_str()), 0) << why();
+  ASSERT_EQ(code(libkvit_open(handle_)), 0) << why();
+  std::vector<wchar_t> text(8192);
+  ASSERT_GT(libkvit_get_settings(handle_, text.data(), static_cast<int>(text.size())), 0);
+  EXPECT_NE(narrow(text.data()).find(user_password), std::string::npos) << "the caller reads its settings whole";
+
+  // One by one as well: set, read back and applied.
+  libkvit_set_single_setting(handle_, L"AccessPassword", wide(access_password_later).c_str());
+  wchar_t single[64] = {};
+  libkvit_get_single_setting(handle_, L"AccessPassword", single, 64);
+  EXPECT_EQ(narrow(single), access_password_later);
+  EXPECT_EQ(code(libkvit_apply_single_settings(handle_)), 0) << why();
+
+  int order = 0;
+  for (const secret_setting& s : secret_settings()) {
+    write_setting(s, order++);
+    if (HasFatalFailure()) return;
+  }
+  // A cell that holds a password, its value given while a plain cell was named.
+  const std::string cell_password = "24681357";
+  secrets_.push_back(cell_password);
+  set_int(LIBKVIT_PARAM_TABLE, 2);
+  set_int(LIBKVIT_PARAM_ROW, 1);
+  set_int(LIBKVIT_PARAM_FIELD, 30);
+  set_int(LIBKVIT_PARAM_FIELD_TYPE, LIBKVIT_FT_BCD);
+  set_str(LIBKVIT_PARAM_FIELD_VALUE, cell_password);
+  set_int(LIBKVIT_PARAM_TABLE, 3);
+  set_int(LIBKVIT_PARAM_FIELD, 1);
+  // The exports take no raw cell command; the value goes with the next command's inputs.
+  set_int(LIBKVIT_PARAM_DATA_TYPE, LIBKVIT_DT_STATUS);
+  ASSERT_EQ(code(libkvit_query_data(handle_)), 0) << why();
+  set_str(LIBKVIT_PARAM_USER_PASSWORD, parameter_password);  // and after everything else
+  libkvit_log_write(L"secrets", LIBKVIT_LOG_INFO, L"end of session");
+  wait_for_record("end of session");
+  close_handle();  // the last destroy ends the driver and its log
+
+  std::size_t calls_logged = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(logs())) {
+    if (!entry.is_regular_file()) continue;
+    const std::vector<std::string> lines = ts::test::read_lines(entry.path());
+    for (const std::string& line : lines)
+      calls_logged += line.find("][device] write_device_setting()") != std::string::npos;
+    for (const std::string& secret : secrets_) {
+      for (const std::string& form : forms_of(secret)) {
+        for (const std::string& line : lines) {
+          EXPECT_EQ(line.find(form), std::string::npos)
+              << entry.path().filename() << ": " << secret << " as \"" << form << "\" in " << line;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(calls_logged, secret_settings().size()) << "the files searched hold the session";
+}
+
+}  // namespace
