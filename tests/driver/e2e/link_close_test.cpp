@@ -41,6 +41,7 @@ TEST_P(link_close, the_waiting_call_ends_at_once_with_connection_lost_and_the_ha
   const close_case& c = GetParam();
   start();
   const int beeps = device().beeps;
+  wait_until_quiet();  // a fault of the service layer must meet the beep, not a late acknowledgement
   fault_rule rule;
   rule.kind = c.kind;
   if (c.by_command) rule.command = {0x47};

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kkt_emulator/emulator.h"
@@ -95,6 +97,18 @@ class register_session : public ::testing::Test {
   }
 
   kkt_emulator::device_state device() const { return register_->device("1"); }
+
+  // Returns once the link is quiet: what the driver still sends for the last call (a task's
+  // acknowledgement on a loaded machine) has reached the register.
+  void wait_until_quiet() const {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (std::size_t seen = register_->frames().size(); std::chrono::steady_clock::now() < until;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      const std::size_t now = register_->frames().size();
+      if (now == seen) return;
+      seen = now;
+    }
+  }
 
   // The register commands the driver handed the register so far (the command of each task it
   // added, without the task header), in order. Acknowledgements may trail a call; task
