@@ -26,10 +26,15 @@ namespace {
 
 constexpr int callers = 16;
 
+// The ThreadSanitizer tree makes each call some fifty times slower: it runs fewer of them.
+#ifndef TS_CONCURRENCY_DEFAULT_CALLS
+#define TS_CONCURRENCY_DEFAULT_CALLS 200
+#endif
+
 int calls_per_caller() {
   const char* text = std::getenv("TS_CONCURRENCY_CALLS");
   const int n = text != nullptr ? std::atoi(text) : 0;
-  return n > 0 ? n : 200;
+  return n > 0 ? n : TS_CONCURRENCY_DEFAULT_CALLS;
 }
 
 std::wstring wide(const std::string& utf8) { return QString::fromStdString(utf8).toStdWString(); }
