@@ -192,15 +192,21 @@ caf::behavior buffer_task_actor::make_behavior() {
       [this](stop_work_buffer_atom, task_tag tag) { on_stop_work(tag); },
       [this](task_deadline_atom, std::uint64_t timer) { on_deadline(timer); },
   };
-  initial_behavior = main_handlers.or_else([this](init_atom, const caf::actor& manager, const caf::actor& command,
-                                                  const caf::actor& ofd, const std::string& id) -> error::value {
-    on_init(manager, command, ofd, id);
-    return error::ok;
-  });
+  // An answer no task waits for (a late one, or the lost-connection notice of an idle register)
+  // is dropped here: the default handler would reply an error to the device manager, and an
+  // error it does not expect ends that actor.
+  const auto unawaited_answer = [](buffer_task_result_atom, error::value, const std::string&) {};
+  initial_behavior = main_handlers.or_else(
+      [this](init_atom, const caf::actor& manager, const caf::actor& command, const caf::actor& ofd,
+             const std::string& id) -> error::value {
+        on_init(manager, command, ofd, id);
+        return error::ok;
+      },
+      unawaited_answer);
   busy_behavior = main_handlers.or_else([this](buffer_task_result_atom, error::value error, const std::string& answer) {
     on_task_result(error, answer);
   });
-  idle_behavior = main_handlers;
+  idle_behavior = main_handlers.or_else(unawaited_answer);
   return initial_behavior;
 }
 

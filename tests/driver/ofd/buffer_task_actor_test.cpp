@@ -620,5 +620,24 @@ TEST_F(buffer_task_fixture, init_names_the_register_and_terminate_ends_the_actor
   EXPECT_TRUE(down);
 }
 
+TEST_F(buffer_task_fixture, an_answer_no_task_waits_for_is_dropped_without_a_reply_to_its_sender) {
+  // Before any task and once the queue is idle: a reply would reach the device manager as an
+  // error it does not expect.
+  for (const bool after_a_task : {false, true}) {
+    SCOPED_TRACE(after_a_task ? "idle" : "before any task");
+    if (after_a_task) reset_buffer();
+    answer({}, driver::error::connection_lost);
+    bool replied = false;
+    manager->receive([&](caf::error&) { replied = true; },
+                     caf::others >> [&](caf::message_view&) -> caf::result<caf::message> {
+                       replied = true;
+                       return caf::message();
+                     },
+                     caf::after(quiet) >> [] {});
+    EXPECT_FALSE(replied);
+    EXPECT_FALSE(next_outcome(command, quiet).has_value());
+  }
+}
+
 }  // namespace
 }  // namespace ts::test
