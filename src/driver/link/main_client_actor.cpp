@@ -67,7 +67,10 @@ std::size_t package_size(std::size_t inner) {
 struct link_job {
   QString prefix;
   logger::logger_base* logger = nullptr;
-  timeouts_base* timeouts = nullptr;
+  // The waits themselves, not the timeouts object: the opener's thread may still run when the
+  // driver ends and that object goes.
+  timeouts_base::duration conn_id_wait{};
+  timeouts_base::duration registration_wait{};
   serial_spawn_base* serial_spawn = nullptr;
   tcp_spawn_base* tcp_spawn = nullptr;
   ts::protobuf::device_interface interface;  // with its id
@@ -94,13 +97,13 @@ class link_opener : public caf::blocking_actor {
     }
     job_.logger->debug(job_.prefix + "interface spawned: " + text);
     std::string conn_id;
-    request(*link, job_.timeouts->interface_conn_id(), conn_id_atom_v)
+    request(*link, job_.conn_id_wait, conn_id_atom_v)
         .receive([&](const std::string& id) { conn_id = id; },
                  [&](caf::error& failure) {
                    job_.logger->debug("conn_id_atom: error " + QString::fromStdString(home_system().render(failure)));
                  });
     job_.logger->debug(job_.prefix + QStringLiteral("add_interface %1").arg(text));
-    request(*link, job_.timeouts->add_interface(), registration_atom_v, std::string("1"), job_.transport)
+    request(*link, job_.registration_wait, registration_atom_v, std::string("1"), job_.transport)
         .receive([](ts::error) {},
                  [&](caf::error& failure) {
                    job_.logger->debug(job_.prefix + "add_interface registration_atom: error " +
@@ -430,7 +433,8 @@ void main_client_actor::open_connection(const std::string& uid, const std::strin
   link_job job;
   job.prefix = prefix_;
   job.logger = logger_;
-  job.timeouts = timeouts_;
+  job.conn_id_wait = timeouts_->interface_conn_id();
+  job.registration_wait = timeouts_->add_interface();
   job.serial_spawn = serial_spawn_;
   job.tcp_spawn = tcp_spawn_;
   job.interface = interface;

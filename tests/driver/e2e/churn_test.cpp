@@ -62,10 +62,20 @@ long rss_kb() {
   return 0;
 }
 
-footprint measure(int threads_expected) {
+// A descriptor, like a thread, can stay open for a moment after the call that ended its use.
+int descriptor_count_settled(int expected) {
+  int n = descriptor_count();
+  for (int i = 0; i < 300 && n > expected; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    n = descriptor_count();
+  }
+  return n;
+}
+
+footprint measure(int threads_expected, int descriptors_expected) {
   footprint f;
   f.threads = ts::test::thread_count_settled(threads_expected);
-  f.descriptors = descriptor_count();
+  f.descriptors = descriptor_count_settled(descriptors_expected);
   f.rss_kb = rss_kb();
   if (__sanitizer_get_current_allocated_bytes != nullptr) f.heap = __sanitizer_get_current_allocated_bytes();
   return f;
@@ -110,10 +120,10 @@ TEST_F(churn, a_thousand_handles_created_and_destroyed_leave_nothing_behind) {
       ASSERT_EQ(libkvit_create(&keeper), 0);
     }
     create_and_destroy(warm_up_cycles);
-    const footprint before = measure(ts::test::thread_count());
+    const footprint before = measure(ts::test::thread_count(), descriptor_count());
     create_and_destroy(create_cycles);
     if (HasFatalFailure()) return;
-    expect_no_growth(before, measure(before.threads));
+    expect_no_growth(before, measure(before.threads, before.descriptors));
     if (keeper != nullptr) libkvit_destroy(&keeper);
   }
 }
@@ -147,9 +157,9 @@ TEST_F(churn, two_hundred_opens_and_closes_leave_nothing_behind) {
     for (int r = 0; r < registers; ++r) EXPECT_EQ(failures[r], 0) << "register " << r;
   };
   cycles(open_warm_up_cycles / registers);
-  const footprint before = measure(ts::test::thread_count());
+  const footprint before = measure(ts::test::thread_count(), descriptor_count());
   cycles(open_cycles / registers);
-  const footprint after = measure(before.threads);
+  const footprint after = measure(before.threads, before.descriptors);
   for (auto& handle : handles) libkvit_destroy(&handle);
   for (auto& e : emulators) {
     for (int i = 0; i < 200 && e->open_connections() != 0; ++i)
