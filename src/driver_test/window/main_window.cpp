@@ -69,6 +69,8 @@ void MainWindow::init_gui() {
   ui->txtMarkFraction->setValidator(
       new QRegExpValidator(QRegExp(QStringLiteral("^[1-9][0-9]*\\/[1-9][0-9]*$")), ui->txtMarkFraction));
 
+  init_registration_page();
+
   ui->sbMarkItemQuantity->setEnabled(false);
   ui->cbMarkItemUnitName->setEnabled(false);
   ui->txtMarkFraction->setEnabled(false);

@@ -5,15 +5,18 @@
 // through `async_func`, off the GUI thread.
 
 #include <QDateTimeEdit>
+#include <QCheckBox>
 #include <QMainWindow>
 #include <QProgressBar>
 #include <QString>
 #include <QTreeWidgetItem>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/command_type.h"
@@ -67,6 +70,15 @@ class MainWindow : public QMainWindow {
  public Q_SLOTS:
   void disabled_in_version();
 
+ public:
+  // The registration page: the default tax-system list rebuilt from the checked boxes (start-up
+  // connects the boxes to it, so it is no slot named after a widget); the requisites sent,
+  // false with nothing set when no tax system is checked; the OFD and marking-server settings,
+  // false at the first refused write.
+  void on_changeRegistrationTaxSystem();
+  bool set_registration_params();
+  bool write_exchange_settings();
+
  private Q_SLOTS:
   // The notice of a newer published version, once after the window shows; a failed download
   // stays silent.
@@ -93,6 +105,19 @@ class MainWindow : public QMainWindow {
   void on_btnFnFnsPage_clicked();
   void on_btnFnCrptPage_clicked();
   void on_btnLogPage_clicked();
+
+  // The information page.
+  void on_btnQuery_clicked();
+  // The registration page.
+  void on_btnCalcRegNum_clicked();
+  void on_btnReasonReregistration_clicked();
+  void on_chbAutomaticMode_stateChanged(int state);
+  void on_cbFFDVersion_currentIndexChanged(int index);
+  void on_btnFNReadRegistrationData_clicked();
+  void on_btnRegistrationFN_clicked();
+  void on_btnReregestrationFN_clicked();
+  void on_btnChangeFN_clicked();
+  void on_btnCloseFN_clicked();
 
   void on_chkOpened_stateChanged(int state);
   void on_btnShowSettings_clicked();
@@ -238,6 +263,12 @@ class MainWindow : public QMainWindow {
   void init_gui();
   void init_paths();
   void apply_ffd_enabling(std::uint8_t code);
+  void init_registration_page();
+  std::array<std::pair<QCheckBox*, int>, 5> tax_system_boxes() const;
+  bool write_setting(int id, int value);
+  bool write_setting(int id, const QString& value);
+  bool read_setting(int id);
+  void run_registration(int operation, bool with_reasons);
   void show_page(QWidget* page);
   int dispatch_command(ts::driver::command_type command);
   int dispatch_file_command(ts::driver::command_type command, int file_type, const wchar_t* path);
