@@ -23,6 +23,7 @@
 #include "fake_core/fake_core_control.h"
 #include "form_tables.h"
 #include "form_tool_pages.h"
+#include "page_tables.h"
 #include "window_fixture.h"
 
 namespace {
@@ -245,6 +246,7 @@ TEST_F(form_test, every_named_widget_is_in_a_table) {
   for (const page_row& row : pages) known.insert({QString::fromLatin1(row.page), QString::fromLatin1(row.button)});
   ts::test::add_archive_page_names(known);
   for (const QString& name : ts::test::tool_page_widget_names()) known.insert(name);
+  for (const char* name : ts::test::information_and_registration_page_names()) known.insert(QString::fromLatin1(name));
   for (QWidget* w : window_->findChildren<QWidget*>()) {
     const QString name = w->objectName();
     // Qt's own children: internal names, and a tab bar's scroll buttons.
