@@ -186,8 +186,10 @@ void MainWindow::run_registration(int operation, bool with_reasons) {
   kvit.setParam(LIBKVIT_PARAM_FN_OPERATION_TYPE, operation);
   if (with_reasons) kvit.setParam(1205, static_cast<unsigned int>(ui->sbReasonReregistration->value()));
   if (async_func(command_type::FN_OPERATION) != 0) return;
-  write_exchange_settings();
-  update_ffd_version();
+  // A refused setting stays in the status bar: the version read that follows says nothing when
+  // it succeeds.
+  const bool written = write_exchange_settings();
+  update_ffd_version(written);
 }
 
 void MainWindow::on_btnRegistrationFN_clicked() { run_registration(LIBKVIT_FNOP_REGISTRATION, false); }

@@ -163,9 +163,9 @@ void MainWindow::update_receipt_state(std::uint8_t receipt_type) {
     ui->lblReceiptState->setText(QString::fromUtf8(texts[receipt_type]));
 }
 
-void MainWindow::update_ffd_version() {
+void MainWindow::update_ffd_version(bool show_status) {
   kvit.setParam(LIBKVIT_PARAM_FN_DATA_TYPE, LIBKVIT_FNDT_FFD_VERSIONS);
-  if (async_func(command_type::FN_QUERY_DATA) != 0) return;
+  if (async_func(command_type::FN_QUERY_DATA, show_status) != 0) return;
   const FfdVersion version = FfdVersion::from_driver_version(kvit.getParamInt(LIBKVIT_PARAM_FFD_VERSION));
   ffd_version_code_ = version.code();
   ui->lblVersionFFD->setText(QStringLiteral("Версия ФФД: ") + version.name());

@@ -53,7 +53,9 @@ class MainWindow : public QMainWindow {
   int read_next_record_sync(const std::wstring& id);
 
   void update_receipt_state(std::uint8_t receipt_type);
-  void update_ffd_version();
+  // Reads the FFD version of the register; `show_status` false keeps the status bar's text on
+  // success.
+  void update_ffd_version(bool show_status = true);
 
   QString settings_path() const { return settings_path_; }
   QString version_path() const { return version_path_; }

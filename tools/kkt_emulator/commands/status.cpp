@@ -22,10 +22,12 @@ bytes status_block(const register_model& m) {
   bytes out{0x00, bcd_byte(1), 0x01};
   for (int v : {t.tm_year % 100, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec})
     out.push_back(bcd_byte(static_cast<unsigned>(v)));
-  // Drawer closed, paper present, FN present; the FN and the register fiscal while the FN is
-  // in fiscal mode.
+  // The FN present; the FN and the register fiscal while the FN is in fiscal mode; the drawer
+  // bit set while it is closed.
+  const register_hardware& h = m.hardware;
   const std::uint8_t fiscal = m.fn_state.state == 3 ? 0x01 | 0x40 : 0x00;
-  out.push_back(static_cast<std::uint8_t>(fiscal | 0x04 | 0x08 | 0x10));
+  out.push_back(static_cast<std::uint8_t>(fiscal | 0x10 | (h.drawer_opened ? 0x00 : 0x04) |
+                                          (h.paper_present ? 0x08 : 0x00) | (h.cover_opened ? 0x20 : 0x00)));
   out.push_back(0x45);  // model
   out.push_back(0x00);
   out.push_back(0x00);
@@ -35,7 +37,7 @@ bytes status_block(const register_model& m) {
   append_bcd(out, m.shift.number, 2);
   out.push_back(m.receipt.open ? m.receipt.type : std::uint8_t{0});
   append_bcd(out, m.receipt.open ? m.receipt.total() : 0, 5);
-  out.push_back(0x00);
+  out.push_back(h.printer_faults);
   return out;
 }
 

@@ -63,6 +63,12 @@ struct register_hardware {
   std::array<power_source_state, 3> power{power_source_state{0x01, 1210, 100}, power_source_state{0x00, 300, 90},
                                           power_source_state{0x02, 740, 64}};
   std::uint8_t printer_temperature = 38;
+  // The printer's part of the status block: paper, cover and drawer, and its fault bits (0x02
+  // the link to the printer lost, 0x08 a printer failure, 0x10 a cutter failure).
+  bool paper_present = true;
+  bool cover_opened = false;
+  bool drawer_opened = false;
+  std::uint8_t printer_faults = 0;
   std::int64_t switched_on = static_cast<std::int64_t>(std::time(nullptr));
   ethernet_state ethernet;
   bytes software_crc{0x5A, 0x3C, 0x12, 0x7E};

@@ -1,0 +1,96 @@
+#pragma once
+
+// The window on the emulated register for the page tests: the register on 127.0.0.1, a settings
+// folder of the case's own naming it, the window started on them and switched on; clicks and
+// typing through QTest, and the answers to the window's modal boxes.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "driver_test/window_fixture.h"
+#include "kkt_emulator/commands/families.h"
+#include "kkt_emulator/emulator.h"
+
+namespace ts::test {
+
+class page_session : public window_test {
+ protected:
+  void TearDown() override {
+    window_test::TearDown();
+    if (register_) register_->stop();
+  }
+
+  void open_window_on_register(const kkt_emulator::register_identity& identity = {}) {
+    register_ = std::make_unique<kkt_emulator::emulator>();
+    kkt_emulator::add_open_commands(register_->commands(), identity);
+    std::string why;
+    ASSERT_TRUE(register_->start(&why)) << why;
+    const QString lirak = QDir(QString::fromStdString(process_config_home().str())).filePath("Lirak");
+    QDir().mkpath(lirak);
+    QFile file(QDir(lirak).filePath(QStringLiteral("settings.json")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral(R"({"Model": 500, "Port": 2, "IPAddress": "127.0.0.1", "IPPort": %1})")
+                   .arg(register_->port())
+                   .toUtf8());
+    file.close();
+    make_window(QString::fromUtf8(TS_LOADER).toStdWString());
+    window_->resize(1300, 1000);
+    window_->show();
+    widget<QCheckBox>("chkOpened")->setChecked(true);
+    ASSERT_TRUE(window_->wrapper().isOpened());
+  }
+
+  void click(const char* name) { QTest::mouseClick(widget<QAbstractButton>(name), Qt::LeftButton); }
+  // A field's text replaced by what the tester types.
+  void type(const char* name, const QString& text) {
+    auto* field = widget<QLineEdit>(name);
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Delete);
+    QTest::keyClicks(field, text);
+  }
+  void check_box(const char* name, bool checked) {
+    auto* box = widget<QCheckBox>(name);
+    if (box->isChecked() != checked) QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
+    ASSERT_EQ(box->isChecked(), checked) << name;
+  }
+  bool succeeded() const { return status_text() == QStringLiteral("Выполнено успешно"); }
+
+  // Clicks `button`; the first modal widget it opens is handed to `answer` (which must end it).
+  // Gives whether a modal widget showed. The window's commands run their own event loops, so
+  // the answer waits for the modal widget rather than for the first turn of a loop.
+  bool click_and_answer(const char* button, const std::function<void(QWidget*)>& answer) {
+    bool shown = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (modal == nullptr || shown) return;
+      shown = true;
+      poll.stop();
+      answer(modal);
+    });
+    poll.start(20);
+    click(button);
+    return shown;
+  }
+  // The box's button of that role pressed.
+  static void press(QWidget* modal, QMessageBox::StandardButton which) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(box, nullptr);
+    box->button(which)->click();
+  }
+
+  std::unique_ptr<kkt_emulator::emulator> register_;
+};
+
+}  // namespace ts::test
