@@ -232,4 +232,29 @@ TEST_F(information_page_test, the_status_texts_follow_the_printer_and_its_paper)
   }
 }
 
+TEST_F(information_page_test, an_open_return_and_an_expired_shift_have_their_words) {
+  Protocol::Kvit::Kvit& kvit = window_->wrapper();
+  kvit.setParam(LIBKVIT_PARAM_RECEIPT_TYPE, LIBKVIT_RT_SELL_RETURN);
+  ASSERT_EQ(window_->async_func(command_type::OPEN_RECEIPT), 0);
+  kvit.setParam(LIBKVIT_PARAM_COMMODITY_NAME, std::wstring(L"Хлеб"));
+  kvit.setParam(LIBKVIT_PARAM_PRICE, 12.5);
+  kvit.setParam(LIBKVIT_PARAM_QUANTITY, 1.0);
+  kvit.setParam(LIBKVIT_PARAM_TAX_TYPE, LIBKVIT_TAX_VAT20);
+  ASSERT_EQ(window_->async_func(command_type::REGISTRATION), 0);
+  // A day and an hour later the shift is over 24 hours old.
+  register_->change_device("1", [](emu::register_model& m) { m.clock.set(session_start + 25 * 3600); });
+
+  choose("cbQueryType", 15);
+  click("btnQuery");
+  EXPECT_TRUE(info().startsWith(QStringLiteral("Чек возврата прихода (продажи)\n"))) << info().toStdString();
+  choose("cbQueryType", 14);
+  click("btnQuery");
+  EXPECT_TRUE(info().startsWith(QStringLiteral("Смена превысила 24 часа\n"))) << info().toStdString();
+  choose("cbQueryType", 0);
+  click("btnQuery");
+  const QStringList lines = info().split(QLatin1Char('\n'));
+  for (const char* line : {"Смена превысила 24 часа", "Чек возврата прихода", "Сумма чека: 12.5"})
+    EXPECT_TRUE(lines.contains(QString::fromUtf8(line))) << line << "\n" << info().toStdString();
+}
+
 }  // namespace

@@ -214,19 +214,22 @@ TEST_F(registration_page_test, a_refused_setting_ends_the_writes_after_it) {
   const struct {
     const char* name;
     int ofd_port;
+    int ism_port;
     int refused_cell;  // index into exchange_cells the register refuses; -1 none
     std::vector<int> written;
     const char* status;  // how the status bar begins
   } cases[] = {
       // The driver refuses a port no port can have before anything reaches the register.
-      {"an OFD port above 65535", 70000, -1, {273}, "[13] "},
-      {"the register refuses the default tax system", 7790, 4, {273, 274, 275, 276, 50}, "[12] "},
+      {"an OFD port above 65535", 70000, 7791, -1, {273}, "[13] "},
+      {"a marking server port above 65535", 7790, 65536, -1, {273, 274, 275, 276, 50, 1000}, "[13] "},
+      {"the register refuses the default tax system", 7790, 7791, 4, {273, 274, 275, 276, 50}, "[12] "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     open();
     fill_page("1.2");
     widget<QSpinBox>("spOfdIpPort")->setValue(c.ofd_port);
+    widget<QSpinBox>("spPortISM")->setValue(c.ism_port);
     if (c.refused_cell >= 0) {
       const settings_cell& at = exchange_cells[c.refused_cell];
       register_->change_device("1", [&](emu::register_model& m) {
@@ -248,51 +251,76 @@ TEST_F(registration_page_test, a_refused_setting_ends_the_writes_after_it) {
 }
 
 TEST_F(registration_page_test, the_registration_data_read_back_fill_the_page) {
-  open();
-  fill_page("1.2");
-  check_box("chbMarkedGoodsMode", true);
-  check_box("chbTaxSystemESHN", true);
-  widget<QComboBox>("cbCurrentTaxSystem")->setCurrentText(QStringLiteral("ЕСХН"));
-  click("btnRegistrationFN");
-  ASSERT_TRUE(succeeded()) << status_text().toStdString();
-
-  // A fresh window on the same register, its page empty.
-  window_.reset();
-  make_window(QString::fromUtf8(TS_LOADER).toStdWString());
-  window_->show();
-  widget<QCheckBox>("chkOpened")->setChecked(true);
-  click("btnEcrRegistration");
-  ASSERT_TRUE(widget<QLineEdit>("txtRegNum")->text().isEmpty());
-  click("btnFNReadRegistrationData");
-  ASSERT_TRUE(succeeded()) << status_text().toStdString();
   const struct {
-    const char* field;
-    const char* text;
-  } fields[] = {{"txtRegNum", registration_number},
-                {"txtOrganizationName", "OOO Tessel-Test"},
-                {"txtOrganizationINN", "7707083893"},
-                {"txtOrganizationAddress", "Moscow, Testovaya 1"},
-                {"txtOrganizationPlace", "Shop 1"},
-                {"txtSenderEmail", "shop@example.com"},
-                {"txtFNSUrl", "www.nalog.gov.ru"},
-                {"txtOfdInn", "7704358518"},
-                {"txtOfdName", "OFD"},
-                {"txtOfdIpAddress", "127.0.0.1"},
-                {"txtAddressISM", "127.0.0.1"}};
-  for (const auto& f : fields) EXPECT_EQ(widget<QLineEdit>(f.field)->text(), QString::fromLatin1(f.text)) << f.field;
-  for (const char* box : {"chbTaxSystemOsn", "chbTaxSystemUsn", "chbTaxSystemESHN", "chbInternetMode", "chbPrinterFlag",
-                          "chbMarkedGoodsMode"})
-    EXPECT_TRUE(widget<QCheckBox>(box)->isChecked()) << box;
-  for (const char* box : {"chbTaxSystemUsnDR", "chbTaxSystemPatent", "chbBSOMode", "chbServiceMode", "chbPawnshopMode",
-                          "chbAutomaticMode", "chbAutonomousMode"})
-    EXPECT_FALSE(widget<QCheckBox>(box)->isChecked()) << box;
-  EXPECT_EQ(widget<QComboBox>("cbCurrentTaxSystem")->currentText(), QStringLiteral("ЕСХН"));
-  EXPECT_EQ(widget<QComboBox>("cbFFDVersion")->currentText(), QStringLiteral("1.2"));
-  EXPECT_EQ(widget<QSpinBox>("spOfdIpPort")->value(), 7790);
-  EXPECT_EQ(widget<QLineEdit>("txtOfdDNS")->text(), QStringLiteral("127.0.0.53"));
-  EXPECT_EQ(widget<QComboBox>("cbExchangeChannel")->currentIndex(), 1);
-  EXPECT_EQ(widget<QSpinBox>("spPortISM")->value(), 7791);
-  ts::test::keep_screenshot(widget("pageEcrRegistration"), "page_registration_read_back");
+    const char* ffd;
+    std::uint8_t register_ffd;
+    std::vector<const char*> checked;  // beyond the requisites' own
+    std::vector<const char*> unchecked;
+  } cases[] = {
+      // FFD 1.2: the activity flags from tag 1290, the marking server's settings read.
+      {"1.2", 4, {"chbMarkedGoodsMode", "chbGetWholesaleMode"}, {"chbPawnshopMode", "chbAttributeAgent"}},
+      // FFD 1.1: the flags one by one and the agent bits of tag 1057.
+      {"1.1", 3, {"chbAttributePaymentAgent", "chbAttributeAgent", "chbLotteryMode"}, {"chbAttributeBankAgent"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ffd);
+    open(c.register_ffd);
+    fill_page(c.ffd);
+    for (const char* box : c.checked) check_box(box, true);
+    check_box("chbTaxSystemESHN", true);
+    widget<QComboBox>("cbCurrentTaxSystem")->setCurrentText(QStringLiteral("ЕСХН"));
+    click("btnRegistrationFN");
+    ASSERT_TRUE(succeeded()) << status_text().toStdString();
+
+    // A fresh window on the same register, its page empty.
+    window_.reset();
+    make_window(QString::fromUtf8(TS_LOADER).toStdWString());
+    window_->resize(1300, 1000);
+    window_->show();
+    widget<QCheckBox>("chkOpened")->setChecked(true);
+    click("btnEcrRegistration");
+    ASSERT_TRUE(widget<QLineEdit>("txtRegNum")->text().isEmpty());
+    click("btnFNReadRegistrationData");
+    ASSERT_TRUE(succeeded()) << status_text().toStdString();
+    const struct {
+      const char* field;
+      const char* text;
+    } fields[] = {{"txtRegNum", registration_number},
+                  {"txtOrganizationName", "OOO Tessel-Test"},
+                  {"txtOrganizationINN", "7707083893"},
+                  {"txtOrganizationAddress", "Moscow, Testovaya 1"},
+                  {"txtOrganizationPlace", "Shop 1"},
+                  {"txtSenderEmail", "shop@example.com"},
+                  {"txtFNSUrl", "www.nalog.gov.ru"},
+                  {"txtOfdInn", "7704358518"},
+                  {"txtOfdName", "OFD"},
+                  {"txtOfdIpAddress", "127.0.0.1"},
+                  {"txtOfdDNS", "127.0.0.53"}};
+    for (const auto& f : fields) EXPECT_EQ(widget<QLineEdit>(f.field)->text(), QString::fromLatin1(f.text)) << f.field;
+    std::vector<const char*> checked = {"chbTaxSystemOsn", "chbTaxSystemUsn", "chbTaxSystemESHN", "chbInternetMode",
+                                        "chbPrinterFlag"};
+    checked.insert(checked.end(), c.checked.begin(), c.checked.end());
+    for (const char* box : checked) EXPECT_TRUE(widget<QCheckBox>(box)->isChecked()) << box;
+    std::vector<const char*> unchecked = {"chbTaxSystemUsnDR", "chbTaxSystemPatent", "chbBSOMode",
+                                          "chbServiceMode",    "chbAutomaticMode",   "chbAutonomousMode"};
+    unchecked.insert(unchecked.end(), c.unchecked.begin(), c.unchecked.end());
+    for (const char* box : unchecked) EXPECT_FALSE(widget<QCheckBox>(box)->isChecked()) << box;
+    EXPECT_EQ(widget<QComboBox>("cbCurrentTaxSystem")->currentText(), QStringLiteral("ЕСХН"));
+    EXPECT_EQ(widget<QComboBox>("cbFFDVersion")->currentText(), QString::fromLatin1(c.ffd));
+    EXPECT_EQ(widget<QSpinBox>("spOfdIpPort")->value(), 7790);
+    EXPECT_EQ(widget<QComboBox>("cbExchangeChannel")->currentIndex(), 1);
+    if (c.register_ffd == 4) {
+      EXPECT_EQ(widget<QLineEdit>("txtAddressISM")->text(), QStringLiteral("127.0.0.1"));
+      EXPECT_EQ(widget<QSpinBox>("spPortISM")->value(), 7791);
+      ts::test::keep_screenshot(widget("pageEcrRegistration"), "page_registration_read_back");
+    } else {
+      // Under FFD 1.1 the marking server's settings are not read.
+      EXPECT_TRUE(widget<QLineEdit>("txtAddressISM")->text().isEmpty());
+      EXPECT_EQ(widget<QSpinBox>("spPortISM")->value(), 0);
+    }
+    window_.reset();
+    register_->stop();
+  }
 }
 
 TEST_F(registration_page_test, re_registration_and_fn_change_send_the_reasons_and_closing_asks_first) {
