@@ -257,4 +257,19 @@ TEST_F(information_page_test, an_open_return_and_an_expired_shift_have_their_wor
     EXPECT_TRUE(lines.contains(QString::fromUtf8(line))) << line << "\n" << info().toStdString();
 }
 
+TEST_F(information_page_test, a_network_error_of_the_personal_account_gets_its_own_line) {
+  register_->change_device("1", [](emu::register_model& m) {
+    m.hardware.lk.network_error = 2;
+    m.hardware.lk.submode = 4;
+  });
+  choose("cbQueryType", 98);
+  click("btnQuery");
+  const QStringList lines = info().split(QLatin1Char('\n'));
+  ASSERT_EQ(lines.size(), 5) << info().toStdString();
+  EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Ошибка:                                        ")))
+      << lines[1].toStdString();
+  EXPECT_GT(lines[1].size(), 48) << "the error's text follows";
+  EXPECT_EQ(lines[4], QStringLiteral("Текущий этап:                                  Получение настроек"));
+}
+
 }  // namespace
