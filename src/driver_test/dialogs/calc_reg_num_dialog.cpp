@@ -1,19 +1,17 @@
 #include "dialogs/calc_reg_num_dialog.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QRegExpValidator>
 #include <QVBoxLayout>
 
+#include "dialogs/dialog_parts.h"
 #include "helpers/registration_number.h"
 
 namespace ts::driver_test::ui {
 
 CalcRegNumDialog::CalcRegNumDialog(QWidget* parent, RegNumData* record) : QDialog(parent), record_(record) {
-  setObjectName(QStringLiteral("CalcRegNumDialog"));
-  setWindowTitle(QStringLiteral("Вычислить регистрационный номер"));
-  setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+  prepare_dialog(this, "CalcRegNumDialog", "Вычислить регистрационный номер");
   setMinimumSize(500, 200);
   setMaximumHeight(200);
   QFont font(QStringLiteral("JetBrains Mono"));
@@ -44,40 +42,19 @@ CalcRegNumDialog::CalcRegNumDialog(QWidget* parent, RegNumData* record) : QDialo
   txtRegNum->setEnabled(false);
   txtRegNum->setReadOnly(true);
 
-  auto* grid = new QGridLayout;
-  const struct {
-    const char* name;
-    const char* text;
-    QWidget* field;
-  } rows[] = {{"label", "Порядковый номер ККТ:", sbNumberKKT},
-              {"label_2", "ИНН:", txtINN},
-              {"label_3", "Заводской номер ККТ:", txtSerialNumber},
-              {"label_4", "Регистрационный номер ККТ:", txtRegNum}};
-  int row = 0;
-  for (const auto& r : rows) {
-    auto* label = new QLabel(QString::fromUtf8(r.text), this);
-    label->setObjectName(QString::fromLatin1(r.name));
-    label->setBuddy(r.field);
-    label->setFont(font);
-    r.field->setFont(font);
-    grid->addWidget(label, row, 0);
-    grid->addWidget(r.field, row, 1);
-    ++row;
-  }
-  layout->addLayout(grid);
+  layout->addLayout(labelled_grid(this,
+                                  {{"label", "Порядковый номер ККТ:", sbNumberKKT},
+                                   {"label_2", "ИНН:", txtINN},
+                                   {"label_3", "Заводской номер ККТ:", txtSerialNumber},
+                                   {"label_4", "Регистрационный номер ККТ:", txtRegNum}},
+                                  &font));
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  btnApply = new QPushButton(QStringLiteral("ОК"), this);
-  btnApply->setObjectName(QStringLiteral("btnApply"));
+  btnApply = add_button(this, buttons, "btnApply", "ОК");
   btnApply->setEnabled(false);
-  auto* cancel = new QPushButton(QStringLiteral("Отмена"), this);
-  cancel->setObjectName(QStringLiteral("btnCancel"));
-  for (QPushButton* button : {btnApply, cancel}) {
-    button->setFont(font);
-    button->setAutoDefault(false);
-    buttons->addWidget(button);
-  }
+  QPushButton* cancel = add_button(this, buttons, "btnCancel", "Отмена");
+  for (QPushButton* button : {btnApply, cancel}) button->setFont(font);
   layout->addLayout(buttons);
 
   QMetaObject::connectSlotsByName(this);

@@ -1,11 +1,12 @@
 #include "dialogs/reason_dialogs.h"
 
-#include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include "dialogs/dialog_parts.h"
 
 namespace ts::driver_test::ui {
 
@@ -82,22 +83,12 @@ QFont dialog_font(int point_size) {
   return font;
 }
 
-QPushButton* add_button(QWidget* parent, QHBoxLayout* row, const char* name, const char* text) {
-  auto* button = new QPushButton(QString::fromUtf8(text), parent);
-  button->setObjectName(QString::fromLatin1(name));
-  button->setAutoDefault(false);
-  row->addWidget(button);
-  return button;
-}
-
 }  // namespace
 
 ReasonForReregistrationDialog::ReasonForReregistrationDialog(QWidget* parent, ReregistrationReasons* record,
                                                              std::uint8_t ffd_version)
     : QDialog(parent), record_(record) {
-  setObjectName(QStringLiteral("ReasonForReregistrationDialog"));
-  setWindowTitle(QStringLiteral("Причины перерегистрации"));
-  setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+  prepare_dialog(this, "ReasonForReregistrationDialog", "Причины перерегистрации");
   setFont(dialog_font(0));
   resize(485, 700);
   setMinimumSize(485, 690);
@@ -153,14 +144,11 @@ void ReasonForReregistrationDialog::on_btnCancel_clicked() { close(); }
 
 ReasonsForCorrectionDialog::ReasonsForCorrectionDialog(QWidget* parent, CorrectionReason* record)
     : QDialog(parent), record_(record) {
-  setObjectName(QStringLiteral("ReasonsForCorrectionDialog"));
-  setWindowTitle(QStringLiteral("Основание коррекции"));
-  setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+  prepare_dialog(this, "ReasonsForCorrectionDialog", "Основание коррекции");
   setFont(dialog_font(10));
   setMinimumSize(505, 170);
 
   auto* layout = new QVBoxLayout(this);
-  auto* form = new QFormLayout;
   cbTypeCorrection = new QComboBox(this);
   cbTypeCorrection->setObjectName(QStringLiteral("cbTypeCorrection"));
   cbTypeCorrection->addItems({QStringLiteral("0 - Самостоятельно"), QStringLiteral("1 - По предписанию")});
@@ -170,20 +158,10 @@ ReasonsForCorrectionDialog::ReasonsForCorrectionDialog(QWidget* parent, Correcti
   dtCorrection->setCalendarPopup(true);
   txtNumberDoc = new QLineEdit(this);
   txtNumberDoc->setObjectName(QStringLiteral("txtNumberDoc"));
-  const struct {
-    const char* name;
-    const char* text;
-    QWidget* field;
-  } rows[] = {{"lblTypeCorrection", "Тип коррекции:", cbTypeCorrection},
-              {"lblDateCorrection", "Дата совершения корректируемого расчета:", dtCorrection},
-              {"lblNumberDoc", "Номер предписания налогового органа:", txtNumberDoc}};
-  for (const auto& r : rows) {
-    auto* label = new QLabel(QString::fromUtf8(r.text), this);
-    label->setObjectName(QString::fromLatin1(r.name));
-    label->setBuddy(r.field);
-    form->addRow(label, r.field);
-  }
-  layout->addLayout(form);
+  layout->addLayout(
+      labelled_grid(this, {{"lblTypeCorrection", "Тип коррекции:", cbTypeCorrection},
+                           {"lblDateCorrection", "Дата совершения корректируемого расчета:", dtCorrection},
+                           {"lblNumberDoc", "Номер предписания налогового органа:", txtNumberDoc}}));
   auto* buttons = new QHBoxLayout;
   add_button(this, buttons, "btnReset", "Сбросить");
   buttons->addStretch(1);

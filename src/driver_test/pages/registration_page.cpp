@@ -61,10 +61,8 @@ std::array<std::pair<QCheckBox*, int>, 5> MainWindow::tax_system_boxes() const {
 }
 
 void MainWindow::init_registration_page() {
-  for (const auto& [box, bit] : tax_system_boxes()) {
-    (void)bit;
-    connect(box, &QCheckBox::toggled, this, &MainWindow::on_changeRegistrationTaxSystem);
-  }
+  for (const auto& entry : tax_system_boxes())
+    connect(entry.first, &QCheckBox::toggled, this, &MainWindow::on_changeRegistrationTaxSystem);
 }
 
 void MainWindow::on_changeRegistrationTaxSystem() {

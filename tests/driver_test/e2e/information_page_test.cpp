@@ -39,19 +39,10 @@ class information_page_test : public ts::test::page_session {
     });
     // The MAC address cell answers as a fixed reply.
     register_->commands().set_canned({0x46, 0x02, 0x00, 0x01, 0x57}, {0x00, 0x00, 0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F});
-    Protocol::Kvit::Kvit& kvit = window_->wrapper();
     ASSERT_EQ(window_->async_func(command_type::OPEN_SHIFT), 0);
-    kvit.setParam(LIBKVIT_PARAM_RECEIPT_TYPE, LIBKVIT_RT_SELL);
-    ASSERT_EQ(window_->async_func(command_type::OPEN_RECEIPT), 0);
-    kvit.setParam(LIBKVIT_PARAM_COMMODITY_NAME, std::wstring(L"Хлеб"));
-    kvit.setParam(LIBKVIT_PARAM_PRICE, 45.25);
-    kvit.setParam(LIBKVIT_PARAM_QUANTITY, 2.0);
-    kvit.setParam(LIBKVIT_PARAM_TAX_TYPE, LIBKVIT_TAX_VAT20);
-    ASSERT_EQ(window_->async_func(command_type::REGISTRATION), 0);
-    kvit.setParam(LIBKVIT_PARAM_PAYMENT_TYPE, LIBKVIT_PT_CASH);
-    kvit.setParam(LIBKVIT_PARAM_PAYMENT_SUM, 100.0);
-    ASSERT_EQ(window_->async_func(command_type::PAYMENT), 0);
-    ASSERT_EQ(window_->async_func(command_type::CLOSE_RECEIPT), 0);
+    open_receipt_with_bread(LIBKVIT_RT_SELL, 45.25, 2);
+    pay_cash_and_close(100);
+    Protocol::Kvit::Kvit& kvit = window_->wrapper();
     kvit.setParam(LIBKVIT_PARAM_SUM, 50.0);
     ASSERT_EQ(window_->async_func(command_type::CASH_INCOME), 0);
   }
@@ -233,14 +224,7 @@ TEST_F(information_page_test, the_status_texts_follow_the_printer_and_its_paper)
 }
 
 TEST_F(information_page_test, an_open_return_and_an_expired_shift_have_their_words) {
-  Protocol::Kvit::Kvit& kvit = window_->wrapper();
-  kvit.setParam(LIBKVIT_PARAM_RECEIPT_TYPE, LIBKVIT_RT_SELL_RETURN);
-  ASSERT_EQ(window_->async_func(command_type::OPEN_RECEIPT), 0);
-  kvit.setParam(LIBKVIT_PARAM_COMMODITY_NAME, std::wstring(L"Хлеб"));
-  kvit.setParam(LIBKVIT_PARAM_PRICE, 12.5);
-  kvit.setParam(LIBKVIT_PARAM_QUANTITY, 1.0);
-  kvit.setParam(LIBKVIT_PARAM_TAX_TYPE, LIBKVIT_TAX_VAT20);
-  ASSERT_EQ(window_->async_func(command_type::REGISTRATION), 0);
+  open_receipt_with_bread(LIBKVIT_RT_SELL_RETURN, 12.5, 1);
   // A day and an hour later the shift is over 24 hours old.
   register_->change_device("1", [](emu::register_model& m) { m.clock.set(session_start + 25 * 3600); });
 

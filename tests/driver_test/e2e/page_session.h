@@ -21,6 +21,7 @@
 #include "driver_test/window_fixture.h"
 #include "kkt_emulator/commands/families.h"
 #include "kkt_emulator/emulator.h"
+#include "libkvit.h"
 
 namespace ts::test {
 
@@ -49,6 +50,27 @@ class page_session : public window_test {
     window_->show();
     widget<QCheckBox>("chkOpened")->setChecked(true);
     ASSERT_TRUE(window_->wrapper().isOpened());
+  }
+
+  // A receipt of `type` opened with one position of bread at VAT 20 %, through the window's
+  // runner, as the receipt page would send it.
+  void open_receipt_with_bread(int type, double price, double quantity) {
+    Protocol::Kvit::Kvit& kvit = window_->wrapper();
+    kvit.setParam(LIBKVIT_PARAM_RECEIPT_TYPE, type);
+    ASSERT_EQ(window_->async_func(driver::command_type::OPEN_RECEIPT), 0);
+    kvit.setParam(LIBKVIT_PARAM_COMMODITY_NAME, std::wstring(L"Хлеб"));
+    kvit.setParam(LIBKVIT_PARAM_PRICE, price);
+    kvit.setParam(LIBKVIT_PARAM_QUANTITY, quantity);
+    kvit.setParam(LIBKVIT_PARAM_TAX_TYPE, LIBKVIT_TAX_VAT20);
+    ASSERT_EQ(window_->async_func(driver::command_type::REGISTRATION), 0);
+  }
+  // The open receipt paid in cash and closed.
+  void pay_cash_and_close(double sum) {
+    Protocol::Kvit::Kvit& kvit = window_->wrapper();
+    kvit.setParam(LIBKVIT_PARAM_PAYMENT_TYPE, LIBKVIT_PT_CASH);
+    kvit.setParam(LIBKVIT_PARAM_PAYMENT_SUM, sum);
+    ASSERT_EQ(window_->async_func(driver::command_type::PAYMENT), 0);
+    ASSERT_EQ(window_->async_func(driver::command_type::CLOSE_RECEIPT), 0);
   }
 
   void click(const char* name) { QTest::mouseClick(widget<QAbstractButton>(name), Qt::LeftButton); }

@@ -191,19 +191,9 @@ TEST_F(registration_page_test, no_tax_system_is_refused_with_a_box_and_leaves_no
   EXPECT_TRUE(written_settings().empty());
 
   // A sale right after it carries none of the registration's tags.
-  Protocol::Kvit::Kvit& kvit = window_->wrapper();
   ASSERT_EQ(window_->async_func(command_type::OPEN_SHIFT), 0);
-  kvit.setParam(LIBKVIT_PARAM_RECEIPT_TYPE, LIBKVIT_RT_SELL);
-  ASSERT_EQ(window_->async_func(command_type::OPEN_RECEIPT), 0);
-  kvit.setParam(LIBKVIT_PARAM_COMMODITY_NAME, std::wstring(L"Хлеб"));
-  kvit.setParam(LIBKVIT_PARAM_PRICE, 10.0);
-  kvit.setParam(LIBKVIT_PARAM_QUANTITY, 1.0);
-  kvit.setParam(LIBKVIT_PARAM_TAX_TYPE, LIBKVIT_TAX_VAT20);
-  ASSERT_EQ(window_->async_func(command_type::REGISTRATION), 0);
-  kvit.setParam(LIBKVIT_PARAM_PAYMENT_TYPE, LIBKVIT_PT_CASH);
-  kvit.setParam(LIBKVIT_PARAM_PAYMENT_SUM, 10.0);
-  ASSERT_EQ(window_->async_func(command_type::PAYMENT), 0);
-  ASSERT_EQ(window_->async_func(command_type::CLOSE_RECEIPT), 0);
+  open_receipt_with_bread(LIBKVIT_RT_SELL, 10, 1);
+  pay_cash_and_close(10);
   const auto state = register_->device("1");
   ASSERT_FALSE(state.fn.documents().empty());
   for (const emu::tlv& t : state.fn.documents().back().tags)
