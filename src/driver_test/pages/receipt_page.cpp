@@ -8,6 +8,7 @@
 #include "dialogs/buyers_dialog.h"
 #include "dialogs/code_dialogs.h"
 #include "dialogs/mark_data_dialog.h"
+#include "dialogs/reason_dialogs.h"
 #include "helpers/page_helpers.h"
 #include "libkvit.h"
 #include "ui_mainwindow.h"
@@ -188,6 +189,11 @@ void MainWindow::on_btnCloseReceipt_clicked() {
 
 void MainWindow::on_btnRecipientData_clicked() {
   BuyersDataDialog dialog(this, &buyers_data, &ffd_version_code_);
+  dialog.exec();
+}
+
+void MainWindow::on_btnReasonForCorrection_clicked() {
+  ReasonsForCorrectionDialog dialog(this, &correction_reason);
   dialog.exec();
 }
 

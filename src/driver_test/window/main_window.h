@@ -4,8 +4,8 @@
 // connection switch and the register's state, and the status bar. Every register command runs
 // through `async_func`, off the GUI thread.
 
-#include <QDateTimeEdit>
 #include <QCheckBox>
+#include <QDateTimeEdit>
 #include <QMainWindow>
 #include <QProgressBar>
 #include <QString>
@@ -153,6 +153,7 @@ class MainWindow : public QMainWindow {
   void on_btnReceiptCancel_clicked();
   void on_btnCloseReceipt_clicked();
   void on_btnRecipientData_clicked();
+  void on_btnReasonForCorrection_clicked();
   void on_btnReceiptAgentData_clicked();
   void on_btnPositionAgentData_clicked();
   void on_btnReceiptSupplierData_clicked();

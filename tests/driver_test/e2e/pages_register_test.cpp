@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDateTimeEdit>
 #include <QDialog>
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -371,8 +372,15 @@ TEST_F(pages_register_test, each_correction_type_is_a_correction_document_with_i
   click("btnEcrReceipt");
   const int indexes[] = {4, 5, 6, 7};
   for (const int index : indexes) {
-    window_->correction_reason.assign(QDateTime(QDate(2024, 3, 1), QTime(0, 0)), QStringLiteral("5/2024"),
-                                      QStringLiteral("1 - По предписанию"));
+    // The basis entered as a tester does, through "Основание коррекции...".
+    in_dialog("btnReasonForCorrection", [](QDialog& dialog) {
+      dialog.findChild<QComboBox*>(QStringLiteral("cbTypeCorrection"))->setCurrentIndex(1);
+      dialog.findChild<QDateTimeEdit*>(QStringLiteral("dtCorrection"))
+          ->setDateTime(QDateTime(QDate(2024, 3, 1), QTime(0, 0)));
+      QTest::keyClicks(dialog.findChild<QLineEdit*>(QStringLiteral("txtNumberDoc")), QStringLiteral("5/2024"));
+      QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("btnApply")), Qt::LeftButton);
+    });
+    ASSERT_TRUE(window_->correction_reason.is_set()) << index;
     choose("cbReceiptRegType", index);
     click("btnOpenReceipt");
     ASSERT_EQ(status_text(), QStringLiteral("Выполнено успешно")) << index;
