@@ -17,9 +17,8 @@
 #include <QTreeWidget>
 
 #include "archive_pages_rows.h"
-#include "fake_core/fake_core_control.h"
+#include "fake_core_window.h"
 #include "pages/crpt_dialogs.h"
-#include "window_fixture.h"
 
 namespace {
 
@@ -121,13 +120,8 @@ QStringList header_texts(QTableWidget* table) {
   return out;
 }
 
-class archive_pages_form : public ts::test::window_test {
+class archive_pages_form : public ts::test::fake_core_window_test {
  protected:
-  void SetUp() override {
-    window_test::SetUp();
-    core_.reset();
-    make_window(QString::fromUtf8(TS_FAKE_CORE).toStdWString());
-  }
   void check(const row& r) {
     QWidget* w = widget(r.name);
     QWidget* holder = widget(r.holder);
@@ -137,7 +131,6 @@ class archive_pages_form : public ts::test::window_test {
     EXPECT_EQ(shown_text(w), QString::fromUtf8(r.text)) << r.name;
     EXPECT_EQ(w->isEnabled(), r.enabled) << r.name;
   }
-  ts::fake_core::control core_{TS_FAKE_CORE};
 };
 
 TEST_F(archive_pages_form, the_read_data_page_its_sub_pages_in_order_and_their_widgets) {

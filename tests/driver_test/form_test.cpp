@@ -20,21 +20,17 @@
 #include <set>
 
 #include "archive_pages_rows.h"
-#include "fake_core/fake_core_control.h"
+#include "fake_core_window.h"
 #include "form_tables.h"
 #include "form_tool_pages.h"
 #include "page_tables.h"
-#include "window_fixture.h"
 
 namespace {
 
 using ts::test::page_of;
 using ts::test::text_of;
 
-const wchar_t* fake_core_path() {
-  static const std::wstring path = QString::fromUtf8(TS_FAKE_CORE).toStdWString();
-  return path.c_str();
-}
+using ts::test::fake_core_path;
 
 struct widget_row {
   const char* name;
@@ -154,14 +150,8 @@ QString placeholder_of(QWidget* w) {
   return line != nullptr ? line->placeholderText() : QString();
 }
 
-class form_test : public ts::test::window_test {
+class form_test : public ts::test::fake_core_window_test {
  protected:
-  void SetUp() override {
-    window_test::SetUp();
-    core_.reset();
-    make_window(fake_core_path());
-  }
-
   void check(const widget_row& row) {
     QWidget* w = widget(row.name);
     if (w == nullptr) return;
@@ -172,8 +162,6 @@ class form_test : public ts::test::window_test {
     EXPECT_EQ(placeholder_of(w).toStdString(), row.placeholder) << row.name;
     EXPECT_EQ(w->isEnabled(), row.enabled) << row.name;
   }
-
-  ts::fake_core::control core_{TS_FAKE_CORE};
 };
 
 TEST_F(form_test, the_window_and_its_frame) {

@@ -21,8 +21,7 @@
 #include <QTextEdit>
 #include <cstdlib>
 
-#include "fake_core/fake_core_control.h"
-#include "window_fixture.h"
+#include "fake_core_window.h"
 
 namespace {
 
@@ -276,19 +275,10 @@ QString page_of(QWidget* w) {
   return QString();
 }
 
-const wchar_t* fake_core_path() {
-  static const std::wstring path = QString::fromUtf8(TS_FAKE_CORE).toStdWString();
-  return path.c_str();
-}
+using ts::test::fake_core_path;
 
-class form_tool_pages_test : public ts::test::window_test {
+class form_tool_pages_test : public ts::test::fake_core_window_test {
  protected:
-  void SetUp() override {
-    window_test::SetUp();
-    core_.reset();
-    make_window(fake_core_path());
-  }
-  ts::fake_core::control core_{TS_FAKE_CORE};
 };
 
 TEST_F(form_tool_pages_test, every_widget_of_the_pages_with_its_class_page_text_and_state) {

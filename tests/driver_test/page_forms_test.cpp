@@ -19,9 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "fake_core/fake_core_control.h"
+#include "fake_core_window.h"
 #include "form_tables.h"
-#include "window_fixture.h"
 
 namespace {
 
@@ -389,19 +388,10 @@ const spin_range spin_ranges[] = {
     {"sbDrawerOffTime", 0, 999, 100, -1},
 };
 
-const wchar_t* fake_core_path() {
-  static const std::wstring path = QString::fromUtf8(TS_FAKE_CORE).toStdWString();
-  return path.c_str();
-}
+using ts::test::fake_core_path;
 
-class page_forms_test : public ts::test::window_test {
+class page_forms_test : public ts::test::fake_core_window_test {
  protected:
-  void SetUp() override {
-    window_test::SetUp();
-    core_.reset();
-    make_window(fake_core_path());
-  }
-  ts::fake_core::control core_{TS_FAKE_CORE};
 };
 
 TEST_F(page_forms_test, every_widget_stands_on_its_page_with_its_class_and_text) {

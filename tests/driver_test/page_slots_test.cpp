@@ -26,9 +26,8 @@
 #include <vector>
 
 #include "core_calls.h"
-#include "fake_core/fake_core_control.h"
+#include "fake_core_window.h"
 #include "libkvit.h"
-#include "window_fixture.h"
 
 namespace {
 
@@ -49,19 +48,10 @@ std::string text_param(int id, const char* value) {
   return "set_param_str(" + std::to_string(id) + ", \"" + value + "\")";
 }
 
-const wchar_t* fake_core_path() {
-  static const std::wstring path = QString::fromUtf8(TS_FAKE_CORE).toStdWString();
-  return path.c_str();
-}
+using ts::test::fake_core_path;
 
-class page_slots_test : public ts::test::window_test {
+class page_slots_test : public ts::test::fake_core_window_test {
  protected:
-  void SetUp() override {
-    window_test::SetUp();
-    core_.reset();
-    make_window(fake_core_path());
-  }
-
   // The parameters and commands sent since the last `forget`, without the handle: the parameter
   // and error getters and the connection checks are left out.
   std::vector<std::string> sent() const {
@@ -94,7 +84,6 @@ class page_slots_test : public ts::test::window_test {
     forget();
   }
 
-  ts::fake_core::control core_{TS_FAKE_CORE};
   std::size_t skip_ = 0;
 };
 

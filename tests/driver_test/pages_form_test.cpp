@@ -20,17 +20,13 @@
 #include <QStackedWidget>
 #include <QTest>
 
-#include "fake_core/fake_core_control.h"
+#include "fake_core_window.h"
 #include "page_tables.h"
 #include "screenshot.h"
-#include "window_fixture.h"
 
 namespace {
 
-const wchar_t* fake_core_path() {
-  static const std::wstring path = QString::fromUtf8(TS_FAKE_CORE).toStdWString();
-  return path.c_str();
-}
+using ts::test::fake_core_path;
 
 struct row {
   const char* name;
@@ -182,14 +178,8 @@ QStringList utf8_list(std::initializer_list<const char*> texts) {
   return list;
 }
 
-class pages_form_test : public ts::test::window_test {
+class pages_form_test : public ts::test::fake_core_window_test {
  protected:
-  void SetUp() override {
-    window_test::SetUp();
-    core_.reset();
-    make_window(fake_core_path());
-  }
-
   void check(const row& r) {
     QWidget* w = widget(r.name);
     if (w == nullptr) return;
@@ -212,8 +202,6 @@ class pages_form_test : public ts::test::window_test {
     grid->getItemPosition(index, &r, &c, &rs, &cs);
     return {r, c};
   }
-
-  ts::fake_core::control core_{TS_FAKE_CORE};
 };
 
 TEST_F(pages_form_test, the_information_page) {

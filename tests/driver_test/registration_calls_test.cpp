@@ -12,16 +12,12 @@
 #include <QSpinBox>
 #include <QTimer>
 
-#include "fake_core/fake_core_control.h"
+#include "fake_core_window.h"
 #include "libkvit.h"
-#include "window_fixture.h"
 
 namespace {
 
-const wchar_t* fake_core_path() {
-  static const std::wstring path = QString::fromUtf8(TS_FAKE_CORE).toStdWString();
-  return path.c_str();
-}
+using ts::test::fake_core_path;
 
 // A setter call as the fake core logs it: "libkvit_set_param_int(0x1001, 1062, 3)".
 struct set_call {
@@ -35,14 +31,8 @@ std::ostream& operator<<(std::ostream& out, const set_call& c) {
   return out << c.kind << " " << c.id << " " << c.value;
 }
 
-class registration_calls_test : public ts::test::window_test {
+class registration_calls_test : public ts::test::fake_core_window_test {
  protected:
-  void SetUp() override {
-    window_test::SetUp();
-    core_.reset();
-    make_window(fake_core_path());
-  }
-
   // Later calls alone count: the core keeps its handles, so it is not reset between steps.
   void forget_calls() { from_ = core_.calls().size(); }
   std::vector<std::string> calls_since(const std::string& function) const {
@@ -85,7 +75,6 @@ class registration_calls_test : public ts::test::window_test {
     });
   }
 
-  ts::fake_core::control core_{TS_FAKE_CORE};
   std::size_t from_ = 0;
 };
 
