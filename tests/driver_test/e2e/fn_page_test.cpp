@@ -38,6 +38,8 @@ TEST_F(tool_pages_test, every_fn_data_type_answers_with_its_text) {
   show_page("btnFNPage");
   widget<QSpinBox>("sbFNTagNumber")->setValue(1018);
   widget<QSpinBox>("sbFNRegNumber")->setValue(1);
+  // The FN's days left count from the date the page gives: the register's standing day, not today.
+  widget<QDateTimeEdit>("dtFNTime")->setDateTime(QDateTime::fromSecsSinceEpoch(standing_time));
   auto* types = widget<QComboBox>("cbFNTypeRequest");
   for (const ts::test::fn_golden_text& row : ts::test::fn_golden_texts) {
     types->setCurrentIndex(row.item);
