@@ -7,39 +7,14 @@
 #include "dictionary/ffd_tags.h"
 #include "helpers/page_helpers.h"
 #include "libkvit.h"
+#include "pages/answer_values.h"
 #include "pages/page_dialogs.h"
 
 namespace ts::driver_test::ui {
 
 namespace {
 
-// The values of one answer in the forms its texts write them.
-class answer {
- public:
-  explicit answer(Protocol::Kvit::Kvit& kvit) : k_(kvit) {}
-
-  QString text(int id) { return QString::fromStdWString(k_.getParamString(id)); }
-  QString number(int id) { return QString::number(k_.getParamInt(id)); }
-  QString unsigned_number(int id) { return QString::number(static_cast<unsigned>(k_.getParamInt(id))); }
-  // A value that is no finite number is shown empty rather than as "nan" or "inf".
-  QString decimal(int id, int decimals) {
-    const double value = k_.getParamDouble(id);
-    return std::isfinite(value) ? QString::number(value, 'f', decimals) : QString();
-  }
-  QString money(int id) { return decimal(id, 2); }
-  QString hex(int id) { return hex_text(k_.getParamByteArray(id)); }
-  QString date_time(int id) {
-    return tm_to_datetime(k_.getParamDateTime(id)).toString(QStringLiteral("dd.MM.yyyy HH:mm"));
-  }
-  QString yes_no(int id) { return k_.getParamBool(id) ? QStringLiteral("да") : QStringLiteral("нет"); }
-  QString Yes_No(int id) { return k_.getParamBool(id) ? QStringLiteral("Да") : QStringLiteral("Нет"); }
-  QString ffd(int id) { return FfdVersion::from_driver_version(k_.getParamInt(id)).name(); }
-  int integer(int id) { return k_.getParamInt(id); }
-  bool flag(int id) { return k_.getParamBool(id); }
-
- private:
-  Protocol::Kvit::Kvit& k_;
-};
+using answer = answer_values;
 
 QString bit_list(unsigned value, const std::initializer_list<std::pair<int, const char*>>& bits) {
   if (value == 0) return QStringLiteral("Нет\n");

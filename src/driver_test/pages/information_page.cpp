@@ -9,6 +9,7 @@
 
 #include "helpers/page_helpers.h"
 #include "libkvit.h"
+#include "pages/answer_values.h"
 #include "ui_mainwindow.h"
 #include "window/main_window.h"
 
@@ -126,21 +127,7 @@ QString yes_no(bool value) { return value ? QStringLiteral("да") : QStringLite
 // A blank for a state that holds, " не " for one that does not.
 QString is_or_not(bool value) { return value ? QStringLiteral(" ") : QStringLiteral(" не "); }
 
-class reader {
- public:
-  explicit reader(Protocol::Kvit::Kvit& kvit) : kvit_(kvit) {}
-  int integer(int id) { return kvit_.getParamInt(id); }
-  bool flag(int id) { return kvit_.getParamBool(id); }
-  QString text(int id) { return QString::fromStdWString(kvit_.getParamString(id)); }
-  QString sum(int id) { return QString::number(kvit_.getParamDouble(id), 'f', 2); }
-  QString general(int id) { return QString::number(kvit_.getParamDouble(id), 'g', 6); }
-  QString date_time(int id) {
-    return tm_to_datetime(kvit_.getParamDateTime(id)).toString(QStringLiteral("dd.MM.yyyy HH:mm"));
-  }
-
- private:
-  Protocol::Kvit::Kvit& kvit_;
-};
+using reader = answer_values;
 
 QString status_text(reader& r) {
   const int operator_id = r.integer(LIBKVIT_PARAM_OPERATOR_ID);
@@ -236,7 +223,7 @@ QString answer_text(int type, reader& r) {
     case 28:
     case 29:
     case 32:
-      return sum_text(r.sum(LIBKVIT_PARAM_SUM));
+      return sum_text(r.money(LIBKVIT_PARAM_SUM));
     case 3: {
       const int height = r.integer(LIBKVIT_PARAM_HEIGHT);
       const int width = r.integer(LIBKVIT_PARAM_WIDTH);
@@ -288,8 +275,8 @@ QString answer_text(int type, reader& r) {
     case 36:
       return QStringLiteral("Время работы ККТ: %1 с").arg(r.integer(LIBKVIT_PARAM_DEVICE_UPTIME));
     case 38: {
-      const QString discounts = r.sum(LIBKVIT_PARAM_DISCOUNT_SUM);
-      const QString surcharges = r.sum(LIBKVIT_PARAM_SURCHARGE_SUM);
+      const QString discounts = r.money(LIBKVIT_PARAM_DISCOUNT_SUM);
+      const QString surcharges = r.money(LIBKVIT_PARAM_SURCHARGE_SUM);
       return QStringLiteral("Сумма скидок: %1\nСумма надбавок: %2\n").arg(discounts, surcharges);
     }
     case 39:

@@ -26,6 +26,7 @@
 #include <deque>
 #include <functional>
 
+#include "driver_test/e2e/window_register_session.h"
 #include "driver_test/golden_hex.h"
 #include "driver_test/window_fixture.h"
 #include "kkt_emulator/commands/families.h"
@@ -83,15 +84,7 @@ class archive_pages_test : public ts::test::window_test {
     std::string why;
     ASSERT_TRUE(register_->start(&why)) << why;
     register_->change_device("1", [&options](emu::register_model& m) { emu::load_fixed_archive(m, options); });
-    const QString lirak =
-        QDir(QString::fromStdString(ts::test::process_config_home().str())).filePath(QStringLiteral("Lirak"));
-    QDir().mkpath(lirak);
-    QFile settings(QDir(lirak).filePath(QStringLiteral("settings.json")));
-    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
-    settings.write(QStringLiteral(R"({"Model": 500, "Port": 2, "IPAddress": "127.0.0.1", "IPPort": %1})")
-                       .arg(register_->port())
-                       .toUtf8());
-    settings.close();
+    ts::test::write_register_settings(register_->port());
     make_window(QString::fromUtf8(TS_LOADER).toStdWString());
     window_->show();
     QTest::mouseClick(widget<QCheckBox>("chkOpened"), Qt::LeftButton, {}, QPoint(5, 5));

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 
+#include "driver_test/e2e/window_register_session.h"
 #include "driver_test/window_fixture.h"
 #include "kkt_emulator/commands/families.h"
 #include "kkt_emulator/emulator.h"
@@ -37,14 +38,7 @@ class page_session : public window_test {
     kkt_emulator::add_open_commands(register_->commands(), identity);
     std::string why;
     ASSERT_TRUE(register_->start(&why)) << why;
-    const QString lirak = QDir(QString::fromStdString(process_config_home().str())).filePath("Lirak");
-    QDir().mkpath(lirak);
-    QFile file(QDir(lirak).filePath(QStringLiteral("settings.json")));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QStringLiteral(R"({"Model": 500, "Port": 2, "IPAddress": "127.0.0.1", "IPPort": %1})")
-                   .arg(register_->port())
-                   .toUtf8());
-    file.close();
+    write_register_settings(register_->port());
     make_window(QString::fromUtf8(TS_LOADER).toStdWString());
     window_->resize(1300, 1000);
     window_->show();

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "driver_test/e2e/window_register_session.h"
 #include "driver_test/modal_answers.h"
 #include "kkt_emulator/emulator.h"
 #include "support/temp_dir.h"
@@ -71,14 +72,7 @@ class tool_pages_test : public modal_answers_test {
     if (prepare) prepare(*register_);
     std::string why;
     ASSERT_TRUE(register_->start(&why)) << why;
-    const QString lirak = QDir(QString::fromStdString(process_config_home().str())).filePath(QStringLiteral("Lirak"));
-    QDir().mkpath(lirak);
-    QFile settings(QDir(lirak).filePath(QStringLiteral("settings.json")));
-    ASSERT_TRUE(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    settings.write(QStringLiteral(R"({"Model": 500, "Port": 2, "IPAddress": "127.0.0.1", "IPPort": %1})")
-                       .arg(register_->port())
-                       .toUtf8());
-    settings.close();
+    write_register_settings(register_->port());
     make_window(QString::fromUtf8(TS_LOADER).toStdWString());
     widget<QCheckBox>("chkOpened")->setChecked(true);
     ASSERT_TRUE(window_->wrapper().isOpened());

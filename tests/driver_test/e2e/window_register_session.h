@@ -21,6 +21,23 @@
 
 namespace ts::test {
 
+// The settings folder the program finds under the case's own configuration home.
+inline QString lirak_folder() {
+  return QDir(QString::fromStdString(ts::test::process_config_home().str())).filePath(QStringLiteral("Lirak"));
+}
+
+// The settings a tester leaves in the shared folder: the register on loopback, and `more`
+// settings (",\"Name\": value" pairs) after it.
+inline void write_register_settings(std::uint16_t port, const QString& more = QString()) {
+  QDir().mkpath(lirak_folder());
+  QFile file(QDir(lirak_folder()).filePath(QStringLiteral("settings.json")));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(QStringLiteral(R"({"Model": 500, "Port": 2, "IPAddress": "127.0.0.1", "IPPort": %1%2})")
+                 .arg(port)
+                 .arg(more)
+                 .toUtf8());
+}
+
 class window_register_session : public window_test {
  protected:
   void TearDown() override {
@@ -28,9 +45,7 @@ class window_register_session : public window_test {
     if (register_) register_->stop();
   }
 
-  QString lirak() const {
-    return QDir(QString::fromStdString(ts::test::process_config_home().str())).filePath("Lirak");
-  }
+  QString lirak() const { return lirak_folder(); }
   QString settings_json() const { return QDir(lirak()).filePath(QStringLiteral("settings.json")); }
 
   void start_register(const ts::kkt_emulator::register_identity& identity = {}) {
@@ -39,17 +54,7 @@ class window_register_session : public window_test {
     std::string why;
     ASSERT_TRUE(register_->start(&why)) << why;
   }
-  // The settings a tester leaves in the shared folder: the register on loopback, and `more`
-  // settings (",\"Name\": value" pairs) after it.
-  void write_settings(std::uint16_t port, const QString& more = QString()) {
-    QDir().mkpath(lirak());
-    QFile file(settings_json());
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QStringLiteral(R"({"Model": 500, "Port": 2, "IPAddress": "127.0.0.1", "IPPort": %1%2})")
-                   .arg(port)
-                   .arg(more)
-                   .toUtf8());
-  }
+  void write_settings(std::uint16_t port, const QString& more = QString()) { write_register_settings(port, more); }
   void start_window() { make_window(QString::fromUtf8(TS_LOADER).toStdWString()); }
 
   // Every message the status bar showed, in order.
