@@ -36,6 +36,11 @@ TEST(version_notice, is_due_for_a_later_version_by_its_numbers_unless_silenced) 
       {"1.2.40", "", "", false},
       {"1.2.40", "1.3.x", "", false},
       {"1.2.40", "1.3", "", true},
+      {"1.2.40", "1.3.", "", false},
+      {"1.2.40", "1..3", "", false},
+      {"1.2.40", ".1.3", "", false},
+      {"1.2.40", "1.3 ", "", false},
+      {"1.2.40", "2", "", true},
   };
   for (const auto& c : cases)
     EXPECT_EQ(ts::driver_test::version_notice_due(QString::fromLatin1(c.current), QString::fromLatin1(c.latest),

@@ -25,19 +25,20 @@ class deadline_timer {
   std::optional<arm_order> set(clock::duration wait) {
     const clock::time_point now = clock::now();
     deadline_ = now + wait;
+    has_deadline_ = true;
     return arm_by(now);
   }
   // No deadline any more; a timer message on its way comes to nothing.
-  void clear() { deadline_.reset(); }
+  void clear() { has_deadline_ = false; }
 
   // Timer message `number` came. True when the deadline has passed (it is then cleared);
   // otherwise `order` may be set for the rest of the wait.
   bool fired(std::uint64_t number, std::optional<arm_order>& order) {
-    if (number == armed_number_) armed_at_.reset();
-    if (!deadline_) return false;
+    if (number == armed_number_) has_armed_ = false;
+    if (!has_deadline_) return false;
     const clock::time_point now = clock::now();
-    if (now >= *deadline_) {
-      deadline_.reset();
+    if (now >= deadline_) {
+      has_deadline_ = false;
       return true;
     }
     order = arm_by(now);
@@ -46,14 +47,19 @@ class deadline_timer {
 
  private:
   std::optional<arm_order> arm_by(clock::time_point now) {
-    if (armed_at_ && *armed_at_ <= *deadline_) return std::nullopt;
-    armed_at_ = *deadline_;
+    if (has_armed_ && armed_at_ <= deadline_) return std::nullopt;
+    armed_at_ = deadline_;
+    has_armed_ = true;
     ++armed_number_;
-    return arm_order{*deadline_ - now, armed_number_};
+    return arm_order{deadline_ - now, armed_number_};
   }
 
-  std::optional<clock::time_point> deadline_;
-  std::optional<clock::time_point> armed_at_;  // when the last timer message sent comes
+  // Plain values with flags rather than optionals: GCC's -O2 flow analysis reads a disengaged
+  // optional's payload as used uninitialised here.
+  clock::time_point deadline_{};
+  bool has_deadline_ = false;
+  clock::time_point armed_at_{};  // when the last timer message sent comes
+  bool has_armed_ = false;
   std::uint64_t armed_number_ = 0;
 };
 

@@ -16,12 +16,28 @@ const char* const suppression_key = "notifications/driver_test_disable_to";
 
 QString translated(const char* text) { return QCoreApplication::translate("ts::driver_test::ui::MainWindow", text); }
 
+// Whole numbers joined by single dots, and nothing else. Checked here rather than through the
+// suffix index of QVersionNumber::fromString: Qt 5.15 declares that overload pure although it
+// writes the index, so an optimising compiler may keep the index's old value.
+bool is_version_text(const QString& text) {
+  bool digit_before = false;
+  for (const QChar c : text) {
+    if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+      digit_before = true;
+    } else if (c == QLatin1Char('.') && digit_before) {
+      digit_before = false;
+    } else {
+      return false;
+    }
+  }
+  return digit_before;
+}
+
 }  // namespace
 
 bool is_later_version(const QString& latest, const QString& than) {
-  int read = 0;
-  const QVersionNumber published = QVersionNumber::fromString(latest, &read);
-  if (published.isNull() || read != latest.size()) return false;
+  if (!is_version_text(latest)) return false;
+  const QVersionNumber published = QVersionNumber::fromString(latest);
   return QVersionNumber::compare(published, QVersionNumber::fromString(than)) > 0;
 }
 

@@ -260,8 +260,8 @@ TEST_F(records_reader_test, settings_records_name_their_setting_and_keep_a_passw
   begin(LIBKVIT_RT_SETTINGS);
   ASSERT_EQ(outbox.sent().back(), hex("12"));
   const std::string message = records.SerializeAsString();
-  std::vector<std::uint8_t> reply = {0x00, 0x00};
-  reply.insert(reply.end(), message.begin(), message.end());
+  std::vector<std::uint8_t> reply(message.begin(), message.end());
+  reply.insert(reply.begin(), {0x00, 0x00});
   engine.on_device_reply(err::ok, reply);
   ASSERT_EQ(result(), err::ok);
 

@@ -68,8 +68,8 @@ TEST(product_code, egais_codes_give_their_identifier_and_short_codes_are_refused
   const std::string egais2 = "22N00002NU5DBKYDOT17ID980726019019608CW1A4XR5EJ7JKFX7";
   const auto two = make_product_code(1, std::vector<std::uint8_t>(egais2.begin(), egais2.end()));
   ASSERT_TRUE(two.has_value());
-  std::vector<std::uint8_t> expected = {0xC5, 0x14};
-  expected.insert(expected.end(), egais2.begin() + 8, egais2.begin() + 31);
+  std::vector<std::uint8_t> expected(egais2.begin() + 8, egais2.begin() + 31);
+  expected.insert(expected.begin(), {0xC5, 0x14});
   EXPECT_EQ(*two, expected);
   EXPECT_FALSE(make_product_code(1, std::vector<std::uint8_t>(30, '1')).has_value());
 

@@ -42,9 +42,9 @@ std::string uint32_text(std::uint32_t value) {
 }
 
 bytes port_and_host(std::uint16_t port) {
-  bytes out{static_cast<std::uint8_t>(port & 0xFF), static_cast<std::uint8_t>(port >> 8)};
   const std::string host = "127.0.0.1";
-  out.insert(out.end(), host.begin(), host.end());
+  bytes out(host.begin(), host.end());
+  out.insert(out.begin(), {static_cast<std::uint8_t>(port & 0xFF), static_cast<std::uint8_t>(port >> 8)});
   return out;
 }
 
