@@ -34,7 +34,7 @@ std::string host_at(const bytes& record, std::size_t at) {
   return codec::decode_text_alt(record.data() + at, record.size() - at).toStdString();
 }
 
-QString hex(const bytes& b) { return bytes_to_hex(b, " "); }
+QString spaced_hex(const bytes& b) { return bytes_to_hex(b, " "); }
 
 }  // namespace
 
@@ -48,7 +48,8 @@ void server_exchange::reset() {
   connecting = false;
 }
 
-ofd_actor::ofd_actor(caf::actor_config& config, logger::logger_base* logger_in, timeouts_base* timeouts_in)
+ofd_actor::ofd_actor(caf::actor_config& config, logger::logger_base* logger_in, timeouts_base* timeouts_in,
+                     host_resolver resolver)
     : caf::event_based_actor(config),
       log_prefix(QStringLiteral("[ofd_actor] ")),
       logger(logger_in),
@@ -59,6 +60,7 @@ ofd_actor::ofd_actor(caf::actor_config& config, logger::logger_base* logger_in, 
                 {&check_mark_client, &check_mark_exchange, &oism_header, &check_mark_response}}} {
   okp_header.set_version_p(1);
   oism_header.set_version_p(1);
+  for (ofd_tcp_client* client : all_clients()) client->set_resolver(resolver);
   set_default_handler(caf::drop);
 }
 
@@ -197,9 +199,13 @@ void ofd_actor::enable_channel() {
 
 void ofd_actor::send_record(const bytes& record) { send(buffer_task_actor, new_buffer_ofd_task_atom_v, record); }
 
+std::array<ofd_tcp_client*, 7> ofd_actor::all_clients() {
+  return {&ofd_oism_client,        &check_mark_client,        &okp_client,   &ofd_diagnostic_client,
+          &oism_diagnostic_client, &remote_diagnostic_client, &remote_client};
+}
+
 void ofd_actor::reset_all() {
-  for (ofd_tcp_client* client : {&ofd_oism_client, &check_mark_client, &okp_client, &ofd_diagnostic_client,
-                                 &oism_diagnostic_client, &remote_diagnostic_client, &remote_client}) {
+  for (ofd_tcp_client* client : all_clients()) {
     if (client->in_use()) client->stop();
   }
   ofd_diagnostic_active = false;
@@ -230,7 +236,7 @@ void ofd_actor::on_channel_command(const bytes& record) {
     return;
   }
   if (record.size() < 3) {
-    debug(log_prefix + "record without a channel: " + hex(record));
+    debug(log_prefix + "record without a channel: " + spaced_hex(record));
     return;
   }
   switch (code) {
@@ -417,7 +423,7 @@ void ofd_actor::on_remote(const bytes& record) {
       send_record({ofd_record::marker, ofd_record::remote, 0x02, 0x00, 0x00, 0x00});
     });
     remote_client.set_on_read([this](const bytes& received) {
-      debug(log_prefix + QStringLiteral("on read tcp client: %1").arg(hex(received)));
+      debug(log_prefix + QStringLiteral("on read tcp client: %1").arg(spaced_hex(received)));
       bytes answer{ofd_record::marker, ofd_record::remote, 0x02, 0x01};
       answer.insert(answer.end(), received.begin(), received.end());
       send_record(answer);
@@ -433,7 +439,7 @@ void ofd_actor::on_remote(const bytes& record) {
     if (record.size() < 4 || record[3] != 0x00 || !remote_active) return;
     const bytes payload(record.begin() + 4, record.end());
     remote_client.write(payload);
-    debug(log_prefix + "server data write = [" + hex(payload) + "]");
+    debug(log_prefix + "server data write = [" + spaced_hex(payload) + "]");
   } else if (sub == 0x01) {
     remote_active = false;
     if (remote_client.is_open()) {

@@ -88,7 +88,9 @@ struct server_exchange {
 
 class ofd_actor : public caf::event_based_actor {
  public:
-  ofd_actor(caf::actor_config& config, logger::logger_base* logger, timeouts_base* timeouts);
+  // `resolver` looks the servers' host names up (the system's resolver unless a test gives one).
+  ofd_actor(caf::actor_config& config, logger::logger_base* logger, timeouts_base* timeouts,
+            host_resolver resolver = system_host_resolver());
 
   caf::behavior make_behavior() override;
   void on_exit() override;
@@ -126,6 +128,7 @@ class ofd_actor : public caf::event_based_actor {
   void exchange_failed(std::uint8_t channel, channel_parts& parts);
   void refuse_exchange(std::uint8_t channel);
   void remote_failed();
+  std::array<ofd_tcp_client*, 7> all_clients();
   // Stops every client and resets every exchange and answer buffer.
   void reset_all();
   bool accepted() const { return relay_mode == 1 && channel_enabled; }

@@ -1,9 +1,13 @@
 #include "ofd/ofd_tcp_client.h"
 
 #include <boost/asio/connect.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
+#include <cstdlib>
 #include <iostream>
 #include <sstream>
+#include <system_error>
+#include <thread>
 
 #include "common/stdout_line.h"
 
@@ -22,8 +26,20 @@ std::string code_text(const boost::system::error_code& e) {
 
 }  // namespace
 
+host_resolver system_host_resolver() {
+  return [](const std::string& host, const std::string& port, boost::system::error_code& error) {
+    asio::io_context context;
+    tcp::resolver resolver(context);
+    std::vector<tcp::endpoint> endpoints;
+    for (const auto& entry : resolver.resolve(host, port, error)) endpoints.push_back(entry.endpoint());
+    return endpoints;
+  };
+}
+
 ofd_tcp_client::ofd_tcp_client(std::string id, std::ostream& trace)
     : socket_(io_context_), deadline_(io_context_), id_(std::move(id)), trace_(trace) {}
+
+ofd_tcp_client::~ofd_tcp_client() { abandon_lookup(); }
 
 void ofd_tcp_client::trace(const std::string& text) {
   // Standard output drops the line when it cannot take it at once, instead of holding the actor.
@@ -49,23 +65,77 @@ void ofd_tcp_client::start(const std::string& host, const std::string& port, dur
   if (socket_.is_open()) socket_.close(ignored);
   deadline_.cancel();
   writes_.clear();
+  abandon_lookup();
   ++session_;
   endpoints_.clear();
-  boost::system::error_code error;
-  tcp::resolver resolver(io_context_);
-  const auto results = resolver.resolve(host, port, error);
   connect_timeout_ = connect_timeout;
   stopped_ = false;
+  boost::system::error_code not_an_address;
+  const asio::ip::address address = asio::ip::make_address(host, not_an_address);
+  char* end = nullptr;
+  const unsigned long number = std::strtoul(port.c_str(), &end, 10);
+  const bool numeric_port = !port.empty() && *end == '\0' && number <= 65535;
+  if (!not_an_address && numeric_port) {
+    endpoints_.emplace_back(address, static_cast<unsigned short>(number));
+    start_connect(0);
+  } else {
+    if (io_context_.stopped()) io_context_.restart();
+    resolve_in_background(host, port);
+    if (stopped_) return;
+    deadline_.expires_after(connect_timeout_);
+    trace("] deadline expires_after " + seconds(connect_timeout_) + " sec");
+  }
+  if (stopped_) return;
+  trace("] deadline async_wait");
+  wait_deadline();
+}
+
+void ofd_tcp_client::resolve_in_background(const std::string& host, const std::string& port) {
+  auto lookup = std::make_shared<pending_lookup>();
+  lookup->context = &io_context_;
+  const std::uint64_t session = session_;
+  try {
+    std::thread([lookup, resolver = resolver_, host, port, session, this] {
+      boost::system::error_code error;
+      std::vector<tcp::endpoint> endpoints;
+      try {
+        endpoints = resolver(host, port, error);
+      } catch (const std::exception&) {
+        error = asio::error::make_error_code(asio::error::host_not_found);
+      }
+      std::lock_guard<std::mutex> lock(lookup->mutex);
+      // Posted under the lock: the client cannot leave (nor its context end) meanwhile.
+      if (lookup->context != nullptr)
+        asio::post(*lookup->context, [this, session, endpoints = std::move(endpoints), error] {
+          handle_resolved(session, endpoints, error);
+        });
+    }).detach();
+  } catch (const std::system_error& e) {
+    trace("] start error: " + std::string(e.what()));
+    fail(asio::error::make_error_code(asio::error::no_memory));
+    return;
+  }
+  lookup_ = std::move(lookup);
+}
+
+void ofd_tcp_client::handle_resolved(std::uint64_t session, const std::vector<tcp::endpoint>& endpoints,
+                                     const boost::system::error_code& error) {
+  if (!current(session)) return;
+  lookup_.reset();
   if (error) {
     trace("] start error: " + error.message());
     fail(error);
     return;
   }
-  for (const auto& entry : results) endpoints_.push_back(entry.endpoint());
+  endpoints_ = endpoints;
   start_connect(0);
-  if (stopped_) return;
-  trace("] deadline async_wait");
-  wait_deadline();
+}
+
+void ofd_tcp_client::abandon_lookup() {
+  const std::shared_ptr<pending_lookup> lookup = std::move(lookup_);
+  if (!lookup) return;
+  std::lock_guard<std::mutex> lock(lookup->mutex);
+  lookup->context = nullptr;
 }
 
 void ofd_tcp_client::start_connect(std::size_t index) {
@@ -189,6 +259,7 @@ void ofd_tcp_client::stop() {
   trace("] client stop");
   stopped_ = true;
   ++session_;
+  abandon_lookup();
   boost::system::error_code ignored;
   socket_.close(ignored);
   deadline_.cancel();

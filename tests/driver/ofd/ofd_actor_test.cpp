@@ -8,6 +8,7 @@
 #include "common/timeouts.h"
 #include "common/type_ids.h"
 #include "fake_servers/fake_server.h"
+#include "name_servers.h"
 #include "support/actor_test_system.h"
 #include "support/hex.h"
 #include "support/recording_logger.h"
@@ -41,8 +42,7 @@ std::string uint32_text(std::uint32_t value) {
   return m.SerializeAsString();
 }
 
-bytes port_and_host(std::uint16_t port) {
-  const std::string host = "127.0.0.1";
+bytes port_and_host(std::uint16_t port, const std::string& host = "127.0.0.1") {
   bytes out(host.begin(), host.end());
   out.insert(out.begin(), {static_cast<std::uint8_t>(port & 0xFF), static_cast<std::uint8_t>(port >> 8)});
   return out;
@@ -317,6 +317,51 @@ TEST_F(ofd_actor_test, failed_exchanges_end_in_their_record) {
   send_container(1, server->port(), fake_servers::make_container(fake_servers::container_kind::ofd, fn_number, {7}));
   std::size_t count = 0;
   EXPECT_EQ(fetch_answer(1, count), server->answer());
+}
+
+// Two registers' OFD actors on the driver's one scheduler thread: the first one's OFD server is a
+// host name behind a name server that never answers. The second one's exchange is carried out
+// in its usual time meanwhile, and the first one's ends with its connection error at the
+// connect limit.
+TEST_F(ofd_actor_test, a_silent_name_server_delays_only_its_own_registers_exchange) {
+  silent_name_server names;
+  caf::scoped_actor slow_command{sys.system()};
+  caf::scoped_actor slow_buffer{sys.system()};
+  const caf::actor slow = sys.system().spawn<driver::ofd_actor>(&log, &times, names.resolver());
+  driver::error::value reply = driver::error::internal;
+  slow_command->request(slow, 2s, init_atom_v, caf::actor(slow_command), caf::actor(slow_buffer), std::string("8"))
+      .receive([&](driver::error::value code) { reply = code; }, [](caf::error&) {});
+  ASSERT_EQ(reply, driver::error::ok);
+  const auto slow_record = [&](std::chrono::milliseconds limit) {
+    std::optional<bytes> got;
+    slow_buffer->receive([&](new_buffer_ofd_task_atom, const bytes& b) { got = b; }, caf::after(limit) >> [] {});
+    return got;
+  };
+  slow_command->send(slow, new_command_atom_v, ofd_type::fn_number, fn_number);
+  slow_command->send(slow, new_command_atom_v, ofd_type::start, uint32_text(5), std::uint8_t{2});
+  ASSERT_EQ(slow_record(3s), hex("DB 05"));
+  start();
+
+  // The first register hands its one-block container to the OFD at "ofd.slow.example".
+  const bytes container = fake_servers::make_container(fake_servers::container_kind::ofd, fn_number, {5, 6});
+  slow_buffer->send(slow, command_task_result_atom_v, driver::error::ok,
+                    join({0xDB, 0x01, 0x01, 0x01}, port_and_host(7779, "ofd.slow.example")));
+  ASSERT_EQ(slow_record(3s), hex("DB 02 01 00"));
+  slow_buffer->send(slow, command_task_result_atom_v, driver::error::ok, join({0xDB, 0x03, 0x01, 0x00}, container));
+  ASSERT_TRUE(names.wait_until_asked(1, 3000ms));
+
+  // The second register's whole exchange, while the lookup waits.
+  const auto started = std::chrono::steady_clock::now();
+  auto server = serve(server_mode::ofd);
+  send_container(1, server->port(), container);
+  std::size_t count = 0;
+  EXPECT_EQ(fetch_answer(1, count), server->answer());
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+  EXPECT_EQ(names.waiting(), 1) << "the lookup was still waiting";
+
+  // The first register's exchange ends with its connection error at the connect limit (500 ms).
+  EXPECT_EQ(slow_record(3s), hex("DB 04 01 00 01"));
+  slow_command->send_exit(slow, caf::exit_reason::user_shutdown);
 }
 
 TEST_F(ofd_actor_test, a_split_answer_is_delivered) {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "fake_servers/fake_server.h"
+#include "name_servers.h"
 
 namespace ts::test {
 namespace {
@@ -76,14 +77,81 @@ TEST(ofd_tcp_client, a_refused_connection_reports_a_zero_code_after_the_last_end
   EXPECT_NE(c.trace.str().find("] client stop"), std::string::npos);
 }
 
-TEST(ofd_tcp_client, a_host_that_does_not_resolve_fails_inside_start) {
+TEST(ofd_tcp_client, a_host_that_does_not_resolve_fails_with_the_resolvers_error) {
+  struct row {
+    const char* what;
+    boost::system::error_code error;
+    int expected;
+  };
+  const row rows[] = {
+      {"unknown host", boost::asio::error::host_not_found, boost::asio::error::host_not_found},
+      {"no endpoint", {}, 0},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    polled_client c;
+    c.client.set_resolver(answering_resolver({}, r.error));
+    c.arm();
+    c.client.start("ofd.example", "7779", 1000ms);
+    ASSERT_TRUE(c.poll_until([&] { return c.error.has_value(); }));
+    EXPECT_EQ(c.error->value(), r.expected);
+    EXPECT_TRUE(c.client.stopped());
+    EXPECT_EQ(c.trace.str().find("] start error: ") != std::string::npos, r.expected != 0) << c.trace.str();
+  }
+}
+
+TEST(ofd_tcp_client, a_host_name_is_looked_up_and_its_endpoints_tried_in_turn) {
+  auto server = serve(server_mode::remote);
+  const auto refused =
+      boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), fake_servers::unused_port());
+  const auto listening = boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), server->port());
   polled_client c;
+  c.client.set_resolver(answering_resolver({refused, listening}));
   c.arm();
-  c.client.start("not a host name", "1", 1000ms);
-  ASSERT_TRUE(c.error.has_value());
-  EXPECT_NE(c.error->value(), 0);
+  c.client.start("ofd.example", "7779", 2000ms);
+  ASSERT_TRUE(c.poll_until([&] { return c.connected; }));
+  const std::string trace = c.trace.str();
+  EXPECT_LT(trace.find("] Trying 127.0.0.1:" + std::to_string(refused.port())),
+            trace.find("] Connected to 127.0.0.1:" + std::to_string(server->port())))
+      << trace;
+  EXPECT_FALSE(c.error.has_value());
+}
+
+// A name server that never answers holds neither start nor poll: the connect deadline ends the
+// attempt, and a lookup left behind by a new start changes nothing of the new connection.
+TEST(ofd_tcp_client, a_lookup_that_never_answers_ends_at_the_connect_deadline_without_holding_its_owner) {
+  silent_name_server names;
+  polled_client c;
+  c.client.set_resolver(names.resolver());
+  c.arm();
+  const auto started = std::chrono::steady_clock::now();
+  c.client.start("silent.example", "7779", 300ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 200ms) << "start waited for the lookup";
+  ASSERT_TRUE(names.wait_until_asked(1, 2000ms));
+  ASSERT_TRUE(c.poll_until([&] { return c.error.has_value(); }));
+  EXPECT_GE(std::chrono::steady_clock::now() - started, 300ms);
+  EXPECT_EQ(c.error->value(), 0);
   EXPECT_TRUE(c.client.stopped());
-  EXPECT_NE(c.trace.str().find("] start error: "), std::string::npos);
+  EXPECT_NE(c.trace.str().find("] deadline_ expired"), std::string::npos) << c.trace.str();
+  EXPECT_EQ(names.waiting(), 1) << "the lookup is abandoned, not waited for";
+
+  // Started again on an address while a second lookup still waits: the lookup's late failure
+  // must not end the new connection.
+  auto server = serve(server_mode::remote);
+  c.error.reset();
+  c.client.start("silent.example", "7779", 2000ms);
+  ASSERT_TRUE(names.wait_until_asked(2, 2000ms));
+  c.start(server->port());
+  ASSERT_TRUE(c.poll_until([&] { return c.connected; }));
+  names.release();
+  for (int i = 0; i < 20 && names.waiting() > 0; ++i) std::this_thread::sleep_for(10ms);
+  for (int i = 0; i < 10; ++i) {
+    c.client.poll();
+    std::this_thread::sleep_for(5ms);
+  }
+  EXPECT_FALSE(c.error.has_value());
+  EXPECT_TRUE(c.client.is_open());
+  EXPECT_EQ(names.asked(), (std::vector<std::string>{"silent.example", "silent.example"}));
 }
 
 TEST(ofd_tcp_client, writes_and_reads_in_pieces_of_at_most_512_bytes) {
