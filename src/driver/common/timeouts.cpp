@@ -34,7 +34,11 @@ timeouts_base::duration timeouts::reserved_23() const { return 2000ms; }
 timeouts_base::duration timeouts::reserved_24() const { return 5000ms; }
 timeouts_base::duration timeouts::reserved_25() const { return 2000ms; }
 timeouts_base::duration timeouts::reserved_26() const { return 2000ms; }
-timeouts_base::duration timeouts::actor_init() const { return 2000ms; }
+// The waits of a handle's creation are answers from actors of this process, which come at once
+// unless the machine is busy: their limits are made for a slow, loaded machine, so that creating
+// a handle never fails there (the waits given for them, 1 to 2 s, are passed under load; only
+// a broken actor ever reaches these). The outer waits outlast the device's inner one.
+timeouts_base::duration timeouts::actor_init() const { return 10000ms; }
 timeouts_base::duration timeouts::actor_terminate() const { return 2000ms; }
 timeouts_base::duration timeouts::reserved_29() const { return 2000ms; }
 timeouts_base::duration timeouts::reserved_30() const { return 2000ms; }
@@ -64,17 +68,17 @@ timeouts_base::duration timeouts::reserved_52() const { return 2000ms; }
 timeouts_base::duration timeouts::reserved_53() const { return 2000ms; }
 timeouts_base::duration timeouts::reserved_54() const { return 2000ms; }
 timeouts_base::duration timeouts::reserved_55() const { return 2000ms; }
-timeouts_base::duration timeouts::device_manager_init() const { return 1000ms; }
+timeouts_base::duration timeouts::device_manager_init() const { return 15000ms; }
 timeouts_base::duration timeouts::terminate_device_manager() const { return 1000ms; }
 timeouts_base::duration timeouts::device_command() const { return 10000ms; }
 timeouts_base::duration timeouts::begin_read_records() const { return 30000ms; }
 timeouts_base::duration timeouts::picture_transfer() const { return 30000ms; }
 timeouts_base::duration timeouts::init_mgm() const { return 60000ms; }
 timeouts_base::duration timeouts::download_file() const { return 5000ms; }
-timeouts_base::duration timeouts::init_device() const { return 1000ms; }
+timeouts_base::duration timeouts::init_device() const { return 15000ms; }
 timeouts_base::duration timeouts::terminate_device() const { return 1000ms; }
 timeouts_base::duration timeouts::manager_request() const { return 500ms; }
-timeouts_base::duration timeouts::main_client_init() const { return 1000ms; }
+timeouts_base::duration timeouts::main_client_init() const { return 15000ms; }
 timeouts_base::duration timeouts::terminate_main_client() const { return 1000ms; }
 timeouts_base::duration timeouts::interface_conn_id() const { return 200ms; }
 timeouts_base::duration timeouts::add_interface() const { return 200ms; }

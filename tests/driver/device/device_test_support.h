@@ -48,11 +48,13 @@ class short_timeouts final : public ts::timeouts {
   duration actor_terminate() const override { return unit * 2; }
 };
 
-// One answer of the fake register: a code and a text, or none at all.
+// One answer of the fake register: a code and a text, or none at all; `busy` holds the
+// answering actor's thread that long first, as a loaded machine does.
 struct answer {
   driver::error::value code = driver::error::ok;
   std::string text;
   bool silent = false;
+  std::chrono::milliseconds busy{0};
 };
 inline answer reply(driver::error::value code, std::string text = {}) { return {code, std::move(text), false}; }
 inline answer no_reply() { return {driver::error::ok, {}, true}; }

@@ -88,6 +88,7 @@ using promises = caf::stateful_actor<std::vector<caf::response_promise>>;
 
 template <typename... Reply>
 caf::result<Reply...> answered(promises* self, const answer& a, Reply... values) {
+  if (a.busy.count() > 0) std::this_thread::sleep_for(a.busy);
   if (a.silent) {
     self->state.push_back(self->make_response_promise());
     return self->state.back();
@@ -337,6 +338,24 @@ TEST_F(devices_manager_test, a_start_that_fails_anywhere_leaves_nothing_running_
     manager->delete_device(&handle);
     EXPECT_TRUE(no_actor_left());
   }
+}
+
+// On a loaded machine the chain's actors answer late: with the driver's own waits, a handle is
+// created all the same.
+TEST_F(devices_manager_test, late_answers_of_a_loaded_machine_still_create_the_device) {
+  ts::timeouts driver_waits;
+  ts::driver::devices_manager slow(system, factory, log, driver_waits, client_spawn, manager_spawn, package_spawn,
+                                   spawners);
+  for (const char* key : {"device_manager init", "main_client init", "init_device"}) {
+    answer late = reply(error::ok);
+    late.busy = std::chrono::milliseconds(1500);
+    script->queue(key, late);
+  }
+  void* handle = nullptr;
+  EXPECT_EQ(slow.create_device("1", &handle), 0) << log.all();
+  EXPECT_NE(handle, nullptr);
+  slow.delete_device(&handle);
+  EXPECT_TRUE(no_actor_left());
 }
 
 TEST_F(devices_manager_test, deleting_a_device_never_opened_only_ends_its_actors) {
