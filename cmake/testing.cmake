@@ -1,11 +1,13 @@
 find_package(GTest 1.12 REQUIRED CONFIG)
-include(GoogleTest)
 
-# ts_add_gtest(<name> SOURCES ... [LIBS ...] [ENV ...] [LABELS ...] [LOCK resource])
-# One GoogleTest executable, its cases registered with CTest one by one. Cases sharing a LOCK
-# never run at the same time (timing-sensitive cases that would starve each other).
+# ts_add_gtest(<name> SOURCES ... [LIBS ...] [ENV ...] [LABELS ...] [LOCK resource] [EACH_CASE])
+# One GoogleTest executable; each of its test suites is one CTest test, whose cases run in one
+# process (a process per case would spend more time starting than testing under the
+# sanitizers). EACH_CASE: one test and one process per case, for cases that depend on what the
+# driver reads once per process (its settings and log folders). Tests sharing a LOCK never run
+# at the same time (timing-sensitive cases that would starve each other).
 function(ts_add_gtest name)
-  cmake_parse_arguments(T "" "LOCK" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
+  cmake_parse_arguments(T "EACH_CASE" "LOCK" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
   # The ThreadSanitizer tree builds only the tests labelled for it.
   if(TS_TSAN_SUBSET AND NOT "tsan" IN_LIST T_LABELS)
     return()
@@ -15,29 +17,43 @@ function(ts_add_gtest name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   # support/test_data.h finds the data files of the test's own folder.
   target_compile_definitions(${name} PRIVATE TS_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
-  set(props TIMEOUT 300)
+  # The suites are listed after each link; the CTest file of this folder reads the list.
+  set(suites_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -D EXE=$<TARGET_FILE:${name}> -D OUT=${suites_file} -D NAME=${name}
+            -D WORKDIR=${CMAKE_CURRENT_BINARY_DIR} -D EACH_CASE=${T_EACH_CASE}
+            -P ${PROJECT_SOURCE_DIR}/cmake/gtest_suites.cmake
+    BYPRODUCTS ${suites_file}
+    VERBATIM)
+  # A suite runs many cases: its limit only catches a hang, on a slow and busy machine too.
+  set(props TIMEOUT 900)
   if(T_LOCK)
     list(APPEND props RESOURCE_LOCK ${T_LOCK})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
-  # List-valued properties go through a CTest file of our own, read after the discovered cases:
-  # passed through PROPERTIES, each item of a list would become a property name of its own.
+  # List-valued properties are written in brackets: each item of a list passed through
+  # set_tests_properties unquoted would become a property name of its own.
   set(env QT_QPA_PLATFORM=offscreen ${T_ENV})
-  set(list_props "${CMAKE_CURRENT_BINARY_DIR}/${name}_list_properties.cmake")
-  file(WRITE "${list_props}"
-       "foreach(t IN LISTS ${name}_TESTS)\n"
-       "  set_tests_properties(\"\${t}\" PROPERTIES ENVIRONMENT [==[${env}]==])\n"
-       "  set_tests_properties(\"\${t}\" PROPERTIES LABELS [==[${T_LABELS}]==])\n"
-       "endforeach()\n")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${list_props}")
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")
+  file(WRITE "${include_file}"
+       "if(EXISTS [==[${suites_file}]==])\n"
+       "  include([==[${suites_file}]==])\n"
+       "  foreach(t IN LISTS ${name}_SUITES)\n"
+       "    set_tests_properties(\"\${t}\" PROPERTIES ${props})\n"
+       "    set_tests_properties(\"\${t}\" PROPERTIES ENVIRONMENT [==[${env}]==])\n"
+       "    set_tests_properties(\"\${t}\" PROPERTIES LABELS [==[${T_LABELS}]==])\n"
+       "  endforeach()\n"
+       "else()\n"
+       "  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)\n"
+       "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
-# ts_add_gtest_folder([NAME name] [LIBS ...] [ENV ...] [LABELS ...] [EXCLUDE file ...])
+# ts_add_gtest_folder([NAME name] [LIBS ...] [ENV ...] [LABELS ...] [EXCLUDE file ...] [EACH_CASE])
 # Every <name>_test.cpp of the calling folder goes into one test executable, <folder>_tests
 # unless NAME says otherwise, linked with the core driver library unless LIBS says otherwise:
 # one link per folder instead of one per file.
 function(ts_add_gtest_folder)
-  cmake_parse_arguments(F "" "NAME" "LIBS;ENV;LABELS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(F "EACH_CASE" "NAME" "LIBS;ENV;LABELS;EXCLUDE" ${ARGN})
   if(NOT F_LIBS)
     set(F_LIBS tessel_driver_core)
   endif()
@@ -53,7 +69,11 @@ function(ts_add_gtest_folder)
       list(APPEND sources ${t})
     endif()
   endforeach()
+  set(each_case)
+  if(F_EACH_CASE)
+    set(each_case EACH_CASE)
+  endif()
   if(sources)
-    ts_add_gtest(${F_NAME} SOURCES ${sources} LIBS ${F_LIBS} ENV ${F_ENV} LABELS ${F_LABELS})
+    ts_add_gtest(${F_NAME} SOURCES ${sources} LIBS ${F_LIBS} ENV ${F_ENV} LABELS ${F_LABELS} ${each_case})
   endif()
 endfunction()

@@ -9,7 +9,7 @@
 // Qt 5.15's offscreen platform never frees its screen; full stacks let the suppression see the
 // plugin behind each of its allocations.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libqoffscreen.so\n"; }
-extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0:print_suppressions=0"; }
+extern "C" const char* __asan_default_options() { return "print_suppressions=0"; }
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);

@@ -30,7 +30,7 @@ struct query_case {
   std::vector<output> outputs;
 };
 
-class data_queries : public ts::test::register_session {
+class register_data_queries : public ts::test::register_session {
  protected:
   void SetUp() override {
     register_session::SetUp();
@@ -433,7 +433,7 @@ std::vector<query_case> cases() {
   };
 }
 
-TEST_F(data_queries, every_type_gives_the_registers_data) {
+TEST_F(register_data_queries, every_type_gives_the_registers_data) {
   for (const query_case& c : cases()) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(query(c), 0) << why();
@@ -441,7 +441,7 @@ TEST_F(data_queries, every_type_gives_the_registers_data) {
   }
 }
 
-TEST_F(data_queries, days_of_validity_and_refusals) {
+TEST_F(register_data_queries, days_of_validity_and_refusals) {
   set_int(LIBKVIT_PARAM_FN_DATA_TYPE, LIBKVIT_FNDT_VALIDITY_DAYS);
   libkvit_set_param_datetime(handle_, LIBKVIT_PARAM_DATE_TIME, 2027, 11, 15, 0, 0, 59);
   ASSERT_EQ(code(libkvit_fn_query_data(handle_)), 0) << why();
@@ -470,7 +470,7 @@ TEST_F(data_queries, days_of_validity_and_refusals) {
   EXPECT_EQ(register_commands().size(), sent) << "a refused query reached the register";
 }
 
-TEST_F(data_queries, an_FN_without_a_key_server_answers_116) {
+TEST_F(register_data_queries, an_FN_without_a_key_server_answers_116) {
   register_->change_device("1", [](ts::kkt_emulator::register_model& m) { m.fn_state.key_server.clear(); });
   EXPECT_EQ(query({"key server", true, LIBKVIT_FNDT_OKP_ADDRESS, {}, {}}), LIBKVIT_ERROR_FN_INVALID_FORMAT);
 }
