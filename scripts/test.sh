@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the sanitizer trees and runs every test, isolated from the network.
+# Installs what is missing, builds the sanitizer trees and the release tree (the build that
+# ships, -O2) and runs every test in each, isolated from the network; then short fuzz runs.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install.sh"
 "$top/scripts/format_check.sh"
-"$top/scripts/build.sh" asan
-"$top/scripts/build.sh" tsan
+for kind in asan tsan release; do
+  echo "== build: $kind"
+  "$top/scripts/build.sh" "$kind"
+done
 scratch=$(mktemp -d /tmp/tessel-tests.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$scratch/home" "$scratch/config"
 jobs=$(nproc)
 status=0
-for kind in asan tsan; do
+for kind in asan tsan release; do
   echo "== tests: $kind"
   HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" \
     TSAN_OPTIONS="suppressions=$top/scripts/tsan.supp" \
