@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "addin_fixture.h"
+#include "codec/base64.h"
 #include "object/lirak_tessel_dox.h"
 
 namespace ts::test {
@@ -51,6 +52,13 @@ inline std::vector<std::string> values_set(const std::vector<std::string>& calls
     values.push_back(value);
   }
   return values;
+}
+
+// A parameter number as the fake core's record writes it.
+inline std::string id(int parameter) { return std::to_string(parameter); }
+// A text as the base64 the add-in's documents carry.
+inline std::string b64(const std::string& text) {
+  return base64_encode(reinterpret_cast<const unsigned char*>(text.data()), text.size());
 }
 
 }  // namespace ts::test

@@ -13,11 +13,8 @@
 namespace {
 
 using ts::test::addin_object_over_fake_core;
-
-std::string id(int parameter) { return std::to_string(parameter); }
-std::string b64(const std::string& text) {
-  return base64_encode(reinterpret_cast<const unsigned char*>(text.data()), text.size());
-}
+using ts::test::b64;
+using ts::test::id;
 
 class receipts : public addin_object_over_fake_core {
  protected:

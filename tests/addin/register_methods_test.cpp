@@ -14,16 +14,14 @@
 namespace {
 
 using ts::test::addin_object_over_fake_core;
+using ts::test::b64;
 using ts::test::contains;
+using ts::test::id;
 
-std::string id(int parameter) { return std::to_string(parameter); }
 std::string out_int(int parameter, int value) { return " out " + id(parameter) + " int " + std::to_string(value); }
 std::string out_double(int parameter, const char* value) { return " out " + id(parameter) + " double " + value; }
 std::string out_date(int parameter, const char* fields) { return " out " + id(parameter) + " datetime " + fields; }
 std::string out_text(int parameter, const char* value) { return " out " + id(parameter) + " text \"" + value + "\""; }
-std::string b64(const std::string& text) {
-  return base64_encode(reinterpret_cast<const unsigned char*>(text.data()), text.size());
-}
 
 class register_methods : public addin_object_over_fake_core {
  protected:

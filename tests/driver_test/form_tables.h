@@ -8,9 +8,11 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QString>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextEdit>
 #include <QWidget>
 #include <set>
 
@@ -29,13 +31,15 @@ struct tabled_names {
   }
 };
 
-// The shown text of a widget: a caption, a label, a line, a combo box's current item, a tab's
-// title.
+// The shown text of a widget: a caption, a label, a line, a combo box's current item, a text
+// field's text, a tab's title.
 inline QString text_of(QWidget* w) {
   if (auto* button = qobject_cast<QAbstractButton*>(w)) return button->text();
   if (auto* label = qobject_cast<QLabel*>(w)) return label->text();
   if (auto* line = qobject_cast<QLineEdit*>(w)) return line->text();
   if (auto* combo = qobject_cast<QComboBox*>(w)) return combo->currentText();
+  if (auto* text = qobject_cast<QTextEdit*>(w)) return text->toPlainText();
+  if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) return plain->toPlainText();
   if (auto* tabs =
           w->parentWidget() != nullptr ? qobject_cast<QTabWidget*>(w->parentWidget()->parentWidget()) : nullptr)
     return tabs->tabText(tabs->indexOf(w));

@@ -94,7 +94,7 @@ const widget_row right_panel[] = {
 };
 
 // The widgets of the pages that the window's start, its FFD switch and its page buttons touch.
-const widget_row page_widgets[] = {
+const widget_row start_widgets[] = {
     {"chbTaxSystemOsn", "QCheckBox", "pageEcrRegistration", "ОСН"},
     {"chbTaxSystemUsn", "QCheckBox", "pageEcrRegistration", "УСН доход"},
     {"chbTaxSystemUsnDR", "QCheckBox", "pageEcrRegistration", "УСН доход - расход"},
@@ -214,7 +214,7 @@ TEST_F(form_test, the_right_panel_in_order) {
 }
 
 TEST_F(form_test, the_widgets_of_the_pages_that_the_window_touches) {
-  for (const widget_row& row : page_widgets) check(row);
+  for (const widget_row& row : start_widgets) check(row);
   auto* ffd = widget<QComboBox>("cbFFDVersion");
   ASSERT_EQ(ffd->count(), 2);
   EXPECT_EQ(ffd->itemText(1), QStringLiteral("1.2"));
@@ -230,7 +230,7 @@ TEST_F(form_test, every_named_widget_is_in_a_table) {
   std::set<QString> known = ts::test::tabled_widget_names();
   for (const widget_row& row : frame_rows) known.insert(QString::fromLatin1(row.name));
   for (const widget_row& row : right_panel) known.insert(QString::fromLatin1(row.name));
-  for (const widget_row& row : page_widgets) known.insert(QString::fromLatin1(row.name));
+  for (const widget_row& row : start_widgets) known.insert(QString::fromLatin1(row.name));
   for (const page_row& row : pages) known.insert({QString::fromLatin1(row.page), QString::fromLatin1(row.button)});
   ts::test::add_archive_page_names(known);
   for (const QString& name : ts::test::tool_page_widget_names()) known.insert(name);
@@ -245,7 +245,7 @@ TEST_F(form_test, every_named_widget_is_in_a_table) {
 }
 
 TEST_F(form_test, the_start_gives_icons_validators_and_dates) {
-  for (const widget_row& row : page_widgets)
+  for (const widget_row& row : start_widgets)
     if (std::string(row.tool_tip).size() > 0) {
       EXPECT_FALSE(widget<QPushButton>(row.name)->icon().isNull()) << row.name;
     }
@@ -276,7 +276,7 @@ TEST_F(form_test, the_registration_and_archive_buttons_do_a_little_more) {
   widget<QPushButton>("btnEcrRegistration")->click();
   EXPECT_EQ(widget<QComboBox>("cbFFDVersion")->currentIndex(), 1);
   widget<QPushButton>("btnFnFnsPage")->click();
-  for (const widget_row& row : page_widgets)
+  for (const widget_row& row : start_widgets)
     if (std::string(row.page) == "pageFnFns") {
       EXPECT_TRUE(widget<QLineEdit>(row.name)->isReadOnly()) << row.name;
     }

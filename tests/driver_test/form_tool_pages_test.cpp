@@ -255,27 +255,9 @@ const width_row widths[] = {
 
 const char* const read_only[] = {"txtFNResponse", "txtLowLvlResponse", "txtJsonResult", "txtScriptResult"};
 
-QString text_of(QWidget* w) {
-  if (auto* button = qobject_cast<QAbstractButton*>(w)) return button->text();
-  if (auto* label = qobject_cast<QLabel*>(w)) return label->text();
-  if (auto* line = qobject_cast<QLineEdit*>(w)) return line->text();
-  if (auto* combo = qobject_cast<QComboBox*>(w)) return combo->currentText();
-  if (auto* text = qobject_cast<QTextEdit*>(w)) return text->toPlainText();
-  if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) return plain->toPlainText();
-  QWidget* stack = w->parentWidget();
-  if (auto* tabs = stack != nullptr ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr)
-    return tabs->tabText(tabs->indexOf(w));
-  return QString();
-}
-
-QString page_of(QWidget* w) {
-  for (QWidget* p = w; p != nullptr; p = p->parentWidget())
-    if (p->parentWidget() != nullptr && p->parentWidget()->objectName() == QLatin1String("stackedWidget"))
-      return p->objectName();
-  return QString();
-}
-
 using ts::test::fake_core_path;
+using ts::test::page_of;
+using ts::test::text_of;
 
 class form_tool_pages_test : public ts::test::fake_core_window_test {
  protected:

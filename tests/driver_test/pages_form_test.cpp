@@ -28,7 +28,7 @@ namespace {
 
 using ts::test::fake_core_path;
 
-struct row {
+struct form_row {
   const char* name;
   const char* cls;
   const char* parent;  // the widget whose layout holds it
@@ -36,7 +36,7 @@ struct row {
   bool enabled = true;
 };
 
-const row information_rows[] = {
+const form_row information_rows[] = {
     {"frmQueryParams", "QFrame", "pageEcrInfo"},
     {"lblQueryType", "QLabel", "frmQueryParams", "Тип запроса:"},
     {"cbQueryType", "QComboBox", "frmQueryParams", "0 - Общая информация и статус ККТ"},
@@ -55,7 +55,7 @@ const row information_rows[] = {
     {"txtInfo", "QPlainTextEdit", "pageEcrInfo"},
 };
 
-const row registration_rows[] = {
+const form_row registration_rows[] = {
     {"label_3", "QLabel", "pageEcrRegistration", "Регистрационный номер ККТ:"},
     {"txtRegNum", "QLineEdit", "pageEcrRegistration"},
     {"btnCalcRegNum", "QPushButton", "pageEcrRegistration", "Вычислить"},
@@ -153,7 +153,7 @@ const char* const ffd_1_2_widgets[] = {"chbMarkedGoodsMode",
                                        "lblPortISM",
                                        "spPortISM"};
 
-QString shown_text(QWidget* w) {
+QString layout_text(QWidget* w) {
   if (auto* group = qobject_cast<QGroupBox*>(w)) return group->title();
   if (auto* button = qobject_cast<QAbstractButton*>(w)) return button->text();
   if (auto* label = qobject_cast<QLabel*>(w)) return label->text();
@@ -180,13 +180,13 @@ QStringList utf8_list(std::initializer_list<const char*> texts) {
 
 class pages_form_test : public ts::test::fake_core_window_test {
  protected:
-  void check(const row& r) {
+  void check(const form_row& r) {
     QWidget* w = widget(r.name);
     if (w == nullptr) return;
     EXPECT_STREQ(w->metaObject()->className(), r.cls) << r.name;
     ASSERT_NE(w->parentWidget(), nullptr) << r.name;
     EXPECT_EQ(w->parentWidget()->objectName().toStdString(), r.parent) << r.name;
-    EXPECT_EQ(shown_text(w).toStdString(), r.text) << r.name;
+    EXPECT_EQ(layout_text(w).toStdString(), r.text) << r.name;
     EXPECT_EQ(w->isEnabled(), r.enabled) << r.name;
     EXPECT_EQ(w->font().family(), QStringLiteral("JetBrains Mono")) << r.name;
     EXPECT_EQ(w->font().pointSize(), 10) << r.name;
@@ -205,7 +205,7 @@ class pages_form_test : public ts::test::fake_core_window_test {
 };
 
 TEST_F(pages_form_test, the_information_page) {
-  for (const row& r : information_rows) check(r);
+  for (const form_row& r : information_rows) check(r);
   auto* page = widget("pageEcrInfo");
   auto* column = qobject_cast<QVBoxLayout*>(page->layout());
   ASSERT_NE(column, nullptr);
@@ -226,7 +226,7 @@ TEST_F(pages_form_test, the_information_page) {
   EXPECT_EQ(grid->contentsMargins().right(), 0);
   // Labels in column 0, fields in column 2, one row each from the top.
   for (int i = 0; i < 12; ++i) {
-    const row& r = information_rows[1 + i];
+    const form_row& r = information_rows[1 + i];
     EXPECT_EQ(cell_of(widget(r.name), grid), qMakePair(i / 2, i % 2 == 0 ? 0 : 2)) << r.name;
   }
   auto* buttons = qobject_cast<QHBoxLayout*>(widget("frmQuery")->layout());
@@ -274,12 +274,12 @@ TEST_F(pages_form_test, the_information_page) {
 
   // Choosing another type changes nothing else on the page.
   widget<QComboBox>("cbQueryType")->setCurrentIndex(17);
-  for (const row& r : information_rows) EXPECT_TRUE(widget(r.name)->isEnabled()) << r.name;
+  for (const form_row& r : information_rows) EXPECT_TRUE(widget(r.name)->isEnabled()) << r.name;
   EXPECT_TRUE(core_.calls("libkvit_query_data").empty());
 }
 
 TEST_F(pages_form_test, the_registration_page) {
-  for (const row& r : registration_rows) check(r);
+  for (const form_row& r : registration_rows) check(r);
   EXPECT_EQ(widget<QComboBox>("cbCurrentTaxSystem")->count(), 0);
   EXPECT_TRUE(widget<QComboBox>("cbCurrentTaxSystem")->currentText().isEmpty());
   EXPECT_EQ(items_of(widget<QComboBox>("cbFFDVersion")), utf8_list({"1.1", "1.2"}));
@@ -407,8 +407,8 @@ namespace ts::test {
 
 std::vector<const char*> information_and_registration_page_names() {
   std::vector<const char*> names;
-  for (const row& r : information_rows) names.push_back(r.name);
-  for (const row& r : registration_rows) names.push_back(r.name);
+  for (const form_row& r : information_rows) names.push_back(r.name);
+  for (const form_row& r : registration_rows) names.push_back(r.name);
   return names;
 }
 

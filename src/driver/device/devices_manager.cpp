@@ -24,7 +24,7 @@ QString address_text(const void* address) {
   return QString::number(static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(address)));
 }
 
-QString text(const std::string& uid) { return QString::fromStdString(uid); }
+QString uid_text(const std::string& uid) { return QString::fromStdString(uid); }
 
 // The storage of every device ended in this process, never given back: no later device, nor
 // anything else, can be placed at a destroyed handle's address. A device object is a few
@@ -73,9 +73,9 @@ bool devices_manager::check_handle(const void* handle) const {
 int devices_manager::create_device(const std::string& requested_uid, void** handle_variable) {
   if (handle_variable == nullptr) return -1;
   std::string uid = requested_uid;
-  info(QStringLiteral("%1 Создаем устройство %2").arg(log_prefix_, text(uid)));
+  info(QStringLiteral("%1 Создаем устройство %2").arg(log_prefix_, uid_text(uid)));
   if (devices_.count(uid) != 0) {
-    info(QStringLiteral("%1 Уже есть устройство с таким UID: %2").arg(log_prefix_, text(uid)));
+    info(QStringLiteral("%1 Уже есть устройство с таким UID: %2").arg(log_prefix_, uid_text(uid)));
     // The first free number from the count of devices plus one on: the replacement may itself
     // be taken after deletions.
     std::size_t number = devices_.size() + 1;
@@ -101,7 +101,7 @@ int devices_manager::create_device(const std::string& requested_uid, void** hand
   // registered under it stays, the new object goes.
   *handle_variable = inserted.first->second.get();
   info(QStringLiteral("%1 Устройству %2 присвоен адрес = %3")
-           .arg(log_prefix_, text(uid), address_text(handle_variable)));
+           .arg(log_prefix_, uid_text(uid), address_text(handle_variable)));
   return 0;
 }
 
@@ -112,7 +112,7 @@ void devices_manager::delete_device(void** handle_variable) {
   if (it == devices_.end()) return;
   device_base& device = *it->second;
   const std::string uid = device.uid();
-  info(QStringLiteral("%1 Удаление устройства(%2) %3").arg(log_prefix_, text(uid), address_text(handle_variable)));
+  info(QStringLiteral("%1 Удаление устройства(%2) %3").arg(log_prefix_, uid_text(uid), address_text(handle_variable)));
 
   // Every step runs whatever the one before met, and the device is always removed: a register
   // that is switched off or gone must not keep its device, its actors or its port. 107 from

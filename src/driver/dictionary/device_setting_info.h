@@ -64,4 +64,8 @@ std::vector<std::uint16_t> known_device_settings();
 // a log either.
 bool device_setting_cell_secret(int table, int row, int field);
 
+// Settings the driver's commands treat on their own.
+inline constexpr std::uint16_t ofd_channel_setting = 276;     // the OFD exchange channel
+inline constexpr std::uint16_t cash_accounting_setting = 56;  // stored inverted: 0 means on
+
 }  // namespace ts::driver

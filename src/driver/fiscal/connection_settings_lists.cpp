@@ -7,11 +7,11 @@ namespace ts::driver {
 
 namespace {
 
-using entry = std::pair<const char*, const char*>;  // description (UTF-8), key
+using list_entry = std::pair<const char*, const char*>;  // description (UTF-8), key
 
-QString list_of(std::initializer_list<entry> entries) {
+QString list_of(std::initializer_list<list_entry> entries) {
   QString json = QStringLiteral("[");
-  for (const entry& e : entries) {
+  for (const list_entry& e : entries) {
     if (json.size() > 1) json += QLatin1Char(',');
     json += QStringLiteral("{\"description\":\"%1\",\"key\":\"%2\"}")
                 .arg(QString::fromUtf8(e.first), QString::fromUtf8(e.second));

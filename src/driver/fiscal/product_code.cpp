@@ -9,7 +9,7 @@ namespace ts::driver {
 namespace {
 
 constexpr std::uint16_t product_code_tag = 1162;
-constexpr int serial_width = 13;
+constexpr int product_serial_width = 13;
 constexpr int max_gtin_digits = 14;
 
 }  // namespace
@@ -37,7 +37,7 @@ error::value form_nomenclature_value(parameter_store& store) {
     }
   }
   if (!codec::write_uint48_be(number, value)) return error::invalid_param;  // 14 digits always fit
-  append_latin1(value, serial->to_string().leftJustified(serial_width, QLatin1Char(' ')));
+  append_latin1(value, serial->to_string().leftJustified(product_serial_width, QLatin1Char(' ')));
   store.set_output_bytes(LIBKVIT_PARAM_TAG_VALUE, value);
   return error::ok;
 }

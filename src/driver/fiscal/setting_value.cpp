@@ -12,9 +12,6 @@ namespace {
 
 using info = device_setting_info;
 
-// The cash-accounting flag sits behind a leading byte of its cell.
-constexpr std::uint16_t cash_accounting_setting = 56;
-
 constexpr char16_t pilcrow = u'\u00B6';
 constexpr char16_t guillemet = u'\u00BB';
 
@@ -91,7 +88,7 @@ bool decode_setting_value(std::uint16_t setting, codec::byte_cursor& in, std::si
   if (d.name.isEmpty() || value.failed()) return false;
   switch (d.value_type) {
     case info::boolean_value: {
-      if (setting == cash_accounting_setting) value.skip(1);
+      if (setting == cash_accounting_setting) value.skip(1);  // the flag sits behind a leading byte
       const std::uint8_t byte = codec::read_uint8(value);
       if (value.failed()) return false;
       store.set_output_bool(LIBKVIT_PARAM_SETTING_VALUE, ((byte >> (static_cast<unsigned>(d.bit) % 8u)) & 1u) != 0);

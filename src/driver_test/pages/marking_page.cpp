@@ -9,6 +9,7 @@
 #include "dialogs/mark_data_dialog.h"
 #include "helpers/page_helpers.h"
 #include "libkvit.h"
+#include "pages/page_dialogs.h"
 #include "ui_mainwindow.h"
 #include "window/main_window.h"
 
@@ -17,8 +18,6 @@ namespace ts::driver_test::ui {
 using ts::driver::command_type;
 
 namespace {
-
-int code_of(const QComboBox* box) { return combo_item_code(box->currentText()); }
 
 bool measured(int status) { return status == 2 || status == 4; }
 

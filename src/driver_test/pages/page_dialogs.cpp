@@ -1,7 +1,10 @@
 #include "pages/page_dialogs.h"
 
+#include <QComboBox>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include "helpers/page_helpers.h"
 
 namespace ts::driver_test::ui {
 
@@ -18,5 +21,7 @@ QString hex_text(const std::vector<std::uint8_t>& bytes) {
   for (const std::uint8_t byte : bytes) text += QStringLiteral("%1 ").arg(byte, 2, 16, QLatin1Char('0'));
   return text;
 }
+
+int code_of(const QComboBox* box) { return combo_item_code(box->currentText()); }
 
 }  // namespace ts::driver_test::ui

@@ -11,6 +11,7 @@
 #include "dialogs/reason_dialogs.h"
 #include "helpers/page_helpers.h"
 #include "libkvit.h"
+#include "pages/page_dialogs.h"
 #include "ui_mainwindow.h"
 #include "window/main_window.h"
 
@@ -19,8 +20,6 @@ namespace ts::driver_test::ui {
 using ts::driver::command_type;
 
 namespace {
-
-int code_of(const QComboBox* box) { return combo_item_code(box->currentText()); }
 
 // A unit text that carries a measure code: one to three digits, a blank and a hyphen.
 bool has_unit_code(const QString& text) {

@@ -25,7 +25,7 @@ using ts::driver::device_setting_info;
 
 namespace {
 
-const QString json_filter = QStringLiteral("Файл JSON (*.json);;Все файлы (*.*)");
+const QString update_json_filter = QStringLiteral("Файл JSON (*.json);;Все файлы (*.*)");
 
 // A member name of "params" as a setting number: canonical decimal text up to 65535, else -1,
 // so that "007" or "7 " never write some other setting.
@@ -80,8 +80,9 @@ void MainWindow::on_btnUpdateLoad_clicked() {
 }
 
 void MainWindow::on_btnExport_clicked() {
-  const QString path = QFileDialog::getSaveFileName(nullptr, QStringLiteral("Экспорт настроек в файл"),
-                                                    QDir::homePath() + QStringLiteral("/Lirak3F.json"), json_filter);
+  const QString path =
+      QFileDialog::getSaveFileName(nullptr, QStringLiteral("Экспорт настроек в файл"),
+                                   QDir::homePath() + QStringLiteral("/Lirak3F.json"), update_json_filter);
   if (path.isEmpty()) return;
   kvit.setParam(LIBKVIT_PARAM_RECORDS_TYPE, LIBKVIT_RT_SETTINGS);
   if (async_func(command_type::BEGIN_READ_RECORDS) != 0) return;
@@ -126,8 +127,8 @@ void MainWindow::on_btnExport_clicked() {
 }
 
 void MainWindow::on_btnImport_clicked() {
-  const QString path =
-      QFileDialog::getOpenFileName(nullptr, QStringLiteral("Импорт настроек из файла"), QDir::homePath(), json_filter);
+  const QString path = QFileDialog::getOpenFileName(nullptr, QStringLiteral("Импорт настроек из файла"),
+                                                    QDir::homePath(), update_json_filter);
   if (path.isEmpty()) return;
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {

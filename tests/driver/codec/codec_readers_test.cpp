@@ -39,7 +39,7 @@ std::string show(const bytes& v) {
 }
 std::string show(const std::string& v) { return show(bytes(v.begin(), v.end())); }
 
-std::int64_t utc(int y, int mo, int d, int h, int mi, int s) {
+std::int64_t utc_seconds(int y, int mo, int d, int h, int mi, int s) {
   return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC).toSecsSinceEpoch();
 }
 
@@ -140,23 +140,23 @@ INSTANTIATE_TEST_SUITE_P(
         {"money_other_size_takes_nothing", "64 00", [](byte_cursor& in) { return show(read_money(in, 9)); }, "0", 0,
          0, zero},
         {"date_bcd", "01 02 23", [](byte_cursor& in) { return show(read_date_bcd(in)); },
-         show(utc(2023, 2, 1, 0, 0, 59)), 3, 3, zero},
+         show(utc_seconds(2023, 2, 1, 0, 0, 59)), 3, 3, zero},
         {"date_bcd_absent", "00 00 00", [](byte_cursor& in) { return show(read_date_bcd(in)); }, "0", 3, 3, zero},
         {"date_bcd_impossible_day", "32 01 23", [](byte_cursor& in) { return show(read_date_bcd(in)); }, "0", 3, 3,
          zero},
         {"date_time_bcd5", "31 12 23 23 59", [](byte_cursor& in) { return show(read_date_time_bcd5(in)); },
-         show(utc(2023, 12, 31, 23, 59, 59)), 5, 5, zero},
+         show(utc_seconds(2023, 12, 31, 23, 59, 59)), 5, 5, zero},
         {"date_time_bcd", "31 12 23 23 59 58", [](byte_cursor& in) { return show(read_date_time_bcd(in)); },
-         show(utc(2023, 12, 31, 23, 59, 58)), 6, 6, zero},
+         show(utc_seconds(2023, 12, 31, 23, 59, 58)), 6, 6, zero},
         {"date_time_bcd_absent_whatever_the_second", "00 00 00 00 00 30",
          [](byte_cursor& in) { return show(read_date_time_bcd(in)); }, "0", 6, 6, zero},
         {"date_time_bcd_ymd", "23 12 31 23 59 58", [](byte_cursor& in) { return show(read_date_time_bcd_ymd(in)); },
-         show(utc(2023, 12, 31, 23, 59, 58)), 6, 6, zero},
+         show(utc_seconds(2023, 12, 31, 23, 59, 58)), 6, 6, zero},
         {"date_plain", "17 0C 1F", [](byte_cursor& in) { return show(read_date(in)); },
-         show(utc(2023, 12, 31, 0, 0, 59)), 3, 3, zero},
+         show(utc_seconds(2023, 12, 31, 0, 0, 59)), 3, 3, zero},
         {"date_plain_absent", "00 00 00", [](byte_cursor& in) { return show(read_date(in)); }, "0", 3, 3, zero},
         {"date_time_plain", "17 0C 1F 17 3B", [](byte_cursor& in) { return show(read_date_time(in)); },
-         show(utc(2023, 12, 31, 23, 59, 59)), 5, 5, zero},
+         show(utc_seconds(2023, 12, 31, 23, 59, 59)), 5, 5, zero},
         {"date_time_plain_absent", "00 00 00 00 00", [](byte_cursor& in) { return show(read_date_time(in)); }, "0",
          5, 5, zero},
     }),
@@ -225,7 +225,7 @@ TEST(codec_round_trip, readers_take_back_what_writers_wrote) {
   ASSERT_TRUE(write_uint48_be(0x123456789ABC, out));
   ASSERT_TRUE(write_uint48_le(0x123456789ABC, out));
   ASSERT_TRUE(write_bcd(9876543210, 5, out));
-  ASSERT_TRUE(write_date_time_bcd(utc(2031, 7, 15, 8, 5, 3), out));
+  ASSERT_TRUE(write_date_time_bcd(utc_seconds(2031, 7, 15, 8, 5, 3), out));
   write_text(QString::fromUtf8("Чек №5 $"), out);
   write_fvln(12345, 2, out);
   write_vln(0x0102030405, out);
@@ -238,7 +238,7 @@ TEST(codec_round_trip, readers_take_back_what_writers_wrote) {
   EXPECT_EQ(read_uint16_be(in) * (std::uint64_t{1} << 32) + read_uint32_be(in), 0x123456789ABCu);
   EXPECT_EQ(read_uint48_le(in), 0x123456789ABCu);
   EXPECT_EQ(read_bcd(in, 5), 9876543210u);
-  EXPECT_EQ(read_date_time_bcd(in), utc(2031, 7, 15, 8, 5, 3));
+  EXPECT_EQ(read_date_time_bcd(in), utc_seconds(2031, 7, 15, 8, 5, 3));
   EXPECT_EQ(read_text(in, 8), QString::fromUtf8("Чек №5 $"));
   EXPECT_DOUBLE_EQ(read_fvln(in, 3), 123.45);
   EXPECT_EQ(read_vln64(in), 0x0102030405u);

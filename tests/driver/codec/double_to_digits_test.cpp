@@ -36,7 +36,7 @@ TEST_P(digits_table, gives_the_shortest_digits_strictly_inside_the_rounding_inte
   EXPECT_EQ(sign, c.sign);
 }
 
-const double inf = std::numeric_limits<double>::infinity();
+const double infinity = std::numeric_limits<double>::infinity();
 
 INSTANTIATE_TEST_SUITE_P(table, digits_table,
                          ::testing::ValuesIn(std::vector<digits_case>{
@@ -57,8 +57,8 @@ INSTANTIATE_TEST_SUITE_P(table, digits_table,
                               0},  // 2^53: the gap below is half the gap above
                              {8.41e21, "8409999999999999", 22, 0},
                              {52296637697937184.0, "52296637697937184", 17, 0},
-                             {inf, "Infinity", 9999, 0},
-                             {-inf, "Infinity", 9999, 1},
+                             {infinity, "Infinity", 9999, 0},
+                             {-infinity, "Infinity", 9999, 1},
                              {std::numeric_limits<double>::quiet_NaN(), "NaN", 9999, 0},
                          }));
 
@@ -155,7 +155,7 @@ TEST(double_to_digits_test, agrees_with_shortest_round_trip_except_on_interval_e
     }
     ++differing;
     const rational x = exact(v);
-    const rational high = (exact(std::nextafter(v, inf)) + x) / 2;
+    const rational high = (exact(std::nextafter(v, infinity)) + x) / 2;
     const rational low = (exact(std::nextafter(v, 0.0)) + x) / 2;
     const rational their_value = decimal(theirs, their_point);
     ASSERT_TRUE(their_value == high || their_value == low) << v;

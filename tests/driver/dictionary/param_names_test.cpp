@@ -19,15 +19,15 @@ constexpr std::int64_t user_password = 65573;
 // data/param_names.txt: the line of parameter names ("65536 TEXT, 65537 TEXT_WRAP, ..."), then
 // one line per value table ("- `LIBKVIT_PARAM_TEXT_WRAP` (65537): `LIBKVIT_TW_` followed by 0
 // NONE, 1 WORDS, 2 CHARS.") and the flag set ("... followed by bit 0 OSN, bit 1 ...").
-struct transcription {
+struct param_transcription {
   std::map<std::uint64_t, std::string> names;                            // id -> full name
   std::map<std::uint64_t, std::map<std::uint64_t, std::string>> values;  // id -> value -> name
   std::map<std::uint64_t, std::map<unsigned, std::string>> flags;        // id -> bit -> name
   std::size_t value_name_count = 0;
 };
 
-transcription read_transcription() {
-  transcription t;
+param_transcription read_param_transcription() {
+  param_transcription t;
   const auto lines = ts::test::read_data_lines("param_names.txt");
   if (lines.empty()) {
     ADD_FAILURE() << "no data";
@@ -83,14 +83,14 @@ transcription read_transcription() {
 
 std::string text(const QString& s) { return s.toStdString(); }
 
-// The log texts the transcription implies, written out from the rules for naming.
-std::string expected_name(const transcription& t, std::int64_t id) {
+// The log texts the param_transcription implies, written out from the rules for naming.
+std::string expected_name(const param_transcription& t, std::int64_t id) {
   const auto number = static_cast<std::uint64_t>(id);
   const auto it = t.names.find(number);
   return it != t.names.end() ? it->second + " (" + std::to_string(number) + ")" : std::to_string(number);
 }
 
-std::string expected_value(const transcription& t, std::int64_t id, std::uint64_t value) {
+std::string expected_value(const param_transcription& t, std::int64_t id, std::uint64_t value) {
   const auto number = static_cast<std::uint64_t>(id);
   if (number == user_password) {
     return ts::driver::secret_value_mask;
@@ -113,14 +113,14 @@ std::string expected_value(const transcription& t, std::int64_t id, std::uint64_
 }
 
 TEST(param_names, transcription_counts) {
-  const auto t = read_transcription();
+  const auto t = read_param_transcription();
   EXPECT_EQ(t.names.size(), 354u);
   EXPECT_EQ(t.value_name_count, 344u);
   EXPECT_EQ(t.flags.size(), 3u);
 }
 
 TEST(param_names, every_id_is_named_as_transcribed) {
-  const auto t = read_transcription();
+  const auto t = read_param_transcription();
   ASSERT_FALSE(t.names.empty());
   std::vector<std::int64_t> ids;
   for (std::int64_t id = 0; id <= 70100; ++id) {
@@ -139,7 +139,7 @@ TEST(param_names, every_id_is_named_as_transcribed) {
 }
 
 TEST(param_names, every_value_of_every_parameter_is_named_as_transcribed) {
-  const auto t = read_transcription();
+  const auto t = read_param_transcription();
   ASSERT_FALSE(t.values.empty());
   std::vector<std::uint64_t> values;
   for (std::uint64_t v = 0; v <= 300; ++v) {

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "driver_calls.h"
 #include "libkvit.h"
 #include "support/loopback.h"
 #include "support/temp_dir.h"
@@ -31,36 +32,14 @@ extern char** environ;
 
 namespace {
 
+using ts::test::error_description;
+using ts::test::narrow;
+using ts::test::wide;
+
 using clock_type = std::chrono::steady_clock;
 
 using ts::test::thread_count;
 using ts::test::thread_count_settled;
-
-std::wstring wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
-
-std::string narrow(const wchar_t* text) {
-  std::string out;
-  for (; *text != 0; ++text) {
-    const auto c = static_cast<std::uint32_t>(*text);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
-std::string error_description(libkvit_handle handle) {
-  wchar_t text[256] = {};
-  libkvit_error_description(handle, text, 256);
-  return narrow(text);
-}
 
 using ts::test::refused_port;
 

@@ -9,29 +9,23 @@
 #include <random>
 #include <string>
 
+#include "driver_calls.h"
 #include "kkt_emulator/emulator.h"
 #include "libkvit.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-using ts::kkt_emulator::emulator;
+using ts::test::settings_folder;
+using ts::test::wide;
 
-std::wstring wide(const std::string& utf8) { return QString::fromStdString(utf8).toStdWString(); }
+using ts::kkt_emulator::emulator;
 
 std::string random_bytes(std::size_t n) {
   std::mt19937 generator(7);
   std::string out(n, '\0');
   for (auto& c : out) c = static_cast<char>(generator() & 0xFF);
   return out;
-}
-
-// The driver reads its settings folder once per process: one folder for every case here.
-const ts::test::temp_dir& settings_folder() {
-  static const ts::test::temp_dir folder;
-  static const bool named = ::setenv("XDG_CONFIG_HOME", folder.str().c_str(), 1) == 0;
-  (void)named;
-  return folder;
 }
 
 class file_transfer : public ::testing::Test {

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "driver_calls.h"
 #include "fake_servers/fake_server.h"
 #include "kkt_emulator/commands/exchange.h"
 #include "kkt_emulator/emulator.h"
@@ -21,6 +22,8 @@
 #include "support/temp_dir.h"
 
 namespace {
+
+using ts::test::wide;
 
 using namespace std::chrono_literals;
 using ts::fake_servers::fake_server;
@@ -36,8 +39,6 @@ using ts::kkt_emulator::fault_rule;
 using ts::kkt_emulator::register_identity;
 using bytes = std::vector<std::uint8_t>;
 using clock_type = std::chrono::steady_clock;
-
-std::wstring wide(const std::string& utf8) { return QString::fromStdString(utf8).toStdWString(); }
 
 const ts::test::temp_dir& settings_folder() {
   static const ts::test::temp_dir folder;

@@ -12,11 +12,17 @@
 #include <string>
 #include <vector>
 
+#include "driver_calls.h"
 #include "kkt_emulator/emulator.h"
 #include "libkvit.h"
 #include "support/temp_dir.h"
 
 namespace {
+
+using ts::test::error_description;
+using ts::test::narrow;
+using ts::test::settings_folder;
+using ts::test::wide;
 
 using ts::kkt_emulator::emulator;
 using ts::kkt_emulator::fault;
@@ -24,15 +30,6 @@ using ts::kkt_emulator::fault_rule;
 using ts::kkt_emulator::frame_record;
 using ts::kkt_emulator::options;
 using ts::kkt_emulator::register_identity;
-
-std::wstring wide(const std::string& utf8) { return QString::fromStdString(utf8).toStdWString(); }
-std::string narrow(const std::wstring& text) { return QString::fromStdWString(text).toStdString(); }
-
-std::string error_description(libkvit_handle handle) {
-  wchar_t text[256] = {};
-  libkvit_error_description(handle, text, 256);
-  return narrow(text);
-}
 
 // The driver's requests to the register, as the emulator decoded them, in hexadecimal.
 std::vector<std::string> register_requests(const std::vector<frame_record>& frames) {
@@ -47,14 +44,6 @@ std::vector<std::string> service_requests(const emulator& e) {
   for (const frame_record& f : e.frames())
     if (f.direction == "in" && !f.kind.empty() && f.kind != "device_cmd") found.push_back(f.kind);
   return found;
-}
-
-// The driver reads its settings folder once per process: one folder for every case here.
-const ts::test::temp_dir& settings_folder() {
-  static const ts::test::temp_dir folder;
-  static const bool named = ::setenv("XDG_CONFIG_HOME", folder.str().c_str(), 1) == 0;
-  (void)named;
-  return folder;
 }
 
 class register_open : public ::testing::Test {

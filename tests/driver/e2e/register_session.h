@@ -13,14 +13,12 @@
 #include <thread>
 #include <vector>
 
+#include "driver_calls.h"
 #include "kkt_emulator/emulator.h"
 #include "libkvit.h"
 #include "support/temp_dir.h"
 
 namespace ts::test {
-
-inline std::wstring wide(const std::string& utf8) { return QString::fromStdString(utf8).toStdWString(); }
-inline std::string narrow(const std::wstring& text) { return QString::fromStdWString(text).toStdString(); }
 
 class register_session : public ::testing::Test {
  protected:

@@ -24,7 +24,7 @@ using ts::kkt_emulator::register_model;
 using ts::kkt_emulator::sales_notice;
 using ts::kkt_emulator::text_tlv;
 
-const char* const registration_number = "0000000001012345";  // the FN pads it to 20
+const char* const short_registration_number = "0000000001012345";  // the FN pads it to 20
 
 void append_le32(bytes& out, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
@@ -43,7 +43,7 @@ class sales_notice_report : public ts::test::register_session {
     start();
     ASSERT_TRUE(register_->change_device("1", [&](register_model& m) {
       m.registrations.list.push_back(
-          fn_registration{1, 1, 1, {number_tlv(1209, 4), text_tlv(1037, registration_number)}});
+          fn_registration{1, 1, 1, {number_tlv(1209, 4), text_tlv(1037, short_registration_number)}});
       for (const std::size_t size : sizes) {
         bytes body(size);
         for (std::size_t i = 0; i < size; ++i) body[i] = static_cast<std::uint8_t>(i * 7 + size);
@@ -62,7 +62,7 @@ class sales_notice_report : public ts::test::register_session {
     append_field(
         out, std::string("Модуль чтения архива документов из ФН, версия ") + libkvit_get_version_string() + ". Тессел",
         256);
-    append_field(out, registration_number, 20);
+    append_field(out, short_registration_number, 20);
     append_field(out, device().fn.serial, 16);
     out.push_back(120);
     append_le32(out, notices.empty() ? 0 : notices.front().number);

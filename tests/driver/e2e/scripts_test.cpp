@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "driver_calls.h"
 #include "kkt_emulator/buffered_tasks.h"
 #include "kkt_emulator/emulator.h"
 #include "libkvit.h"
@@ -15,18 +16,11 @@
 
 namespace {
 
+using ts::test::narrow;
+using ts::test::settings_folder;
+using ts::test::wide;
+
 using ts::kkt_emulator::emulator;
-
-std::wstring wide(const std::string& utf8) { return QString::fromStdString(utf8).toStdWString(); }
-std::string narrow(const std::wstring& text) { return QString::fromStdWString(text).toStdString(); }
-
-// The driver reads its settings folder once per process: one folder for every case here.
-const ts::test::temp_dir& settings_folder() {
-  static const ts::test::temp_dir folder;
-  static const bool named = ::setenv("XDG_CONFIG_HOME", folder.str().c_str(), 1) == 0;
-  (void)named;
-  return folder;
-}
 
 // A task that sets parameters, calls operations, reads what they left and answers with all of
 // it; its validation wants a text.

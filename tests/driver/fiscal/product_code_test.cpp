@@ -21,7 +21,7 @@ std::vector<std::uint8_t> output_bytes(const parameter_store& store, int id) {
   return p != nullptr ? p->to_bytearray() : std::vector<std::uint8_t>{};
 }
 
-struct nomenclature_case {
+struct product_code_case {
   const char* name;
   int type;          // -1: not set
   const char* gtin;  // nullptr: not set
@@ -30,9 +30,9 @@ struct nomenclature_case {
   const char* value;  // the tag value when accepted
 };
 
-class form_nomenclature : public ::testing::TestWithParam<nomenclature_case> {};
+class form_nomenclature : public ::testing::TestWithParam<product_code_case> {};
 
-const nomenclature_case nomenclature_cases[] = {
+const product_code_case nomenclature_cases[] = {
     {"furs_need_no_gtin", 0, nullptr, "ABC", error::ok,
      "52 46 00 00 00 00 00 00 41 42 43 20 20 20 20 20 20 20 20 20 20"},
     {"goods_pad_the_serial", 1, "04607012345678", "5b", error::ok,
@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(cases, form_nomenclature, ::testing::ValuesIn(nomenclat
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(form_nomenclature, builds_the_value_or_refuses_the_inputs) {
-  const nomenclature_case& c = GetParam();
+  const product_code_case& c = GetParam();
   parameter_store store;
   if (c.type >= 0) store.set_input(LIBKVIT_PARAM_NOMENCLATURE_TYPE, std::make_unique<params::param_int>(c.type));
   if (c.gtin != nullptr) store.set_input(LIBKVIT_PARAM_GTIN, std::make_unique<params::param_string>(QString(c.gtin)));

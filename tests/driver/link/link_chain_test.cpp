@@ -33,7 +33,7 @@ using ts::test::carrier_name;
 using ts::test::interface_for;
 using ts::test::interface_of;
 using ts::test::start_emulator;
-using outcome = ts::test::chain_reply;
+using chain_outcome = ts::test::chain_reply;
 
 // One shared chain as the devices manager builds it, with the register's own command and OFD
 // actors, a probe in place of its buffered-task actor, and one or more registers.
@@ -45,12 +45,12 @@ class chain {
     world_.observer = caf::actor_cast<caf::actor>(buffer_tasks_);
   }
 
-  outcome device(command_type type, const std::string& data = {}, const std::string& uid = "1",
-                 std::chrono::milliseconds limit = 3s) {
+  chain_outcome device(command_type type, const std::string& data = {}, const std::string& uid = "1",
+                       std::chrono::milliseconds limit = 3s) {
     return links_.device(type, data, uid, limit);
   }
-  outcome start(const std::string& uid) { return links_.start(uid); }
-  outcome stop(const std::string& uid) { return links_.stop(uid); }
+  chain_outcome start(const std::string& uid) { return links_.start(uid); }
+  chain_outcome stop(const std::string& uid) { return links_.stop(uid); }
 
   // A register request as the buffered-task actor sends it; its answers reach the buffered-task
   // probe.
@@ -166,7 +166,7 @@ TEST_P(link_chain, opens_occupies_exchanges_commands_and_files_unoccupies_and_cl
     for (int offset = 0;;) {
       ts::protobuf::driver::param_file_download p;
       p.set_offset(offset);
-      const outcome piece = c.device(command_type::DOWNLOAD_FILE, p.SerializeAsString());
+      const chain_outcome piece = c.device(command_type::DOWNLOAD_FILE, p.SerializeAsString());
       ASSERT_EQ(piece.code, error::ok);
       if (piece.text.empty()) break;
       downloaded += piece.text;
@@ -178,7 +178,7 @@ TEST_P(link_chain, opens_occupies_exchanges_commands_and_files_unoccupies_and_cl
     ts::protobuf::uint32_value on, off;
     on.set_value(1);
     EXPECT_EQ(c.device(command_type::SET_SERVICE_MODE, on.SerializeAsString()).code, error::ok);
-    const outcome list = c.device(command_type::GET_ALL_DEVICE);
+    const chain_outcome list = c.device(command_type::GET_ALL_DEVICE);
     EXPECT_EQ(list.code, error::ok);
     ts::protobuf::res_get_devices devices;
     ASSERT_TRUE(devices.ParseFromString(list.text));
@@ -236,7 +236,7 @@ TEST_P(link_chain_faults, every_switch_ends_in_a_clean_result) {
   rule.text = f.text;
   rule.service_kind = "occupy";
   emulator->faults().add(rule);
-  const outcome occupied = c.device(command_type::OCCUPY_DEVICE, {}, "1", 1500ms);
+  const chain_outcome occupied = c.device(command_type::OCCUPY_DEVICE, {}, "1", 1500ms);
   EXPECT_EQ(occupied.failed, !f.answered);
   if (f.answered) {
     EXPECT_EQ(occupied.code, f.code);
@@ -246,7 +246,7 @@ TEST_P(link_chain_faults, every_switch_ends_in_a_clean_result) {
   }
   // The link still serves the register (which took the occupy request whatever became of its
   // answer), or the register is no longer listed once its connection is gone.
-  const outcome next = c.device(command_type::UNOCCUPY_DEVICE);
+  const chain_outcome next = c.device(command_type::UNOCCUPY_DEVICE);
   EXPECT_FALSE(next.failed);
   EXPECT_EQ(next.code, f.next_code);
   EXPECT_EQ(c.stop("1").code, error::ok);

@@ -15,12 +15,9 @@
 
 namespace {
 
-using ts::test::tool_pages_test;
+using ts::test::content_of;
 
-QByteArray content_of(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using ts::test::tool_pages_test;
 
 TEST_F(tool_pages_test, a_json_task_is_checked_carried_out_and_its_result_indented) {
   open_window();

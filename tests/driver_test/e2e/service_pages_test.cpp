@@ -21,6 +21,8 @@
 
 namespace {
 
+using ts::test::content_of;
+
 using ts::test::register_fn;
 using ts::test::tool_pages_test;
 namespace emu = ts::kkt_emulator;
@@ -294,11 +296,6 @@ QJsonObject params_of(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return {};
   return QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("params")).toObject();
-}
-
-QByteArray content_of(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 void write_file(const QString& path, const QByteArray& content) {

@@ -30,6 +30,12 @@
 
 namespace ts::test {
 
+// A file's bytes; empty when it cannot be read.
+inline QByteArray content_of(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 // A registered FN: the registration report of document 1 with the register's serial number,
 // the user's INN and the registration number.
 inline void register_fn(kkt_emulator::register_model& m) {

@@ -17,12 +17,11 @@ using namespace std::chrono_literals;
 using ts::kkt_emulator::bytes;
 using ts::kkt_emulator::fault;
 using ts::kkt_emulator::fault_rule;
+using ts::kkt_emulator::to_hex;
 using ts::test::command_of;
 using ts::test::device_cmd_request;
 using ts::test::hex_bytes;
 using ts::test::occupy_request;
-
-std::string hex(const bytes& b) { return ts::kkt_emulator::to_hex(b); }
 
 class emulator_service : public ::testing::Test {
  protected:
@@ -100,8 +99,8 @@ TEST_F(emulator_service, occupation_follows_the_register_state) {
 TEST_F(emulator_service, buffered_tasks_run_the_open_handshake) {
   EXPECT_EQ(exchange(device_cmd_request("1", hex_bytes("C4"))).device_cmd().result(), 622);  // not occupied
   exchange(occupy_request("1"));
-  EXPECT_EQ(hex(device_cmd("C4")), "a3");
-  EXPECT_EQ(hex(device_cmd("C1 07 DF 00 00")), "a8");
+  EXPECT_EQ(to_hex(device_cmd("C4")), "a3");
+  EXPECT_EQ(to_hex(device_cmd("C1 07 DF 00 00")), "a8");
   EXPECT_EQ(emulator_->device("1").pending_eot, std::optional<std::uint8_t>(0xDF));
 
   struct step {
@@ -119,26 +118,26 @@ TEST_F(emulator_service, buffered_tasks_run_the_open_handshake) {
   for (const auto& s : steps) {
     SCOPED_TRACE(s.request);
     const bytes request = hex_bytes(s.request);
-    EXPECT_EQ(hex(device_cmd(s.request)), "a2");
+    EXPECT_EQ(to_hex(device_cmd(s.request)), "a2");
     bytes expected{0xA6, request[2]};
     const bytes result = hex_bytes(s.result);
     expected.insert(expected.end(), result.begin(), result.end());
-    EXPECT_EQ(hex(async_message()), hex(expected));
-    EXPECT_EQ(hex(device_cmd("C2 " + hex(bytes{request[2]}))), "a3");
+    EXPECT_EQ(to_hex(async_message()), to_hex(expected));
+    EXPECT_EQ(to_hex(device_cmd("C2 " + to_hex(bytes{request[2]}))), "a3");
   }
-  EXPECT_EQ(hex(device_cmd("C2 01")), "a4");  // already acknowledged
+  EXPECT_EQ(to_hex(device_cmd("C2 01")), "a4");  // already acknowledged
   EXPECT_TRUE(emulator_->device("1").logged_in);
   EXPECT_EQ(emulator_->device("1").password, 30u);
 
   ASSERT_TRUE(emulator_->complete_end_of_transfer("1", hex_bytes("01 02 03")));
-  EXPECT_EQ(hex(async_message()), "a6 df 01 02 03");
+  EXPECT_EQ(to_hex(async_message()), "a6 df 01 02 03");
   EXPECT_FALSE(emulator_->complete_end_of_transfer("1", hex_bytes("01")));  // no slot armed now
-  EXPECT_EQ(hex(device_cmd("C2 DF")), "a3");
+  EXPECT_EQ(to_hex(device_cmd("C2 DF")), "a3");
 
   emulator_->commands().set_canned(hex_bytes("9D"), hex_bytes("00 00 09 09 00 01"));
-  EXPECT_EQ(hex(device_cmd("C1 01 07 00 00 9D")), "a2");
-  EXPECT_EQ(hex(async_message()), "a6 07 00 00 09 09 00 01");
-  EXPECT_EQ(hex(device_cmd("C1 00 08 00 00 AB CD")), "a2");  // an exchange record: no result
+  EXPECT_EQ(to_hex(device_cmd("C1 01 07 00 00 9D")), "a2");
+  EXPECT_EQ(to_hex(async_message()), "a6 07 00 00 09 09 00 01");
+  EXPECT_EQ(to_hex(device_cmd("C1 00 08 00 00 AB CD")), "a2");  // an exchange record: no result
   EXPECT_EQ(emulator_->device("1").exchange_records.size(), 1u);
 }
 
@@ -327,14 +326,14 @@ const std::vector<fault_case> fault_cases = {
      }},
     {"add_status", rule(fault::add_status, 0xA5), "C1 01 01 00 00 9D",
      [](auto& c, auto) {
-       EXPECT_EQ(hex(command_of(good_response(c.read_items(1).at(0)))), "a5");
+       EXPECT_EQ(to_hex(command_of(good_response(c.read_items(1).at(0)))), "a5");
        EXPECT_TRUE(c.read_items(1, 200ms).empty());
      }},
     {"refuse", rule(fault::refuse, 0xB3), "C2 01",
-     [](auto& c, auto) { EXPECT_EQ(hex(command_of(good_response(c.read_items(1).at(0)))), "b3"); }},
+     [](auto& c, auto) { EXPECT_EQ(to_hex(command_of(good_response(c.read_items(1).at(0)))), "b3"); }},
     {"no_async", rule(fault::no_async), "C1 01 01 00 00 9D",
      [](auto& c, auto) {
-       EXPECT_EQ(hex(command_of(good_response(c.read_items(1).at(0)))), "a2");
+       EXPECT_EQ(to_hex(command_of(good_response(c.read_items(1).at(0)))), "a2");
        EXPECT_TRUE(c.read_items(1, 200ms).empty());
      }},
     {"duplicate_async", rule(fault::duplicate_async), "C1 01 01 00 00 9D",
@@ -348,13 +347,13 @@ const std::vector<fault_case> fault_cases = {
      [](auto& c, auto) {
        const auto items = c.read_items(2);
        ASSERT_EQ(items.size(), 2u);
-       EXPECT_EQ(hex(command_of(good_response(items[1]))).substr(0, 5), "a6 33");
+       EXPECT_EQ(to_hex(command_of(good_response(items[1]))).substr(0, 5), "a6 33");
      }},
     {"async_short", rule(fault::async_short), "C1 01 01 00 00 9D",
      [](auto& c, auto) {
        const auto items = c.read_items(2);
        ASSERT_EQ(items.size(), 2u);
-       EXPECT_EQ(hex(command_of(good_response(items[1]))), "a6");
+       EXPECT_EQ(to_hex(command_of(good_response(items[1]))), "a6");
      }},
 };
 
@@ -403,7 +402,7 @@ TEST(emulator_carriers, chunks_carry_frames_and_an_oversize_chunk_can_be_sent) {
   const auto header = raw.read_raw(2s, 4);
   ASSERT_TRUE(header);
   ASSERT_GE(header->size(), 4u);
-  EXPECT_EQ(hex(bytes(header->begin(), header->begin() + 4)), "00 10 00 01");
+  EXPECT_EQ(to_hex(bytes(header->begin(), header->begin() + 4)), "00 10 00 01");
 }
 
 }  // namespace

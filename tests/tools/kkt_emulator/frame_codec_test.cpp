@@ -16,6 +16,7 @@ namespace {
 
 using ts::kkt_emulator::bytes;
 using ts::kkt_emulator::frame_decoder;
+using ts::kkt_emulator::to_hex;
 using ts::test::hex_bytes;
 using problem = frame_decoder::problem;
 
@@ -42,14 +43,12 @@ std::vector<golden_frame> load_golden_frames() {
   return frames;
 }
 
-std::string hex(const bytes& b) { return ts::kkt_emulator::to_hex(b); }
-
 TEST(emulator_frame_codec, golden_frames_are_written_and_read_back_whole_and_byte_by_byte) {
   const auto frames = load_golden_frames();
   ASSERT_EQ(frames.size(), 5u);
   for (const auto& g : frames) {
-    SCOPED_TRACE(hex(g.wire));
-    EXPECT_EQ(hex(ts::kkt_emulator::encode_frame(g.id, g.payload)), hex(g.wire));
+    SCOPED_TRACE(to_hex(g.wire));
+    EXPECT_EQ(to_hex(ts::kkt_emulator::encode_frame(g.id, g.payload)), to_hex(g.wire));
     for (bool byte_by_byte : {false, true}) {
       frame_decoder decoder;
       std::vector<frame_decoder::item> items;
@@ -83,7 +82,7 @@ TEST(emulator_frame_codec, length_bytes_split_at_seven_bits_and_longer_payloads_
       continue;
     }
     ASSERT_GE(frame.size(), 4u);
-    EXPECT_EQ(hex(bytes(frame.begin(), frame.begin() + 4)), r.header);
+    EXPECT_EQ(to_hex(bytes(frame.begin(), frame.begin() + 4)), r.header);
     frame_decoder decoder;
     std::vector<frame_decoder::item> items;
     decoder.feed(frame.data(), frame.size(), items);
@@ -102,7 +101,7 @@ struct stream_case {
 std::string describe(const frame_decoder::item& item) {
   switch (item.error) {
     case problem::none: {
-      std::string text = "ok " + hex(bytes{item.id});
+      std::string text = "ok " + to_hex(bytes{item.id});
       if (!item.payload.empty()) text += " " + ts::kkt_emulator::to_hex(item.payload);
       return text;
     }
@@ -157,14 +156,14 @@ TEST(emulator_chunk_codec, bodies_are_reassembled_and_oversize_chunks_refused) {
   ASSERT_TRUE(decoder.feed(two.data(), 3, bodies));
   ASSERT_TRUE(decoder.feed(two.data() + 3, two.size() - 3, bodies));
   ASSERT_EQ(bodies.size(), 2u);  // the empty chunk carries nothing
-  EXPECT_EQ(hex(bodies[0]), "aa bb");
-  EXPECT_EQ(hex(bodies[1]), "cc");
+  EXPECT_EQ(to_hex(bodies[0]), "aa bb");
+  EXPECT_EQ(to_hex(bodies[1]), "cc");
 
   const bytes limit = ts::kkt_emulator::chunk_header(ts::kkt_emulator::max_chunk_body);
   EXPECT_TRUE(ts::kkt_emulator::chunk_decoder().feed(limit.data(), limit.size(), bodies));
   const bytes over = ts::kkt_emulator::chunk_header(ts::kkt_emulator::max_chunk_body + 1);
   EXPECT_FALSE(ts::kkt_emulator::chunk_decoder().feed(over.data(), over.size(), bodies));
-  EXPECT_EQ(hex(ts::kkt_emulator::encode_chunk(hex_bytes("01 02"))), "00 00 00 02 01 02");
+  EXPECT_EQ(to_hex(ts::kkt_emulator::encode_chunk(hex_bytes("01 02"))), "00 00 00 02 01 02");
 }
 
 }  // namespace

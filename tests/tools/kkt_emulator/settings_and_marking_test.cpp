@@ -13,8 +13,7 @@ using ts::kkt_emulator::bytes;
 using ts::kkt_emulator::command_table;
 using ts::kkt_emulator::register_model;
 using ts::kkt_emulator::to_hex;
-
-bytes hex(const std::string& text) { return ts::test::hex_bytes(text); }
+using ts::test::hex_bytes;
 
 TEST(emulator_settings, each_cell_takes_what_fits_its_form_and_answers_it) {
   struct row {
@@ -40,24 +39,25 @@ TEST(emulator_settings, each_cell_takes_what_fits_its_form_and_answers_it) {
   register_model m;
   for (const row& c : rows) {
     SCOPED_TRACE(c.write);
-    EXPECT_EQ(to_hex(table.answer(m, hex(c.write))), to_hex(hex(c.answer)));
-    EXPECT_EQ(to_hex(table.answer(m, hex(c.read))), to_hex(hex(c.read_answer)));
+    EXPECT_EQ(to_hex(table.answer(m, hex_bytes(c.write))), to_hex(hex_bytes(c.answer)));
+    EXPECT_EQ(to_hex(table.answer(m, hex_bytes(c.read))), to_hex(hex_bytes(c.read_answer)));
   }
   EXPECT_EQ(m.line.characters_per_line, 0x40);
-  EXPECT_EQ(to_hex(table.answer(m, hex("46 02 00 01 57"))), to_hex(hex("00 00 00 00 00 00 00 00")))
+  EXPECT_EQ(to_hex(table.answer(m, hex_bytes("46 02 00 01 57"))), to_hex(hex_bytes("00 00 00 00 00 00 00 00")))
       << "the hardware address is six bytes";
-  bytes long_name = hex("50 03 00 01 02");
+  bytes long_name = hex_bytes("50 03 00 01 02");
   long_name.resize(long_name.size() + 49, 0x41);
-  EXPECT_EQ(to_hex(table.answer(m, long_name)), to_hex(hex("55 F2"))) << "a name of 49 characters";
+  EXPECT_EQ(to_hex(table.answer(m, long_name)), to_hex(hex_bytes("55 F2"))) << "a name of 49 characters";
 
   m.settings.failing_write = ts::kkt_emulator::cell_address{2, 1, 30};
   m.settings.failing_write_error = 0x46;
-  EXPECT_EQ(to_hex(table.answer(m, hex("50 02 00 01 1E 09"))), to_hex(hex("55 46")));
-  EXPECT_EQ(to_hex(table.answer(m, hex("50 02 00 01 1E 09"))), to_hex(hex("00 00"))) << "one write fails";
+  EXPECT_EQ(to_hex(table.answer(m, hex_bytes("50 02 00 01 1E 09"))), to_hex(hex_bytes("55 46")));
+  EXPECT_EQ(to_hex(table.answer(m, hex_bytes("50 02 00 01 1E 09"))), to_hex(hex_bytes("00 00"))) << "one write fails";
 
-  EXPECT_EQ(to_hex(table.answer(m, hex("71"))), to_hex(hex("00 00")));
-  EXPECT_EQ(to_hex(table.answer(m, hex("46 02 00 01 1E"))), to_hex(hex("00 00 00"))) << "back to its first value";
-  EXPECT_EQ(table.answer(m, hex("46 06 00 02 01")).at(2), 0x7E) << "the second cliché line";
+  EXPECT_EQ(to_hex(table.answer(m, hex_bytes("71"))), to_hex(hex_bytes("00 00")));
+  EXPECT_EQ(to_hex(table.answer(m, hex_bytes("46 02 00 01 1E"))), to_hex(hex_bytes("00 00 00")))
+      << "back to its first value";
+  EXPECT_EQ(table.answer(m, hex_bytes("46 06 00 02 01")).at(2), 0x7E) << "the second cliché line";
 }
 
 // The dump lists every setting once; armed to fail partway, the next dump answers only the
@@ -65,20 +65,20 @@ TEST(emulator_settings, each_cell_takes_what_fits_its_form_and_answers_it) {
 TEST(emulator_settings, a_dump_armed_to_fail_answers_the_error_once) {
   command_table table;
   register_model m;
-  const bytes full = table.answer(m, hex("12"));
+  const bytes full = table.answer(m, hex_bytes("12"));
   ASSERT_GE(full.size(), 2u);
-  EXPECT_EQ(to_hex(bytes(full.begin(), full.begin() + 2)), to_hex(hex("00 00")));
+  EXPECT_EQ(to_hex(bytes(full.begin(), full.begin() + 2)), to_hex(hex_bytes("00 00")));
   m.settings.failing_listing_after = 5;
   m.settings.failing_listing_error = 0x50;
-  EXPECT_EQ(to_hex(table.answer(m, hex("12"))), to_hex(hex("55 50")));
-  EXPECT_EQ(to_hex(table.answer(m, hex("12"))), to_hex(full));
+  EXPECT_EQ(to_hex(table.answer(m, hex_bytes("12"))), to_hex(hex_bytes("55 50")));
+  EXPECT_EQ(to_hex(table.answer(m, hex_bytes("12"))), to_hex(full));
 }
 
 TEST(emulator_marking, a_check_that_stays_offline_is_ready_and_decided_once) {
   command_table table;
   register_model m;
-  const auto ask = [&](const std::string& request) { return to_hex(table.answer(m, hex(request))); };
-  const auto is = [](const std::string& answer) { return to_hex(hex(answer)); };
+  const auto ask = [&](const std::string& request) { return to_hex(table.answer(m, hex_bytes(request))); };
+  const auto is = [](const std::string& answer) { return to_hex(hex_bytes(answer)); };
   EXPECT_EQ(ask("55 41"), is("00 00 00 00 00 00 00")) << "no check";
   EXPECT_EQ(ask("A4 B2 01"), is("55 66"));
   // Flags 01 (the server not named: offline), no type byte, code "AB", 2003 = 1, 2102 = 0.
@@ -106,8 +106,8 @@ class online_marking : public ::testing::Test {
     m.exchange.enabled = true;
     ASSERT_TRUE(ts::kkt_emulator::set_exchange_server(m.exchange, 5, "127.0.0.1", 7777));
   }
-  std::string ask(const std::string& request) { return to_hex(table.answer(m, hex(request))); }
-  static std::string is(const std::string& answer) { return to_hex(hex(answer)); }
+  std::string ask(const std::string& request) { return to_hex(table.answer(m, hex_bytes(request))); }
+  static std::string is(const std::string& answer) { return to_hex(hex_bytes(answer)); }
 
   command_table table;
   register_model m;
@@ -148,7 +148,7 @@ TEST_F(online_marking, the_servers_answer_gives_the_verdict_and_a_register_never
     ts::kkt_emulator::exchange_outcome delivered;
     delivered.channel = 5;
     delivered.result = "delivered";
-    delivered.answer_body = hex(c.answer_body);
+    delivered.answer_body = hex_bytes(c.answer_body);
     m.exchange.current.reset();
     m.exchange.outcomes.push_back(delivered);
     EXPECT_EQ(ask("55 41"), is(c.status));

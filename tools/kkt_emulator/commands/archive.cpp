@@ -14,8 +14,6 @@ namespace {
 
 namespace err = register_error;
 
-const bytes no_more_data = {0x55, 0xDA, 0x00};
-
 // The receipt types of the counters, and the correction type of each.
 constexpr std::array<std::uint8_t, 4> counter_types = {1, 2, 4, 5};
 constexpr std::array<std::uint8_t, 4> correction_types = {7, 8, 9, 10};

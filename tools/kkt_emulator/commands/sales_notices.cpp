@@ -12,8 +12,6 @@ namespace {
 
 namespace err = register_error;
 
-const bytes no_more_data = {0x55, 0xDA, 0x00};
-
 bytes counters(register_model& m, const bytes& request) {
   if (request.size() != 3 || request[2] != 0x01) return error_answer(err::invalid_data);
   const sales_notices& n = m.notices;

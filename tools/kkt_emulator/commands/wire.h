@@ -17,6 +17,8 @@ bytes not_supported_answer();
 bytes success_answer(const bytes& data = {});
 // An error answer: 55 and the register's error byte.
 bytes error_answer(std::uint8_t error_byte);
+// The answer to a read past the last record.
+inline const bytes no_more_data = {0x55, 0xDA, 0x00};
 
 // Packed BCD, most significant digit first; false for a nibble above 9 or too few bytes.
 bool bcd_to_number(const bytes& digits, std::size_t from, std::size_t count, std::uint32_t& out);

@@ -9,6 +9,7 @@
 #include "command/command_engine.h"
 #include "command/command_registry.h"
 #include "command/families/families.h"
+#include "dictionary/device_setting_info.h"
 #include "fiscal/register_password.h"
 #include "fiscal/setting_address.h"
 #include "tessel_driver.pb.h"
@@ -18,8 +19,6 @@ namespace ts::driver {
 namespace {
 
 // The OFD exchange channel setting, read when a register opens.
-constexpr std::uint16_t ofd_channel_setting = 276;
-constexpr bool no_reply = false;
 
 void queue_open_device(command_engine& e, const std::string& message) {
   protobuf::driver::param_ofd_channel m;

@@ -15,6 +15,11 @@ namespace ts::driver {
 
 class command_engine;
 
+// The `reply` argument of a queued pseudo-step that waits for no register answer.
+inline constexpr bool no_reply = false;
+// The prefix of a document tag write (TAG_WRITE of a receipt's or an FN document's tag).
+inline const std::vector<std::uint8_t> document_tag_prefix = {0x01, 0x01, 0x00};
+
 // Each family of commands adds its rows: its device commands and the pseudo-steps they queue.
 void add_connection_commands(command_registry& registry);
 void add_file_commands(command_registry& registry);

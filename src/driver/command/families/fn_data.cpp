@@ -18,8 +18,6 @@ namespace ts::driver {
 
 namespace {
 
-constexpr bool no_reply = false;
-
 // The registration data end with "no more data" on every request.
 bool fn_query_accepts(const command_engine& e, const device_request&, error::value code) {
   const params::param* data_type = e.params().input(LIBKVIT_PARAM_FN_DATA_TYPE);

@@ -19,8 +19,6 @@ namespace ts::driver {
 
 namespace {
 
-const std::vector<std::uint8_t> document_tag_prefix = {0x01, 0x01, 0x00};
-
 // FFD codes of the register that change which tags a registration carries.
 constexpr std::uint64_t ffd_1_1 = 3;
 constexpr std::uint64_t ffd_1_2 = 4;

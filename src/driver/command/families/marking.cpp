@@ -16,8 +16,6 @@ namespace ts::driver {
 
 namespace {
 
-constexpr bool no_reply = false;
-
 // Item statuses of goods sold or returned by weight or measure: they carry a quantity.
 constexpr std::uint64_t dry_for_sale = LIBKVIT_MES_DRY_FOR_SALE;
 constexpr std::uint64_t dry_return = LIBKVIT_MES_DRY_RETURN;
@@ -26,7 +24,7 @@ constexpr std::uint8_t auto_type_flag = 0x04;
 // The online check's answer "the server did not answer in time".
 constexpr std::uint8_t server_timeout = 99;
 
-bool refuse(command_engine& e, const char* what, error::value code) {
+bool refuse_marking(command_engine& e, const char* what, error::value code) {
   e.log(QStringLiteral("error %1").arg(QLatin1String(what)));
   e.finish_with_error(code);
   return false;
@@ -48,7 +46,8 @@ bool append_fraction(command_engine& e, double quantity, std::vector<std::uint8_
   std::uint64_t n = 0;
   std::uint64_t d = 0;
   if (quantity != 1.0 || !parse_fraction(fraction->to_string(), n, d))
-    return refuse(e, "the fractional quantity must be n/d, 0 < n < d, of the quantity 1", error::invalid_quantity);
+    return refuse_marking(e, "the fractional quantity must be n/d, 0 < n < d, of the quantity 1",
+                          error::invalid_quantity);
   std::vector<std::uint8_t> block;
   std::vector<std::uint8_t> value;
   codec::write_text(fraction->to_string(), value);
@@ -68,12 +67,12 @@ bool append_measure(command_engine& e, std::vector<std::uint8_t>& out) {
   const params::param* quantity = e.params().input(LIBKVIT_PARAM_QUANTITY);
   std::uint64_t thousandths = 0;
   if (quantity == nullptr || !codec::scale_and_round(quantity->to_double(), 1000, thousandths))
-    return refuse(e, "the quantity is missing, negative or no number", error::invalid_quantity);
+    return refuse_marking(e, "the quantity is missing, negative or no number", error::invalid_quantity);
   std::vector<std::uint8_t> value;
   codec::write_fvln(thousandths, 3, value);
   (void)append_tlv(out, 1023, value);
   const params::param* unit = e.params().input(LIBKVIT_PARAM_MEASUREMENT_UNIT);
-  if (unit == nullptr) return refuse(e, "the measurement unit is missing", error::no_required_param);
+  if (unit == nullptr) return refuse_marking(e, "the measurement unit is missing", error::no_required_param);
   (void)append_tlv(out, 2108, unit->to_bytearray());
   return append_fraction(e, quantity->to_double(), out);
 }
@@ -86,7 +85,7 @@ void queue_begin_validation(command_engine& e, const std::string&) {
   const QByteArray code = p.input(LIBKVIT_PARAM_MARKING_CODE)->to_string().toUtf8();
   // The request gives the code's length in one byte.
   if (code.size() > 0xFF) {
-    refuse(e, "the marking code is longer than 255 bytes", error::invalid_param);
+    refuse_marking(e, "the marking code is longer than 255 bytes", error::invalid_param);
     return;
   }
   const params::param* type = p.input(LIBKVIT_PARAM_MARKING_CODE_TYPE);

@@ -17,7 +17,6 @@ namespace ts::driver {
 
 namespace {
 
-constexpr bool no_reply = false;
 const std::vector<std::uint8_t> line_length_cell = {0x02, 0x00, 0x01, 0x37};  // characters per line
 const std::vector<std::uint8_t> font_cell = {0x02, 0x00, 0x01, 0x20};         // the receipt font
 constexpr std::size_t raster_chunk_limit = 16384;

@@ -23,8 +23,6 @@ namespace ts::driver {
 
 namespace {
 
-constexpr bool no_reply = false;
-const std::vector<std::uint8_t> document_tag_prefix = {0x01, 0x01, 0x00};
 const std::vector<std::uint8_t> closing_tag_prefix = {0x03, 0x01, 0x00};
 
 // Tags written when a receipt opens, in writing order.
@@ -48,7 +46,7 @@ double input_double(const command_engine& e, int id) {
 }
 
 // Refuses what has no register form with the code, logging which field it was.
-bool refuse(command_engine& e, const char* field, error::value code) {
+bool refuse_field(command_engine& e, const char* field, error::value code) {
   e.log(QStringLiteral("error %1 cannot be sent to the register").arg(QLatin1String(field)));
   e.finish_with_error(code);
   return false;
@@ -99,22 +97,22 @@ bool append_position_block(command_engine& e, std::vector<std::uint8_t>& block) 
 
   const double price = input_double(e, LIBKVIT_PARAM_PRICE);
   const double quantity = input_double(e, LIBKVIT_PARAM_QUANTITY);
-  if (!append_scaled_bcd(price, 100, 7, block)) return refuse(e, "the price", error::invalid_param);
-  if (!append_scaled_bcd(quantity, 1000, 5, block)) return refuse(e, "the quantity", error::invalid_quantity);
+  if (!append_scaled_bcd(price, 100, 7, block)) return refuse_field(e, "the price", error::invalid_param);
+  if (!append_scaled_bcd(quantity, 1000, 5, block)) return refuse_field(e, "the quantity", error::invalid_quantity);
   const double sum =
       p.has_input(LIBKVIT_PARAM_POSITION_SUM) ? input_double(e, LIBKVIT_PARAM_POSITION_SUM) : price * quantity;
-  if (!append_scaled_bcd(sum, 100, 7, block)) return refuse(e, "the position sum", error::invalid_param);
+  if (!append_scaled_bcd(sum, 100, 7, block)) return refuse_field(e, "the position sum", error::invalid_param);
   codec::write_uint8(tax_type_to_device(p.input(LIBKVIT_PARAM_TAX_TYPE)->to_int()), block);
   if (!append_scaled_bcd(input_double(e, LIBKVIT_PARAM_TAX_SUM), 100, 7, block))
-    return refuse(e, "the tax sum", error::invalid_param);
+    return refuse_field(e, "the tax sum", error::invalid_param);
   const params::param* department = p.input(LIBKVIT_PARAM_DEPARTMENT);
   if (!append_number_bcd(department != nullptr ? department->to_int() : 0, 1, block))
-    return refuse(e, "the department", error::invalid_param);
+    return refuse_field(e, "the department", error::invalid_param);
   for (const int tag : {1212, 1214}) {
     const auto it = p.input_tag_params.find(tag);
     const std::uint64_t value = it != p.input_tag_params.end() && !it->second.empty() ? it->second.back()->to_int() : 0;
     if (!append_number_bcd(value, 1, block))
-      return refuse(e, tag == 1212 ? "tag 1212" : "tag 1214", error::invalid_param);
+      return refuse_field(e, tag == 1212 ? "tag 1212" : "tag 1214", error::invalid_param);
   }
   // A positive discount goes with sign 00; anything else is sent negated with sign 01.
   const params::param* discount = p.input(LIBKVIT_PARAM_INFO_DISCOUNT_SUM);
@@ -122,7 +120,7 @@ bool append_position_block(command_engine& e, std::vector<std::uint8_t>& block) 
   const bool positive = discount != nullptr && d > 0;
   codec::write_uint8(positive ? 0x00 : 0x01, block);
   if (!append_scaled_bcd(positive ? d : (d == 0 ? 0.0 : -d), 100, 7, block))
-    return refuse(e, "the discount", error::invalid_param);
+    return refuse_field(e, "the discount", error::invalid_param);
   codec::write_uint8(0x00, block);
   codec::write_uint8(0x00, block);
   codec::write_text(p.input(LIBKVIT_PARAM_COMMODITY_NAME)->to_string(), block);
@@ -148,7 +146,7 @@ bool write_product_code(command_engine& e, position_tags_out& out) {
     std::vector<std::uint8_t> encoded;
     codec::write_text(text, encoded);
     if (!append_tlv(product, static_cast<std::uint16_t>(tag), encoded))
-      return refuse(e, "a product code", error::invalid_param);
+      return refuse_field(e, "a product code", error::invalid_param);
   }
   add_tag_value(e, 1163, std::make_shared<params::param_bytearray>(std::move(product)));
   return write_tag(e, 1163, out) && write_tag(e, 1260, out);
@@ -161,7 +159,7 @@ bool write_fractional_quantity(command_engine& e, position_tags_out& out) {
   const QString text = fraction->to_string();
   std::uint64_t n = 0;
   std::uint64_t d = 0;
-  if (!parse_fraction(text, n, d)) return refuse(e, "the fractional quantity", error::invalid_quantity);
+  if (!parse_fraction(text, n, d)) return refuse_field(e, "the fractional quantity", error::invalid_quantity);
   std::vector<std::uint8_t> block;
   std::vector<std::uint8_t> value;
   codec::write_text(text, value);
@@ -188,7 +186,7 @@ bool marking_data(command_engine& e, position_tags_out& out, std::vector<std::ui
   if (code != nullptr && mode != nullptr && status != nullptr && online != nullptr) {
     const std::uint64_t code_type = type != nullptr ? type->to_int() : LIBKVIT_MCT12_AUTO;
     const QByteArray utf8 = code->to_string().toUtf8();
-    if (utf8.size() > 0xFFFF) return refuse(e, "the marking code", error::invalid_param);
+    if (utf8.size() > 0xFFFF) return refuse_field(e, "the marking code", error::invalid_param);
     codec::write_uint8(code_type == LIBKVIT_MCT12_AUTO ? 0x01 : 0x00, marking);
     codec::write_uint8(static_cast<std::uint8_t>(code_type & 0xFF), marking);
     codec::write_uint8(static_cast<std::uint8_t>(mode->to_int() & 0xFF), marking);
@@ -230,7 +228,7 @@ void queue_registration(command_engine& e, const std::string&) {
     return;
   }
   if (tags.block.size() > 0xFFFF) {
-    refuse(e, "the position's tags", error::invalid_param);
+    refuse_field(e, "the position's tags", error::invalid_param);
     return;
   }
   std::vector<std::uint8_t> data;
@@ -248,7 +246,7 @@ void queue_receipt_tax(command_engine& e, const std::string&) {
   if (!require(e, {LIBKVIT_PARAM_TAX_TYPE, LIBKVIT_PARAM_TAX_SUM})) return;
   std::vector<std::uint8_t> data = {tax_type_to_device(e.params().input(LIBKVIT_PARAM_TAX_TYPE)->to_int())};
   if (!append_scaled_bcd(input_double(e, LIBKVIT_PARAM_TAX_SUM), 100, 5, data)) {
-    refuse(e, "the tax sum", error::invalid_param);
+    refuse_field(e, "the tax sum", error::invalid_param);
     return;
   }
   e.queue(step::receipt_tax, std::move(data));
@@ -258,11 +256,11 @@ void queue_payment(command_engine& e, const std::string&) {
   if (!require(e, {LIBKVIT_PARAM_PAYMENT_TYPE, LIBKVIT_PARAM_PAYMENT_SUM})) return;
   std::vector<std::uint8_t> data;
   if (!append_number_bcd(e.params().input(LIBKVIT_PARAM_PAYMENT_TYPE)->to_int() + 1, 1, data)) {
-    refuse(e, "the payment type", error::invalid_param);
+    refuse_field(e, "the payment type", error::invalid_param);
     return;
   }
   if (!append_scaled_bcd(input_double(e, LIBKVIT_PARAM_PAYMENT_SUM), 100, 5, data)) {
-    refuse(e, "the payment sum", error::invalid_param);
+    refuse_field(e, "the payment sum", error::invalid_param);
     return;
   }
   e.queue(step::payment, std::move(data));
@@ -272,7 +270,7 @@ void queue_close_receipt(command_engine& e, const std::string&) {
   std::uint64_t type = 1;
   if (const params::param* payment = e.params().input(LIBKVIT_PARAM_PAYMENT_TYPE)) type = payment->to_int() + 1;
   if (type > 0xFF) {
-    refuse(e, "the payment type", error::invalid_param);
+    refuse_field(e, "the payment type", error::invalid_param);
     return;
   }
   for (const int tag : closing_tags) e.queue_tag_write(tag, closing_tag_prefix);

@@ -154,8 +154,6 @@ std::optional<reply_source> lk_exchange_poll(command_engine& e, const device_req
 
 // --- Data queries ---
 
-constexpr bool no_reply = false;
-
 std::uint8_t low_byte(std::uint64_t value) { return static_cast<std::uint8_t>(value & 0xFF); }
 
 // The register's receipt kind of a receipt type, as its shift totals count them.

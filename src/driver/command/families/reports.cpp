@@ -12,7 +12,6 @@ namespace ts::driver {
 
 namespace {
 
-constexpr bool no_reply = false;
 // The OFD test runs on after its request is answered: the mode is read once it has had time.
 constexpr std::int64_t ofd_test_first_read_ms = 2000;
 

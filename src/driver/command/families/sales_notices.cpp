@@ -22,7 +22,6 @@ namespace ts::driver {
 
 namespace {
 
-constexpr bool no_reply = false;
 // The FN hands a notice out in pieces of at most this many bytes.
 constexpr std::size_t piece_size = 1024;
 // The report header: its fields' widths, then the CRC-32 of the whole file.

@@ -21,13 +21,7 @@ namespace ts::driver {
 
 namespace {
 
-constexpr bool no_reply = false;
 using info = device_setting_info;
-
-// The OFD exchange channel: its new value goes to the OFD actor as well.
-constexpr std::uint16_t ofd_channel_setting = 276;
-// The register keeps the cash-accounting flag inverted.
-constexpr std::uint16_t cash_accounting_setting = 56;
 
 // The field types of a cell named by its address; the one left, LIBKVIT_FT_BYTE_ARRAY, is the
 // bytes themselves.
@@ -232,7 +226,7 @@ void queue_write_setting(command_engine& e, const std::string&) {
       refuse(e, QStringLiteral("setting kind %1 cannot be written").arg(d.value_type), error::not_supported);
       return;
   }
-  if (setting_number(e) == ofd_channel_setting) {
+  if (setting_number(e) == ofd_channel_setting) {  // its new value goes to the OFD actor as well
     const auto channel = static_cast<std::uint8_t>(e.params().input(LIBKVIT_PARAM_SETTING_VALUE)->to_int() & 0xFF);
     if (!e.queue(step::ofd_start, {channel}, no_reply)) return;
   }

@@ -12,8 +12,6 @@ namespace ts::driver {
 
 namespace {
 
-constexpr bool no_reply = false;
-
 // The checks before cash income, opening a receipt and cash outcome; they differ only in the
 // step that continues the command.
 void check_shift(command_engine& e, step continue_with) {

@@ -13,6 +13,8 @@ namespace ts::driver {
 
 namespace {
 
+double rubles(std::uint64_t kopecks) { return static_cast<double>(kopecks) / 100.0; }
+
 // The FN's end of a list of TLVs, stored as the register sent it.
 const std::vector<std::uint8_t> no_more_tlvs = {0x55, 0xDA, 0x00};
 
@@ -27,8 +29,6 @@ constexpr std::array<int, 12> sum_record_outputs = {
     LIBKVIT_PARAM_PAYMENTS_SUM_PREPAID, LIBKVIT_PARAM_PAYMENTS_SUM_CREDIT, LIBKVIT_PARAM_PAYMENTS_SUM_OTHER,
     LIBKVIT_PARAM_TAXES_SUM_VAT20,      LIBKVIT_PARAM_TAXES_SUM_VAT10,     LIBKVIT_PARAM_TAXES_SUM_VAT0,
     LIBKVIT_PARAM_TAXES_SUM_NO,         LIBKVIT_PARAM_TAXES_SUM_VAT120,    LIBKVIT_PARAM_TAXES_SUM_VAT110};
-
-double money(std::uint64_t kopecks) { return static_cast<double>(kopecks) / 100.0; }
 
 bool supported_type(std::uint64_t type) {
   switch (type) {
@@ -175,10 +175,10 @@ void records_reader::output_record(const record_set& set, const std::vector<std:
     }
     case LIBKVIT_RT_FN_SUM_COUNTERS: {
       params_.set_output_int(LIBKVIT_PARAM_RECEIPTS_COUNT, codec::read_uint32_le(in));
-      for (const int id : sum_record_outputs) params_.set_output_double(id, money(codec::read_uint48_le(in)));
+      for (const int id : sum_record_outputs) params_.set_output_double(id, rubles(codec::read_uint48_le(in)));
       params_.set_output_int(LIBKVIT_PARAM_RECEIPT_TYPE, codec::read_uint8(in));
       params_.set_output_int(LIBKVIT_PARAM_CORRECTIONS_COUNT, codec::read_uint32_le(in));
-      params_.set_output_double(LIBKVIT_PARAM_CORRECTIONS_SUM, money(codec::read_uint48_le(in)));
+      params_.set_output_double(LIBKVIT_PARAM_CORRECTIONS_SUM, rubles(codec::read_uint48_le(in)));
       return;
     }
     case LIBKVIT_RT_FN_QUANTITY_COUNTERS:
@@ -189,7 +189,7 @@ void records_reader::output_record(const record_set& set, const std::vector<std:
     case LIBKVIT_RT_FN_UNSENT_DOCS_COUNTERS:
       params_.set_output_int(LIBKVIT_PARAM_RECEIPT_TYPE, codec::read_uint8(in));
       params_.set_output_int(LIBKVIT_PARAM_RECEIPTS_COUNT, codec::read_uint32_le(in));
-      params_.set_output_double(LIBKVIT_PARAM_RECEIPTS_SUM, money(codec::read_uint48_le(in)));
+      params_.set_output_double(LIBKVIT_PARAM_RECEIPTS_SUM, rubles(codec::read_uint48_le(in)));
       return;
     case LIBKVIT_RT_SETTINGS: {
       const std::uint16_t setting = codec::read_uint16_be(in);
