@@ -5,19 +5,15 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
-mapfile -t files < <(git ls-files '*.cpp' '*.h' '*.c' '*.hpp' '*.cc')
+mapfile -t files < <(git ls-files '*.cpp' '*.h' '*.c' '*.hpp' '*.cc' | while read -r f; do [ -f "$f" ] && echo "$f"; done)
 if [ "${1:-}" = "--fix" ]; then
   clang-format -i "${files[@]}"
   exit 0
 fi
-bad=()
-for f in "${files[@]}"; do
-  [ -f "$f" ] || continue
-  clang-format --dry-run -Werror "$f" >/dev/null 2>&1 || bad+=("$f")
-done
-if [ ${#bad[@]} -gt 0 ]; then
+# One clang-format for all the files: a process per file costs minutes on a small machine.
+if ! report=$(clang-format --dry-run -Werror "${files[@]}" 2>&1); then
   echo "format: not formatted with .clang-format (run scripts/format_check.sh --fix):" >&2
-  printf '  %s\n' "${bad[@]}" >&2
+  grep -oE '^[^:]+:[0-9]+:[0-9]+: error' <<<"$report" | cut -d: -f1 | sort -u | sed 's/^/  /' >&2
   exit 1
 fi
 echo "format: ${#files[@]} files formatted"
