@@ -191,11 +191,16 @@ TEST_F(addin_object_over_fake_core, the_cashier_and_the_place_are_set_from_the_f
            SaleLocation="Касса 1" PrintRequired="false"/></InputParameters>)",
        {"libkvit_set_param_str(0x1001, 1021, \"Иванов И.\")", "libkvit_set_param_str(0x1001, 1203, \"500100732259\")",
         "libkvit_operator_login(0x1001)", "libkvit_set_param_str(0x1001, 1009, \"Москва\")",
-        "libkvit_set_param_str(0x1001, 1187, \"Касса 1\")", "libkvit_set_param_bool(0x1001, " + report + ", 0)"}},
+        "libkvit_set_param_str(0x1001, 1187, \"Касса 1\")", "libkvit_set_param_bool(0x1001, " + report + ", 1)"}},
       // Without CashierName neither the INN nor the login is used; any first child is read.
       {R"(<InputParameters><Other CashierINN="500100732259" SaleAddress="" PrintRequired="true"/></InputParameters>)",
        {"libkvit_set_param_str(0x1001, 1009, \"\")", "libkvit_set_param_bool(0x1001, " + report + ", 0)"}},
       {R"(<Other><Parameters CashierName="Петров"/></Other>)", {}},
+      // PrintRequired="false" asks for no paper, in any letter case; other texts print.
+      {R"(<InputParameters><Parameters PrintRequired="FALSE"/></InputParameters>)",
+       {"libkvit_set_param_bool(0x1001, " + report + ", 1)"}},
+      {R"(<InputParameters><Parameters PrintRequired="0"/></InputParameters>)",
+       {"libkvit_set_param_bool(0x1001, " + report + ", 0)"}},
   };
   for (const case_& c : cases) {
     SCOPED_TRACE(c.document);

@@ -222,28 +222,38 @@ TEST_F(receipts, a_marking_request_sets_the_quantity_only_for_measured_goods_and
   };
   const std::string code = b64("0104601234567890215abc");
   const case_ cases[] = {
-      {R"(<R><RequestKM PlannedStatus="2" Quantity="0.5" MeasureOfQuantity="кг" MarkingCode=")" + code +
-           R"("><FractionalQuantity Numerator="1" Denominator="2"/></RequestKM></R>)",
+      {R"(<RequestKM PlannedStatus="2" Quantity="0.5" MeasureOfQuantity="кг" MarkingCode=")" + code +
+           R"("><FractionalQuantity Numerator="1" Denominator="2"/></RequestKM>)",
        true,
        {"0.5"},
        {"11"},
        {"\"1/2\""},
        {"\"0104601234567890215abc\""}},
-      {R"(<R><RequestKM Quantity="3" MeasureOfQuantity="кг." MarkingCode=")" + code + R"("/></R>)",
+      {R"(<RequestKM Quantity="3" MeasureOfQuantity="кг." MarkingCode=")" + code + R"("/>)",
        true,
        {"3"},
        {"255"},
        {},
        {"\"0104601234567890215abc\""}},
-      {R"(<R><RequestKM PlannedStatus="1" Quantity="0.5" MeasureOfQuantity="кг" MarkingCode=")" + code +
-           R"("><FractionalQuantity Numerator="1" Denominator="2"/></RequestKM></R>)",
+      {R"(<RequestKM PlannedStatus="1" Quantity="0.5" MeasureOfQuantity="кг" MarkingCode=")" + code +
+           R"("><FractionalQuantity Numerator="1" Denominator="2"/></RequestKM>)",
        true,
        {},
        {},
        {},
        {"\"0104601234567890215abc\""}},
-      {R"(<R><RequestKM MarkingCode="AB$C"/></R>)", false, {}, {}, {}, {}},
-      {R"(<R><RequestKM PlannedStatus="4" Quantity="-1" MarkingCode=")" + code + R"("/></R>)", false, {}, {}, {}, {}},
+      {R"(<RequestKM MarkingCode="AB$C"/>)", false, {}, {}, {}, {}},
+      // As 1C writes it, with its declaration; a document that wraps the element still reads.
+      {R"(<?xml version="1.0" encoding="UTF-8"?><RequestKM GUID="g-7" WaitForResult="true" MarkingCode=")" + code +
+           R"(" PlannedStatus="1" Quantity="1" MeasureOfQuantity="0"/>)",
+       true,
+       {},
+       {},
+       {},
+       {"\"0104601234567890215abc\""}},
+      {R"(<R><RequestKM MarkingCode=")" + code + R"("/></R>)", true, {}, {}, {}, {"\"0104601234567890215abc\""}},
+      {R"(<RequestMarkingCode MarkingCode=")" + code + R"("/>)", false, {}, {}, {}, {}},
+      {R"(<RequestKM PlannedStatus="4" Quantity="-1" MarkingCode=")" + code + R"("/>)", false, {}, {}, {}, {}},
   };
   for (const case_& c : cases) {
     SCOPED_TRACE(c.request);
@@ -262,10 +272,49 @@ TEST_F(receipts, a_marking_request_sets_the_quantity_only_for_measured_goods_and
   }
 }
 
+TEST_F(receipts, a_marking_request_of_another_root_element_is_refused_with_its_line) {
+  variant_value result = std::string("kept");
+  EXPECT_FALSE(std::get<bool>(object.requestKM(device, std::string(R"(<ProcessingKM MarkingCode="AA=="/>)"), result)));
+  EXPECT_EQ(log().back(), "requestKM error: the document has no RequestKM element");
+  EXPECT_EQ(std::get<std::string>(result), "kept");
+}
+
+// 1C brackets every marking session whether a check runs or not: only a check this object
+// began and did not end is cancelled.
+TEST_F(receipts, the_session_brackets_cancel_only_a_check_that_runs) {
+  const auto cancels = [&] {
+    int n = 0;
+    for (const std::string& line : fake.calls()) n += line.rfind("libkvit_cancel_marking_code_validation", 0) == 0;
+    return n;
+  };
+  ASSERT_TRUE(std::get<bool>(object.openSessionRegistrationKM(device)));
+  ASSERT_TRUE(std::get<bool>(object.closeSessionRegistrationKM(device)));
+  EXPECT_EQ(cancels(), 0) << "no check ran";
+  EXPECT_TRUE(called("libkvit_clear_marking_code_validation_result"));
+
+  variant_value result;
+  const std::string request = R"(<RequestKM GUID="g-3" MarkingCode=")" + b64("code") + R"("/>)";
+  ASSERT_TRUE(std::get<bool>(object.requestKM(device, request, result)));
+  ASSERT_TRUE(std::get<bool>(object.closeSessionRegistrationKM(device)));
+  EXPECT_EQ(cancels(), 1) << "the running check is cancelled";
+  ASSERT_TRUE(std::get<bool>(object.openSessionRegistrationKM(device)));
+  EXPECT_EQ(cancels(), 1) << "and only once";
+
+  // An accepted code ends the check; a refused cancel is the bracket's failure.
+  ASSERT_TRUE(std::get<bool>(object.requestKM(device, request, result)));
+  ASSERT_TRUE(std::get<bool>(object.confirmKM(device, std::string("g-3"), std::int32_t{0})));
+  ASSERT_TRUE(std::get<bool>(object.closeSessionRegistrationKM(device)));
+  EXPECT_EQ(cancels(), 1);
+  ASSERT_TRUE(std::get<bool>(object.requestKM(device, request, result)));
+  script("on libkvit_cancel_marking_code_validation result -1");
+  EXPECT_FALSE(std::get<bool>(object.closeSessionRegistrationKM(device)));
+  EXPECT_EQ(log().back(), "closeSessionRegistrationKM error cancelMarkingCodeValidation()");
+}
+
 TEST_F(receipts, a_check_result_waits_a_bounded_time_and_confirmations_name_their_request) {
   variant_value result;
   ASSERT_TRUE(std::get<bool>(object.requestKM(
-      device, R"(<R><RequestKM GUID="g-1" WaitForResult="TRUE" MarkingCode=")" + b64("code") + R"("/></R>)", result)));
+      device, R"(<RequestKM GUID="g-1" WaitForResult="TRUE" MarkingCode=")" + b64("code") + R"("/>)", result)));
   // Never ready: answered as not ready within the limit.
   variant_value status;
   const auto started = std::chrono::steady_clock::now();
@@ -294,7 +343,7 @@ TEST_F(receipts, a_check_result_waits_a_bounded_time_and_confirmations_name_thei
   };
   const case_ cases[] = {
       {std::string("g-2"), 0, false, nullptr},
-      {std::string("g-1"), 2, false, nullptr},
+      {std::string("g-1"), 2, true, nullptr},  // another confirmation type asks nothing of the register
       {std::string("g-1"), 1, true, "libkvit_cancel_marking_code_validation"},
       {std::string(""), 0, true, "libkvit_accept_marking_code"},
   };
@@ -323,8 +372,8 @@ TEST_F(receipts, each_marked_position_carries_its_own_codes_check_result) {
   for (int i = 0; i < 2; ++i) {
     variant_value result, status;
     ASSERT_TRUE(std::get<bool>(object.requestKM(device,
-                                                std::string(R"(<R><RequestKM PlannedStatus=")") + checks[i].first +
-                                                    R"(" MarkingCode=")" + b64(codes[i]) + R"("/></R>)",
+                                                std::string(R"(<RequestKM PlannedStatus=")") + checks[i].first +
+                                                    R"(" MarkingCode=")" + b64(codes[i]) + R"("/>)",
                                                 result)));
     ASSERT_TRUE(std::get<bool>(object.getProcessingKMResult(device, result, status)));
   }

@@ -321,7 +321,7 @@ TEST_F(register_methods, no_handler_reaches_the_driver_without_a_bound_driver) {
   EXPECT_FALSE(ok(unbound.printCheckCopy(zero, std::string("1"))));
   EXPECT_FALSE(ok(unbound.openCashDrawer(zero)));
   EXPECT_FALSE(ok(unbound.getLineLength(zero, out)));
-  EXPECT_FALSE(ok(unbound.requestKM(zero, std::string("<R><RequestKM PlannedStatus=\"2\"/></R>"), out)));
+  EXPECT_FALSE(ok(unbound.requestKM(zero, std::string("<RequestKM PlannedStatus=\"2\"/>"), out)));
   EXPECT_FALSE(ok(unbound.confirmKM(zero, std::string(), std::int32_t(0))));
   EXPECT_FALSE(ok(unbound.processCheck(zero, false, std::string("<CheckPackage/>"), out)));
   EXPECT_EQ(fake.calls().size(), before);
@@ -348,7 +348,7 @@ class fn_operations : public register_methods {
   std::vector<std::string> tag(int number) const { return ts::test::values_set(calls(), number); }
   bool run(int operation, const std::string& attributes) {
     return ok(object.operationFN(device, static_cast<std::int32_t>(operation),
-                                 std::string("<R><ParametersFiscal ") + attributes + "/></R>"));
+                                 std::string("<ParametersFiscal ") + attributes + "/>"));
   }
 };
 
@@ -419,8 +419,14 @@ TEST_F(fn_operations, the_fn_operation_runs_only_for_the_three_known_kinds) {
     }
   }
   fresh();
-  EXPECT_FALSE(ok(object.operationFN(device, std::int32_t(1), std::string("<R><ParametersFiscal"))));
+  EXPECT_FALSE(ok(object.operationFN(device, std::int32_t(1), std::string("<ParametersFiscal"))));
   EXPECT_EQ(log().back(), "operationFN - Регистрация error set_parametrs()");
+  // A document of another root element registers nothing.
+  fresh();
+  EXPECT_FALSE(ok(object.operationFN(device, std::int32_t(1), std::string(R"(<Parameters KKTNumber="1"/>)"))));
+  EXPECT_TRUE(contains(log(), "operationFN error: the document has no ParametersFiscal element"));
+  EXPECT_FALSE(called("libkvit_fn_operation"));
+  EXPECT_TRUE(tag(1037).empty());
 }
 
 }  // namespace

@@ -89,11 +89,13 @@ class addin_register_operations : public ::testing::Test {
     emulator.clear_frames();
   }
   // Asks the register to check a code, as 1C does with a waiting request, and gives the result.
+  // The request is written as 1C's equipment library writes it: the RequestKM element is the
+  // document's root, after a declaration in double quotes.
   outcome check_code(const std::string& guid, int planned_status, bool online, const std::string& code) {
-    const std::string request = R"(<RequestKM><RequestKM GUID=")" + guid + R"(" PlannedStatus=")" +
-                                std::to_string(planned_status) + R"(" NotSendToServer=")" +
-                                (online ? "false" : "true") + R"(" WaitForResult="true" MarkingCode=")" + b64(code) +
-                                R"("/></RequestKM>)";
+    const std::string request = R"(<?xml version="1.0" encoding="UTF-8"?><RequestKM GUID=")" + guid +
+                                R"(" WaitForResult="true" MarkingCode=")" + b64(code) + R"(" PlannedStatus=")" +
+                                std::to_string(planned_status) + R"(" Quantity="1" MeasureOfQuantity="0" )" +
+                                R"(NotSendToServer=")" + (online ? "false" : "true") + R"("/>)";
     const outcome requested = call("RequestKM", {value::text("1"), value::text(request), value::empty()});
     EXPECT_EQ(requested.result.describe(), "bool true");
     EXPECT_EQ(requested.params[2].utf8(),
@@ -268,12 +270,29 @@ TEST_F(addin_register_operations, a_receipt_with_a_value_the_register_cannot_tak
             "bool false");
   EXPECT_EQ(call("OperationFN", {value::text("3"), value::i4(3), value::text("<R/>")}).result.describe(), "bool false");
   EXPECT_TRUE(emulator.frames().empty());
+
+  // Documents 1C would not send: each is refused before anything reaches the register.
+  const std::pair<const char*, std::vector<value>> refused[] = {
+      {"OperationFN", {value::text("1"), value::i4(1), value::text(R"(<Parameters KKTNumber="1"/>)")}},
+      {"OperationFN", {value::text("1"), value::i4(1), value::text(R"(<ParametersFiscal KKTNumber="1")")}},
+      {"OperationFN", {value::text("1"), value::text("1"), value::text(R"(<ParametersFiscal/>)")}},
+      {"RequestKM", {value::text("1"), value::text(R"(<RequestKMResult MarkingCode="AA=="/>)"), value::empty()}},
+      {"RequestKM", {value::text("1"), value::i4(7), value::empty()}},
+  };
+  for (const auto& [method, args] : refused) {
+    SCOPED_TRACE(method);
+    clear_frames_when_quiet();
+    EXPECT_EQ(call(method, args).result.describe(), "bool false");
+    EXPECT_TRUE(emulator.frames().empty());
+  }
 }
 
 TEST_F(addin_register_operations, a_code_checked_offline_is_accepted_and_sold_with_its_guid_named) {
   const std::string code =
       "010460406000600021N4N57RTCBUZTQ\x1d"
       "2403004002910161218";
+  // 1C opens the session with no check running.
+  ASSERT_TRUE(succeeds("OpenSessionRegistrationKM", {value::text("1")}));
   const outcome result = check_code("g-1", 1, false, code);
   ASSERT_EQ(result.result.describe(), "bool true");
   EXPECT_EQ(result.params[2].describe(), "i4 2") << "ready, and no request went to the server";
@@ -282,8 +301,8 @@ TEST_F(addin_register_operations, a_code_checked_offline_is_accepted_and_sold_wi
 
   clear_frames_when_quiet();
   EXPECT_EQ(call("ConfirmKM", {value::text("1"), value::text("g-2"), value::i4(0)}).result.describe(), "bool false");
-  EXPECT_EQ(call("ConfirmKM", {value::text("1"), value::text("g-1"), value::i4(2)}).result.describe(), "bool false");
-  EXPECT_TRUE(emulator.frames().empty()) << "another request's confirmation sends nothing";
+  EXPECT_EQ(call("ConfirmKM", {value::text("1"), value::text("g-1"), value::i4(2)}).result.describe(), "bool true");
+  EXPECT_TRUE(emulator.frames().empty()) << "another request's confirmation, or another type, sends nothing";
   ASSERT_EQ(call("ConfirmKM", {value::text("1"), value::text("g-1"), value::i4(0)}).result.describe(), "bool true");
   EXPECT_EQ(device().marking.accepted, std::vector<std::string>{code});
 
@@ -301,6 +320,8 @@ TEST_F(addin_register_operations, a_code_checked_offline_is_accepted_and_sold_wi
   const tlv* block = position->child(2000);
   ASSERT_NE(block, nullptr);
   EXPECT_EQ(std::string(block->value.end() - static_cast<std::ptrdiff_t>(code.size()), block->value.end()), code);
+  // The session closes with no check running.
+  EXPECT_TRUE(succeeds("CloseSessionRegistrationKM", {value::text("1")}));
 }
 
 // A register whose check never gets ready: 1C's thread is given back after the add-in's own
@@ -365,14 +386,15 @@ std::string data_document(const std::vector<std::string>& attributes) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?> \n" + std::string(8, ' ') + "<Parameters " + body + "/>";
 }
 
+// Written as 1C writes it: the ParametersFiscal element is the document's root.
 const std::string registration =
-    R"(<R><ParametersFiscal CashierName="Иванов" KKTNumber="0000000001012345" CompanyName="ООО 'Ромашка' &amp; Co" )"
+    R"(<?xml version="1.0" encoding="UTF-8"?><ParametersFiscal CashierName="Иванов" KKTNumber="0000000001012345" CompanyName="ООО 'Ромашка' &amp; Co" )"
     R"(INN="7700000000" SaleAddress="г. Москва" SaleLocation="Магазин" TaxationSystems="0,1" IsOffline="false" )"
     R"(IsEncrypted="false" IsService="false" IsExcisable="false" IsGambling="false" IsLottery="false" )"
     R"(BSOSing="false" IsOnline="false" IsAutomaticPrinter="false" IsAutomatic="false" AutomaticNumber="" )"
     R"(IsMarking="true" IsPawnshop="false" IsAssurance="false" IsVendingMachine="false" IsCateringServices="false" )"
     R"(IsWholesaleTrade="false" AgentTypes="" OFDCompany="ОФД" OFDCompanyINN="7700000001" )"
-    R"(FNSURL="www.nalog.gov.ru" SenderEmail="kkt@example.test" FFDVersion="1.2"/></R>)";
+    R"(FNSURL="www.nalog.gov.ru" SenderEmail="kkt@example.test" FFDVersion="1.2"/>)";
 
 // The register's firmware as its units tell it.
 const std::string firmware = [] {

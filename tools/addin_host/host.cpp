@@ -57,7 +57,7 @@ tracking_memory::~tracking_memory() {
   for (const auto& [buffer, size] : live_) std::free(const_cast<void*>(buffer));
 }
 
-bool tracking_memory::AllocMemory(void** memory, unsigned long bytes) {
+bool ADDIN_API tracking_memory::AllocMemory(void** memory, unsigned long bytes) {
   if (memory == nullptr) return false;
   ++allocations_;
   if (failing_ > 0) {
@@ -73,7 +73,7 @@ bool tracking_memory::AllocMemory(void** memory, unsigned long bytes) {
   return true;
 }
 
-void tracking_memory::FreeMemory(void** memory) {
+void ADDIN_API tracking_memory::FreeMemory(void** memory) {
   if (memory == nullptr || *memory == nullptr) return;
   give_back(*memory, "the add-in");
   *memory = nullptr;
@@ -101,8 +101,8 @@ std::size_t tracking_memory::size_of(const void* buffer) const {
 
 // The connection ----------------------------------------------------------------------------
 
-bool recording_connection::AddError(unsigned short code, const WCHAR_T* source, const WCHAR_T* description,
-                                    long scode) {
+bool ADDIN_API recording_connection::AddError(unsigned short code, const WCHAR_T* source, const WCHAR_T* description,
+                                              long scode) {
   reports_.push_back(
       {code, utf16_to_utf8(read_units(source)), utf16_to_utf8(read_units(description)), scode, source, description});
   for (const void* text : {static_cast<const void*>(source), static_cast<const void*>(description)})
@@ -110,13 +110,13 @@ bool recording_connection::AddError(unsigned short code, const WCHAR_T* source, 
   return true;
 }
 
-bool recording_connection::ExternalEvent(WCHAR_T* source, WCHAR_T* message, WCHAR_T* data) {
+bool ADDIN_API recording_connection::ExternalEvent(WCHAR_T* source, WCHAR_T* message, WCHAR_T* data) {
   events_.push_back(
       {utf16_to_utf8(read_units(source)), utf16_to_utf8(read_units(message)), utf16_to_utf8(read_units(data))});
   return true;
 }
 
-bool recording_connection::SetEventBufferDepth(long depth) {
+bool ADDIN_API recording_connection::SetEventBufferDepth(long depth) {
   depth_ = depth;
   return true;
 }

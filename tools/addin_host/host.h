@@ -22,8 +22,8 @@ class tracking_memory : public IMemoryManager {
  public:
   ~tracking_memory() override;
 
-  bool AllocMemory(void** memory, unsigned long bytes) override;
-  void FreeMemory(void** memory) override;
+  bool ADDIN_API AllocMemory(void** memory, unsigned long bytes) override;
+  void ADDIN_API FreeMemory(void** memory) override;
 
   // The host giving back a buffer it received; the same books as FreeMemory.
   void release(void* buffer);
@@ -63,16 +63,32 @@ class recording_connection : public IAddInDefBase {
  public:
   explicit recording_connection(tracking_memory& memory) : memory_(memory) {}
 
-  bool AddError(unsigned short code, const WCHAR_T* source, const WCHAR_T* description, long scode) override;
-  bool ExternalEvent(WCHAR_T* source, WCHAR_T* message, WCHAR_T* data) override;
-  bool SetEventBufferDepth(long depth) override;
-  long GetEventBufferDepth() override { return depth_; }
+  bool ADDIN_API AddError(unsigned short code, const WCHAR_T* source, const WCHAR_T* description, long scode) override;
+  // The add-in keeps no profile and shows no status line: these are counted, nothing more.
+  bool ADDIN_API Read(WCHAR_T*, tVariant*, long*, WCHAR_T**) override { return unused("Read"); }
+  bool ADDIN_API Write(WCHAR_T*, tVariant*) override { return unused("Write"); }
+  bool ADDIN_API RegisterProfileAs(WCHAR_T*) override { return unused("RegisterProfileAs"); }
+  bool ADDIN_API SetEventBufferDepth(long depth) override;
+  long ADDIN_API GetEventBufferDepth() override { return depth_; }
+  bool ADDIN_API ExternalEvent(WCHAR_T* source, WCHAR_T* message, WCHAR_T* data) override;
+  void ADDIN_API CleanEventBuffer() override { unused("CleanEventBuffer"); }
+  bool ADDIN_API SetStatusLine(WCHAR_T*) override { return unused("SetStatusLine"); }
+  void ADDIN_API ResetStatusLine() override { unused("ResetStatusLine"); }
+
+  // The operations called that the add-in has no use for, by name.
+  const std::vector<std::string>& unused_calls() const { return unused_calls_; }
 
   std::vector<report>& reports() { return reports_; }
   const std::vector<std::vector<std::string>>& events() const { return events_; }
 
  private:
+  bool unused(const char* operation) {
+    unused_calls_.emplace_back(operation);
+    return false;
+  }
+
   tracking_memory& memory_;
+  std::vector<std::string> unused_calls_;
   std::vector<report> reports_;
   std::vector<std::vector<std::string>> events_;
   long depth_ = 1;

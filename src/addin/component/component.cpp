@@ -9,6 +9,33 @@ namespace {
 
 constexpr long component_info = 2100;
 
+// Calls into the platform's own objects. Their types are the platform's, unknown to this
+// library: a sanitizer's dynamic type check of such a call would report every one of them.
+#if defined(__GNUC__)
+#define TS_PLATFORM_CALL __attribute__((no_sanitize("vptr")))
+#else
+#define TS_PLATFORM_CALL
+#endif
+
+TS_PLATFORM_CALL bool platform_alloc(IMemoryManager* memory, void** buffer, unsigned long bytes) {
+  return memory->AllocMemory(buffer, bytes);
+}
+TS_PLATFORM_CALL void platform_free(IMemoryManager* memory, void** buffer) { memory->FreeMemory(buffer); }
+TS_PLATFORM_CALL bool platform_add_error(IAddInDefBase* connection, unsigned short code, const WCHAR_T* source,
+                                         const WCHAR_T* description, long scode) {
+  return connection->AddError(code, source, description, scode);
+}
+TS_PLATFORM_CALL bool platform_external_event(IAddInDefBase* connection, WCHAR_T* source, WCHAR_T* message,
+                                              WCHAR_T* data) {
+  return connection->ExternalEvent(source, message, data);
+}
+TS_PLATFORM_CALL bool platform_set_event_buffer_depth(IAddInDefBase* connection, long depth) {
+  return connection->SetEventBufferDepth(depth);
+}
+TS_PLATFORM_CALL long platform_event_buffer_depth(IAddInDefBase* connection) {
+  return connection->GetEventBufferDepth();
+}
+
 template <typename List>
 bool in_range(const List& list, long index) {
   return index >= 0 && static_cast<std::size_t>(index) < list.size();
@@ -18,7 +45,7 @@ bool in_range(const List& list, long index) {
 WCHAR_T* allocate_utf16(IMemoryManager* memory, const std::u16string& text) {
   void* buffer = nullptr;
   const auto bytes = static_cast<unsigned long>((text.size() + 1) * sizeof(WCHAR_T));
-  if (memory == nullptr || !memory->AllocMemory(&buffer, bytes) || buffer == nullptr) return nullptr;
+  if (memory == nullptr || !platform_alloc(memory, &buffer, bytes) || buffer == nullptr) return nullptr;
   std::memcpy(buffer, text.c_str(), bytes);
   return static_cast<WCHAR_T*>(buffer);
 }
@@ -36,27 +63,27 @@ long find_by_name(const List& list, const WCHAR_T* name) {
 
 // IInitDoneBase, LocaleBase ---------------------------------------------------------------------
 
-bool Component::Init(void* connection) {
+bool ADDIN_API Component::Init(void* connection) {
   this->connection = static_cast<IAddInDefBase*>(connection);
   return this->connection != nullptr;
 }
 
-bool Component::setMemManager(void* memory) {
+bool ADDIN_API Component::setMemManager(void* memory) {
   this->memory = static_cast<IMemoryManager*>(memory);
   return this->memory != nullptr;
 }
 
-long Component::GetInfo() { return component_info; }
+long ADDIN_API Component::GetInfo() { return component_info; }
 
-void Component::Done() {}
+void ADDIN_API Component::Done() {}
 
-void Component::SetLocale(const WCHAR_T*) {}
+void ADDIN_API Component::SetLocale(const WCHAR_T*) {}
 
 // Names and counts ------------------------------------------------------------------------------
 
 WCHAR_T* Component::allocateText(const std::u16string& text) { return allocate_utf16(memory, text); }
 
-bool Component::RegisterExtensionAs(WCHAR_T** extensionName) {
+bool ADDIN_API Component::RegisterExtensionAs(WCHAR_T** extensionName) {
   if (extensionName == nullptr) return false;
   WCHAR_T* text = nullptr;
   try {
@@ -69,41 +96,41 @@ bool Component::RegisterExtensionAs(WCHAR_T** extensionName) {
   return true;
 }
 
-long Component::GetNProps() { return static_cast<long>(properties.size()); }
-long Component::GetNMethods() { return static_cast<long>(methods.size()); }
+long ADDIN_API Component::GetNProps() { return static_cast<long>(properties.size()); }
+long ADDIN_API Component::GetNMethods() { return static_cast<long>(methods.size()); }
 
-long Component::FindProp(const WCHAR_T* name) { return find_by_name(properties, name); }
-long Component::FindMethod(const WCHAR_T* name) { return find_by_name(methods, name); }
+long ADDIN_API Component::FindProp(const WCHAR_T* name) { return find_by_name(properties, name); }
+long ADDIN_API Component::FindMethod(const WCHAR_T* name) { return find_by_name(methods, name); }
 
-const WCHAR_T* Component::GetPropName(long index, long alias) {
+const WCHAR_T* ADDIN_API Component::GetPropName(long index, long alias) {
   if (!in_range(properties, index)) return nullptr;
   const PropertyMeta& meta = properties[static_cast<std::size_t>(index)];
   return allocateName(alias == 0 ? meta.englishName : meta.russianName);
 }
 
-const WCHAR_T* Component::GetMethodName(long index, long alias) {
+const WCHAR_T* ADDIN_API Component::GetMethodName(long index, long alias) {
   if (!in_range(methods, index)) return nullptr;
   const MethodMeta& meta = methods[static_cast<std::size_t>(index)];
   return allocateName(alias == 0 ? meta.englishName : meta.russianName);
 }
 
-bool Component::IsPropReadable(long index) {
+bool ADDIN_API Component::IsPropReadable(long index) {
   return in_range(properties, index) && static_cast<bool>(properties[static_cast<std::size_t>(index)].getter);
 }
 
-bool Component::IsPropWritable(long index) {
+bool ADDIN_API Component::IsPropWritable(long index) {
   return in_range(properties, index) && static_cast<bool>(properties[static_cast<std::size_t>(index)].setter);
 }
 
-long Component::GetNParams(long index) {
+long ADDIN_API Component::GetNParams(long index) {
   return in_range(methods, index) ? methods[static_cast<std::size_t>(index)].paramCount : 0;
 }
 
-bool Component::HasRetVal(long index) {
+bool ADDIN_API Component::HasRetVal(long index) {
   return in_range(methods, index) && methods[static_cast<std::size_t>(index)].hasReturnValue;
 }
 
-bool Component::GetParamDefValue(long index, long param, tVariant* value) {
+bool ADDIN_API Component::GetParamDefValue(long index, long param, tVariant* value) {
   if (!in_range(methods, index) || value == nullptr) return false;
   const auto& defaults = methods[static_cast<std::size_t>(index)].defaults;
   const auto found = defaults.find(param);
@@ -141,13 +168,15 @@ bool Component::call(long index, tVariant* result, tVariant* params, long count)
   });
 }
 
-bool Component::CallAsProc(long index, tVariant* params, long count) { return call(index, nullptr, params, count); }
+bool ADDIN_API Component::CallAsProc(long index, tVariant* params, long count) {
+  return call(index, nullptr, params, count);
+}
 
-bool Component::CallAsFunc(long index, tVariant* result, tVariant* params, long count) {
+bool ADDIN_API Component::CallAsFunc(long index, tVariant* result, tVariant* params, long count) {
   return call(index, result, params, count);
 }
 
-bool Component::GetPropVal(long index, tVariant* value) {
+bool ADDIN_API Component::GetPropVal(long index, tVariant* value) {
   return guarded([&] {
     if (!in_range(properties, index)) throw std::out_of_range("Property index out of range");
     const PropertyMeta& meta = properties[static_cast<std::size_t>(index)];
@@ -157,7 +186,7 @@ bool Component::GetPropVal(long index, tVariant* value) {
   });
 }
 
-bool Component::SetPropVal(long index, tVariant* value) {
+bool ADDIN_API Component::SetPropVal(long index, tVariant* value) {
   return guarded([&] {
     if (!in_range(properties, index)) throw std::out_of_range("Property index out of range");
     const PropertyMeta& meta = properties[static_cast<std::size_t>(index)];
@@ -242,7 +271,7 @@ void Component::storeVariable(const variant_value& value, tVariant& target) {
       // An empty array needs no buffer.
       if (!bytes.empty()) {
         void* buffer = nullptr;
-        if (memory == nullptr || !memory->AllocMemory(&buffer, static_cast<unsigned long>(bytes.size())) ||
+        if (memory == nullptr || !platform_alloc(memory, &buffer, static_cast<unsigned long>(bytes.size())) ||
             buffer == nullptr)
           throw std::bad_alloc();
         std::memcpy(buffer, bytes.data(), bytes.size());
@@ -276,7 +305,7 @@ class report_texts {
   ~report_texts() {
     for (WCHAR_T* text : texts_) {
       void* buffer = text;
-      memory_->FreeMemory(&buffer);
+      platform_free(memory_, &buffer);
     }
   }
   report_texts(const report_texts&) = delete;
@@ -307,7 +336,7 @@ void Component::AddError(unsigned short code, const std::string& source, const s
   WCHAR_T* source_text = texts.add(source);
   WCHAR_T* description_text = texts.add(description);
   if (source_text == nullptr || description_text == nullptr) return;
-  connection->AddError(code, source_text, description_text, raise ? 1 : 0);
+  platform_add_error(connection, code, source_text, description_text, raise ? 1 : 0);
 }
 
 bool Component::ExternalEvent(const std::string& source, const std::string& message, const std::string& data) {
@@ -317,11 +346,11 @@ bool Component::ExternalEvent(const std::string& source, const std::string& mess
   WCHAR_T* message_text = texts.add(message);
   WCHAR_T* data_text = texts.add(data);
   if (source_text == nullptr || message_text == nullptr || data_text == nullptr) return false;
-  return connection->ExternalEvent(source_text, message_text, data_text);
+  return platform_external_event(connection, source_text, message_text, data_text);
 }
 
 bool Component::SetEventBufferDepth(long depth) {
-  return connection != nullptr && connection->SetEventBufferDepth(depth);
+  return connection != nullptr && platform_set_event_buffer_depth(connection, depth);
 }
 
-long Component::GetEventBufferDepth() { return connection != nullptr ? connection->GetEventBufferDepth() : 0; }
+long Component::GetEventBufferDepth() { return connection != nullptr ? platform_event_buffer_depth(connection) : 0; }

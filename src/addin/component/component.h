@@ -38,32 +38,32 @@ class Component : public IComponentBase {
   ~Component() override = default;
 
   // IInitDoneBase
-  bool Init(void* connection) override;
-  bool setMemManager(void* memory) override;
-  long GetInfo() override;
-  void Done() override;
+  bool ADDIN_API Init(void* connection) override;
+  bool ADDIN_API setMemManager(void* memory) override;
+  long ADDIN_API GetInfo() override;
+  void ADDIN_API Done() override;
 
   // ILanguageExtenderBase. An index outside the lists gives no name, a count of 0, false for a
   // flag and, for calls and property access, error 1006 and false.
-  bool RegisterExtensionAs(WCHAR_T** extensionName) override;
-  long GetNProps() override;
-  long FindProp(const WCHAR_T* name) override;
-  const WCHAR_T* GetPropName(long index, long alias) override;
-  bool GetPropVal(long index, tVariant* value) override;
-  bool SetPropVal(long index, tVariant* value) override;
-  bool IsPropReadable(long index) override;
-  bool IsPropWritable(long index) override;
-  long GetNMethods() override;
-  long FindMethod(const WCHAR_T* name) override;
-  const WCHAR_T* GetMethodName(long index, long alias) override;
-  long GetNParams(long index) override;
-  bool GetParamDefValue(long index, long param, tVariant* value) override;
-  bool HasRetVal(long index) override;
-  bool CallAsProc(long index, tVariant* params, long count) override;
-  bool CallAsFunc(long index, tVariant* result, tVariant* params, long count) override;
+  bool ADDIN_API RegisterExtensionAs(WCHAR_T** extensionName) override;
+  long ADDIN_API GetNProps() override;
+  long ADDIN_API FindProp(const WCHAR_T* name) override;
+  const WCHAR_T* ADDIN_API GetPropName(long index, long alias) override;
+  bool ADDIN_API GetPropVal(long index, tVariant* value) override;
+  bool ADDIN_API SetPropVal(long index, tVariant* value) override;
+  bool ADDIN_API IsPropReadable(long index) override;
+  bool ADDIN_API IsPropWritable(long index) override;
+  long ADDIN_API GetNMethods() override;
+  long ADDIN_API FindMethod(const WCHAR_T* name) override;
+  const WCHAR_T* ADDIN_API GetMethodName(long index, long alias) override;
+  long ADDIN_API GetNParams(long index) override;
+  bool ADDIN_API GetParamDefValue(long index, long param, tVariant* value) override;
+  bool ADDIN_API HasRetVal(long index) override;
+  bool ADDIN_API CallAsProc(long index, tVariant* params, long count) override;
+  bool ADDIN_API CallAsFunc(long index, tVariant* result, tVariant* params, long count) override;
 
   // LocaleBase
-  void SetLocale(const WCHAR_T* locale) override;
+  void ADDIN_API SetLocale(const WCHAR_T* locale) override;
 
   // The add-in object's class name, UTF-8.
   virtual std::string extensionName() = 0;

@@ -1,9 +1,10 @@
 #pragma once
 
-// The object interfaces of the platform's add-in protocol: what an add-in object implements
-// (IComponentBase) and what the platform hands it (the connection and the memory manager).
-// Each interface starts with its virtual destructor; the order of the operations is the
-// protocol's, since both sides call through the same tables.
+// The object interfaces of the platform's add-in protocol, in the platform's published order:
+// what an add-in object implements (IComponentBase) and what the platform hands it (the
+// connection and the memory manager). Each interface starts with its virtual destructor; both
+// sides call through the same tables, so neither the order nor the calling convention
+// (ADDIN_API) may change.
 
 #include "native_api/types.h"
 
@@ -11,37 +12,37 @@ class IInitDoneBase {
  public:
   virtual ~IInitDoneBase() {}
   // `connection` is the platform's IAddInDefBase, `memory` its IMemoryManager.
-  virtual bool Init(void* connection) = 0;
-  virtual bool setMemManager(void* memory) = 0;
-  virtual long GetInfo() = 0;
-  virtual void Done() = 0;
+  virtual bool ADDIN_API Init(void* connection) = 0;
+  virtual bool ADDIN_API setMemManager(void* memory) = 0;
+  virtual long ADDIN_API GetInfo() = 0;
+  virtual void ADDIN_API Done() = 0;
 };
 
 class ILanguageExtenderBase {
  public:
   virtual ~ILanguageExtenderBase() {}
-  virtual bool RegisterExtensionAs(WCHAR_T** extensionName) = 0;
-  virtual long GetNProps() = 0;
-  virtual long FindProp(const WCHAR_T* name) = 0;
-  virtual const WCHAR_T* GetPropName(long index, long alias) = 0;
-  virtual bool GetPropVal(long index, tVariant* value) = 0;
-  virtual bool SetPropVal(long index, tVariant* value) = 0;
-  virtual bool IsPropReadable(long index) = 0;
-  virtual bool IsPropWritable(long index) = 0;
-  virtual long GetNMethods() = 0;
-  virtual long FindMethod(const WCHAR_T* name) = 0;
-  virtual const WCHAR_T* GetMethodName(long index, long alias) = 0;
-  virtual long GetNParams(long index) = 0;
-  virtual bool GetParamDefValue(long index, long param, tVariant* value) = 0;
-  virtual bool HasRetVal(long index) = 0;
-  virtual bool CallAsProc(long index, tVariant* params, long count) = 0;
-  virtual bool CallAsFunc(long index, tVariant* result, tVariant* params, long count) = 0;
+  virtual bool ADDIN_API RegisterExtensionAs(WCHAR_T** extensionName) = 0;
+  virtual long ADDIN_API GetNProps() = 0;
+  virtual long ADDIN_API FindProp(const WCHAR_T* name) = 0;
+  virtual const WCHAR_T* ADDIN_API GetPropName(long index, long alias) = 0;
+  virtual bool ADDIN_API GetPropVal(long index, tVariant* value) = 0;
+  virtual bool ADDIN_API SetPropVal(long index, tVariant* value) = 0;
+  virtual bool ADDIN_API IsPropReadable(long index) = 0;
+  virtual bool ADDIN_API IsPropWritable(long index) = 0;
+  virtual long ADDIN_API GetNMethods() = 0;
+  virtual long ADDIN_API FindMethod(const WCHAR_T* name) = 0;
+  virtual const WCHAR_T* ADDIN_API GetMethodName(long index, long alias) = 0;
+  virtual long ADDIN_API GetNParams(long index) = 0;
+  virtual bool ADDIN_API GetParamDefValue(long index, long param, tVariant* value) = 0;
+  virtual bool ADDIN_API HasRetVal(long index) = 0;
+  virtual bool ADDIN_API CallAsProc(long index, tVariant* params, long count) = 0;
+  virtual bool ADDIN_API CallAsFunc(long index, tVariant* result, tVariant* params, long count) = 0;
 };
 
 class LocaleBase {
  public:
   virtual ~LocaleBase() {}
-  virtual void SetLocale(const WCHAR_T* locale) = 0;
+  virtual void ADDIN_API SetLocale(const WCHAR_T* locale) = 0;
 };
 
 class IComponentBase : public IInitDoneBase, public ILanguageExtenderBase, public LocaleBase {
@@ -53,19 +54,27 @@ class IComponentBase : public IInitDoneBase, public ILanguageExtenderBase, publi
 class IMemoryManager {
  public:
   virtual ~IMemoryManager() {}
-  virtual bool AllocMemory(void** memory, unsigned long bytes) = 0;
-  virtual void FreeMemory(void** memory) = 0;
+  virtual bool ADDIN_API AllocMemory(void** memory, unsigned long bytes) = 0;
+  virtual void ADDIN_API FreeMemory(void** memory) = 0;
 };
 
-// The platform's side of the connection, as far as an add-in uses it.
+// The platform's side of the connection.
 class IAddInDefBase {
  public:
   virtual ~IAddInDefBase() {}
   // Reports an error to the platform; `scode` non-zero raises it in the calling 1C code.
-  virtual bool AddError(unsigned short code, const WCHAR_T* source, const WCHAR_T* description, long scode) = 0;
-  virtual bool ExternalEvent(WCHAR_T* source, WCHAR_T* message, WCHAR_T* data) = 0;
-  virtual bool SetEventBufferDepth(long depth) = 0;
-  virtual long GetEventBufferDepth() = 0;
+  virtual bool ADDIN_API AddError(unsigned short code, const WCHAR_T* source, const WCHAR_T* description,
+                                  long scode) = 0;
+  // The platform's stored properties of the add-in (its profile); unused by this add-in.
+  virtual bool ADDIN_API Read(WCHAR_T* propName, tVariant* value, long* errCode, WCHAR_T** errDescriptor) = 0;
+  virtual bool ADDIN_API Write(WCHAR_T* propName, tVariant* value) = 0;
+  virtual bool ADDIN_API RegisterProfileAs(WCHAR_T* profileName) = 0;
+  virtual bool ADDIN_API SetEventBufferDepth(long depth) = 0;
+  virtual long ADDIN_API GetEventBufferDepth() = 0;
+  virtual bool ADDIN_API ExternalEvent(WCHAR_T* source, WCHAR_T* message, WCHAR_T* data) = 0;
+  virtual void ADDIN_API CleanEventBuffer() = 0;
+  virtual bool ADDIN_API SetStatusLine(WCHAR_T* statusLine) = 0;
+  virtual void ADDIN_API ResetStatusLine() = 0;
 };
 
 // The error code of a failure message.

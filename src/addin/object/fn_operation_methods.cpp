@@ -23,11 +23,7 @@ const fn_operation fn_operations[] = {
     {3, "operationFN - Закрытие ФН", LIBKVIT_FNOP_CLOSE_ARCHIVE},
 };
 
-bool flag(const std::string& text) {
-  std::string lower;
-  for (const char c : text) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower == "true";
-}
+bool flag(const std::string& text) { return addin_values::is_true_text(text); }
 
 // The bits of a comma-separated list whose pieces name them.
 std::uint32_t bit_set(const std::string& text, const std::map<std::string, int>& bits) {
@@ -56,7 +52,8 @@ std::uint32_t reason_code(const std::string& text) {
 bool LirakTesselDOX::fiscal_parameters(int operation, const variant_value& document) {
   pugi::xml_document parsed;
   if (!parse_document(document, parsed)) return false;
-  const pugi::xml_node element = parsed.first_child().child("ParametersFiscal");
+  const pugi::xml_node element = root_element(parsed, "ParametersFiscal", "operationFN");
+  if (!element) return false;
   if (const pugi::xml_attribute cashier = element.attribute("CashierName")) {
     kvit_for_xdo->setParam(1021, Protocol::Kvit::wstr(cashier.value()));
     if (const pugi::xml_attribute inn = element.attribute("CashierINN"))

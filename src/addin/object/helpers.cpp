@@ -7,6 +7,7 @@
 
 #include "libkvit.h"
 #include "object/lirak_tessel_dox.h"
+#include "object/values.h"
 #include "text/conversions.h"
 #include "xml/escape.h"
 
@@ -132,7 +133,9 @@ int LirakTesselDOX::set_cashier_and_place(const pugi::xml_document& document, bo
     kvit_for_xdo->setParam(1009, Protocol::Kvit::wstr(address.value()));
   if (const pugi::xml_attribute location = parameters.attribute("SaleLocation"))
     kvit_for_xdo->setParam(1187, Protocol::Kvit::wstr(location.value()));
-  // The register prints these documents whatever the attribute holds.
-  if (parameters.attribute("PrintRequired")) kvit_for_xdo->setParam(LIBKVIT_PARAM_REPORT_ELECTRONICALLY, false);
+  // PrintRequired="false" asks for no paper: the document is made electronically; any other
+  // value prints it, as does a document without the attribute (the driver's default).
+  if (const pugi::xml_attribute print = parameters.attribute("PrintRequired"))
+    kvit_for_xdo->setParam(LIBKVIT_PARAM_REPORT_ELECTRONICALLY, addin_values::is_false_text(print.value()));
   return login;
 }

@@ -73,7 +73,13 @@ void LirakTesselDOX::logger(const std::string& text) {
     log_handle = spdlog::get("dox");
     if (!log_handle) {
       if (!location) throw std::runtime_error("no folder for the add-in log: XDG_CONFIG_HOME and HOME are not set");
+#if defined(_WIN32)
+      // The wide file name (spdlog with SPDLOG_WCHAR_FILENAMES opens it with _wfsopen and makes
+      // its folders with _wmkdir): a user folder of any characters works.
+      auto logger = spdlog::rotating_logger_mt("dox", location->file, log_file_size, 1, false);
+#else
       auto logger = spdlog::rotating_logger_mt("dox", Protocol::Kvit::str(location->file), log_file_size, 1, false);
+#endif
       logger->set_level(spdlog::level::debug);
       logger->flush_on(spdlog::level::debug);
       spdlog::flush_every(std::chrono::seconds(3));

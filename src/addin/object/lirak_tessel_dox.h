@@ -146,6 +146,10 @@ class LirakTesselDOX : public Component {
   bool fn_flags_query(const char* failure, std::string& flags);
   // Parses a document argument; a failed parse is logged and false.
   bool parse_document(const variant_value& text, pugi::xml_document& document);
+  // The document's root element `name` (1C writes its documents so), or, in a document that
+  // wraps it, the root's child of that name. A document without it is logged as `method`'s
+  // error and gives a null node.
+  pugi::xml_node root_element(const pugi::xml_document& document, const char* name, const char* method);
   // Parses an InputParameters document and runs the cashier and place block; a failed parse or
   // login (logged as `login_failure`) is false. Without `login_failure` the login's outcome
   // changes nothing.
@@ -176,6 +180,11 @@ class LirakTesselDOX : public Component {
   };
   std::string m_kmCode;
   std::map<std::string, km_result> km_results;
+  // A check this object began and neither accepted nor cancelled yet: only such a check is
+  // cancelled by the session brackets, which 1C calls whether a check runs or not.
+  bool km_check_running = false;
+  // Cancels the check this object runs, if any; false when the register refuses.
+  bool cancel_running_check();
   std::chrono::milliseconds marking_pause{300};
   std::chrono::milliseconds marking_limit{60000};
 };

@@ -59,7 +59,7 @@ variant_value LirakTesselDOX::openSessionRegistrationKM(const variant_value& dev
       logger("openSessionRegistrationKM error clearMarkingCodeValidationResult()");
       return false;
     }
-    if (kvit_for_xdo->cancelMarkingCodeValidation() != 0) {
+    if (!cancel_running_check()) {
       logger("openSessionRegistrationKM error cancelMarkingCodeValidation()");
       return false;
     }
@@ -69,10 +69,17 @@ variant_value LirakTesselDOX::openSessionRegistrationKM(const variant_value& dev
   });
 }
 
+bool LirakTesselDOX::cancel_running_check() {
+  if (!km_check_running) return true;
+  if (kvit_for_xdo->cancelMarkingCodeValidation() != 0) return false;
+  km_check_running = false;
+  return true;
+}
+
 variant_value LirakTesselDOX::closeSessionRegistrationKM(const variant_value& deviceId) {
   logger("closeSessionRegistrationKM");
   return guard("closeSessionRegistrationKM", [&]() -> variant_value {
-    if (!check_device_id(deviceId) || kvit_for_xdo->cancelMarkingCodeValidation() != 0) {
+    if (!check_device_id(deviceId) || !cancel_running_check()) {
       logger("closeSessionRegistrationKM error cancelMarkingCodeValidation()");
       return false;
     }
@@ -93,7 +100,8 @@ variant_value LirakTesselDOX::requestKM(const variant_value& deviceId, const var
       logger("requestKM error beginMarkingCodeValidation()");
       return false;
     }
-    const pugi::xml_node element = document.first_child().child("RequestKM");
+    const pugi::xml_node element = root_element(document, "RequestKM", "requestKM");
+    if (!element) return false;
     // Read everything before anything is set: a code that does not decode sets nothing.
     int status = m_kmPlannedStatus;
     if (const pugi::xml_attribute planned = element.attribute("PlannedStatus"); planned && *planned.value())
@@ -127,9 +135,7 @@ variant_value LirakTesselDOX::requestKM(const variant_value& deviceId, const var
         if (km_results.size() >= max_kept_codes && km_results.count(code) == 0) km_results.clear();
         km_results[code].planned_status = m_kmPlannedStatus;
       } else if (name == "WaitForResult") {
-        std::string lower;
-        for (const char c : value) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        m_kmWaitForResult = lower == "true";
+        m_kmWaitForResult = addin_values::is_true_text(value);
         kvit_for_xdo->setParam(LIBKVIT_PARAM_MARKING_WAIT_FOR_VALIDATION_RESULT, m_kmWaitForResult);
       } else if (name == "NotSendToServer") {
         kvit_for_xdo->setParam(LIBKVIT_PARAM_MARKING_NOT_SEND_TO_SERVER, value == "true");
@@ -145,6 +151,7 @@ variant_value LirakTesselDOX::requestKM(const variant_value& deviceId, const var
       logger("requestKM error beginMarkingCodeValidation()");
       return false;
     }
+    km_check_running = true;
     const bool checking = kvit_for_xdo->getParamInt(LIBKVIT_PARAM_MARKING_CODE_VALIDATION_RESULT) != 0;
     const bool offline_ok = kvit_for_xdo->getParamInt(LIBKVIT_PARAM_MARKING_CODE_OFFLINE_VALIDATION_ERROR) == 0;
     const std::string answer = std::string("<?xml version='1.0' encoding='UTF-8'?> <RequestKMResult Checking='") +
@@ -218,6 +225,7 @@ variant_value LirakTesselDOX::confirmKM(const variant_value& deviceId, const var
         logger("confirmKM error acceptMarkingCode()");
         return false;
       }
+      km_check_running = false;
       return true;
     }
     if (type == 1) {
@@ -225,9 +233,11 @@ variant_value LirakTesselDOX::confirmKM(const variant_value& deviceId, const var
         logger("confirmKM error cancelMarkingCodeValidation()");
         return false;
       }
+      km_check_running = false;
       return true;
     }
-    logger("confirmKM error unknown ConfirmationType = " + std::to_string(type));
-    return false;
+    // Another confirmation type asks nothing of the register.
+    logger("confirmKM ConfirmationType = " + std::to_string(type) + " sends nothing");
+    return true;
   });
 }

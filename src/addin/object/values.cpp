@@ -1,5 +1,6 @@
 #include "object/values.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -86,5 +87,22 @@ bool read_date_time(const std::string& text, std::tm& time) {
   time.tm_sec = second;
   return true;
 }
+
+}  // namespace addin_values
+
+namespace addin_values {
+
+namespace {
+
+std::string lower_ascii(const std::string& text) {
+  std::string lower;
+  for (const char c : text) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
+}  // namespace
+
+bool is_true_text(const std::string& text) { return lower_ascii(text) == "true"; }
+bool is_false_text(const std::string& text) { return lower_ascii(text) == "false"; }
 
 }  // namespace addin_values

@@ -26,6 +26,10 @@ int read_integer(const std::string& text);
 
 namespace addin_values {
 
+// A boolean attribute as 1C writes it: "true" and "false" in any letter case.
+bool is_true_text(const std::string& text);
+bool is_false_text(const std::string& text);
+
 // A date and time as "%Y-%m-%dT%H:%M:%S", or a date alone (midnight); false for anything else,
 // an impossible day or time included.
 bool read_date_time(const std::string& text, std::tm& time);
