@@ -99,8 +99,8 @@ class connection {
   virtual ~connection() {}
   virtual bool AddError(unsigned short code, const unit* source, const unit* description, long scode) {
     calls.push_back("AddError");
-    errors.push_back({code, ascii(source, terminated_length(source)),
-                      ascii(description, terminated_length(description)), scode});
+    errors.push_back(
+        {code, ascii(source, terminated_length(source)), ascii(description, terminated_length(description)), scode});
     return true;
   }
   virtual bool Read(unit*, void*, long*, unit**) { return slot("Read"); }
@@ -123,7 +123,13 @@ class connection {
   }
 };
 
-// The add-in object's side, in its published order.
+}  // namespace
+
+// The add-in object's side, in its published order. These classes have external linkage: their
+// objects come from the add-in, and in an anonymous namespace the optimiser could take every
+// class derived from them to be in sight here (none is) and the calls for impossible.
+namespace platform_standin_interfaces {
+
 class init_done {
  public:
   virtual ~init_done() {}
@@ -161,6 +167,14 @@ class component_base : public init_done, public language_extender, public locale
  public:
   virtual ~component_base() {}
 };
+
+}  // namespace platform_standin_interfaces
+
+namespace {
+
+using platform_standin_interfaces::component_base;
+using platform_standin_interfaces::language_extender;
+using platform_standin_interfaces::locale_base;
 
 using get_class_object = long (*)(const unit*, component_base**);
 using destroy_object = long (*)(component_base**);

@@ -40,6 +40,9 @@ class modal_answers_test : public window_test {
         dialog->reject();
         return;
       }
+      // A dialog whose name field has the focus keeps its text through selectFile, and when the
+      // window manager gives it that focus depends on the machine's load: free the field first.
+      if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
       dialog->selectFile(path);
       static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
     });

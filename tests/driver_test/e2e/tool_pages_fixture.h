@@ -85,6 +85,15 @@ class tool_pages_test : public modal_answers_test {
   }
 
   kkt_emulator::device_state device() const { return register_->device("1"); }
+  // The register commands the driver sent since the frame log was last cleared, as "kind/first
+  // byte" texts. The link's own frames (occupying, keeping alive) are no command of a page.
+  std::vector<std::string> commands_sent() const {
+    std::vector<std::string> sent;
+    for (const kkt_emulator::frame_record& f : register_->frames())
+      if (f.direction == "in" && f.kind == "device_cmd")
+        sent.push_back(f.command.empty() ? std::string("device_cmd") : "device_cmd/" + std::to_string(f.command[0]));
+    return sent;
+  }
   void change(const std::function<void(kkt_emulator::register_model&)>& change) {
     ASSERT_TRUE(register_->change_device("1", change));
   }
