@@ -189,7 +189,7 @@ TEST_F(tool_pages_test, a_bad_byte_in_the_tag_list_sends_nothing_and_keeps_the_r
       click(button);
       EXPECT_EQ(status_style(), QStringLiteral("color: red")) << typo;
       EXPECT_TRUE(status_text().startsWith(QStringLiteral("Некорректный байт «"))) << typo;
-      EXPECT_EQ(commands_sent(), std::vector<std::string>{}) << typo << " " << button;
+      EXPECT_EQ(commands_sent(), std::vector<int>{}) << typo << " " << button;
       EXPECT_EQ(tags->rowCount(), 2) << typo;
     }
   }

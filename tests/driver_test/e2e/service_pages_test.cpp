@@ -116,7 +116,7 @@ TEST_F(tool_pages_test, a_picture_goes_into_the_register_and_comes_back_into_a_f
   answer_file(QString());
   click("btnUploadPicture");
   EXPECT_EQ(status_text(), QStringLiteral("before"));
-  EXPECT_EQ(commands_sent(), std::vector<std::string>{});
+  EXPECT_EQ(commands_sent(), std::vector<int>{});
 
   click("btnProgrammingClearImage");
   expect_success();
@@ -160,7 +160,7 @@ TEST_F(tool_pages_test, a_raw_command_with_a_bad_byte_sends_nothing) {
     click("btnLowLvlRunCmd");
     EXPECT_EQ(status_style(), QStringLiteral("color: red")) << typo;
     EXPECT_TRUE(status_text().startsWith(QStringLiteral("Некорректный байт «"))) << typo;
-    EXPECT_EQ(commands_sent(), std::vector<std::string>{}) << typo;
+    EXPECT_EQ(commands_sent(), std::vector<int>{}) << typo;
     EXPECT_TRUE(text_of(widget("txtLowLvlResponse")).isEmpty()) << typo;
   }
 }

@@ -85,13 +85,16 @@ class tool_pages_test : public modal_answers_test {
   }
 
   kkt_emulator::device_state device() const { return register_->device("1"); }
-  // The register commands the driver sent since the frame log was last cleared, as "kind/first
-  // byte" texts. The link's own frames (occupying, keeping alive) are no command of a page.
-  std::vector<std::string> commands_sent() const {
-    std::vector<std::string> sent;
+  // The register commands the driver queued since the frame log was last cleared, as the
+  // command's first byte. The acknowledgements of earlier tasks and the link's own frames are
+  // no command of a page: a late acknowledgement may follow the answer a page already showed.
+  std::vector<int> commands_sent() const {
+    constexpr std::size_t task_header = 5;
+    constexpr std::uint8_t add_task = 0xC1;
+    std::vector<int> sent;
     for (const kkt_emulator::frame_record& f : register_->frames())
-      if (f.direction == "in" && f.kind == "device_cmd")
-        sent.push_back(f.command.empty() ? std::string("device_cmd") : "device_cmd/" + std::to_string(f.command[0]));
+      if (f.direction == "in" && f.kind == "device_cmd" && f.command.size() > task_header && f.command[0] == add_task)
+        sent.push_back(f.command[task_header]);
     return sent;
   }
   void change(const std::function<void(kkt_emulator::register_model&)>& change) {
