@@ -1,13 +1,15 @@
 find_package(GTest 1.12 REQUIRED CONFIG)
 
-# ts_add_gtest(<name> SOURCES ... [LIBS ...] [ENV ...] [LABELS ...] [LOCK resource] [EACH_CASE])
+# ts_add_gtest(<name> SOURCES ... [LIBS ...] [ENV ...] [LABELS ...] [LOCK resource] [EACH_CASE] [LONG])
 # One GoogleTest executable; each of its test suites is one CTest test, whose cases run in one
 # process (a process per case would spend more time starting than testing under the
 # sanitizers). EACH_CASE: one test and one process per case, for cases that depend on what the
 # driver reads once per process (its settings and log folders). Tests sharing a LOCK never run
-# at the same time (timing-sensitive cases that would starve each other).
+# at the same time (timing-sensitive cases that would starve each other). LONG: suites that take
+# the longest (mostly waiting on the register), started first so that a cold run, which has no
+# timings of an earlier one, does not end on them alone.
 function(ts_add_gtest name)
-  cmake_parse_arguments(T "EACH_CASE" "LOCK" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
+  cmake_parse_arguments(T "EACH_CASE;LONG" "LOCK" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
   # The ThreadSanitizer tree builds only the tests labelled for it.
   if(TS_TSAN_SUBSET AND NOT "tsan" IN_LIST T_LABELS)
     return()
@@ -15,6 +17,9 @@ function(ts_add_gtest name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  if(CMAKE_BUILD_TYPE MATCHES "^(Asan|Tsan)$" AND TS_SANITIZER_TEST_OPTIMIZATION)
+    target_compile_options(${name} PRIVATE ${TS_SANITIZER_TEST_OPTIMIZATION})
+  endif()
   # support/test_data.h finds the data files of the test's own folder.
   target_compile_definitions(${name} PRIVATE TS_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
   # The suites are listed after each link; the CTest file of this folder reads the list.
@@ -29,6 +34,9 @@ function(ts_add_gtest name)
   set(props TIMEOUT 900)
   if(T_LOCK)
     list(APPEND props RESOURCE_LOCK ${T_LOCK})
+  endif()
+  if(T_LONG)
+    list(APPEND props COST 1000)
   endif()
   # List-valued properties are written in brackets: each item of a list passed through
   # set_tests_properties unquoted would become a property name of its own.
@@ -48,12 +56,12 @@ function(ts_add_gtest name)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
-# ts_add_gtest_folder([NAME name] [LIBS ...] [ENV ...] [LABELS ...] [EXCLUDE file ...] [EACH_CASE])
+# ts_add_gtest_folder([NAME name] [LIBS ...] [ENV ...] [LABELS ...] [EXCLUDE file ...] [EACH_CASE] [LONG])
 # Every <name>_test.cpp of the calling folder goes into one test executable, <folder>_tests
 # unless NAME says otherwise, linked with the core driver library unless LIBS says otherwise:
 # one link per folder instead of one per file.
 function(ts_add_gtest_folder)
-  cmake_parse_arguments(F "EACH_CASE" "NAME" "LIBS;ENV;LABELS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(F "EACH_CASE;LONG" "NAME" "LIBS;ENV;LABELS;EXCLUDE" ${ARGN})
   if(NOT F_LIBS)
     set(F_LIBS tessel_driver_core)
   endif()
@@ -69,11 +77,14 @@ function(ts_add_gtest_folder)
       list(APPEND sources ${t})
     endif()
   endforeach()
-  set(each_case)
+  set(flags)
   if(F_EACH_CASE)
-    set(each_case EACH_CASE)
+    set(flags EACH_CASE)
+  endif()
+  if(F_LONG)
+    list(APPEND flags LONG)
   endif()
   if(sources)
-    ts_add_gtest(${F_NAME} SOURCES ${sources} LIBS ${F_LIBS} ENV ${F_ENV} LABELS ${F_LABELS} ${each_case})
+    ts_add_gtest(${F_NAME} SOURCES ${sources} LIBS ${F_LIBS} ENV ${F_ENV} LABELS ${F_LABELS} ${flags})
   endif()
 endfunction()

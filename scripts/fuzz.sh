@@ -6,7 +6,8 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-30}
 out="$top/build/fuzz"
-"$top/scripts/build.sh" fuzz codec_fuzz
+# TS_FUZZ_BUILT=1: the targets were built beforehand (the test command builds them all at once).
+[ -n "${TS_FUZZ_BUILT:-}" ] || "$top/scripts/build.sh" fuzz codec_fuzz
 
 # New inputs go to a scratch corpus; the checked-in seeds stay as they are.
 work=$(mktemp -d /tmp/tessel-fuzz.XXXXXX)

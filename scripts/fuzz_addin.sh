@@ -6,7 +6,8 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-20}
 out="$top/build/fuzz"
-"$top/scripts/build.sh" fuzz addin_fuzz
+# TS_FUZZ_BUILT=1: the targets were built beforehand (the test command builds them all at once).
+[ -n "${TS_FUZZ_BUILT:-}" ] || "$top/scripts/build.sh" fuzz addin_fuzz
 work=$(mktemp -d /tmp/tessel-fuzz-addin.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$out/artifacts" "$work/home" "$work/config" "$work/corpus"

@@ -7,7 +7,8 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-20}
 out="$top/build/fuzz"
-"$top/scripts/build.sh" fuzz archive_fuzz
+# TS_FUZZ_BUILT=1: the targets were built beforehand (the test command builds them all at once).
+[ -n "${TS_FUZZ_BUILT:-}" ] || "$top/scripts/build.sh" fuzz archive_fuzz
 work=$(mktemp -d /tmp/tessel-fuzz-archive.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$out/artifacts" "$work/corpus"

@@ -6,7 +6,8 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$top/build/fuzz_link}
 seconds=${2:-20}
-"$top/scripts/build.sh" fuzz frame_reader_fuzz
+# TS_FUZZ_BUILT=1: the targets were built beforehand (the test command builds them all at once).
+[ -n "${TS_FUZZ_BUILT:-}" ] || "$top/scripts/build.sh" fuzz frame_reader_fuzz
 mkdir -p "$out/corpus" "$out/artifacts"
 # New inputs go to the output folder's corpus; the checked-in seeds are only read.
 "$top/build/fuzz/tests/fuzz_link/frame_reader_fuzz" -max_total_time="$seconds" -max_len=70000 -print_final_stats=1 \

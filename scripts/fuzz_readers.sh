@@ -9,7 +9,8 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-10}
 out="$top/build/fuzz"
 targets=(answers_fuzz container_fuzz settings_fuzz)
-"$top/scripts/build.sh" fuzz "${targets[@]}"
+# TS_FUZZ_BUILT=1: the targets were built beforehand (the test command builds them all at once).
+[ -n "${TS_FUZZ_BUILT:-}" ] || "$top/scripts/build.sh" fuzz "${targets[@]}"
 mkdir -p "$out/artifacts"
 for target in "${targets[@]}"; do
   # New inputs go to a scratch corpus; the checked-in seeds are only read.

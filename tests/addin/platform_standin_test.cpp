@@ -207,6 +207,11 @@ class platform_standin : public ::testing::Test {
     if (object_ == nullptr) return;
     const auto destroy = reinterpret_cast<destroy_object>(::dlsym(addin_, "DestroyObject"));
     EXPECT_EQ(destroy(&object_), 0);
+    // The platform frees the names and results it was given once it has read them.
+    while (!memory_.given.empty()) {
+      void* block = memory_.given.begin()->first;
+      memory_.FreeMemory(&block);
+    }
   }
 
   long method(const char16_t* name) { return extender_->FindMethod(u(name)); }
