@@ -22,10 +22,11 @@ QString command_engine::log_file_path() const { return logger_ != nullptr ? logg
 void command_engine::begin_device_command(command_type command) {
   current_request_ = 0;
   requests_.clear_requests();
-  params_.clear_outputs();
+  if (!keep_outputs_) params_.clear_outputs();
   command_ = command;
   running_ = true;
-  write_held_value_lines(true);
+  // The held lines are of the values set for the document's command, not of a kept print's.
+  if (!keep_outputs_) write_held_value_lines(true);
   bool cell_known = false;
   last_setting_secret_ =
       (params_.has_input(LIBKVIT_PARAM_SETTING_ID) && masked_in_log(LIBKVIT_PARAM_SETTING_VALUE, false)) ||
@@ -45,6 +46,14 @@ void command_engine::finish_with_error(error::value code) {
   running_ = false;
   outbox_.reply_to_device(command_, code, std::string());
   params_.clear_inputs();
+  if (keep_outputs_) {
+    // A kept print has ended: the parameters set for the document's command are back.
+    params_.input_params = std::move(stashed_inputs_);
+    params_.input_tag_params = std::move(stashed_tags_);
+    stashed_inputs_.clear();
+    stashed_tags_.clear();
+    keep_outputs_ = false;
+  }
   outbox_.command_ended();
 }
 

@@ -119,6 +119,7 @@ class command_engine {
  private:
   // Parameter and local commands (answered at once, the actor stays idle).
   void set_param(command_type command, param_kind kind, const std::string& message);
+  void store_input(param_kind kind, const std::string& message);
   void get_param(command_type command, param_kind kind, const std::string& message);
   void get_json_data(command_type command);
   void set_json_data(command_type command, const std::string& message);
@@ -156,6 +157,12 @@ class command_engine {
   std::uint16_t current_request_ = 0;
   std::int64_t firmware_version_ = 0;
   bool running_ = false;
+  // The running command is a kept print sent at its place in the document: the outputs of the
+  // command before it stay.
+  bool keep_outputs_ = false;
+  command_type replayed_command_ = command_type::PRINT_TEXT;
+  parameter_store::owned_map stashed_inputs_;
+  parameter_store::tag_map stashed_tags_;
   // The setting the last device command was given names a secret setting: its value stays
   // out of the log when a getter reads it back.
   bool last_setting_secret_ = false;

@@ -1,9 +1,11 @@
 #include <QByteArray>
 #include <algorithm>
+#include <optional>
 
 #include "command/command_engine.h"
 #include "command/command_outbox.h"
 #include "command/command_registry.h"
+#include "command/deferred_print.h"
 #include "common/command_type_name.h"
 #include "dictionary/device_setting_info.h"
 #include "dictionary/param_names.h"
@@ -161,6 +163,11 @@ std::vector<std::uint8_t> bytes_of(const std::string& s) { return std::vector<st
 }  // namespace
 
 void command_engine::set_param(command_type command, param_kind kind, const std::string& message) {
+  store_input(kind, message);
+  outbox_.reply_to_device(command, error::ok, std::string());
+}
+
+void command_engine::store_input(param_kind kind, const std::string& message) {
   using namespace params;
   std::unique_ptr<param> value;
   int id = 0;
@@ -200,7 +207,6 @@ void command_engine::set_param(command_type command, param_kind kind, const std:
   } else {
     params_.set_input(id, std::move(value));
   }
-  outbox_.reply_to_device(command, error::ok, std::string());
 }
 
 void command_engine::get_param(command_type command, param_kind kind, const std::string& message) {
@@ -279,7 +285,42 @@ void command_engine::set_script_data(command_type command, const std::string& me
   outbox_.reply_to_device(command, error::ok, std::string());
 }
 
+namespace {
+
+std::optional<param_kind> setter_kind(command_type setter) {
+  switch (setter) {
+    case command_type::SET_PARAM_INT:
+      return param_kind::int_kind;
+    case command_type::SET_PARAM_DOUBLE:
+      return param_kind::double_kind;
+    case command_type::SET_PARAM_BOOL:
+      return param_kind::bool_kind;
+    case command_type::SET_PARAM_STRING:
+      return param_kind::string_kind;
+    case command_type::SET_PARAM_BYTEARRAY:
+      return param_kind::bytearray_kind;
+    case command_type::SET_PARAM_DATETIME:
+      return param_kind::datetime_kind;
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace
+
 void command_engine::run_device_command(command_type command, const std::string& message) {
+  const bool print = takes_deferral(command);
+  std::vector<sent_param> kept_params;
+  keep_outputs_ = print && parse_deferred_print_message(message, kept_params);
+  replayed_command_ = command;
+  if (keep_outputs_) {
+    // The parameters set for the document's own command wait until this print has ended.
+    stashed_inputs_ = std::move(params_.input_params);
+    stashed_tags_ = std::move(params_.input_tag_params);
+    params_.clear_inputs();
+    for (const auto& [setter, setter_message] : kept_params)
+      if (const std::optional<param_kind> kind = setter_kind(setter)) store_input(*kind, setter_message);
+  }
   begin_device_command(command);
   const command_row* row = registered_commands().find(command);
   if (row == nullptr || row->queue == nullptr) {
@@ -287,7 +328,31 @@ void command_engine::run_device_command(command_type command, const std::string&
     finish_with_error(error::not_supported);
     return;
   }
-  row->queue(*this, message);
+  std::uint64_t defer = LIBKVIT_DEFER_NONE;
+  if (const params::param* p = params_.input(LIBKVIT_PARAM_DEFER); p != nullptr && print && !keep_outputs_) {
+    defer = p->to_int();
+    // Overlay text goes beside a barcode: only a text line takes it.
+    const bool known = defer == LIBKVIT_DEFER_NONE || defer == LIBKVIT_DEFER_PRE || defer == LIBKVIT_DEFER_POST ||
+                       (defer == LIBKVIT_DEFER_OVERLAY && command == command_type::PRINT_TEXT);
+    if (!known) {
+      log(QStringLiteral("error LIBKVIT_PARAM_DEFER %1 is no deferral of %2")
+              .arg(defer)
+              .arg(command_type_name(command).toLower()));
+      finish_with_error(error::invalid_param);
+      return;
+    }
+  }
+  row->queue(*this, keep_outputs_ ? std::string() : message);
+  if (running_ && defer != LIBKVIT_DEFER_NONE) {
+    // Checked as it would be printed; the device sends it again at its place in the document.
+    requests_.clear_requests();
+    command_ = command;
+    log(QStringLiteral("%1 kept for its place in the document (LIBKVIT_PARAM_DEFER %2)")
+            .arg(command_type_name(command).toLower())
+            .arg(defer));
+    finish_with_error(error::ok);
+    return;
+  }
   if (running_) run_next_request();
 }
 

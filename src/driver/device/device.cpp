@@ -272,7 +272,77 @@ int device::send_command(command_type type, const std::string& payload, timeouts
   reset_error();
   info(QStringLiteral("%1 %2()").arg(log_prefix_, command_type_name(type).toLower()));
   const outcome o = exchange(command_kind, type, payload, timeout);
+  // The command took the parameters set before it.
+  inputs_sent_.clear();
+  defer_sent_ = LIBKVIT_DEFER_NONE;
   return o.replied && o.code == error::ok ? 0 : -1;
+}
+
+int device::print_command(command_type type) {
+  const std::int64_t defer = defer_sent_;
+  std::vector<sent_param> inputs = std::move(inputs_sent_);
+  const int result = command(type);
+  if (result != 0) {
+    if (type == command_type::PRINT_BARCODE) drop_deferred("the barcode of the overlay texts was not printed");
+    return result;
+  }
+  if (defer == LIBKVIT_DEFER_PRE || defer == LIBKVIT_DEFER_POST || defer == LIBKVIT_DEFER_OVERLAY) {
+    deferred_.push_back({defer, type, std::move(inputs)});
+    // A kept barcode takes the overlay texts kept before it along.
+    if (type == command_type::PRINT_BARCODE) {
+      std::vector<deferred_print> rest;
+      std::vector<deferred_print> overlays;
+      for (deferred_print& d : deferred_) (d.defer == LIBKVIT_DEFER_OVERLAY ? overlays : rest).push_back(std::move(d));
+      for (deferred_print& d : overlays) {
+        d.defer = defer;
+        rest.push_back(std::move(d));
+      }
+      deferred_ = std::move(rest);
+    }
+  } else if (type == command_type::PRINT_BARCODE) {
+    run_deferred(LIBKVIT_DEFER_OVERLAY);
+  }
+  return 0;
+}
+
+void device::run_deferred(std::int64_t defer) {
+  std::vector<deferred_print> due;
+  std::vector<deferred_print> rest;
+  for (deferred_print& d : deferred_) (d.defer == defer ? due : rest).push_back(std::move(d));
+  deferred_ = std::move(rest);
+  for (const deferred_print& d : due) {
+    if (send_command(d.type, deferred_print_message(d.inputs), device_wait(d.type, timeouts_)) != 0)
+      info(QStringLiteral("%1 error the kept %2 failed: %3")
+               .arg(log_prefix_, command_type_name(d.type).toLower(), error_description()));
+  }
+  // The document command succeeded; a kept print's failure does not undo it.
+  if (!due.empty()) reset_error();
+}
+
+int device::document_command(command_type type, bool pre, bool post) {
+  // The document's own parameters are set already; the kept prints carry theirs apart.
+  const std::int64_t defer = defer_sent_;
+  std::vector<sent_param> inputs = std::move(inputs_sent_);
+  if (pre) run_deferred(LIBKVIT_DEFER_PRE);
+  inputs_sent_ = std::move(inputs);
+  defer_sent_ = defer;
+  if (command(type) != 0) {
+    // A receipt that could not close is still open: its caller pays and closes it, or cancels
+    // it. Any other document that failed is not there to print beside.
+    if (type != command_type::CLOSE_RECEIPT) drop_deferred("the document failed");
+    return -1;
+  }
+  if (post) run_deferred(LIBKVIT_DEFER_POST);
+  return 0;
+}
+
+void device::drop_deferred(const char* why) {
+  if (deferred_.empty()) return;
+  info(QStringLiteral("%1 %2 kept print command(s) dropped: %3")
+           .arg(log_prefix_)
+           .arg(deferred_.size())
+           .arg(QLatin1String(why)));
+  deferred_.clear();
 }
 
 int device::req_open_connection(const std::string& interface_description) {
@@ -418,43 +488,62 @@ int device::close() {
 
 // Parameters --------------------------------------------------------------------------------
 
+void device::remember_input(int id, command_type setter, std::string payload, std::int64_t as_number) {
+  if (id == LIBKVIT_PARAM_DEFER) {
+    defer_sent_ = as_number;
+    return;
+  }
+  inputs_sent_.emplace_back(setter, std::move(payload));
+}
+
 void device::set_param_int(int id, std::int32_t value) {
   reset_error();
-  exchange(set_param_int_kind, command_type::SET_PARAM_INT,
-           param_payload<protobuf::driver::param_int_value>(id, static_cast<std::uint32_t>(value)),
-           timeouts_.device_command());
+  std::string payload = param_payload<protobuf::driver::param_int_value>(id, static_cast<std::uint32_t>(value));
+  exchange(set_param_int_kind, command_type::SET_PARAM_INT, payload, timeouts_.device_command());
+  remember_input(id, command_type::SET_PARAM_INT, std::move(payload), static_cast<std::uint32_t>(value));
 }
 
 void device::set_param_double(int id, double value) {
   reset_error();
-  exchange(set_param_double_kind, command_type::SET_PARAM_DOUBLE,
-           param_payload<protobuf::driver::param_double_value>(id, value), timeouts_.device_command());
+  std::string payload = param_payload<protobuf::driver::param_double_value>(id, value);
+  exchange(set_param_double_kind, command_type::SET_PARAM_DOUBLE, payload, timeouts_.device_command());
+  // A deferral given as a number other than a small whole one is none the actor knows.
+  const bool whole = value >= 0 && value <= 3 && value == static_cast<double>(static_cast<int>(value));
+  remember_input(id, command_type::SET_PARAM_DOUBLE, std::move(payload), whole ? static_cast<std::int64_t>(value) : -1);
 }
 
 void device::set_param_bool(int id, bool value) {
   reset_error();
-  exchange(set_param_bool_kind, command_type::SET_PARAM_BOOL,
-           param_payload<protobuf::driver::param_bool_value>(id, value), timeouts_.device_command());
+  std::string payload = param_payload<protobuf::driver::param_bool_value>(id, value);
+  exchange(set_param_bool_kind, command_type::SET_PARAM_BOOL, payload, timeouts_.device_command());
+  remember_input(id, command_type::SET_PARAM_BOOL, std::move(payload), value ? 1 : 0);
 }
 
 void device::set_param_str(int id, const QString& value) {
   reset_error();
-  const std::string payload = param_payload<protobuf::driver::param_string_value>(id, bytes_of(value));
-  scope_timer timer("device::set_param_str::request");
-  exchange(set_param_str_kind, command_type::SET_PARAM_STRING, payload, timeouts_.device_command());
+  std::string payload = param_payload<protobuf::driver::param_string_value>(id, bytes_of(value));
+  {
+    scope_timer timer("device::set_param_str::request");
+    exchange(set_param_str_kind, command_type::SET_PARAM_STRING, payload, timeouts_.device_command());
+  }
+  bool number = false;
+  const qlonglong as_number = value.toLongLong(&number);
+  remember_input(id, command_type::SET_PARAM_STRING, std::move(payload), number ? as_number : -1);
 }
 
 void device::set_param_datetime(int id, std::int64_t seconds) {
   reset_error();
-  exchange(set_param_datetime_kind, command_type::SET_PARAM_DATETIME,
-           param_payload<protobuf::driver::param_datetime_value>(id, seconds), timeouts_.device_command());
+  std::string payload = param_payload<protobuf::driver::param_datetime_value>(id, seconds);
+  exchange(set_param_datetime_kind, command_type::SET_PARAM_DATETIME, payload, timeouts_.device_command());
+  remember_input(id, command_type::SET_PARAM_DATETIME, std::move(payload), seconds);
 }
 
 void device::set_param_bytearray(int id, const std::vector<std::uint8_t>& value) {
   reset_error();
-  exchange(set_param_bytearray_kind, command_type::SET_PARAM_BYTEARRAY,
-           param_payload<protobuf::driver::param_bytearray_value>(id, std::string(value.begin(), value.end())),
-           timeouts_.device_command());
+  std::string payload =
+      param_payload<protobuf::driver::param_bytearray_value>(id, std::string(value.begin(), value.end()));
+  exchange(set_param_bytearray_kind, command_type::SET_PARAM_BYTEARRAY, payload, timeouts_.device_command());
+  remember_input(id, command_type::SET_PARAM_BYTEARRAY, std::move(payload), -1);
 }
 
 // A getter takes the value of every reply, whatever its code; a failed request leaves the zero
@@ -600,20 +689,20 @@ int device::sale_of_labeled_products() { return command(command_type::SALE_OF_LA
 int device::beep() { return command(command_type::BEEP); }
 int device::query_data() { return command(command_type::QUERY_DATA); }
 int device::fn_query_data() { return command(command_type::FN_QUERY_DATA); }
-int device::report() { return command(command_type::REPORT); }
-int device::cash_income() { return command(command_type::CASH_INCOME); }
-int device::cash_outcome() { return command(command_type::CASH_OUTCOME); }
-int device::open_shift() { return command(command_type::OPEN_SHIFT); }
+int device::report() { return document_command(command_type::REPORT, true, true); }
+int device::cash_income() { return document_command(command_type::CASH_INCOME, true, true); }
+int device::cash_outcome() { return document_command(command_type::CASH_OUTCOME, true, true); }
+int device::open_shift() { return document_command(command_type::OPEN_SHIFT, true, true); }
 int device::check_document_closed() { return command(command_type::CHECK_DOCUMENT_CLOSED); }
 int device::operator_login() { return command(command_type::OPERATOR_LOGIN); }
 int device::print_cliche() { return command(command_type::PRINT_CLICHE); }
-int device::print_text() { return command(command_type::PRINT_TEXT); }
+int device::print_text() { return print_command(command_type::PRINT_TEXT); }
 int device::line_feed() { return command(command_type::LINE_FEED); }
 int device::device_reboot() { return command(command_type::DEVICE_REBOOT); }
 int device::cut() { return command(command_type::CUT); }
-int device::print_picture() { return command(command_type::PRINT_PICTURE); }
-int device::print_picture_by_number() { return command(command_type::PRINT_PICTURE_BY_NUMBER); }
-int device::print_barcode() { return command(command_type::PRINT_BARCODE); }
+int device::print_picture() { return print_command(command_type::PRINT_PICTURE); }
+int device::print_picture_by_number() { return print_command(command_type::PRINT_PICTURE_BY_NUMBER); }
+int device::print_barcode() { return print_command(command_type::PRINT_BARCODE); }
 int device::open_drawer() { return command(command_type::OPEN_DRAWER); }
 int device::clear_pictures() { return command(command_type::CLEAR_PICTURES); }
 int device::read_device_setting() { return command(command_type::READ_DEVICE_SETTING); }
@@ -629,17 +718,21 @@ int device::upload_picture_memory() { return command(command_type::UPLOAD_PICTUR
 int device::upload_pixel_buffer_memory() { return command(command_type::UPLOAD_PIXEL_BUFFER_MEMORY); }
 int device::download_picture() { return command(command_type::DOWNLOAD_PICTURE); }
 int device::download_pixel_buffer() { return command(command_type::DOWNLOAD_PIXEL_BUFFER); }
-int device::print_pixel_buffer() { return command(command_type::PRINT_PIXEL_BUFFER); }
+int device::print_pixel_buffer() { return print_command(command_type::PRINT_PIXEL_BUFFER); }
 int device::util_tag_info() { return command(command_type::UTIL_TAG_INFO); }
-int device::open_receipt() { return command(command_type::OPEN_RECEIPT); }
-int device::cancel_receipt() { return command(command_type::CANCEL_RECEIPT); }
+int device::open_receipt() { return document_command(command_type::OPEN_RECEIPT, true, false); }
+int device::cancel_receipt() {
+  // Whatever the register answers, the kept prints belong to a document that will not be.
+  drop_deferred("the receipt was cancelled");
+  return command(command_type::CANCEL_RECEIPT);
+}
 int device::registration() { return command(command_type::REGISTRATION); }
 int device::receipt_tax() { return command(command_type::RECEIPT_TAX); }
 int device::payment() { return command(command_type::PAYMENT); }
-int device::close_receipt() { return command(command_type::CLOSE_RECEIPT); }
+int device::close_receipt() { return document_command(command_type::CLOSE_RECEIPT, false, true); }
 int device::receipt_total() { return command(command_type::RECEIPT_TOTAL); }
 int device::util_mapping() { return command(command_type::UTIL_MAPPING); }
-int device::fn_operation() { return command(command_type::FN_OPERATION); }
+int device::fn_operation() { return document_command(command_type::FN_OPERATION, true, true); }
 int device::util_form_nomenclature() { return command(command_type::UTIL_FORM_NOMECLATURE); }
 int device::parse_marking_code() { return command(command_type::PARSE_MARKING_CODE); }
 int device::begin_read_records() { return command(command_type::BEGIN_READ_RECORDS); }

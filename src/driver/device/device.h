@@ -5,8 +5,10 @@
 #include <caf/scoped_actor.hpp>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "command/command_deadline.h"
+#include "command/deferred_print.h"
 #include "common/command_type.h"
 #include "common/timeouts.h"
 #include "device/device_base.h"
@@ -204,6 +206,24 @@ class device final : public device_base {
   void info(const QString& text);
   void set_error(error::value code);
 
+  // A print command given a deferral, with the parameters it was given as they were sent.
+  struct deferred_print {
+    std::int64_t defer;
+    command_type type;
+    std::vector<sent_param> inputs;
+  };
+  void remember_input(int id, command_type setter, std::string payload, std::int64_t as_number);
+  // A print command: printed at once, or kept when it was given a deferral (PRE: before the
+  // next document, POST: after it, OVERLAY: with the next barcode).
+  int print_command(command_type type);
+  // A command that makes a document: the kept PRE prints before it, the POST prints after it
+  // (after the receipt's closing for a receipt).
+  int document_command(command_type type, bool pre, bool post);
+  // The kept print commands of the deferral, in the order given. Their outcome does not change
+  // the document command's: a failure is logged.
+  void run_deferred(std::int64_t defer);
+  void drop_deferred(const char* why);
+
   caf_system_base& system_;
   const std::string uid_;
   const QString log_prefix_;
@@ -223,6 +243,10 @@ class device final : public device_base {
   QString script_error_text_;
   int script_error_ = 0;
   std::unique_ptr<engine_base> engine_;
+  // The parameters set since the last command, and the deferral among them (0: none).
+  std::vector<sent_param> inputs_sent_;
+  std::int64_t defer_sent_ = 0;
+  std::vector<deferred_print> deferred_;
 };
 
 }  // namespace ts::driver

@@ -5,7 +5,9 @@
 // fake marking server, the shift closed; then the registration changed, the FN replaced and the
 // FN's archive closed last. The register's clock stands still, so each answer is exact JSON;
 // what the register did shows in its state after each task.
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <set>
 #include <sstream>
 #include <string>
@@ -556,6 +558,143 @@ TEST_F(json_tasks, totals_skip_or_stop_at_a_counter_answering_60) {
   EXPECT_EQ(overall.error, LIBKVIT_ERROR_INVALID_PAYMENT_TYPE);
   EXPECT_EQ(overall.description, "Неверный вид оплаты");
   EXPECT_EQ(overall.result, "{}");
+}
+
+// What a task gives is what reaches the register, read back on its side: a position's product
+// code (1162) and measurement unit (2108) stored once with the values given, pre- and
+// post-items printed before and after the receipt (and no post-items for a receipt that was
+// cancelled), overlay text printed with its barcode, and the registration's flags as the FN
+// keeps them. Each row checks the FN's last document, the lines printed, or both.
+TEST_F(json_tasks, what_the_task_gives_is_what_the_register_gets) {
+  start_register();
+  ASSERT_EQ(run(libkvit_process_json, std::string(R"({"type":"registration",)") + org + dev + "}").error, 0);
+  ASSERT_EQ(run(libkvit_process_json, R"({"type":"openShift"})").error, 0);
+  (void)state_of();
+  // The values of a tag in the first position of the FN's last receipt.
+  const auto position_values = [this](std::uint16_t tag) {
+    std::vector<ts::kkt_emulator::bytes> values;
+    const ts::kkt_emulator::device_state d = device();
+    const ts::kkt_emulator::fn_document* last = d.fn.last();
+    if (last == nullptr || last->type != ts::kkt_emulator::fn_document_type::receipt) return values;
+    for (const ts::kkt_emulator::tlv& t : last->tags)
+      if (t.tag == 1059) {
+        for (const ts::kkt_emulator::tlv& c : t.children)
+          if (c.tag == tag) values.push_back(c.value);
+        break;
+      }
+    return values;
+  };
+  const auto item = [](const std::string& extra) {
+    return std::string(R"({"type":"sell","items":[{"type":"position","name":"Гвозди","price":100,"quantity":1,)"
+                       R"("amount":100,"tax":{"type":"vat20"})") +
+           extra + R"(}],"payments":[{"type":"cash","sum":100}]})";
+  };
+  const auto tape_of = [this] {
+    const std::string s = state_of();
+    return s.substr(s.find("; tape") + 6);
+  };
+
+  // 1162 and 2108 of the FN's receipt.
+  struct fn_row {
+    std::string task;
+    std::vector<ts::kkt_emulator::bytes> product;
+    std::vector<ts::kkt_emulator::bytes> unit;
+  };
+  const fn_row fn_rows[] = {
+      // "RE0ELx9LOC8=" is 44 4D 04 2F 1F 4B 38 2F.
+      {item(R"(,"nomenclatureCode":"RE0ELx9LOC8=")"), {{0x44, 0x4D, 0x04, 0x2F, 0x1F, 0x4B, 0x38, 0x2F}}, {{0x00}}},
+      {item(R"(,"measurementUnit":"kilogram")"), {}, {{0x0B}}},
+      {item(""), {}, {{0x00}}},
+  };
+  for (const fn_row& r : fn_rows) {
+    const answer a = run(libkvit_process_json, r.task);
+    ASSERT_EQ(a.error, 0) << r.task << ": " << a.description;
+    EXPECT_EQ(position_values(1162), r.product) << r.task;
+    EXPECT_EQ(position_values(2108), r.unit) << r.task;
+    (void)state_of();
+  }
+
+  // What the tape shows: each row's lines printed since the row before.
+  const std::string pre = R"("preItems":[{"type":"text","text":"ДО ЧЕКА 1"},{"type":"text","text":"ДО ЧЕКА 2"}])";
+  const std::string post = R"("postItems":[{"type":"text","text":"ПОСЛЕ ЧЕКА"}])";
+  struct tape_row {
+    std::string task;
+    int error;
+    std::string first_line;  // the first line the task printed
+    std::string last_line;   // the last
+    bool receipt;            // the FN got a receipt
+  };
+  const std::string never = "ПОСЛЕ ЧЕКА";  // printed by the first row only
+  const tape_row tape_rows[] = {
+      {sale("sell", ",\"payments\":[{\"type\":\"cash\",\"sum\":100}]," + pre + "," + post), 0, "ДО ЧЕКА 1",
+       "ПОСЛЕ ЧЕКА", true},
+      // Not paid in full: cancelled before its closing, so the post-items never print.
+      {sale("sell", ",\"payments\":[{\"type\":\"cash\",\"sum\":10}]," + pre + "," + post), LIBKVIT_ERROR_NOT_FULLY_PAID,
+       "ДО ЧЕКА 1", "ЧЕК АННУЛИРОВАН", false},
+      {sale("sell", R"(,"payments":[{"type":"cash","sum":100}],"preItems":[{"type":"barcode","barcode":"СКИДКА 5%",)"
+                    R"("barcodeType":"QR","overlay":[{"type":"text","text":"НАВЕДИТЕ КАМЕРУ"}]}])"),
+       0, "[QR:СКИДКА 5%]", "", true},
+  };
+  for (const tape_row& r : tape_rows) {
+    const std::uint32_t documents = device().fn.last_number();
+    const answer a = run(libkvit_process_json, r.task);
+    EXPECT_EQ(a.error, r.error) << r.task << ": " << a.description;
+    const std::string tape = tape_of();
+    std::vector<std::string> lines;
+    for (std::size_t at = 1; at <= tape.size();) {
+      const std::size_t end = std::min(tape.find(" | ", at), tape.size());
+      lines.push_back(tape.substr(at, end - at));
+      at = end + 3;
+    }
+    ASSERT_FALSE(lines.empty()) << r.task;
+    EXPECT_EQ(lines.front(), r.first_line) << tape;
+    if (!r.last_line.empty()) {
+      EXPECT_EQ(lines.back(), r.last_line) << tape;
+    }
+    EXPECT_EQ(device().fn.last_number(), documents + (r.receipt ? 1 : 0)) << r.task;
+    if (&r != &tape_rows[0]) {
+      EXPECT_EQ(std::count(lines.begin(), lines.end(), never), 0) << tape;
+    }
+    if (r.receipt) {
+      const auto receipt = std::find(lines.begin(), lines.end(), "КАССОВЫЙ ЧЕК");
+      EXPECT_NE(receipt, lines.end()) << tape;
+    }
+    if (r.first_line.rfind("[QR:", 0) == 0) {
+      ASSERT_GE(lines.size(), 2u);
+      EXPECT_EQ(lines[1], "НАВЕДИТЕ КАМЕРУ") << "the overlay text goes with its barcode: " << tape;
+    }
+  }
+
+  // The registration's flags as the FN keeps them: autoMode (1001), offlineMode (1002) and
+  // encryption (1056), false in the registration and true after a change.
+  ASSERT_EQ(run(libkvit_process_json, R"({"type":"closeShift"})").error, 0);
+  const auto flags_of = [this](std::uint32_t number) {
+    const answer a =
+        run(libkvit_process_json, R"({"type":"getFnDocument","fiscalDocumentNumber":)" + std::to_string(number) + "}");
+    EXPECT_EQ(a.error, 0) << a.description;
+    std::string flags;
+    for (const char* tag : {"1001", "1002", "1056"}) {
+      const std::string key = std::string("\"") + tag + "\":";
+      const auto at = a.result.find(key);
+      flags += std::string(tag) + "=" + (at == std::string::npos ? "?" : a.result.substr(at + key.size(), 4)) + " ";
+    }
+    return flags;
+  };
+  EXPECT_EQ(flags_of(1), "1001=fals 1002=fals 1056=fals ");
+  std::string changed =
+      std::string(R"({"type":"changeRegistrationParameters",)") + org + dev + R"(,"changeInfoReasons":[2]})";
+  // An automatic register names its machine.
+  changed.replace(changed.find(R"("autoMode":false)"), 16, R"("machineNumber":"АВТ-1","autoMode":false)");
+  for (const char* flag : {"\"offlineMode\":false", "\"encryption\":false", "\"autoMode\":false"}) {
+    const auto at = changed.find(flag);
+    ASSERT_NE(at, std::string::npos) << flag;
+    std::string on = flag;
+    on.replace(on.find("false"), 5, "true");
+    changed.replace(at, std::strlen(flag), on);
+  }
+  const answer done = run(libkvit_process_json, changed);
+  ASSERT_EQ(done.error, 0) << done.description;
+  EXPECT_EQ(flags_of(device().fn.last_number()), "1001=true 1002=true 1056=true ");
 }
 
 // The FN's documents read back: the exchange report is a document of the FN's own; a document

@@ -3,6 +3,7 @@
 // and the driver's refusals that send nothing.
 #include <png.h>
 
+#include <algorithm>
 #include <boost/gil.hpp>
 #include <boost/gil/extension/io/bmp.hpp>
 #include <ctime>
@@ -96,6 +97,74 @@ TEST_F(documents, text_cliche_barcodes_cut_feed_drawer_and_beep_reach_the_regist
   ASSERT_EQ(code(libkvit_beep(handle_)), 0) << why();
   EXPECT_EQ(device().drawer_openings, 1);
   EXPECT_EQ(device().beeps, 2);
+}
+
+// Print commands given a deferral wait for their place: PRE items print before the receipt,
+// POST items after it, overlay text after its barcode, each in the order given and with the
+// parameters it was given, while the receipt's own parameters and its outputs stay as they
+// were; a cancelled receipt drops what was kept, and a deferral the driver does not know is
+// refused with nothing printed.
+TEST_F(documents, deferred_prints_go_to_their_place_in_the_receipt) {
+  const auto text = [this](const std::string& line, int defer) {
+    set_str(LIBKVIT_PARAM_TEXT, line);
+    set_int(LIBKVIT_PARAM_DEFER, defer);
+    return code(libkvit_print_text(handle_));
+  };
+  ASSERT_EQ(code(libkvit_open_shift(handle_)), 0) << why();
+  const std::size_t printed = tape().size();
+  const std::size_t sent = register_commands().size();
+  // A deferral beyond the known ones, and an overlay that is no text, are refused.
+  EXPECT_EQ(text("НИКОГДА", 7), LIBKVIT_ERROR_INVALID_PARAM);
+  set_str(LIBKVIT_PARAM_BARCODE, "4607012345677");
+  set_int(LIBKVIT_PARAM_BARCODE_TYPE, LIBKVIT_BT_EAN_13);
+  set_int(LIBKVIT_PARAM_DEFER, LIBKVIT_DEFER_OVERLAY);
+  EXPECT_EQ(code(libkvit_print_barcode(handle_)), LIBKVIT_ERROR_INVALID_PARAM);
+
+  ASSERT_EQ(text("ПОСЛЕ 1", LIBKVIT_DEFER_POST), 0) << why();
+  ASSERT_EQ(text("ДО 1", LIBKVIT_DEFER_PRE), 0) << why();
+  set_str(LIBKVIT_PARAM_BARCODE, "4607012345677");
+  set_int(LIBKVIT_PARAM_BARCODE_TYPE, LIBKVIT_BT_EAN_13);
+  set_int(LIBKVIT_PARAM_DEFER, LIBKVIT_DEFER_PRE);
+  ASSERT_EQ(code(libkvit_print_barcode(handle_)), 0) << why();
+  ASSERT_EQ(text("ПОСЛЕ 2", LIBKVIT_DEFER_POST), 0) << why();
+  EXPECT_EQ(tape().size(), printed) << "nothing prints before its place";
+  EXPECT_EQ(register_commands().size(), sent) << "nothing is sent before its place";
+
+  ASSERT_EQ(open_receipt(), 0) << why();
+  ASSERT_EQ(register_position("Чай", 150, 1), 0) << why();
+  ASSERT_EQ(pay(LIBKVIT_PT_CASH, 200), 0) << why();
+  ASSERT_EQ(code(libkvit_close_receipt(handle_)), 0) << why();
+  const std::string receipt_text = get_str(LIBKVIT_PARAM_TEXT);
+  EXPECT_NE(receipt_text.find("Чай"), std::string::npos) << "the receipt's text outlives the prints after it";
+
+  const auto state = device();
+  const std::vector<std::string> lines(state.tape.lines().begin() + static_cast<std::ptrdiff_t>(printed),
+                                       state.tape.lines().end());
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines[0], "ДО 1");
+  EXPECT_EQ(lines[1], "[EAN13:4607012345677]");
+  EXPECT_EQ(lines[2], "КАССОВЫЙ ЧЕК");
+  EXPECT_EQ(lines[lines.size() - 2], "ПОСЛЕ 1");
+  EXPECT_EQ(lines.back(), "ПОСЛЕ 2");
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "НИКОГДА"), 0);
+
+  // An overlay text waits for the next barcode and prints beside it; a receipt cancelled drops
+  // what was kept for it.
+  ASSERT_EQ(text("ПОДПИСЬ", LIBKVIT_DEFER_OVERLAY), 0) << why();
+  set_str(LIBKVIT_PARAM_BARCODE, "https://127.0.0.1/q");
+  set_int(LIBKVIT_PARAM_BARCODE_TYPE, LIBKVIT_BT_QR);
+  ASSERT_EQ(code(libkvit_print_barcode(handle_)), 0) << why();
+  EXPECT_EQ(tape()[tape().size() - 2], "[QR:https://127.0.0.1/q]");
+  EXPECT_EQ(last_line(), "ПОДПИСЬ");
+  ASSERT_EQ(text("ОТМЕНЁН", LIBKVIT_DEFER_POST), 0) << why();
+  ASSERT_EQ(open_receipt(), 0) << why();
+  ASSERT_EQ(code(libkvit_cancel_receipt(handle_)), 0) << why();
+  ASSERT_EQ(open_receipt(), 0) << why();
+  ASSERT_EQ(register_position("Сахар", 50, 1), 0) << why();
+  ASSERT_EQ(pay(LIBKVIT_PT_CASH, 50), 0) << why();
+  ASSERT_EQ(code(libkvit_close_receipt(handle_)), 0) << why();
+  const auto after = tape();
+  EXPECT_EQ(std::count(after.begin(), after.end(), "ОТМЕНЁН"), 0);
 }
 
 TEST_F(documents, beeps_the_beeper_cannot_sound_are_refused) {

@@ -4,6 +4,7 @@
 // send nothing and the register's refusals with their codes.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,67 @@ TEST_P(receipt_on, a_sale_with_tags_marking_tax_and_change_is_one_fiscal_documen
   // The document is closed, and the driver says so.
   ASSERT_EQ(code(libkvit_check_document_closed(handle_)), 0) << why();
   EXPECT_EQ(libkvit_get_param_bool(handle_, LIBKVIT_PARAM_DOCUMENT_CLOSED), 1);
+}
+
+// Tags the caller sets directly next to the parameters that make the same tags: each position
+// of the FN's receipt carries each of them once, with the value the caller meant.
+TEST_P(receipt_on, a_tag_set_directly_reaches_the_fn_once) {
+  const std::vector<std::uint8_t> direct_code = {0x44, 0x4D, 0x04, 0x2F, 0x1F, 0x4B, 0x38, 0x2F};
+  const std::string egais = "13622200005881";
+  const std::vector<std::uint8_t> parsed_code = {0xC5, 0x1E, '1', '3', '6', '2', '2', '2',
+                                                 '0',  '0',  '0', '0', '5', '8', '8', '1'};
+  struct row {
+    const char* name;
+    std::function<void()> set;
+    std::uint64_t unit;                 // the one 2108 of the position
+    std::vector<std::uint8_t> product;  // the one 1162, empty for none
+  };
+  const std::vector<row> rows = {
+      {"nothing set: pieces", [] {}, 0, {}},
+      {"1162 set directly", [&] { set_bytes(1162, direct_code); }, 0, direct_code},
+      {"1162 set directly and a code parsed into one",
+       [&] {
+         set_bytes(1162, direct_code);
+         set_bytes(LIBKVIT_PARAM_MARKING_CODE, std::vector<std::uint8_t>(egais.begin(), egais.end()));
+         set_int(LIBKVIT_PARAM_MARKING_CODE_TYPE, 2);
+       },
+       0, parsed_code},
+      {"2108 set directly", [&] { set_int(2108, 11); }, 11, {}},
+      {"the parameter and 2108 set directly",
+       [&] {
+         set_int(2108, 11);
+         set_int(LIBKVIT_PARAM_MEASUREMENT_UNIT, 12);
+       },
+       12,
+       {}},
+      {"the parameter alone", [&] { set_int(LIBKVIT_PARAM_MEASUREMENT_UNIT, 21); }, 21, {}},
+  };
+  ASSERT_EQ(code(libkvit_open_shift(handle_)), 0) << why();
+  ASSERT_EQ(open_receipt(), 0) << why();
+  for (const row& r : rows) {
+    r.set();
+    ASSERT_EQ(register_position(r.name, 10, 1), 0) << r.name << ": " << why();
+  }
+  ASSERT_EQ(pay(LIBKVIT_PT_CASH, 10.0 * static_cast<double>(rows.size())), 0) << why();
+  ASSERT_EQ(code(libkvit_close_receipt(handle_)), 0) << why();
+
+  const auto state = device();
+  const auto receipts = state.fn.of_type(doc::receipt);
+  ASSERT_EQ(receipts.size(), 1u);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(rows[i].name);
+    const tlv* position = position_tlv(*receipts.front(), i);
+    ASSERT_NE(position, nullptr);
+    std::vector<std::uint64_t> units;
+    std::vector<std::vector<std::uint8_t>> products;
+    for (const tlv& t : position->children) {
+      if (t.tag == 2108) units.push_back(t.number());
+      if (t.tag == 1162) products.push_back(t.value);
+    }
+    EXPECT_EQ(units, std::vector<std::uint64_t>{rows[i].unit});
+    EXPECT_EQ(products, rows[i].product.empty() ? std::vector<std::vector<std::uint8_t>>{}
+                                                : std::vector<std::vector<std::uint8_t>>{rows[i].product});
+  }
 }
 
 TEST_P(receipt_on, a_return_pays_cash_out_and_a_cancelled_receipt_leaves_no_document) {

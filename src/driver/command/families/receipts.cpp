@@ -87,6 +87,27 @@ void add_tag_value(command_engine& e, int tag, std::shared_ptr<const params::par
   e.params().append_tag(tag, std::move(value));
 }
 
+// Makes `value` the tag's only value: a position carries the tag once, and the FN keeps the
+// last of two, so a value the caller also set directly is replaced, with a log line.
+void set_only_tag_value(command_engine& e, int tag, std::shared_ptr<const params::param> value, const char* from) {
+  auto& values = e.params().input_tag_params;
+  if (values.count(tag) != 0) {
+    e.log(QStringLiteral("tag %1 set directly is replaced by %2").arg(tag).arg(QLatin1String(from)));
+    values.erase(tag);
+  }
+  add_tag_value(e, tag, std::move(value));
+}
+
+// Tag 2108 once: the measurement-unit parameter when given, else a value the caller set
+// directly as the tag, else 0 (pieces).
+bool write_measurement_unit(command_engine& e, position_tags_out& out) {
+  if (const params::param* unit = e.params().input(LIBKVIT_PARAM_MEASUREMENT_UNIT))
+    set_only_tag_value(e, 2108, std::make_shared<params::param_int>(unit->to_int()), "LIBKVIT_PARAM_MEASUREMENT_UNIT");
+  else if (!e.params().has_tag(2108))
+    add_tag_value(e, 2108, std::make_shared<params::param_int>(0));
+  return write_tag(e, 2108, out);
+}
+
 bool append_position_block(command_engine& e, std::vector<std::uint8_t>& block) {
   parameter_store& p = e.params();
   std::uint64_t flags = p.input_true(LIBKVIT_PARAM_CHECK_SUM) ? 0x00 : 0x02;
@@ -174,9 +195,9 @@ bool write_fractional_quantity(command_engine& e, position_tags_out& out) {
   return write_tag(e, 1291, out);
 }
 
-// The marking block of a code the caller has validated, or tag 1162 parsed from a code that
-// was not; false when the command ended.
-bool marking_data(command_engine& e, position_tags_out& out, std::vector<std::uint8_t>& marking) {
+// The marking block of a code the caller has validated, or, for a code that was not, its
+// product code parsed into tag 1162; false when the command ended.
+bool marking_block(command_engine& e, std::vector<std::uint8_t>& marking) {
   const parameter_store& p = e.params();
   const params::param* code = p.input(LIBKVIT_PARAM_MARKING_CODE);
   const params::param* type = p.input(LIBKVIT_PARAM_MARKING_CODE_TYPE);
@@ -202,8 +223,16 @@ bool marking_data(command_engine& e, position_tags_out& out, std::vector<std::ui
     e.finish_with_error(parsed);
     return false;
   }
-  add_tag_value(e, 1162, std::make_shared<params::param_bytearray>(e.params().output(1162)->to_bytearray()));
-  return write_tag(e, 1162, out);
+  set_only_tag_value(e, 1162, std::make_shared<params::param_bytearray>(e.params().output(1162)->to_bytearray()),
+                     "the marking code's product code");
+  return true;
+}
+
+// The marking data of the position; tag 1162, the caller's own or the one a code's parse gave,
+// goes where the FN expects it, once. False when the command ended.
+bool marking_data(command_engine& e, position_tags_out& out, std::vector<std::uint8_t>& marking) {
+  if (!marking_block(e, marking)) return false;
+  return !e.params().has_tag(1162) || write_tag(e, 1162, out);
 }
 
 void queue_registration(command_engine& e, const std::string&) {
@@ -216,9 +245,7 @@ void queue_registration(command_engine& e, const std::string&) {
   if (tags.old_layout && !e.queue(step::position_begin)) return;
   for (const int tag : position_tags)
     if (!write_tag(e, tag, tags)) return;
-  const params::param* unit = e.params().input(LIBKVIT_PARAM_MEASUREMENT_UNIT);
-  add_tag_value(e, 2108, std::make_shared<params::param_int>(unit != nullptr ? unit->to_int() : 0));
-  if (!write_tag(e, 2108, tags) || !write_product_code(e, tags) || !write_fractional_quantity(e, tags)) return;
+  if (!write_measurement_unit(e, tags) || !write_product_code(e, tags) || !write_fractional_quantity(e, tags)) return;
   std::vector<std::uint8_t> marking;
   if (!marking_data(e, tags, marking)) return;
 

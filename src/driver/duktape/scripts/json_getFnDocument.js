@@ -36,7 +36,8 @@ function recordValue(number, type, bytes) {
     case K.LIBKVIT_TAG_TYPE_FVLN:
       return utils.deserializeFVLN(bytes);
     case K.LIBKVIT_TAG_TYPE_BOOL:
-      return K.getParamBool(K.LIBKVIT_PARAM_TAG_VALUE);
+      // The value byte: 0 is false. A byte array's own boolean would only say it is not empty.
+      return bytes.length > 0 && bytes[0] !== 0;
     case K.LIBKVIT_TAG_TYPE_ARRAY:
       if (number !== 1077) return hex(bytes);
       if (bytes.length > 4) bytes = bytes.subarray(2);
