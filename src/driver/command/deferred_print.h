@@ -58,7 +58,8 @@ inline bool parse_deferred_print_message(const std::string& message, std::vector
   std::size_t at = marker.size();
   const auto take = [&message, &at] {
     std::uint32_t value = 0;
-    for (int i = 0; i < 4; ++i) value |= static_cast<std::uint32_t>(static_cast<unsigned char>(message[at + i])) << (8 * i);
+    for (int i = 0; i < 4; ++i)
+      value |= static_cast<std::uint32_t>(static_cast<unsigned char>(message[at + i])) << (8 * i);
     at += 4;
     return value;
   };
