@@ -153,15 +153,20 @@ duk_ret_t module_resolve(duk_context* ctx) {
     const QString parent = qstring_at(ctx, 1);
     const QString scripts = device.get_single_setting(QStringLiteral("ScriptsPath"));
     QString resolved;
-    if (!parent.isEmpty() && QFileInfo(parent).isFile())
-      resolved = QDir::cleanPath(QFileInfo(parent).absolutePath() + QLatin1Char('/') + file);
-    else if (!scripts.isEmpty())
-      resolved = QDir::cleanPath(scripts + QLatin1Char('/') + file);
-    else if (QFileInfo(file).fileName().startsWith(QLatin1String("kvit10_")))
+    if (QFileInfo(file).fileName().startsWith(QLatin1String("kvit10_"))) {
       resolved = QDir::cleanPath(file);  // found in the bundle whatever the folder
-    else
-      found = false;  // no folder set: nothing outside the bundle is looked for
-    push_text(ctx, found ? resolved : file);
+    } else {
+      // Beside the requiring module, else in the scripts folder; either way only a regular
+      // file that lies inside the folder once its links are resolved (no folder set: nothing
+      // outside the bundle is looked for).
+      const QString candidate = !parent.isEmpty() && QFileInfo(parent).isFile()
+                                    ? QFileInfo(parent).absolutePath() + QLatin1Char('/') + file
+                                    : scripts + QLatin1Char('/') + file;
+      resolved = regular_file_inside(scripts, candidate);
+      found = !resolved.isEmpty();
+      if (!found && !scripts.isEmpty()) resolved = QDir::cleanPath(candidate);  // named in the error
+    }
+    push_text(ctx, found || !resolved.isEmpty() ? resolved : file);
     return 0;
   });
   if (!found) return duk_type_error(ctx, "cannot find module: %s", duk_get_string(ctx, -1));

@@ -120,21 +120,33 @@ std::optional<std::string> read_script(const QString& path) {
   return to_heap_text(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
-QString user_task_file(const std::string& scripts_path, const std::string& type) {
-  if (scripts_path.empty() || !is_plain_name(type)) return QString();
-  const QString folder = QString::fromStdString(scripts_path);
-  const QFileInfo file(folder + QStringLiteral("/json_") + QString::fromStdString(type) + QStringLiteral(".js"));
-  if (!file.isFile()) return QString();
+QString regular_file_inside(const QString& folder, const QString& path) {
+  const QFileInfo file(path);
+  if (folder.isEmpty() || !file.isFile()) return QString();
   // A link may point anywhere: what runs must lie in the folder itself.
   const QString real_folder = QDir(folder).canonicalPath();
   const QString real_file = file.canonicalFilePath();
   if (real_folder.isEmpty() || real_file.isEmpty()) return QString();
   const QString inside = real_folder.endsWith(QLatin1Char('/')) ? real_folder : real_folder + QLatin1Char('/');
   if (!real_file.startsWith(inside)) return QString();
-  return file.filePath();
+  return real_file;
+}
+
+QString user_task_file(const std::string& scripts_path, const std::string& type) {
+  if (scripts_path.empty() || !is_plain_name(type)) return QString();
+  const QString folder = QString::fromStdString(scripts_path);
+  const QString file = folder + QStringLiteral("/json_") + QString::fromStdString(type) + QStringLiteral(".js");
+  return regular_file_inside(folder, file).isEmpty() ? QString() : file;
 }
 
 bool is_builtin_type(const std::string& type) { return builtin_types().count(type) != 0; }
+
+std::string wrong_type_script() {
+  const std::string answer =
+      "return Kvit.result(Kvit.LIBKVIT_ERROR_RECEIPT_PARSE_ERROR, "
+      "'Поле \"type\" имеет неверный тип (ожидается \"string\")');";
+  return "function validateTask(task) { " + answer + " }\nfunction execute(task) { " + answer + " }\n";
+}
 
 std::string unsupported_type_script(const std::string& type) {
   const std::string answer =

@@ -17,12 +17,18 @@ std::optional<std::string> read_script(const QString& path);
 // really lies inside the folder. Otherwise empty.
 QString user_task_file(const std::string& scripts_path, const std::string& type);
 
+// The real path of `path` when it is a regular file inside `folder` once every link is
+// resolved; empty otherwise (outside, a folder, a device, missing, or no folder given).
+QString regular_file_inside(const QString& folder, const QString& path);
+
 // True for the task types that have a bundled script.
 bool is_builtin_type(const std::string& type);
 
 // The script that answers every task of a type without a script: 503 "type: <type> не
 // поддерживается". The type is string data of the script, never code.
 std::string unsupported_type_script(const std::string& type);
+// The script of a task whose "type" is given but is no string: it answers 501 naming the field.
+std::string wrong_type_script();
 
 // Makes sure the bundle is registered (the driver's static library leaves it to its user).
 void register_bundle();

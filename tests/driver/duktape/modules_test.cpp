@@ -1,5 +1,10 @@
 // Modules, console and the logger of the scripts: where require finds a module, what it caches,
 // and where the lines of console and Duktape.Logger go.
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
 #include "engine_fixture.h"
 
 namespace {
@@ -56,10 +61,44 @@ TEST_F(modules_test, a_cycle_sees_partial_exports_and_a_failed_load_leaves_no_en
 TEST_F(modules_test, missing_and_unreadable_modules_throw_type_errors) {
   EXPECT_EQ(run("require('nothing');").errorDescription, "TypeError: cannot find module: " + folder() + "/nothing.js");
   std::filesystem::create_directories(scripts_.path() / "folder.js");
-  EXPECT_EQ(run("require('folder');").errorDescription, "TypeError: read file error");
+  EXPECT_EQ(run("require('folder');").errorDescription, "TypeError: cannot find module: " + folder() + "/folder.js");
   // Caught inside the script, like any error.
   EXPECT_EQ(json_of("(function () { try { require('nothing'); } catch (e) { return e instanceof TypeError; } })()"),
             "true");
+}
+
+// A module resolves only to a regular file inside the scripts folder once its links are
+// resolved: a way out through "..", a linked file or folder pointing outside, and a link to a
+// device are the loader's "cannot find module" and run nothing; a link that stays inside works.
+TEST_F(modules_test, modules_outside_the_scripts_folder_are_not_found) {
+  ts::test::temp_dir outside;
+  const auto write_outside = [&](const std::string& name) {
+    std::filesystem::create_directories((outside.path() / name).parent_path());
+    std::ofstream(outside.path() / name) << "Kvit.beep(); exports.outside = true;";
+  };
+  write_outside("outside.js");
+  write_outside("lib/mod.js");
+  write("inner/kept.js", "exports.kept = 'inside';");
+  std::filesystem::create_directories(scripts_.path() / "sub");
+  std::filesystem::create_symlink(outside.path() / "outside.js", scripts_.path() / "linked.js");
+  std::filesystem::create_symlink(outside.path() / "lib", scripts_.path() / "lib");
+  std::filesystem::create_symlink("/dev/zero", scripts_.path() / "zero.js");
+  std::filesystem::create_symlink(scripts_.path() / "inner" / "kept.js", scripts_.path() / "alias.js");
+  // The scripts folder sits beside `outside` under the same temporary root.
+  const std::string up = std::filesystem::relative(outside.path(), scripts_.path()).string();
+
+  const char* const refused[] = {"linked", "lib/mod", "zero"};
+  std::vector<std::string> ids(std::begin(refused), std::end(refused));
+  ids.push_back(up + "/outside");
+  ids.push_back("sub/../" + up + "/outside");
+  recording_reset();
+  recording_script_text(folder().c_str());
+  for (const std::string& id : ids) {
+    const script_result r = run("require('" + id + "');");
+    EXPECT_EQ(r.errorDescription.rfind("TypeError: cannot find module: ", 0), 0u) << id << ": " << r.errorDescription;
+  }
+  for (const std::string& call : calls()) EXPECT_NE(call, "beep()") << "code from outside the folder ran";
+  EXPECT_EQ(json_of("require('alias').kept"), R"("inside")");
 }
 
 TEST_F(modules_test, bundled_modules_never_come_from_the_folder) {

@@ -560,6 +560,48 @@ TEST_F(json_tasks, totals_skip_or_stop_at_a_counter_answering_60) {
   EXPECT_EQ(overall.result, "{}");
 }
 
+// A task that fails leaves the register as it found it: a receipt task with no position, or
+// with a type that is no string, is refused by its validation before anything is sent; a
+// receipt the register will not close is cancelled before the task answers.
+TEST_F(json_tasks, a_task_that_fails_leaves_no_receipt_open) {
+  start_register();
+  register_and_open_shift();
+  struct case_row {
+    std::string task;
+    int error;
+    const char* description;
+    bool sends;  // reaches the register before it fails
+  };
+  const case_row rows[] = {
+      {R"({"type":"sell","items":[],"payments":[{"type":"cash","sum":100}]})", LIBKVIT_ERROR_RECEIPT_PARSE_ERROR,
+       "Некорректное значение поля \"items\" ([])", false},
+      {R"({"type":"sellReturn","items":[{"type":"text","text":"Только текст"}],"payments":[{"type":"cash","sum":1}]})",
+       LIBKVIT_ERROR_RECEIPT_PARSE_ERROR,
+       R"(Некорректное значение поля "items" ([{"type":"text","text":"Только текст"}]))", false},
+      {R"({"type":["sell"],"items":[)" + std::string(position) + R"(],"payments":[{"type":"cash","sum":100}]})",
+       LIBKVIT_ERROR_RECEIPT_PARSE_ERROR, "Поле \"type\" имеет неверный тип (ожидается \"string\")", false},
+      // The register refuses the closing (4A): the receipt is cancelled.
+      {sale("buy"), LIBKVIT_ERROR_INVALID_PAYMENT_TYPE, "Неверный вид оплаты", true},
+  };
+  for (const case_row& c : rows) {
+    const ts::kkt_emulator::device_state before = device();
+    if (c.sends) refuse({0x4A, 0x00}, 0x7E);
+    register_->clear_frames();
+    const answer a = run(libkvit_process_json, c.task);
+    EXPECT_EQ(a.error, c.error) << c.task;
+    EXPECT_EQ(a.description, c.description) << c.task;
+    const ts::kkt_emulator::device_state after = device();
+    EXPECT_FALSE(after.receipt.open) << c.task;
+    EXPECT_EQ(after.fn.last_number(), before.fn.last_number()) << c.task;
+    EXPECT_EQ(after.counters.cancelled_count, before.counters.cancelled_count + (c.sends ? 1 : 0)) << c.task;
+    if (!c.sends) {
+      EXPECT_EQ(register_commands(), std::vector<ts::kkt_emulator::bytes>{}) << c.task;
+    }
+  }
+  // The register takes the next receipt as it would have without the failures.
+  ASSERT_EQ(run(libkvit_process_json, sale("sell")).error, 0);
+}
+
 // What a task gives is what reaches the register, read back on its side: a position's product
 // code (1162) and measurement unit (2108) stored once with the values given, pre- and
 // post-items printed before and after the receipt (and no post-items for a receipt that was

@@ -93,6 +93,9 @@ function validateBody(task, needCheckResult) {
       itemValidators[item.type](item);
     }
   }, true);
+  // A receipt without a position is refused by the register only once it is open.
+  if (!task.items.some(function (item) { return item.type === 'position'; }))
+    throw new v.InvalidJsonValueError('items', JSON.stringify(task.items));
 
   validatePayments(task);
   validateTaxes(task);
@@ -330,7 +333,8 @@ function finish(task, total, checkTotal) {
   if (!failure && checkTotal) failure = checkPaid(task, total);
   if (!failure) failure = registerPayments(task);
   if (failure) return failure;
-  if (C.closeReceipt() < 0) return K.error();
+  // A receipt the register did not close is cancelled: a failed task leaves no receipt open.
+  if (C.closeReceipt() < 0) return cancel(K.error());
   return null;
 }
 
