@@ -10,6 +10,7 @@
 #include "duktape/engine.h"
 #include "duktape/kvit/native.h"
 #include "duktape/script_files.h"
+#include "logger/log_value.h"
 #include "logger/logger_base.h"
 
 namespace ts::driver::duk {
@@ -122,8 +123,21 @@ duk_ret_t write_line(duk_context* ctx) {
   duk_to_string(ctx, 1);
   return kvit::guarded(ctx, [&] {
     if (log == nullptr) return 0;
-    const QString line =
-        QStringLiteral("[%1][script] %2").arg(QString::fromStdString(device.uid()), qstring_at(ctx, 1));
+    // A line of any length from a script shows at most the log's limit of it, then its full
+    // length, cut before it is copied out of the heap.
+    std::size_t size = 0;
+    const char* heap = duk_get_lstring(ctx, 1, &size);
+    QString text;
+    if (size <= static_cast<std::size_t>(logger::log_value_limit)) {
+      text = qstring_at(ctx, 1);
+    } else {
+      std::size_t cut = static_cast<std::size_t>(logger::log_value_limit);
+      while (cut > 0 && (static_cast<unsigned char>(heap[cut]) & 0xC0) == 0x80) --cut;
+      const std::string shown = to_utf8(std::string_view(heap, cut));
+      text = QString::fromUtf8(shown.data(), static_cast<int>(shown.size())) +
+             QStringLiteral("… (%1 bytes)").arg(static_cast<qulonglong>(size));
+    }
+    const QString line = QStringLiteral("[%1][script] %2").arg(QString::fromStdString(device.uid()), text);
     if (level == 3)
       log->debug(line);
     else

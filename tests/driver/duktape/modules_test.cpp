@@ -1,7 +1,9 @@
 // Modules, console and the logger of the scripts: where require finds a module, what it caches,
 // and where the lines of console and Duktape.Logger go.
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -144,6 +146,25 @@ TEST_F(modules_test, console_and_logger_lines_go_to_the_driver_log) {
   for (const auto& [level, line] : expected) EXPECT_TRUE(log_.has(level, line)) << line << "\n" << log_.all();
   EXPECT_EQ(log_.count("unseen"), 0u);
   EXPECT_EQ(log_.count("hidden"), 0u);
+}
+
+// A script's line of any length shows at most 4 KiB of itself, then its full length, whichever
+// way it is written; a multi-byte character is never cut in half.
+TEST_F(modules_test, a_scripts_line_of_any_length_is_cut_to_the_logs_limit) {
+  run("var big = new Array(300001).join('я');"  // 300,000 characters, 600,000 bytes
+      "console.log(big); console.error('x' + big); new Duktape.Logger('long').info(big);");
+  std::vector<std::string> lines;
+  std::istringstream all(log_.all());
+  for (std::string line; std::getline(all, line);)
+    if (line.find("[script]") != std::string::npos) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 3u) << log_.all().substr(0, 2000);
+  const char* const sizes[] = {"… (600000 bytes)", "… (600001 bytes)", "… (600010 bytes)"};
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_LE(lines[i].size(), 4096u + 64u) << i;
+    EXPECT_EQ(lines[i].size() - lines[i].rfind(sizes[i]), std::strlen(sizes[i]))
+        << lines[i].substr(lines[i].size() - 80);
+    EXPECT_EQ(lines[i].find("\xEF\xBF\xBD"), std::string::npos) << "a character cut in half";
+  }
 }
 
 }  // namespace
