@@ -12,6 +12,7 @@
 #include "fiscal/fiscal_tag_values.h"
 #include "fiscal/setting_address.h"
 #include "libkvit.h"
+#include "params/json_log_text.h"
 #include "params/param_bool.h"
 #include "params/param_bytearray.h"
 #include "params/param_datetime.h"
@@ -56,6 +57,16 @@ bool command_engine::masked_in_log(int id, bool outgoing) const {
 }
 
 namespace {
+
+// A task, a task's answer, a script's parameters or code: texts that can carry passwords.
+std::unique_ptr<params::param> logged_text(int id, param_kind kind, const params::param& value) {
+  if (kind != param_kind::string_kind) return nullptr;
+  if (id == LIBKVIT_PARAM_JSON_DATA || id == LIBKVIT_PARAM_SCRIPT_PARAMS)
+    return std::make_unique<params::param_string>(json_log_text(value.to_string()));
+  if (id == LIBKVIT_PARAM_SCRIPT_CODE)
+    return std::make_unique<params::param_string>(script_code_log_text(value.to_string()));
+  return nullptr;
+}
 
 // Values whose secrecy depends on the setting or cell that other parameters name.
 bool named_elsewhere(int id) { return id == LIBKVIT_PARAM_SETTING_VALUE || id == LIBKVIT_PARAM_FIELD_VALUE; }
@@ -198,6 +209,8 @@ void command_engine::store_input(param_kind kind, const std::string& message) {
   }
   if (named_elsewhere(id))
     hold_value_line(id, kind);
+  else if (const auto text = logged_text(id, kind, *value))
+    log(param_log_line('>', id, kind, *text, false));
   else
     log(param_log_line('>', id, kind, *value, masked_in_log(id, false)));
   if (parameter_store::is_tag_id(id)) {
@@ -252,7 +265,10 @@ void command_engine::get_param(command_type command, param_kind kind, const std:
           [](std::int64_t v) { return std::make_unique<param_datetime>(v); });
       break;
   }
-  log(param_log_line('<', id, kind, *shown, masked_in_log(id, true)));
+  if (const auto text = logged_text(id, kind, *shown))
+    log(param_log_line('<', id, kind, *text, false));
+  else
+    log(param_log_line('<', id, kind, *shown, masked_in_log(id, true)));
   outbox_.reply_to_device(command, error::ok, answer);
 }
 

@@ -20,6 +20,7 @@
 #include "libkvit.h"
 #include "logger/log_value.h"
 #include "logger/logger_base.h"
+#include "params/json_log_text.h"
 #include "tessel.pb.h"
 #include "tessel_driver.pb.h"
 
@@ -242,11 +243,12 @@ device::outcome device::exchange(const device_request_kind& k, command_type type
       case extra::none:
         line = format.arg(log_prefix_, out.result_text);
         break;
+      // The given and the reply texts are a task's JSON and its answer.
       case extra::given:
-        line = format.arg(log_prefix_, out.result_text, logger::log_value(extra_text));
+        line = format.arg(log_prefix_, out.result_text, json_log_text(extra_text));
         break;
       case extra::reply:
-        line = format.arg(log_prefix_, out.result_text, logger::log_value(text_of(out.text)));
+        line = format.arg(log_prefix_, out.result_text, json_log_text(text_of(out.text)));
         break;
     }
     if (k.level == level::debug)

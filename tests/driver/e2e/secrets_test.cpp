@@ -54,10 +54,25 @@ std::string hex(const std::string& bytes, const char* separator) {
   return out;
 }
 
+std::string base64(const std::string& bytes) {
+  static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    std::uint32_t n = static_cast<unsigned char>(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) n |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+    if (i + 2 < bytes.size()) n |= static_cast<unsigned char>(bytes[i + 2]);
+    out += alphabet[(n >> 18) & 63];
+    out += alphabet[(n >> 12) & 63];
+    out += i + 1 < bytes.size() ? alphabet[(n >> 6) & 63] : '=';
+    out += i + 2 < bytes.size() ? alphabet[n & 63] : '=';
+  }
+  return out;
+}
+
 // The forms a value could take in a log line: its text, its bytes in hex with and without
-// blanks, and a number's BCD bytes as the register's requests carry them.
+// blanks, in Base64, and a number's BCD bytes as the register's requests carry them.
 std::vector<std::string> forms_of(const std::string& value) {
-  std::vector<std::string> forms = {value, hex(value, " "), hex(value, "")};
+  std::vector<std::string> forms = {value, hex(value, " "), hex(value, ""), base64(value)};
   bool digits = true;
   for (char c : value) digits = digits && std::isdigit(static_cast<unsigned char>(c));
   if (digits) {
@@ -166,6 +181,35 @@ TEST_F(secrets, no_password_reaches_any_log_whatever_the_order_of_calls) {
   // The exports take no raw cell command; the value goes with the next command's inputs.
   set_int(LIBKVIT_PARAM_DATA_TYPE, LIBKVIT_DT_STATUS);
   ASSERT_EQ(code(libkvit_query_data(handle_)), 0) << why();
+  // Through JSON tasks: register passwords written and read back, a caller's task with a
+  // password of its own, both validated and carried out; and through a driver script, its
+  // parameters and its code.
+  const std::string task_cashier = "42424217";
+  const std::string task_admin = "35353519";
+  const std::string task_own = "own-Pw-7731";
+  const std::string script_parameter = "prm-Pw-9393";
+  const std::string script_literal = "lit-Pw-5151";
+  secrets_.insert(secrets_.end(), {task_cashier, task_admin, task_own, script_parameter, script_literal});
+  const std::string tasks[] = {
+      R"({"type":"setDeviceParameters","deviceParameters":[{"key":95,"value":")" + task_cashier +
+          R"("},{"key":178,"value":)" + task_admin + R"(},{"key":23,"value":40}]})",
+      R"({"type":"getDeviceParameters","keys":[95,178]})",
+      R"({"type":"ownLogin","operator":{"name":"К","password":")" + task_own + R"("}})",
+  };
+  for (const std::string& task : tasks) {
+    for (auto* call : {libkvit_validate_json, libkvit_process_json}) {
+      set_str(LIBKVIT_PARAM_JSON_DATA, task);
+      (void)call(handle_);
+      (void)get_str(LIBKVIT_PARAM_JSON_DATA);
+    }
+  }
+  set_str(LIBKVIT_PARAM_JSON_DATA, tasks[1]);
+  ASSERT_EQ(code(libkvit_process_json(handle_)), 0) << why();
+  EXPECT_NE(get_str(LIBKVIT_PARAM_JSON_DATA).find(task_cashier), std::string::npos) << "the caller reads it back";
+  set_str(LIBKVIT_PARAM_SCRIPT_CODE, "var kept = '" + script_literal + "'; return Kvit.ok();");
+  set_str(LIBKVIT_PARAM_SCRIPT_PARAMS, R"({"user":{"password":")" + script_parameter + R"("}})");
+  EXPECT_EQ(code(libkvit_exec_driver_script(handle_)), 0) << why();
+
   set_str(LIBKVIT_PARAM_USER_PASSWORD, parameter_password);  // and after everything else
   libkvit_log_write(L"secrets", LIBKVIT_LOG_INFO, L"end of session");
   wait_for_record("end of session");
@@ -186,7 +230,8 @@ TEST_F(secrets, no_password_reaches_any_log_whatever_the_order_of_calls) {
       }
     }
   }
-  EXPECT_EQ(calls_logged, secret_settings().size()) << "the files searched hold the session";
+  // Each setting once, and the three settings of the task.
+  EXPECT_EQ(calls_logged, secret_settings().size() + 3) << "the files searched hold the session";
 }
 
 }  // namespace

@@ -1,0 +1,21 @@
+#pragma once
+
+// JSON texts in log lines: a task, a task's answer and a script's parameters can carry register
+// passwords (the password settings a setDeviceParameters task writes or a getDeviceParameters
+// task reads back) or a caller's own passwords. Their log form masks those values.
+
+#include <QString>
+
+namespace ts::driver {
+
+// The text as a log line may show it, cut to the log's limit: the value of every member whose
+// name reads like a password, and the "value" of every {"key": n, "value": ...} whose register
+// setting n is secret, shown as the mask. A text that is not JSON cannot be masked reliably and
+// is shown only by its length.
+QString json_log_text(const QString& json);
+
+// A script's code as a log line shows it: by its length only, since a literal in it may be a
+// password.
+QString script_code_log_text(const QString& code);
+
+}  // namespace ts::driver
