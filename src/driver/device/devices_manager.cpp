@@ -1,5 +1,6 @@
 #include "device/devices_manager.h"
 
+#include <atomic>
 #include <caf/exit_reason.hpp>
 #include <caf/scoped_actor.hpp>
 #include <cstdint>
@@ -26,20 +27,16 @@ QString address_text(const void* address) {
 
 QString uid_text(const std::string& uid) { return QString::fromStdString(uid); }
 
-// The storage of every device ended in this process, never given back: no later device, nor
-// anything else, can be placed at a destroyed handle's address. A device object is a few
-// hundred bytes. Reachable to the end, so that a leak checker does not count it.
-std::mutex retired_mutex;
-std::vector<void*>* retired_storage = new std::vector<void*>();
+// Handles are odd numbers, counted up for the life of the process: never the address of a
+// caller's variable (those are aligned), never given twice.
+std::atomic<std::uint64_t> last_handle_serial{0};
+
+const void* next_handle() {
+  const std::uint64_t serial = ++last_handle_serial;
+  return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(serial << 4 | 0x5));
+}
 
 }  // namespace
-
-void devices_manager::retire_device::operator()(device_base* device) const {
-  if (device == nullptr) return;
-  device->~device_base();
-  std::lock_guard<std::mutex> lock(retired_mutex);
-  retired_storage->push_back(device);
-}
 
 devices_manager::devices_manager(caf_system_base& system, const device_factory& factory, logger::logger_base& logger,
                                  timeouts_base& timeouts, main_client_spawn_base& main_client_spawn,
@@ -62,12 +59,14 @@ devices_manager::~devices_manager() {
   devices_.clear();
 }
 
-bool devices_manager::check_handle(const void* handle) const {
-  for (const auto& entry : devices_) {
-    if (entry.second.get() == handle) return true;
+device_base* devices_manager::device_of(const void* handle) const {
+  if (handle != nullptr) {
+    for (const auto& entry : devices_) {
+      if (entry.second.handle == handle) return entry.second.device.get();
+    }
   }
   debug(QStringLiteral("%1 check handle err %2").arg(log_prefix_, address_text(handle)));
-  return false;
+  return nullptr;
 }
 
 int devices_manager::create_device(const std::string& requested_uid, void** handle_variable) {
@@ -95,11 +94,10 @@ int devices_manager::create_device(const std::string& requested_uid, void** hand
   }
   debug(log_prefix_ + QStringLiteral("device инициализирован"));
 
-  std::unique_ptr<device_base, retire_device> device(factory_(uid, device_manager_actor_).release());
-  const auto inserted = devices_.emplace(uid, std::move(device));
+  const auto inserted = devices_.emplace(uid, held_device{factory_(uid, device_manager_actor_), next_handle()});
   // Only when the two registries disagree is the identifier taken here already: the device
   // registered under it stays, the new object goes.
-  *handle_variable = inserted.first->second.get();
+  *handle_variable = const_cast<void*>(inserted.first->second.handle);
   info(QStringLiteral("%1 Устройству %2 присвоен адрес = %3")
            .arg(log_prefix_, uid_text(uid), address_text(handle_variable)));
   return 0;
@@ -108,9 +106,9 @@ int devices_manager::create_device(const std::string& requested_uid, void** hand
 void devices_manager::delete_device(void** handle_variable) {
   if (handle_variable == nullptr) return;
   auto it = devices_.begin();
-  while (it != devices_.end() && it->second.get() != *handle_variable) ++it;
+  while (it != devices_.end() && it->second.handle != *handle_variable) ++it;
   if (it == devices_.end()) return;
-  device_base& device = *it->second;
+  device_base& device = *it->second.device;
   const std::string uid = device.uid();
   info(QStringLiteral("%1 Удаление устройства(%2) %3").arg(log_prefix_, uid_text(uid), address_text(handle_variable)));
 

@@ -30,7 +30,7 @@ class devices_manager final : public devices_manager_base {
                   transport_spawn_base& transport_spawn);
   ~devices_manager() override;
 
-  bool check_handle(const void* handle) const override;
+  device_base* device_of(const void* handle) const override;
   int create_device(const std::string& uid, void** handle_variable) override;
   void delete_device(void** handle_variable) override;
   bool empty() const override;
@@ -80,12 +80,14 @@ class devices_manager final : public devices_manager_base {
   device_manager_spawn_base& device_manager_spawn_;
   protobuf_package_spawn_base& package_spawn_;
   transport_spawn_base& transport_spawn_;
-  // Ends a device but keeps its storage for the rest of the process: a handle is the device's
-  // address, and a destroyed handle must never come to name a later device.
-  struct retire_device {
-    void operator()(device_base* device) const;
+  // A device and the handle it was given. A handle is no address of anything: it is a number
+  // of the process that is never given twice, so a destroyed handle can never come to name a
+  // later device, and a device's storage is freed with it.
+  struct held_device {
+    std::unique_ptr<device_base> device;
+    const void* handle = nullptr;
   };
-  std::map<std::string, std::unique_ptr<device_base, retire_device>> devices_;
+  std::map<std::string, held_device> devices_;
   caf::actor package_actor_;
   caf::actor main_client_actor_;
   caf::actor device_manager_actor_;

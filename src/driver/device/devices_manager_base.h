@@ -24,9 +24,11 @@ class devices_manager_base {
  public:
   virtual ~devices_manager_base() = default;
 
-  // True when a device created by this manager lives at that address.
-  virtual bool check_handle(const void* handle) const = 0;
-  // 0 and the new device's address in *handle_variable, or -1 with the variable unwritten.
+  // The device a handle of this manager names, or nullptr for a handle that names none (never
+  // given, or destroyed: a destroyed handle never names a later device).
+  virtual device_base* device_of(const void* handle) const = 0;
+  bool check_handle(const void* handle) const { return device_of(handle) != nullptr; }
+  // 0 and the new device's handle in *handle_variable, or -1 with the variable unwritten.
   virtual int create_device(const std::string& uid, void** handle_variable) = 0;
   // *handle_variable holds a handle that check_handle accepted.
   virtual void delete_device(void** handle_variable) = 0;

@@ -16,8 +16,9 @@ std::any library_device_link::run(const device_step& step) {
   void* const handle = handle_;
   const int ran = library::instance().call<int>(
       [&result, &step, handle](devices_manager_base& devices, logger::logger_base&) -> std::any {
-        if (!devices.check_handle(handle)) return -1;
-        result = step(*static_cast<device_base*>(handle));
+        device_base* const device = devices.device_of(handle);
+        if (device == nullptr) return -1;
+        result = step(*device);
         return 0;
       },
       -1);

@@ -27,7 +27,7 @@ std::string parent_folder(const std::string& path) { return std::filesystem::pat
 // so every call fails cleanly and the last destroy still ends the run.
 class no_devices final : public devices_manager_base {
  public:
-  bool check_handle(const void*) const override { return false; }
+  device_base* device_of(const void*) const override { return nullptr; }
   int create_device(const std::string&, void**) override { return -1; }
   void delete_device(void**) override {}
   bool empty() const override { return true; }

@@ -238,9 +238,14 @@ class devices_manager_test : public ::testing::Test {
   std::unique_ptr<ts::driver::devices_manager> manager = std::make_unique<ts::driver::devices_manager>(
       system, factory, log, timeouts, client_spawn, manager_spawn, package_spawn, spawners);
   std::size_t baseline = 0;
-};
 
-device_base& device_of(void* handle) { return *static_cast<device_base*>(handle); }
+  // The device a handle names; the handles the cases read are ones the manager gave.
+  device_base& device_of(void* handle) {
+    device_base* device = manager->device_of(handle);
+    EXPECT_NE(device, nullptr);
+    return *device;
+  }
+};
 
 TEST_F(devices_manager_test, an_empty_registry_knows_no_handle) {
   EXPECT_TRUE(manager->empty());
@@ -463,7 +468,8 @@ TEST_F(devices_manager_test, a_register_start_that_times_out_leaves_no_actor_and
 
   children.stuck = false;
   ASSERT_EQ(real.create_device("1", &handle), 0);
-  EXPECT_EQ(device_of(handle).uid(), "1");
+  ASSERT_NE(real.device_of(handle), nullptr);
+  EXPECT_EQ(real.device_of(handle)->uid(), "1");
   real.delete_device(&handle);
   EXPECT_TRUE(real.empty());
   EXPECT_TRUE(no_actor_left());

@@ -40,7 +40,7 @@ struct recording_caf final : ts::caf_system_base {
 struct recording_devices final : ts::driver::devices_manager_base {
   recording_devices() { events.push_back("+devices"); }
   ~recording_devices() override { events.push_back("-devices"); }
-  bool check_handle(const void*) const override { return false; }
+  ts::driver::device_base* device_of(const void*) const override { return nullptr; }
   int create_device(const std::string&, void**) override { return -1; }
   void delete_device(void**) override {}
   bool empty() const override { return true; }

@@ -26,7 +26,7 @@ std::atomic<int> managers_built{0};
 class counting_devices final : public devices_manager_base {
  public:
   counting_devices() : serial(++managers_built) {}
-  bool check_handle(const void*) const override { return false; }
+  ts::driver::device_base* device_of(const void*) const override { return nullptr; }
   int create_device(const std::string&, void**) override { return -1; }
   void delete_device(void**) override {}
   bool empty() const override { return true; }

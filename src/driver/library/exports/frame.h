@@ -45,8 +45,9 @@ R device_call(const export_name& name, const void* handle, R failure, Operation&
     return library::instance().call<R>(
         [&](devices_manager_base& devices, logger::logger_base& log) -> std::any {
           log.write(task_line(name), 0);
-          if (!devices.check_handle(handle)) return failure;
-          device_base& device = *static_cast<device_base*>(const_cast<void*>(handle));
+          device_base* const found = devices.device_of(handle);
+          if (found == nullptr) return failure;
+          device_base& device = *found;
           if constexpr (std::is_invocable_v<Operation&, device_base&, logger::logger_base&>)
             return static_cast<R>(operation(device, log));
           else
