@@ -141,7 +141,7 @@ variant_value LirakTesselDOX::printCheckCopy(const variant_value& deviceId, cons
       return false;
     }
     if (const auto* text = std::get_if<std::string>(&checkNumber)) {
-      const int number = addin_values::read_integer(*text);
+      const int number = addin_values::read_integer(*text, "CheckNumber");
       kvit_for_xdo->setParam(LIBKVIT_PARAM_REPORT_TYPE, LIBKVIT_RT_FN_DOC_BY_NUMBER);
       kvit_for_xdo->setParam(LIBKVIT_PARAM_DOCUMENT_NUMBER, number);
       logger("checkNumber " + *text);

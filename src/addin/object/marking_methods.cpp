@@ -105,7 +105,10 @@ variant_value LirakTesselDOX::requestKM(const variant_value& deviceId, const var
     // Read everything before anything is set: a code that does not decode sets nothing.
     int status = m_kmPlannedStatus;
     if (const pugi::xml_attribute planned = element.attribute("PlannedStatus"); planned && *planned.value())
-      status = addin_values::read_integer(planned.value());
+      status = addin_values::read_integer(planned.value(), "PlannedStatus");
+    double quantity = 0;
+    const pugi::xml_attribute quantity_text = element.attribute("Quantity");
+    if (quantity_text && measured(status)) quantity = addin_values::read_amount(quantity_text.value(), "Quantity");
     std::string code;
     if (const pugi::xml_attribute marking = element.attribute("MarkingCode")) {
       if (!decode_marking_code(marking.value(), code)) {
@@ -140,7 +143,7 @@ variant_value LirakTesselDOX::requestKM(const variant_value& deviceId, const var
       } else if (name == "NotSendToServer") {
         kvit_for_xdo->setParam(LIBKVIT_PARAM_MARKING_NOT_SEND_TO_SERVER, value == "true");
       } else if (name == "Quantity" && measured(m_kmPlannedStatus)) {
-        kvit_for_xdo->setParam(LIBKVIT_PARAM_QUANTITY, addin_values::read_amount(value));
+        kvit_for_xdo->setParam(LIBKVIT_PARAM_QUANTITY, quantity);
       } else if (name == "MeasureOfQuantity" && measured(m_kmPlannedStatus)) {
         kvit_for_xdo->setParam(LIBKVIT_PARAM_MEASUREMENT_UNIT, measurement_unit(value));
       }
