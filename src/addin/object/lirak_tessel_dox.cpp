@@ -4,6 +4,8 @@
 #include <spdlog/spdlog.h>
 
 #include <chrono>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 
 #include "text/conversions.h"
@@ -66,25 +68,44 @@ std::string LirakTesselDOX::extensionName() { return "LirakTesselDOX"; }
 
 // The log ---------------------------------------------------------------------------------------
 
+namespace {
+
+// The one log of the process, made by whichever object logs first. A 1C server makes its
+// sessions' objects at once from several threads: looking the log up and making it is one step
+// under the lock, or two threads that find none both make it and one of them fails. The registry
+// is the process's, shared with any other module that makes the log, so a log made there in the
+// meantime is taken as well.
+std::shared_ptr<spdlog::logger> process_log(const std::optional<log_location>& location) {
+  static std::mutex making;
+  const std::lock_guard<std::mutex> lock(making);
+  if (std::shared_ptr<spdlog::logger> made = spdlog::get("dox")) return made;
+  if (!location) throw std::runtime_error("no folder for the add-in log: XDG_CONFIG_HOME and HOME are not set");
+  std::shared_ptr<spdlog::logger> logger;
+  try {
+#if defined(_WIN32)
+    // The wide file name (spdlog with SPDLOG_WCHAR_FILENAMES opens it with _wfsopen and makes
+    // its folders with _wmkdir): a user folder of any characters works.
+    logger = spdlog::rotating_logger_mt("dox", location->file, log_file_size, 1, false);
+#else
+    logger = spdlog::rotating_logger_mt("dox", Protocol::Kvit::str(location->file), log_file_size, 1, false);
+#endif
+  } catch (const spdlog::spdlog_ex&) {
+    if (std::shared_ptr<spdlog::logger> made = spdlog::get("dox")) return made;
+    throw;
+  }
+  logger->set_level(spdlog::level::debug);
+  logger->flush_on(spdlog::level::debug);
+  spdlog::flush_every(std::chrono::seconds(3));
+  return logger;
+}
+
+}  // namespace
+
 void LirakTesselDOX::logger(const std::string& text) {
   if (!log_handle) {
     // Every object of the process writes to one log; each still reports where it lies.
     const std::optional<log_location> location = current_log_location();
-    log_handle = spdlog::get("dox");
-    if (!log_handle) {
-      if (!location) throw std::runtime_error("no folder for the add-in log: XDG_CONFIG_HOME and HOME are not set");
-#if defined(_WIN32)
-      // The wide file name (spdlog with SPDLOG_WCHAR_FILENAMES opens it with _wfsopen and makes
-      // its folders with _wmkdir): a user folder of any characters works.
-      auto logger = spdlog::rotating_logger_mt("dox", location->file, log_file_size, 1, false);
-#else
-      auto logger = spdlog::rotating_logger_mt("dox", Protocol::Kvit::str(location->file), log_file_size, 1, false);
-#endif
-      logger->set_level(spdlog::level::debug);
-      logger->flush_on(spdlog::level::debug);
-      spdlog::flush_every(std::chrono::seconds(3));
-      log_handle = std::move(logger);
-    }
+    log_handle = process_log(location);
     if (location) log_folder = location->folder;
   }
   log_handle->debug(text);
