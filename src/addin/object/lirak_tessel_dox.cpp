@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "log/log_value.h"
 #include "text/conversions.h"
 #include "xml/escape.h"
 
@@ -116,7 +117,7 @@ void LirakTesselDOX::logger(const std::string& text) {
 void LirakTesselDOX::create_kvit() {
   auto kvit = std::make_shared<Protocol::Kvit::Kvit>(std::wstring());
   kvit_for_xdo = std::move(kvit);
-  logger("Create kvit with version {" + kvit_for_xdo->version() + "}");
+  logger("Create kvit with version {" + log_value(kvit_for_xdo->version()) + "}");
 }
 
 bool LirakTesselDOX::check_device_id(const variant_value& deviceId) {
@@ -180,7 +181,7 @@ variant_value LirakTesselDOX::getDescription(variant_value& description) {
     }
   }
   description = getDescriptionHelper(true);
-  logger(value_as<std::string>(description));
+  logger(log_value(value_as<std::string>(description)));
   if (bound_here) kvit_for_xdo.reset();
   return true;
 }
@@ -196,6 +197,6 @@ variant_value LirakTesselDOX::getLastError(variant_value& text) {
     logger("getLastError Kvit reset");
     kvit_for_xdo.reset();
   }
-  logger("Error: " + description);
+  logger("Error: " + log_value(description));
   return std::int32_t{code};
 }

@@ -7,6 +7,7 @@
 
 #include "codec/base64.h"
 #include "libkvit.h"
+#include "log/log_value.h"
 #include "object/method_frame.h"
 #include "object/values.h"
 #include "text/conversions.h"
@@ -91,7 +92,7 @@ variant_value LirakTesselDOX::requestKM(const variant_value& deviceId, const var
                                         variant_value& result) {
   logger("requestKM");
   return guard("requestKM", [&]() -> variant_value {
-    logger(value_as<std::string>(request));
+    logger(log_value(value_as<std::string>(request)));
     pugi::xml_document document;
     if (!parse_document(request, document)) return false;
     // The caller is checked before anything is set: parameters left behind by a refused call
@@ -112,7 +113,7 @@ variant_value LirakTesselDOX::requestKM(const variant_value& deviceId, const var
     std::string code;
     if (const pugi::xml_attribute marking = element.attribute("MarkingCode")) {
       if (!decode_marking_code(marking.value(), code)) {
-        logger(std::string("requestKM error MarkingCode does not decode: ") + marking.value());
+        logger("requestKM error MarkingCode does not decode: " + log_value(marking.value()));
         return false;
       }
     }
@@ -160,7 +161,7 @@ variant_value LirakTesselDOX::requestKM(const variant_value& deviceId, const var
     const std::string answer = std::string("<?xml version='1.0' encoding='UTF-8'?> <RequestKMResult Checking='") +
                                (checking ? "true" : "false") + "' CheckingResult='" + (offline_ok ? "true" : "false") +
                                "'/>";
-    logger(answer);
+    logger(log_value(answer));
     result = answer;
     return true;
   });
@@ -207,7 +208,7 @@ variant_value LirakTesselDOX::getProcessingKMResult(const variant_value& deviceI
       status = static_cast<std::int32_t>(1);
       result = std::string("Validation not ready!");
     }
-    logger(value_as<std::string>(result));
+    logger(log_value(value_as<std::string>(result)));
     return true;
   });
 }
@@ -220,7 +221,7 @@ variant_value LirakTesselDOX::confirmKM(const variant_value& deviceId, const var
     // A confirmation names the request it answers; another request's check is not touched.
     if (const auto* named = std::get_if<std::string>(&guid);
         named != nullptr && !named->empty() && *named != m_kmGuid) {
-      logger("confirmKM error GUID " + *named + " is not the last request's " + m_kmGuid);
+      logger("confirmKM error GUID " + log_value(*named) + " is not the last request's " + log_value(m_kmGuid));
       return false;
     }
     if (type == 0) {

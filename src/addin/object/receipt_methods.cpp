@@ -4,6 +4,7 @@
 
 #include "codec/base64.h"
 #include "libkvit.h"
+#include "log/log_value.h"
 #include "object/method_frame.h"
 #include "object/receipt_tags.h"
 #include "object/values.h"
@@ -102,14 +103,14 @@ void LirakTesselDOX::set_block(int tag, const std::vector<unsigned char>& block)
 variant_value LirakTesselDOX::processCheck(const variant_value& deviceId, const variant_value& electronically,
                                            const variant_value& checkPackage, variant_value& result) {
   logger("processCheck");
-  logger(value_as<std::string>(checkPackage));
+  logger(log_value(value_as<std::string>(checkPackage)));
   return createCheck(deviceId, electronically, checkPackage, result, false);
 }
 
 variant_value LirakTesselDOX::processCorrectionCheck(const variant_value& deviceId, const variant_value& checkPackage,
                                                      variant_value& result) {
   logger("processCorrectionCheck");
-  logger(value_as<std::string>(checkPackage));
+  logger(log_value(value_as<std::string>(checkPackage)));
   return createCheck(deviceId, false, checkPackage, result, true);
 }
 
@@ -223,7 +224,7 @@ variant_value LirakTesselDOX::createCheck(const variant_value& deviceId, const v
         "' ShiftClosingCheckNumber='" + receipt + "' ShiftNumber='" + shift + "' AddressSiteInspections='" +
         xml::escape(site) + "' DateTime='" + date + "' FiscalSign='" + xml::escape(sign) +
         "'/></DocumentOutputParameters>";
-    logger(answer);
+    logger(log_value(answer));
     output = answer;
     return true;
   });
