@@ -2,6 +2,7 @@
 // folder from the environment or none at all, and the log's rotation.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -97,9 +98,12 @@ TEST_F(addin_host_program, the_log_lies_under_xdg_config_home_else_home_and_nowh
 
 TEST_F(addin_host_program, the_log_rotates_at_2_mib_keeping_one_older_file) {
   const std::string xdg = (dir.path() / "config").string();
-  const std::string big(1200 * 1024, 'x');
+  // Lines of about 4 KiB, the longest a value makes: some 500 fill a file, 1200 fill more than
+  // the two files kept.
+  const std::string filler(4000, 'x');
+  constexpr int lines = 1200;
   std::string script;
-  for (int i = 0; i < 3; ++i) script += "SetParameter \"IPAddress\" \"" + std::to_string(i) + big + "\"\n";
+  for (int i = 0; i < lines; ++i) script += "SetParameter \"IPAddress\" \"" + std::to_string(i) + filler + "\"\n";
   const auto run = this->run(script, TS_FAKE_CORE, "unset", xdg);
   ASSERT_EQ(run.status, 0) << run.out.substr(0, 400);
   const fs::path logs = dir.path() / "config" / "Lirak" / "logs";
@@ -108,12 +112,20 @@ TEST_F(addin_host_program, the_log_rotates_at_2_mib_keeping_one_older_file) {
   std::sort(files.begin(), files.end());
   EXPECT_EQ(files, (std::vector<std::string>{"kvitDOX.1.log", "kvitDOX.log"}));
   for (const std::string& file : files) EXPECT_LE(fs::file_size(logs / file), 2u * 1024 * 1024) << file;
-  // The newest line is in the current file, the one before it in the rotated file, the first
-  // one is gone.
-  EXPECT_NE(ts::test::read_file(logs / "kvitDOX.log").find("setParameter IPAddress 2x"), std::string::npos);
-  EXPECT_NE(ts::test::read_file(logs / "kvitDOX.1.log").find("setParameter IPAddress 1x"), std::string::npos);
-  for (const std::string& file : files)
-    EXPECT_EQ(ts::test::read_file(logs / file).find("setParameter IPAddress 0x"), std::string::npos) << file;
+  // The newest line is in the current file, the one before the current file's first in the
+  // rotated file, the first one is gone.
+  const auto line = [](int i) { return "setParameter IPAddress " + std::to_string(i) + "x"; };
+  const std::string current = ts::test::read_file(logs / "kvitDOX.log");
+  const std::string older = ts::test::read_file(logs / "kvitDOX.1.log");
+  EXPECT_NE(current.find(line(lines - 1)), std::string::npos);
+  const std::string head = "setParameter IPAddress ";
+  const std::size_t at = current.find(head);
+  ASSERT_NE(at, std::string::npos);
+  const int first = std::atoi(current.c_str() + at + head.size());
+  ASSERT_GT(first, 1);
+  EXPECT_NE(older.find(line(first - 1)), std::string::npos);
+  EXPECT_EQ(current.find(line(0)), std::string::npos);
+  EXPECT_EQ(older.find(line(0)), std::string::npos);
 }
 
 }  // namespace

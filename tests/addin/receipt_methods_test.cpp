@@ -122,17 +122,18 @@ TEST_F(receipts, values_that_cannot_be_registered_refuse_the_receipt_before_it_o
   const char* const params = R"(OperationType="1">)";
   const case_ cases[] = {
       {package(params, R"(<FiscalString Quantity="-1" PriceWithDiscount="1" AmountWithDiscount="1"/>)", ""),
-       "createCheck error: not a non-negative finite number: -1"},
+       R"(createCheck error: Quantity="-1" is not a non-negative number)"},
       {package(params, R"(<FiscalString Quantity="1" PriceWithDiscount="abc" AmountWithDiscount="1"/>)", ""),
-       "createCheck error: stod"},
-      {package(params, R"(<FiscalString Quantity="1" PriceWithDiscount="1"/>)", ""), "createCheck error: stod"},
+       R"(createCheck error: PriceWithDiscount="abc" is not a decimal number)"},
+      {package(params, R"(<FiscalString Quantity="1" PriceWithDiscount="1"/>)", ""),
+       R"(createCheck error: AmountWithDiscount="" is not a decimal number)"},
       {package(params, R"(<FiscalString Quantity="1" PriceWithDiscount="1" AmountWithDiscount="inf"/>)", ""),
-       "createCheck error: not a non-negative finite number: inf"},
+       R"(createCheck error: AmountWithDiscount="inf" is not a decimal number)"},
       {package(params, R"(<FiscalString Quantity="1" PriceWithDiscount="1" AmountWithDiscount="1" ExciseAmount="-2"/>)",
                ""),
-       "createCheck error: not a non-negative finite number: -2"},
-      {package(params, position, R"(Cash="-5")"), "createCheck error: not a non-negative finite number: -5"},
-      {package(params, position, R"(Barter="nan")"), "createCheck error: not a non-negative finite number: nan"},
+       R"(createCheck error: ExciseAmount="-2" is not a non-negative number)"},
+      {package(params, position, R"(Cash="-5")"), R"(createCheck error: Cash="-5" is not a non-negative number)"},
+      {package(params, position, R"(Barter="nan")"), R"(createCheck error: Barter="nan" is not a decimal number)"},
       {package(R"(OperationType="1"><OperationalAttribute DateTime="2026-02-30T10:00:00"/>)", position, ""),
        "createCheck error: not a date and time: 2026-02-30T10:00:00"},
       {package(R"(OperationType="1"><OperationalAttribute DateTime="2026-13-01"/>)", position, ""),
@@ -146,6 +147,15 @@ TEST_F(receipts, values_that_cannot_be_registered_refuse_the_receipt_before_it_o
       {package(params, R"(<FiscalString Quantity="1" PriceWithDiscount="1" AmountWithDiscount="1" MarkingCode="==="/>)",
                ""),
        "createCheck error: MarkingCode does not decode: ==="},
+      {package(params,
+               R"(<FiscalString Quantity="1" PriceWithDiscount="1" AmountWithDiscount="1">)"
+               R"(<Department>1.5</Department></FiscalString>)",
+               ""),
+       R"(createCheck error: Department="1.5" is not an integer)"},
+      {package(R"(OperationType="1"><CustomerDetail DocumentTypeCode="21a"/>)", position, ""),
+       R"(createCheck error: DocumentTypeCode="21a" is not an integer)"},
+      {package(R"(OperationType="1"><OperationalAttribute OperationID="0x7"/>)", position, ""),
+       R"(createCheck error: OperationID="0x7" is not an integer)"},
       {"<CheckPackage><Parameters", nullptr},
   };
   for (const case_& c : cases) {
@@ -155,6 +165,7 @@ TEST_F(receipts, values_that_cannot_be_registered_refuse_the_receipt_before_it_o
     EXPECT_FALSE(receipt(c.document, output));
     EXPECT_EQ(std::get<std::string>(output), "kept");
     EXPECT_FALSE(called("libkvit_open_receipt"));
+    EXPECT_FALSE(called("libkvit_query_data")) << "a refused document asks the register nothing";
     if (c.line) {
       EXPECT_EQ(log().back(), c.line);
     }
@@ -212,6 +223,23 @@ TEST_F(receipts, a_correction_receipt_takes_its_own_types_and_correction_basis) 
     EXPECT_EQ(fake.calls("libkvit_util_form_tlv").size(), c.tlv_calls);
   }
   EXPECT_EQ(set_values(LIBKVIT_PARAM_RECEIPT_ELECTRONICALLY), std::vector<std::string>{"0"});
+
+  // The correction's kind and basis number are integers, read before the register is asked.
+  const std::pair<const char*, const char*> refused[] = {
+      {R"(OperationType="1" Type="1,0"><CorrectionData Date="2026-12-01" Number="5"/>)",
+       R"(createCheck error: Type="1,0" is not an integer)"},
+      {R"(OperationType="1" Type="0"><CorrectionData Date="2026-12-01" Number="5a"/>)",
+       R"(createCheck error: Number="5a" is not an integer)"},
+  };
+  for (const auto& [parameters, line] : refused) {
+    SCOPED_TRACE(parameters);
+    fresh();
+    variant_value output;
+    EXPECT_FALSE(
+        std::get<bool>(object.processCorrectionCheck(device, package(parameters, position, R"(Cash="100")"), output)));
+    EXPECT_FALSE(called("libkvit_query_data"));
+    EXPECT_EQ(log().back(), line);
+  }
 }
 
 TEST_F(receipts, a_marking_request_sets_the_quantity_only_for_measured_goods_and_refuses_a_cut_code) {
@@ -254,6 +282,14 @@ TEST_F(receipts, a_marking_request_sets_the_quantity_only_for_measured_goods_and
       {R"(<R><RequestKM MarkingCode=")" + code + R"("/></R>)", true, {}, {}, {}, {"\"0104601234567890215abc\""}},
       {R"(<RequestMarkingCode MarkingCode=")" + code + R"("/>)", false, {}, {}, {}, {}},
       {R"(<RequestKM PlannedStatus="4" Quantity="-1" MarkingCode=")" + code + R"("/>)", false, {}, {}, {}, {}},
+      // A number that is not written as 1C writes it sets nothing, whichever attribute follows.
+      {R"(<RequestKM PlannedStatus="2" MarkingCode=")" + code + R"(" Quantity="1,5" MeasureOfQuantity="кг"/>)",
+       false,
+       {},
+       {},
+       {},
+       {}},
+      {R"(<RequestKM PlannedStatus="2x" MarkingCode=")" + code + R"(" Quantity="1"/>)", false, {}, {}, {}, {}},
   };
   for (const case_& c : cases) {
     SCOPED_TRACE(c.request);

@@ -292,10 +292,13 @@ TEST_F(register_methods, a_check_copy_sets_its_number_only_for_a_known_caller) {
   const std::string n12 = set_int + "12)", n7 = set_int + "7)";
   const std::string d = "libkvit_set_param_double(0x1001, " + id(LIBKVIT_PARAM_DOCUMENT_NUMBER) + ", 3)";
   const case_ cases[] = {
-      {std::string("1"), std::string("12abc"), true, n12.c_str(), "checkNumber 12abc"},
+      {std::string("1"), std::string("12"), true, n12.c_str(), "checkNumber 12"},
+      {std::string("1"), std::string("12abc"), false, nullptr,
+       R"(printCheckCopy error: CheckNumber="12abc" is not an integer)"},
       {std::string("1"), std::int32_t(7), true, n7.c_str(), "checkNumber 7"},
       {std::string("1"), 3.0, true, d.c_str(), "checkNumber 3.000000"},
-      {std::string("1"), std::string("abc"), false, nullptr, "printCheckCopy error: stoi"},
+      {std::string("1"), std::string("abc"), false, nullptr,
+       R"(printCheckCopy error: CheckNumber="abc" is not an integer)"},
       {std::string("5"), std::string("12"), false, nullptr, "printCheckCopy error report()"},
   };
   for (const case_& c : cases) {

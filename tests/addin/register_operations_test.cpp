@@ -234,7 +234,7 @@ TEST_F(addin_register_operations, a_receipt_with_a_value_the_register_cannot_tak
       {"<CheckPackage><Parameters", "ParseResult in createcheck"},
       {R"(<CheckPackage><Parameters OperationType="1"/><Positions><FiscalString Name="x" Quantity="-1" )"
        R"(PriceWithDiscount="1" AmountWithDiscount="1"/></Positions><Payments Cash="1"/></CheckPackage>)",
-       "createCheck error: not a non-negative finite number: -1"},
+       R"(createCheck error: Quantity="-1" is not a non-negative number)"},
       {R"(<CheckPackage><Parameters OperationType="1"><OperationalAttribute DateTime="2026-02-30T10:00:00"/>)"
        R"(</Parameters><Positions/><Payments Cash="1"/></CheckPackage>)",
        "createCheck error: not a date and time: 2026-02-30T10:00:00"},
@@ -284,6 +284,60 @@ TEST_F(addin_register_operations, a_receipt_with_a_value_the_register_cannot_tak
     clear_frames_when_quiet();
     EXPECT_EQ(call(method, args).result.describe(), "bool false");
     EXPECT_TRUE(emulator.frames().empty());
+  }
+}
+
+// A number that is not the whole text of a decimal as 1C writes it would be registered by its
+// prefix ("1,5" as 1): the document is refused before the register is asked anything.
+TEST_F(addin_register_operations, a_receipt_with_a_number_not_written_as_1c_writes_it_sends_nothing) {
+  ASSERT_TRUE(succeeds("OpenShift", {value::text("1"), value::text(cashier), value::empty()}));
+  const std::size_t documents = device().fn.documents().size();
+  struct case_ {
+    std::string position;  // the FiscalString's attributes
+    std::string payments;
+    std::string line;
+  };
+  const case_ cases[] = {
+      {R"(Quantity="1,5" PriceWithDiscount="10" AmountWithDiscount="15")", R"(Cash="15")",
+       R"(Quantity="1,5" is not a decimal number)"},
+      {R"(Quantity="2" PriceWithDiscount="0x10" AmountWithDiscount="32")", R"(Cash="32")",
+       R"(PriceWithDiscount="0x10" is not a decimal number)"},
+      {R"(Quantity="1" PriceWithDiscount="1.5" AmountWithDiscount="1,5")", R"(Cash="1.5")",
+       R"(AmountWithDiscount="1,5" is not a decimal number)"},
+      {R"(Quantity="3" PriceWithDiscount="4" AmountWithDiscount="12 руб.")", R"(Cash="12")",
+       R"(AmountWithDiscount="12 руб." is not a decimal number)"},
+      {R"(Quantity="" PriceWithDiscount="5" AmountWithDiscount="5")", R"(Cash="5")",
+       R"(Quantity="" is not a decimal number)"},
+      {R"(Quantity=" 6" PriceWithDiscount="1" AmountWithDiscount="6")", R"(Cash="6")",
+       R"(Quantity=" 6" is not a decimal number)"},
+      {R"(Quantity="7e0" PriceWithDiscount="1" AmountWithDiscount="7")", R"(Cash="7")",
+       R"(Quantity="7e0" is not a decimal number)"},
+      {R"(Quantity="1" PriceWithDiscount="8" AmountWithDiscount="8" DiscountAmount="0,5")", R"(Cash="8")",
+       R"(DiscountAmount="0,5" is not a decimal number)"},
+      {R"(Quantity="1" PriceWithDiscount="9" AmountWithDiscount="9" ExciseAmount="inf")", R"(Cash="9")",
+       R"(ExciseAmount="inf" is not a decimal number)"},
+      {R"(Quantity="1" PriceWithDiscount="11" AmountWithDiscount="11" PaymentMethod="4x")", R"(Cash="11")",
+       R"(PaymentMethod="4x" is not an integer)"},
+      {R"(Quantity="1" PriceWithDiscount="13" AmountWithDiscount="13")", R"(ElectronicPayment="13,00")",
+       R"(ElectronicPayment="13,00" is not a decimal number)"},
+      {R"(Quantity="1" PriceWithDiscount="14" AmountWithDiscount="14")", R"(Cash="nan")",
+       R"(Cash="nan" is not a decimal number)"},
+  };
+  for (const case_& c : cases) {
+    SCOPED_TRACE(c.position + " " + c.payments);
+    const std::string document =
+        R"(<CheckPackage><Parameters CashierName="Иванов" OperationType="1" TaxationSystem="0"/><Positions>)"
+        R"(<FiscalString Name="Товар" VATRate="none" )" +
+        c.position + "/></Positions><Payments " + c.payments + "/></CheckPackage>";
+    clear_frames_when_quiet();
+    const outcome refused =
+        call("ProcessCheck", {value::text("1"), value::boolean(false), value::text(document), value::empty()});
+    EXPECT_EQ(refused.result.describe(), "bool false");
+    EXPECT_EQ(refused.params[3].describe(), "empty") << "no fiscal data for a refused document";
+    EXPECT_TRUE(ts::test::contains(log(), "createCheck error: " + c.line));
+    EXPECT_TRUE(emulator.frames().empty()) << "a refused document sends no request";
+    EXPECT_EQ(device().fn.documents().size(), documents);
+    EXPECT_FALSE(device().receipt.open);
   }
 }
 

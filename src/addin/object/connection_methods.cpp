@@ -4,6 +4,7 @@
 
 #include "libkvit.h"
 #include "libkvit_settings.h"
+#include "log/log_value.h"
 #include "object/method_frame.h"
 #include "text/conversions.h"
 #include "xml/settings_table.h"
@@ -36,7 +37,7 @@ const std::map<std::string, setting>& settings() {
 // The log line of a setting: the user password never shows its value.
 std::string setting_line(const char* verb, const std::string& name, const std::wstring& value) {
   if (name == "UserPassword") return std::string(verb) + " " + name;
-  return std::string(verb) + " " + name + " " + str(value);
+  return std::string(verb) + " " + log_value(name) + " " + log_value(str(value));
 }
 
 std::string revision_text(int revision) {
@@ -199,12 +200,12 @@ variant_value LirakTesselDOX::doAdditionalAction(const variant_value&) {
 
 variant_value LirakTesselDOX::GetLocalizationPattern(const variant_value& pattern) {
   logger("GetLocalizationPattern");
-  logger(value_as<std::string>(pattern));
+  logger(log_value(value_as<std::string>(pattern)));
   return true;
 }
 
 variant_value LirakTesselDOX::SetLocalization(const variant_value& language, const variant_value& pattern) {
-  logger(value_as<std::string>(language));
-  logger(value_as<std::string>(pattern));
+  logger(log_value(value_as<std::string>(language)));
+  logger(log_value(value_as<std::string>(pattern)));
   return true;
 }

@@ -6,6 +6,7 @@
 
 #include "codec/base64.h"
 #include "libkvit.h"
+#include "log/log_value.h"
 #include "object/method_frame.h"
 #include "object/values.h"
 #include "text/conversions.h"
@@ -31,7 +32,7 @@ variant_value LirakTesselDOX::printTextDocument(const variant_value& deviceId, c
   logger("printTextDocument");
   return guard("printTextDocument", [&]() -> variant_value {
     const std::string& text = value_as<std::string>(document);
-    logger(text);
+    logger(log_value(text));
     pugi::xml_document parsed;
     const pugi::xml_parse_result result = parsed.load_string(text.c_str());
     if (!check_device_id(deviceId)) return false;
@@ -61,7 +62,7 @@ variant_value LirakTesselDOX::printTextDocument(const variant_value& deviceId, c
           if (key == "Type") {
             const auto type = barcode_types().find(attribute.value());
             if (type == barcode_types().end())
-              logger(std::string("printTextDocument error printBarcode() not supported type ") + attribute.value());
+              logger("printTextDocument error printBarcode() not supported type " + log_value(attribute.value()));
             else
               kvit_for_xdo->setParam(LIBKVIT_PARAM_BARCODE_TYPE, type->second);
           } else if (key == "ValueBase64") {
@@ -141,10 +142,10 @@ variant_value LirakTesselDOX::printCheckCopy(const variant_value& deviceId, cons
       return false;
     }
     if (const auto* text = std::get_if<std::string>(&checkNumber)) {
-      const int number = addin_values::read_integer(*text);
+      const int number = addin_values::read_integer(*text, "CheckNumber");
       kvit_for_xdo->setParam(LIBKVIT_PARAM_REPORT_TYPE, LIBKVIT_RT_FN_DOC_BY_NUMBER);
       kvit_for_xdo->setParam(LIBKVIT_PARAM_DOCUMENT_NUMBER, number);
-      logger("checkNumber " + *text);
+      logger("checkNumber " + log_value(*text));
     } else if (const auto* whole = std::get_if<std::int32_t>(&checkNumber)) {
       kvit_for_xdo->setParam(LIBKVIT_PARAM_REPORT_TYPE, LIBKVIT_RT_FN_DOC_BY_NUMBER);
       kvit_for_xdo->setParam(LIBKVIT_PARAM_DOCUMENT_NUMBER, static_cast<int>(*whole));

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "libkvit.h"
+#include "log/log_value.h"
 #include "object/method_frame.h"
 #include "object/values.h"
 #include "text/conversions.h"
@@ -133,7 +134,7 @@ variant_value LirakTesselDOX::operationFN(const variant_value& deviceId, const v
       return false;
     }
     logger(operation->name);
-    logger(value_as<std::string>(parametersFiscal));
+    logger(log_value(value_as<std::string>(parametersFiscal)));
     if (!fiscal_parameters(type, parametersFiscal)) {
       logger(std::string(operation->name) + " error set_parametrs()");
       return false;

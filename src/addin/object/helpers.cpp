@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "libkvit.h"
+#include "log/log_value.h"
 #include "object/lirak_tessel_dox.h"
 #include "object/values.h"
 #include "text/conversions.h"
@@ -114,7 +115,7 @@ std::string LirakTesselDOX::wrap_attribute_into_xmlstruct(const pugi::xml_node& 
 
 void LirakTesselDOX::loggingParseErrors(const std::string&, const pugi::xml_document& document,
                                         const pugi::xml_parse_result& result) {
-  logger(std::string("XML parsed with errors, attr value: [") + document.child("node").attribute("attr").value() + "]");
+  logger("XML parsed with errors, attr value: [" + log_value(document.child("node").attribute("attr").value()) + "]");
   logger(std::string("Error description: ") + result.description());
   logger("Error offset: " + std::to_string(result.offset));
 }

@@ -4,8 +4,11 @@
 #include <spdlog/spdlog.h>
 
 #include <chrono>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 
+#include "log/log_value.h"
 #include "text/conversions.h"
 #include "xml/escape.h"
 
@@ -66,25 +69,44 @@ std::string LirakTesselDOX::extensionName() { return "LirakTesselDOX"; }
 
 // The log ---------------------------------------------------------------------------------------
 
+namespace {
+
+// The one log of the process, made by whichever object logs first. A 1C server makes its
+// sessions' objects at once from several threads: looking the log up and making it is one step
+// under the lock, or two threads that find none both make it and one of them fails. The registry
+// is the process's, shared with any other module that makes the log, so a log made there in the
+// meantime is taken as well.
+std::shared_ptr<spdlog::logger> process_log(const std::optional<log_location>& location) {
+  static std::mutex making;
+  const std::lock_guard<std::mutex> lock(making);
+  if (std::shared_ptr<spdlog::logger> made = spdlog::get("dox")) return made;
+  if (!location) throw std::runtime_error("no folder for the add-in log: XDG_CONFIG_HOME and HOME are not set");
+  std::shared_ptr<spdlog::logger> logger;
+  try {
+#if defined(_WIN32)
+    // The wide file name (spdlog with SPDLOG_WCHAR_FILENAMES opens it with _wfsopen and makes
+    // its folders with _wmkdir): a user folder of any characters works.
+    logger = spdlog::rotating_logger_mt("dox", location->file, log_file_size, 1, false);
+#else
+    logger = spdlog::rotating_logger_mt("dox", Protocol::Kvit::str(location->file), log_file_size, 1, false);
+#endif
+  } catch (const spdlog::spdlog_ex&) {
+    if (std::shared_ptr<spdlog::logger> made = spdlog::get("dox")) return made;
+    throw;
+  }
+  logger->set_level(spdlog::level::debug);
+  logger->flush_on(spdlog::level::debug);
+  spdlog::flush_every(std::chrono::seconds(3));
+  return logger;
+}
+
+}  // namespace
+
 void LirakTesselDOX::logger(const std::string& text) {
   if (!log_handle) {
     // Every object of the process writes to one log; each still reports where it lies.
     const std::optional<log_location> location = current_log_location();
-    log_handle = spdlog::get("dox");
-    if (!log_handle) {
-      if (!location) throw std::runtime_error("no folder for the add-in log: XDG_CONFIG_HOME and HOME are not set");
-#if defined(_WIN32)
-      // The wide file name (spdlog with SPDLOG_WCHAR_FILENAMES opens it with _wfsopen and makes
-      // its folders with _wmkdir): a user folder of any characters works.
-      auto logger = spdlog::rotating_logger_mt("dox", location->file, log_file_size, 1, false);
-#else
-      auto logger = spdlog::rotating_logger_mt("dox", Protocol::Kvit::str(location->file), log_file_size, 1, false);
-#endif
-      logger->set_level(spdlog::level::debug);
-      logger->flush_on(spdlog::level::debug);
-      spdlog::flush_every(std::chrono::seconds(3));
-      log_handle = std::move(logger);
-    }
+    log_handle = process_log(location);
     if (location) log_folder = location->folder;
   }
   log_handle->debug(text);
@@ -95,7 +117,7 @@ void LirakTesselDOX::logger(const std::string& text) {
 void LirakTesselDOX::create_kvit() {
   auto kvit = std::make_shared<Protocol::Kvit::Kvit>(std::wstring());
   kvit_for_xdo = std::move(kvit);
-  logger("Create kvit with version {" + kvit_for_xdo->version() + "}");
+  logger("Create kvit with version {" + log_value(kvit_for_xdo->version()) + "}");
 }
 
 bool LirakTesselDOX::check_device_id(const variant_value& deviceId) {
@@ -159,7 +181,7 @@ variant_value LirakTesselDOX::getDescription(variant_value& description) {
     }
   }
   description = getDescriptionHelper(true);
-  logger(value_as<std::string>(description));
+  logger(log_value(value_as<std::string>(description)));
   if (bound_here) kvit_for_xdo.reset();
   return true;
 }
@@ -175,6 +197,6 @@ variant_value LirakTesselDOX::getLastError(variant_value& text) {
     logger("getLastError Kvit reset");
     kvit_for_xdo.reset();
   }
-  logger("Error: " + description);
+  logger("Error: " + log_value(description));
   return std::int32_t{code};
 }

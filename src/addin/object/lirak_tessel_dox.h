@@ -119,9 +119,10 @@ class LirakTesselDOX : public Component {
   // The builder of both receipt methods.
   variant_value createCheck(const variant_value& deviceId, const variant_value& electronically,
                             const variant_value& document, variant_value& output, bool correction);
-  // Refuses, before anything is sent, a document whose sums, quantities, payments or dates are
-  // no numbers, negative, not finite or impossible (std::invalid_argument).
-  void check_receipt_values(const pugi::xml_node& package);
+  // Refuses, before anything is sent, a document whose sums, quantities, payments, integers
+  // or dates are no numbers as 1C writes them, negative where an amount stands, or impossible
+  // (std::invalid_argument or std::out_of_range naming the attribute and its text).
+  void check_receipt_values(const pugi::xml_node& package, bool correction);
   // One FiscalString registered; false when the registration fails.
   bool register_position(const pugi::xml_node& position, const pugi::xml_node& parameters);
   // A member tag of a compound tag set from its attribute, and whether the attribute is set.

@@ -7,6 +7,7 @@
 
 #include "codec/base64.h"
 #include "libkvit.h"
+#include "log/log_value.h"
 #include "object/method_frame.h"
 #include "object/values.h"
 #include "text/conversions.h"
@@ -91,7 +92,7 @@ variant_value LirakTesselDOX::requestKM(const variant_value& deviceId, const var
                                         variant_value& result) {
   logger("requestKM");
   return guard("requestKM", [&]() -> variant_value {
-    logger(value_as<std::string>(request));
+    logger(log_value(value_as<std::string>(request)));
     pugi::xml_document document;
     if (!parse_document(request, document)) return false;
     // The caller is checked before anything is set: parameters left behind by a refused call
@@ -105,11 +106,14 @@ variant_value LirakTesselDOX::requestKM(const variant_value& deviceId, const var
     // Read everything before anything is set: a code that does not decode sets nothing.
     int status = m_kmPlannedStatus;
     if (const pugi::xml_attribute planned = element.attribute("PlannedStatus"); planned && *planned.value())
-      status = addin_values::read_integer(planned.value());
+      status = addin_values::read_integer(planned.value(), "PlannedStatus");
+    double quantity = 0;
+    const pugi::xml_attribute quantity_text = element.attribute("Quantity");
+    if (quantity_text && measured(status)) quantity = addin_values::read_amount(quantity_text.value(), "Quantity");
     std::string code;
     if (const pugi::xml_attribute marking = element.attribute("MarkingCode")) {
       if (!decode_marking_code(marking.value(), code)) {
-        logger(std::string("requestKM error MarkingCode does not decode: ") + marking.value());
+        logger("requestKM error MarkingCode does not decode: " + log_value(marking.value()));
         return false;
       }
     }
@@ -140,7 +144,7 @@ variant_value LirakTesselDOX::requestKM(const variant_value& deviceId, const var
       } else if (name == "NotSendToServer") {
         kvit_for_xdo->setParam(LIBKVIT_PARAM_MARKING_NOT_SEND_TO_SERVER, value == "true");
       } else if (name == "Quantity" && measured(m_kmPlannedStatus)) {
-        kvit_for_xdo->setParam(LIBKVIT_PARAM_QUANTITY, addin_values::read_amount(value));
+        kvit_for_xdo->setParam(LIBKVIT_PARAM_QUANTITY, quantity);
       } else if (name == "MeasureOfQuantity" && measured(m_kmPlannedStatus)) {
         kvit_for_xdo->setParam(LIBKVIT_PARAM_MEASUREMENT_UNIT, measurement_unit(value));
       }
@@ -157,7 +161,7 @@ variant_value LirakTesselDOX::requestKM(const variant_value& deviceId, const var
     const std::string answer = std::string("<?xml version='1.0' encoding='UTF-8'?> <RequestKMResult Checking='") +
                                (checking ? "true" : "false") + "' CheckingResult='" + (offline_ok ? "true" : "false") +
                                "'/>";
-    logger(answer);
+    logger(log_value(answer));
     result = answer;
     return true;
   });
@@ -204,7 +208,7 @@ variant_value LirakTesselDOX::getProcessingKMResult(const variant_value& deviceI
       status = static_cast<std::int32_t>(1);
       result = std::string("Validation not ready!");
     }
-    logger(value_as<std::string>(result));
+    logger(log_value(value_as<std::string>(result)));
     return true;
   });
 }
@@ -217,7 +221,7 @@ variant_value LirakTesselDOX::confirmKM(const variant_value& deviceId, const var
     // A confirmation names the request it answers; another request's check is not touched.
     if (const auto* named = std::get_if<std::string>(&guid);
         named != nullptr && !named->empty() && *named != m_kmGuid) {
-      logger("confirmKM error GUID " + *named + " is not the last request's " + m_kmGuid);
+      logger("confirmKM error GUID " + log_value(*named) + " is not the last request's " + log_value(m_kmGuid));
       return false;
     }
     if (type == 0) {

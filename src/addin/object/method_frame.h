@@ -5,6 +5,7 @@
 #include <exception>
 #include <string>
 
+#include "log/log_value.h"
 #include "object/lirak_tessel_dox.h"
 
 template <typename Body>
@@ -12,7 +13,7 @@ variant_value LirakTesselDOX::guard(const char* name, Body body) {
   try {
     return body();
   } catch (const std::exception& e) {
-    logger(std::string(name) + " error: " + e.what());
+    logger(std::string(name) + " error: " + log_value(e.what()));
     return false;
   }
 }

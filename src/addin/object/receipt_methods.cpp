@@ -4,6 +4,7 @@
 
 #include "codec/base64.h"
 #include "libkvit.h"
+#include "log/log_value.h"
 #include "object/method_frame.h"
 #include "object/receipt_tags.h"
 #include "object/values.h"
@@ -17,24 +18,6 @@ namespace {
 const member_tag user_members[] = {
     {"Name", 1085, member_tag::kind::text},
     {"Value", 1086, member_tag::kind::text},
-};
-const member_tag customer_members[] = {
-    {"Info", 1227, member_tag::kind::text},
-    {"INN", 1228, member_tag::kind::text},
-    {"DateOfBirth", 1243, member_tag::kind::text},
-    {"Citizenship", 1244, member_tag::kind::text},
-    {"DocumentTypeCode", 1245, member_tag::kind::integer},
-    {"DocumentData", 1246, member_tag::kind::text},
-    {"Address", 1254, member_tag::kind::text},
-};
-const member_tag operational_members[] = {
-    {"DateTime", 1273, member_tag::kind::date_time},
-    {"OperationID", 1271, member_tag::kind::integer},
-    {"OperationData", 1272, member_tag::kind::text},
-};
-const member_tag correction_members[] = {
-    {"Date", 1178, member_tag::kind::date_time},
-    {"Number", 1179, member_tag::kind::integer},
 };
 
 int receipt_type(const std::string& operation, bool correction) {
@@ -73,7 +56,7 @@ void LirakTesselDOX::set_member_tag(const member_tag& member, const pugi::xml_at
       kvit_for_xdo->setParam(member.tag, Protocol::Kvit::wstr(value));
       break;
     case member_tag::kind::integer:
-      kvit_for_xdo->setParam(member.tag, addin_values::read_integer(value));
+      kvit_for_xdo->setParam(member.tag, addin_values::read_integer(value, member.attribute));
       break;
     case member_tag::kind::date_time: {
       std::tm time{};
@@ -120,14 +103,14 @@ void LirakTesselDOX::set_block(int tag, const std::vector<unsigned char>& block)
 variant_value LirakTesselDOX::processCheck(const variant_value& deviceId, const variant_value& electronically,
                                            const variant_value& checkPackage, variant_value& result) {
   logger("processCheck");
-  logger(value_as<std::string>(checkPackage));
+  logger(log_value(value_as<std::string>(checkPackage)));
   return createCheck(deviceId, electronically, checkPackage, result, false);
 }
 
 variant_value LirakTesselDOX::processCorrectionCheck(const variant_value& deviceId, const variant_value& checkPackage,
                                                      variant_value& result) {
   logger("processCorrectionCheck");
-  logger(value_as<std::string>(checkPackage));
+  logger(log_value(value_as<std::string>(checkPackage)));
   return createCheck(deviceId, false, checkPackage, result, true);
 }
 
@@ -136,10 +119,6 @@ variant_value LirakTesselDOX::createCheck(const variant_value& deviceId, const v
   logger("createCheck");
   return guard("createCheck", [&]() -> variant_value {
     if (!check_device_id(deviceId)) return false;
-    if (receipt_type_request() != 0 && kvit_for_xdo->cancelReceipt() != 0) {
-      logger("сreateCheck error cancelReceipt()");
-      return false;
-    }
     const std::string& text = value_as<std::string>(document);
     pugi::xml_document parsed;
     const pugi::xml_parse_result read = parsed.load_string(text.c_str());
@@ -150,9 +129,13 @@ variant_value LirakTesselDOX::createCheck(const variant_value& deviceId, const v
     }
     const pugi::xml_node package = parsed.child("CheckPackage");
     const pugi::xml_node parameters = package.child("Parameters");
-    // Everything a receipt carries is read before the receipt opens: a value that is refused
-    // leaves no receipt behind.
-    check_receipt_values(package);
+    // Everything a receipt carries is read before the register is asked anything: a document
+    // that is refused sends nothing and leaves no receipt behind.
+    check_receipt_values(package, correction);
+    if (receipt_type_request() != 0 && kvit_for_xdo->cancelReceipt() != 0) {
+      logger("сreateCheck error cancelReceipt()");
+      return false;
+    }
 
     const auto industry = tlv_block(parameters.child("IndustryAttribute"), industry_members, 4, false);
     const auto user = tlv_block(parameters.child("UserAttribute"), user_members, 2, false);
@@ -183,7 +166,7 @@ variant_value LirakTesselDOX::createCheck(const variant_value& deviceId, const v
         kvit_for_xdo->setParam(tag, Protocol::Kvit::wstr(attribute.value()));
     if (correction && correction_data) {
       if (const pugi::xml_attribute kind = parameters.attribute("Type"); kind && *kind.value())
-        kvit_for_xdo->setParam(1173, addin_values::read_integer(kind.value()));
+        kvit_for_xdo->setParam(1173, addin_values::read_integer(kind.value(), "Type"));
       set_block(1174, correction_block);
     }
     set_block(1084, user);
@@ -209,7 +192,7 @@ variant_value LirakTesselDOX::createCheck(const variant_value& deviceId, const v
       const pugi::xml_attribute sum = payments.attribute(name);
       if (!sum || *sum.value() == 0) continue;
       kvit_for_xdo->setParam(LIBKVIT_PARAM_PAYMENT_TYPE, payment_type);
-      kvit_for_xdo->setParam(LIBKVIT_PARAM_PAYMENT_SUM, addin_values::read_amount(sum.value()));
+      kvit_for_xdo->setParam(LIBKVIT_PARAM_PAYMENT_SUM, addin_values::read_amount(sum.value(), name));
       // A refused payment would close a receipt whose payments differ from 1C's document.
       if (kvit_for_xdo->payment() != 0) {
         logger("processCheck error payment()");
@@ -241,7 +224,7 @@ variant_value LirakTesselDOX::createCheck(const variant_value& deviceId, const v
         "' ShiftClosingCheckNumber='" + receipt + "' ShiftNumber='" + shift + "' AddressSiteInspections='" +
         xml::escape(site) + "' DateTime='" + date + "' FiscalSign='" + xml::escape(sign) +
         "'/></DocumentOutputParameters>";
-    logger(answer);
+    logger(log_value(answer));
     output = answer;
     return true;
   });

@@ -1,5 +1,6 @@
 // Receipt positions: one FiscalString to its parameters, fiscal tags and compound tags, and its
 // registration inside the open receipt.
+#include <iterator>
 #include <map>
 
 #include "libkvit.h"
@@ -56,16 +57,31 @@ std::string attribute_or_child(const pugi::xml_node& position, const char* name)
 
 const char* const amounts[] = {"Quantity", "PriceWithDiscount", "AmountWithDiscount"};
 const char* const optional_amounts[] = {"VATAmount", "ExciseAmount"};
+const std::pair<const char*, int> position_integers[] = {
+    {"PaymentMethod", 1214}, {"CalculationSubject", 1212}, {"CalculationAgent", 1222}, {"MeasureOfQuantity", 2108}};
+
+// The integer members of the compound tags a receipt and its positions carry, by the element
+// that holds them.
+void check_integer_members(const pugi::xml_node& element, const member_tag* members, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i)
+    if (members[i].type == member_tag::kind::integer)
+      if (const char* value = element.attribute(members[i].attribute).value(); *value != 0)
+        addin_values::read_integer(value, members[i].attribute);
+}
 
 }  // namespace
 
-void LirakTesselDOX::check_receipt_values(const pugi::xml_node& package) {
+void LirakTesselDOX::check_receipt_values(const pugi::xml_node& package, bool correction) {
   for (const pugi::xml_node position : package.child("Positions").children("FiscalString")) {
-    for (const char* name : amounts) addin_values::read_amount(position.attribute(name).value());
+    for (const char* name : amounts) addin_values::read_amount(position.attribute(name).value(), name);
     for (const char* name : optional_amounts)
-      if (const char* value = position.attribute(name).value(); *value != 0) addin_values::read_amount(value);
+      if (const char* value = position.attribute(name).value(); *value != 0) addin_values::read_amount(value, name);
     if (const std::string discount = attribute_or_child(position, "DiscountAmount"); !discount.empty())
-      addin_values::read_amount(discount);
+      addin_values::read_amount(discount, "DiscountAmount");
+    if (const std::string department = attribute_or_child(position, "Department"); !department.empty())
+      addin_values::read_integer(department, "Department");
+    for (const auto& [name, tag] : position_integers)
+      if (const char* value = position.attribute(name).value(); *value != 0) addin_values::read_integer(value, name);
     if (const pugi::xml_attribute code = position.attribute("MarkingCode")) {
       std::string decoded;
       if (!decode_marking_code(code.value(), decoded))
@@ -73,8 +89,14 @@ void LirakTesselDOX::check_receipt_values(const pugi::xml_node& package) {
     }
   }
   for (const pugi::xml_attribute payment : package.child("Payments").attributes())
-    if (*payment.value() != 0) addin_values::read_amount(payment.value());
+    if (*payment.value() != 0) addin_values::read_amount(payment.value(), payment.name());
   const pugi::xml_node parameters = package.child("Parameters");
+  check_integer_members(parameters.child("CustomerDetail"), customer_members, std::size(customer_members));
+  check_integer_members(parameters.child("OperationalAttribute"), operational_members, std::size(operational_members));
+  if (correction && parameters.child("CorrectionData")) {
+    check_integer_members(parameters.child("CorrectionData"), correction_members, std::size(correction_members));
+    if (const char* kind = parameters.attribute("Type").value(); *kind != 0) addin_values::read_integer(kind, "Type");
+  }
   std::tm time{};
   const std::pair<pugi::xml_node, const char*> dates[] = {{parameters.child("OperationalAttribute"), "DateTime"},
                                                           {parameters.child("CorrectionData"), "Date"}};
@@ -92,24 +114,22 @@ bool LirakTesselDOX::register_position(const pugi::xml_node& position, const pug
   const auto agent = tlv_block(position.child("AgentData"), agent_members, 7, false);
 
   kvit_for_xdo->setParam(LIBKVIT_PARAM_COMMODITY_NAME, Protocol::Kvit::wstr(position.attribute("Name").value()));
-  kvit_for_xdo->setParam(LIBKVIT_PARAM_QUANTITY, addin_values::read_amount(position.attribute("Quantity").value()));
-  kvit_for_xdo->setParam(LIBKVIT_PARAM_PRICE,
-                         addin_values::read_amount(position.attribute("PriceWithDiscount").value()));
-  kvit_for_xdo->setParam(LIBKVIT_PARAM_POSITION_SUM,
-                         addin_values::read_amount(position.attribute("AmountWithDiscount").value()));
+  const std::pair<const char*, int> amount_parameters[] = {{"Quantity", LIBKVIT_PARAM_QUANTITY},
+                                                           {"PriceWithDiscount", LIBKVIT_PARAM_PRICE},
+                                                           {"AmountWithDiscount", LIBKVIT_PARAM_POSITION_SUM}};
+  for (const auto& [name, parameter] : amount_parameters)
+    kvit_for_xdo->setParam(parameter, addin_values::read_amount(position.attribute(name).value(), name));
   if (const std::string discount = attribute_or_child(position, "DiscountAmount"); !discount.empty())
-    kvit_for_xdo->setParam(LIBKVIT_PARAM_INFO_DISCOUNT_SUM, addin_values::read_amount(discount));
+    kvit_for_xdo->setParam(LIBKVIT_PARAM_INFO_DISCOUNT_SUM, addin_values::read_amount(discount, "DiscountAmount"));
   if (const std::string department = attribute_or_child(position, "Department"); !department.empty())
-    kvit_for_xdo->setParam(LIBKVIT_PARAM_DEPARTMENT, addin_values::read_integer(department));
+    kvit_for_xdo->setParam(LIBKVIT_PARAM_DEPARTMENT, addin_values::read_integer(department, "Department"));
   if (const int tax = vat_rate(position.attribute("VATRate").value()); tax >= 0)
     kvit_for_xdo->setParam(LIBKVIT_PARAM_TAX_TYPE, tax);
   if (const char* tax_sum = position.attribute("VATAmount").value(); *tax_sum != 0)
-    kvit_for_xdo->setParam(LIBKVIT_PARAM_TAX_SUM, addin_values::read_amount(tax_sum));
-  const std::pair<const char*, int> integers[] = {
-      {"PaymentMethod", 1214}, {"CalculationSubject", 1212}, {"CalculationAgent", 1222}, {"MeasureOfQuantity", 2108}};
-  for (const auto& [name, tag] : integers)
+    kvit_for_xdo->setParam(LIBKVIT_PARAM_TAX_SUM, addin_values::read_amount(tax_sum, "VATAmount"));
+  for (const auto& [name, tag] : position_integers)
     if (const char* value = position.attribute(name).value(); *value != 0)
-      kvit_for_xdo->setParam(tag, addin_values::read_integer(value));
+      kvit_for_xdo->setParam(tag, addin_values::read_integer(value, name));
 
   if (const pugi::xml_attribute marking = position.attribute("MarkingCode")) {
     std::string code;
@@ -134,7 +154,7 @@ bool LirakTesselDOX::register_position(const pugi::xml_node& position, const pug
     if (const pugi::xml_attribute attribute = position.attribute(name))
       kvit_for_xdo->setParam(tag, Protocol::Kvit::wstr(attribute.value()));
   if (const char* excise = position.attribute("ExciseAmount").value(); *excise != 0)
-    kvit_for_xdo->setParam(1229, addin_values::read_amount(excise));
+    kvit_for_xdo->setParam(1229, addin_values::read_amount(excise, "ExciseAmount"));
   if (const pugi::xml_node fraction = position.child("FractionalQuantity"))
     kvit_for_xdo->setParam(LIBKVIT_PARAM_MARKING_FRACTIONAL_QUANTITY,
                            Protocol::Kvit::wstr(std::string(fraction.attribute("Numerator").value()) + "/" +

@@ -17,3 +17,24 @@ inline constexpr member_tag industry_members[] = {
     {"DocumentNumber", 1264, member_tag::kind::text},
     {"AttributeValue", 1265, member_tag::kind::text},
 };
+
+// The receipt's customer (tag 1256), operational attribute (tag 1270) and correction basis
+// (tag 1174).
+inline constexpr member_tag customer_members[] = {
+    {"Info", 1227, member_tag::kind::text},
+    {"INN", 1228, member_tag::kind::text},
+    {"DateOfBirth", 1243, member_tag::kind::text},
+    {"Citizenship", 1244, member_tag::kind::text},
+    {"DocumentTypeCode", 1245, member_tag::kind::integer},
+    {"DocumentData", 1246, member_tag::kind::text},
+    {"Address", 1254, member_tag::kind::text},
+};
+inline constexpr member_tag operational_members[] = {
+    {"DateTime", 1273, member_tag::kind::date_time},
+    {"OperationID", 1271, member_tag::kind::integer},
+    {"OperationData", 1272, member_tag::kind::text},
+};
+inline constexpr member_tag correction_members[] = {
+    {"Date", 1178, member_tag::kind::date_time},
+    {"Number", 1179, member_tag::kind::integer},
+};

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "libkvit.h"
+#include "log/log_value.h"
 #include "object/method_frame.h"
 #include "object/values.h"
 #include "text/conversions.h"
@@ -124,7 +125,7 @@ variant_value LirakTesselDOX::getDataKKT(const variant_value& deviceId, variant_
       lines.add("SenderEmail", text[1117], true);
     }
     const std::string document = lines.document();
-    logger(document);
+    logger(log_value(document));
     output = document;
     return true;
   });

@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "libkvit.h"
+#include "log/log_value.h"
 #include "object/method_frame.h"
 #include "object/values.h"
 
@@ -36,7 +37,7 @@ variant_value LirakTesselDOX::getCurrentStatus(const variant_value& deviceId, co
         self->kvit_for_xdo.reset();
       });
     }
-    logger(value_as<std::string>(input));
+    logger(log_value(value_as<std::string>(input)));
     if (!check_device_id(deviceId)) return false;
     if (!cashier_block(input, "getCurrentStatus error operatorLogin()")) return false;
     const char* query_failure = "getCurrentStatus error queryData()";
@@ -68,7 +69,7 @@ variant_value LirakTesselDOX::getCurrentStatus(const variant_value& deviceId, co
         ofd.first_number + "\" " + line + "BacklogDocumentFirstDateTime=\"" + ofd.first_date + "\" FNValidityDate=\"" +
         validity + "\"/>\n" + indent + "</OutputParameters>";
     output = document;
-    logger(document);
+    logger(log_value(document));
     return true;
   });
 }
@@ -95,7 +96,7 @@ variant_value LirakTesselDOX::reportCurrentStatusOfSettlements(const variant_val
                                "' BacklogDocumentFirstNumber='" + ofd.first_number +
                                "' BacklogDocumentFirstDateTime='" + ofd.first_date + "' FNValidityDate='" + validity +
                                "'/></OutputParameters>";
-    logger(result);
+    logger(log_value(result));
     output = result;
     return true;
   });

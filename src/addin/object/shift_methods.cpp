@@ -1,6 +1,7 @@
 // Shift opening and closing: the open receipt cancelled, the cashier and place registered, the
 // shift operation, and the shift's and the FN's state (with the shift counters on closing).
 #include "libkvit.h"
+#include "log/log_value.h"
 #include "object/method_frame.h"
 #include "object/values.h"
 #include "text/conversions.h"
@@ -125,7 +126,7 @@ variant_value LirakTesselDOX::openShift(const variant_value& deviceId, const var
     const std::string document =
         "<?xml version='1.0' encoding='UTF-8'?><OutputParameters><Parameters ShiftState='2' DateTime='" + date +
         "' ShiftNumber='" + shift + flags + "' FNValidityDate='" + validity + "'/></OutputParameters>";
-    logger(document);
+    logger(log_value(document));
     output = document;
     return true;
   });
@@ -185,7 +186,7 @@ variant_value LirakTesselDOX::closeShift(const variant_value& deviceId, const va
     kvit_for_xdo->setParam(LIBKVIT_PARAM_RECORDS_ID, records);
     kvit_for_xdo->endReadRecords();
     document += "</Parameters></OutputParameters>";
-    logger(document);
+    logger(log_value(document));
     output = document;
     return true;
   });

@@ -3,7 +3,6 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <stdexcept>
 
 namespace addin_values {
@@ -16,31 +15,60 @@ std::string sum_text(double sum) {
   return std::string(buffer, written.ptr);
 }
 
-double read_number(const std::string& text) {
-  const char* at = text.c_str();
-  const char* end = at + text.size();
-  while (at < end && std::strchr(" \t\n\v\f\r", *at) != nullptr) ++at;
-  // from_chars takes no plus sign; the standard conversion does.
-  bool negative = false;
-  if (at < end && (*at == '+' || *at == '-')) {
-    negative = *at == '-';
-    ++at;
-  }
-  double value = 0;
-  const auto read = std::from_chars(at, end, value);
-  if (read.ec == std::errc::invalid_argument || read.ptr == at || (at < end && (*at == '+' || *at == '-')))
-    throw std::invalid_argument("stod");
-  if (read.ec == std::errc::result_out_of_range) throw std::out_of_range("stod");
-  return negative ? -value : value;
+namespace {
+
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
+// The end of the digits that start at `at`.
+const char* skip_digits(const char* at, const char* end) {
+  while (at < end && digit(*at)) ++at;
+  return at;
 }
 
-double read_amount(const std::string& text) {
-  const double value = read_number(text);
-  if (!std::isfinite(value) || value < 0) throw std::invalid_argument("not a non-negative finite number: " + text);
+// Whether the whole of [at, end) is an optional minus and one or more digits, followed, when
+// `fraction`, by an optional point and one or more digits.
+bool decimal_text(const char* at, const char* end, bool fraction) {
+  if (at < end && *at == '-') ++at;
+  const char* digits_end = skip_digits(at, end);
+  if (digits_end == at) return false;
+  if (fraction && digits_end < end && *digits_end == '.') {
+    const char* fraction_end = skip_digits(digits_end + 1, end);
+    if (fraction_end == digits_end + 1) return false;
+    digits_end = fraction_end;
+  }
+  return digits_end == end;
+}
+
+std::string quoted(const std::string& name, const std::string& text) { return name + "=\"" + text + "\""; }
+
+}  // namespace
+
+double read_number(const std::string& text, const std::string& name) {
+  const char* at = text.data();
+  const char* end = at + text.size();
+  if (!decimal_text(at, end, true)) throw std::invalid_argument(quoted(name, text) + " is not a decimal number");
+  double value = 0;
+  const auto read = std::from_chars(at, end, value, std::chars_format::fixed);
+  if (read.ec != std::errc() || read.ptr != end || !std::isfinite(value))
+    throw std::out_of_range(quoted(name, text) + " is out of range");
   return value;
 }
 
-int read_integer(const std::string& text) { return std::stoi(text); }
+double read_amount(const std::string& text, const std::string& name) {
+  const double value = read_number(text, name);
+  if (value < 0) throw std::invalid_argument(quoted(name, text) + " is not a non-negative number");
+  return value;
+}
+
+int read_integer(const std::string& text, const std::string& name) {
+  const char* at = text.data();
+  const char* end = at + text.size();
+  if (!decimal_text(at, end, false)) throw std::invalid_argument(quoted(name, text) + " is not an integer");
+  int value = 0;
+  const auto read = std::from_chars(at, end, value);
+  if (read.ec != std::errc() || read.ptr != end) throw std::out_of_range(quoted(name, text) + " is out of range");
+  return value;
+}
 
 }  // namespace addin_values
 

@@ -12,15 +12,17 @@ namespace addin_values {
 std::string unsigned_text(int number);
 // A sum with six decimals, 1500.5 as 1500.500000.
 std::string sum_text(double sum);
-// The leading number of `text` (white space before it skipped, as the standard conversion does);
-// std::invalid_argument("stod") when the text does not start with one.
-double read_number(const std::string& text);
-// A number an amount may hold: as read_number, and also refused when it is negative or not
-// finite.
-double read_amount(const std::string& text);
-// The leading decimal integer of `text`; std::invalid_argument("stoi") or
-// std::out_of_range("stoi") as the standard conversion throws.
-int read_integer(const std::string& text);
+// A number as 1C writes it in its documents: the whole text is an optional minus, decimal
+// digits and, optionally, a point and more digits ("-12.50"). Anything else, a comma, a plus,
+// an exponent, hex, "inf", white space around it or nothing at all, is refused: a number read
+// by its prefix would register "1,5" as 1. std::invalid_argument names the attribute `name`
+// and its text; std::out_of_range when the number does not fit a double.
+double read_number(const std::string& text, const std::string& name);
+// A number an amount may hold: as read_number, and also refused when it is negative.
+double read_amount(const std::string& text, const std::string& name);
+// An integer as 1C writes it: the whole text is an optional minus and decimal digits;
+// std::invalid_argument as read_number, std::out_of_range when it does not fit an int.
+int read_integer(const std::string& text, const std::string& name);
 
 }  // namespace addin_values
 

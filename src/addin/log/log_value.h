@@ -1,0 +1,16 @@
+#pragma once
+
+// Values in the add-in's log lines. 1C hands over whole documents and texts of any length: one
+// of megabytes would make a line of megabytes and rotate every earlier line out of the file. A
+// line shows at most log_value_limit bytes of a value, then the value's full length, as the core
+// driver writes its own values.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+inline constexpr std::size_t log_value_limit = 4096;
+
+// The text whole when it takes at most log_value_limit bytes; else its first bytes up to the
+// limit, cut before a UTF-8 character that would not fit whole, followed by "… (N bytes)".
+std::string log_value(std::string_view text);
