@@ -55,6 +55,7 @@ QJsonValue masked(const QJsonValue& value) {
 }  // namespace
 
 QString json_log_text(const QString& json) {
+  if (json.isEmpty()) return json;
   QJsonParseError error{};
   const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8(), &error);
   if (error.error != QJsonParseError::NoError || document.isNull())

@@ -11,7 +11,7 @@ namespace ts::driver {
 // The text as a log line may show it, cut to the log's limit: the value of every member whose
 // name reads like a password, and the "value" of every {"key": n, "value": ...} whose register
 // setting n is secret, shown as the mask. A text that is not JSON cannot be masked reliably and
-// is shown only by its length.
+// is shown only by its length; an empty text stays empty.
 QString json_log_text(const QString& json);
 
 // A script's code as a log line shows it: by its length only, since a literal in it may be a
