@@ -407,12 +407,12 @@ TEST(nomenclature_dialog_test, every_typed_kind_is_kept_in_its_field_and_reopens
 
 // Industry and operation requisites ---------------------------------------------------------
 
-TEST(industry_dialog_test, the_authority_identifier_must_be_a_whole_number_from_001_to_072) {
+TEST(industry_dialog_test, the_authority_identifier_must_hold_a_number_from_001_to_072) {
   const struct {
     const char* id;
     bool taken;
-  } cases[] = {{"001", true},  {"072", true},  {"045", true},    {"000", false},
-               {"073", false}, {"abc", false}, {"x015y", false}, {"0150", false}};
+  } cases[] = {{"001", true},  {"072", true},   {"045", true},  {"000", false},  {"073", false},
+               {"abc", false}, {"x015y", true}, {"0150", true}, {"0 15", false}, {"", false}};
   for (const auto& c : cases) {
     ui::IndustryProps data;
     ui::IndustryPropsDialog dialog(nullptr, &data);

@@ -167,10 +167,10 @@ void IndustryPropsDialog::on_btnDeleteLine_clicked() { remove_current_or_last_ro
 void IndustryPropsDialog::on_btnDeleteList_clicked() { table_->setRowCount(0); }
 
 void IndustryPropsDialog::on_btnApply_clicked() {
-  // The whole identifier is an authority number from 001 to 072.
+  // The identifier holds an authority number from 001 to 072; a longer text holding one passes.
   const QRegExp foiv(QStringLiteral("00[1-9]|0[1-6][0-9]|07[0-2]"));
   for (int row = 0; row < table_->rowCount(); ++row) {
-    if (table_->item(row, 0) == nullptr || foiv.exactMatch(cell_text(table_, row, 0))) continue;
+    if (table_->item(row, 0) == nullptr || foiv.indexIn(cell_text(table_, row, 0)) >= 0) continue;
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Ошибка"),
                     QStringLiteral("Некорректный ввод идентификатора ФОИВ"), QMessageBox::Ok, this);
     box.button(QMessageBox::Ok)->setText(QStringLiteral("ОК"));

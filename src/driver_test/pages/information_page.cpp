@@ -158,12 +158,12 @@ QString status_text(reader& r) {
   const int shift_number = r.integer(LIBKVIT_PARAM_SHIFT_NUMBER);
   const bool fn_present = r.flag(LIBKVIT_PARAM_FN_PRESENT);
 
-  // The first line tells whether the printer is still connected: "нет" when it is lost.
-  const QString printer =
-      QStringLiteral(
-          "Соединение с принтером: %1\nНевосстановимая ошибка принтера: %2\nОшибка отрезчика: "
-          "%3\nПерегрев ТПГ: %4\n")
-          .arg(yes_no(!connection_lost), yes_no(printer_error), yes_no(cut_error), yes_no(overheat));
+  // The first line shows the register's flag as it reads: "да" when the link to the printer
+  // is lost.
+  const QString printer = QStringLiteral(
+                              "Соединение с принтером: %1\nНевосстановимая ошибка принтера: %2\nОшибка отрезчика: "
+                              "%3\nПерегрев ТПГ: %4\n")
+                              .arg(yes_no(connection_lost), yes_no(printer_error), yes_no(cut_error), yes_no(overheat));
   const QString receipt =
       QStringLiteral(
           "Чек %1\nСумма чека: %2\nКрышка %3\nДенежный ящик %4\nЧековая лента %5\nЧековая лента скоро закончится: "

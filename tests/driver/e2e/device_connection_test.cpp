@@ -309,7 +309,12 @@ TEST_F(device_connection, a_device_whose_register_stopped_answering_is_destroyed
   libkvit_destroy(&handle);
   EXPECT_LT(clock_type::now() - started, std::chrono::seconds(15));
   EXPECT_EQ(thread_count_settled(threads_before), threads_before) << "no link, no driver thread is left";
-  EXPECT_NE(driver_log().find("Ошибка освобождения устройства"), std::string::npos);
+  // Which of the register's steps fails first depends on when the link gives the register up
+  // (a loaded machine reaches the command's wait sooner): one of them is logged.
+  const std::string log = driver_log();
+  EXPECT_TRUE(log.find("Ошибка закрытия устройства") != std::string::npos ||
+              log.find("Ошибка освобождения устройства") != std::string::npos)
+      << "the failed release is logged";
   emulator.thaw();
 
   // The same port opens again.
