@@ -43,7 +43,10 @@ inline std::string as_text(const bytes& b) { return std::string(b.begin(), b.end
 
 class buffer_task_fixture : public ::testing::Test {
  protected:
-  static constexpr std::chrono::milliseconds deadline{400};
+  // A task's deadline in these cases: long enough that a case's own steps never reach it on a
+  // loaded machine (then the owner would hear a timeout no case asked for), short enough for
+  // the cases that wait for it.
+  static constexpr std::chrono::milliseconds deadline{1500};
   static constexpr std::chrono::milliseconds wait{3000};
   static constexpr std::chrono::milliseconds quiet{150};
   static inline const std::string uid = "7";
