@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <algorithm>
 #include <caf/scoped_actor.hpp>
 #include <cstdint>
 
@@ -285,7 +286,9 @@ int device::print_command(command_type type) {
   std::vector<sent_param> inputs = std::move(inputs_sent_);
   const int result = command(type);
   if (result != 0) {
-    if (type == command_type::PRINT_BARCODE) drop_deferred("the barcode of the overlay texts was not printed");
+    // Only the overlay texts belonged to this barcode; what was kept for the document stays.
+    if (type == command_type::PRINT_BARCODE)
+      drop_deferred("the barcode of the overlay texts was not printed", LIBKVIT_DEFER_OVERLAY);
     return result;
   }
   if (defer == LIBKVIT_DEFER_PRE || defer == LIBKVIT_DEFER_POST || defer == LIBKVIT_DEFER_OVERLAY) {
@@ -338,13 +341,13 @@ int device::document_command(command_type type, bool pre, bool post) {
   return 0;
 }
 
-void device::drop_deferred(const char* why) {
-  if (deferred_.empty()) return;
-  info(QStringLiteral("%1 %2 kept print command(s) dropped: %3")
-           .arg(log_prefix_)
-           .arg(deferred_.size())
-           .arg(QLatin1String(why)));
-  deferred_.clear();
+void device::drop_deferred(const char* why, std::int64_t only) {
+  const auto dropped = [only](const deferred_print& d) { return only < 0 || d.defer == only; };
+  const auto kept = std::remove_if(deferred_.begin(), deferred_.end(), dropped);
+  const auto count = static_cast<std::size_t>(deferred_.end() - kept);
+  if (count == 0) return;
+  deferred_.erase(kept, deferred_.end());
+  info(QStringLiteral("%1 %2 kept print command(s) dropped: %3").arg(log_prefix_).arg(count).arg(QLatin1String(why)));
 }
 
 int device::req_open_connection(const std::string& interface_description) {

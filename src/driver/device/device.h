@@ -222,7 +222,8 @@ class device final : public device_base {
   // The kept print commands of the deferral, in the order given. Their outcome does not change
   // the document command's: a failure is logged.
   void run_deferred(std::int64_t defer);
-  void drop_deferred(const char* why);
+  // Drops the kept print commands, or those of one deferral (`only` 0 or above), with a log line.
+  void drop_deferred(const char* why, std::int64_t only = -1);
 
   caf_system_base& system_;
   const std::string uid_;
