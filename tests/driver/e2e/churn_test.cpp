@@ -4,6 +4,7 @@
 // or take a small fixed margin.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <fstream>
@@ -26,6 +27,11 @@ namespace {
 
 constexpr int create_cycles = 1000;
 constexpr int warm_up_cycles = 100;  // the allocator's pools and the log's queue fill up
+constexpr int per_handle_cycles = 20000;
+constexpr int per_handle_warm_up_cycles = 1000;
+// The longest wait of a handle's creation and destruction, the device's initialisation.
+constexpr std::chrono::seconds longest_creation_wait{15};
+constexpr std::size_t per_handle_bound = 16;  // bytes a destroyed handle may keep
 constexpr int open_cycles = 200;
 constexpr int open_warm_up_cycles = 40;
 // Opened and closed side by side. The driver's one thread serialises them, and each close
@@ -45,6 +51,20 @@ struct footprint {
   int threads = 0;
   int descriptors = 0;
 };
+
+// The C library's count of the heap in use, over all its arenas and its mapped blocks.
+std::size_t malloc_in_use() {
+  const struct mallinfo2 info = ::mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+// The heap once every request the cycles made has passed its time-out: the actor system keeps
+// a request's time-out until it falls due, answered or not, so the count taken at once would
+// hold the last seconds' requests, as many as the machine's speed let the cycles make.
+std::size_t settled_heap() {
+  std::this_thread::sleep_for(longest_creation_wait + std::chrono::seconds(2));
+  return malloc_in_use();
+}
 
 int descriptor_count() {
   int n = 0;
@@ -126,6 +146,26 @@ TEST_F(churn, a_thousand_handles_created_and_destroyed_leave_nothing_behind) {
     expect_no_growth(before, measure(before.threads, before.descriptors));
     if (keeper != nullptr) libkvit_destroy(&keeper);
   }
+}
+
+// A program that creates a handle per operation while another handle keeps the driver running
+// must not grow for as long as it runs: nothing of a destroyed device stays behind, while its
+// handle still never names a later device.
+TEST_F(churn, twenty_thousand_destroyed_handles_keep_almost_nothing) {
+  // Counted in the trees without a sanitizer, where the cycles take seconds, not minutes.
+  if (__sanitizer_get_current_allocated_bytes != nullptr) GTEST_SKIP() << "counted in the release tree";
+  libkvit_handle keeper = nullptr;
+  ASSERT_EQ(libkvit_create(&keeper), 0);
+  // The log's queue keeps the buffers of its slots once a line has filled them: the warm-up
+  // goes round the queue several times before the count starts.
+  create_and_destroy(per_handle_warm_up_cycles);
+  const std::size_t before = settled_heap();
+  create_and_destroy(per_handle_cycles);
+  if (HasFatalFailure()) return;
+  const std::size_t after = settled_heap();
+  const double per_cycle = after > before ? double(after - before) / per_handle_cycles : 0.0;
+  EXPECT_LE(per_cycle, double(per_handle_bound)) << "heap in use from " << before << " to " << after;
+  libkvit_destroy(&keeper);
 }
 
 TEST_F(churn, two_hundred_opens_and_closes_leave_nothing_behind) {
