@@ -6,6 +6,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install.sh"
 "$top/scripts/format_check.sh"
+"$top/scripts/folder_layers.py" src/driver src/addin src/driver_test tools/kkt_emulator
 for kind in asan tsan release; do
   echo "== build: $kind"
   "$top/scripts/build.sh" "$kind"

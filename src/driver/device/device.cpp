@@ -14,6 +14,7 @@
 #include "common/command_type_name.h"
 #include "common/file_types.h"
 #include "common/standard_path.h"
+#include "common/stdout_line.h"
 #include "common/type_ids.h"
 #include "device/device_factory.h"
 #include "device/scope_timer.h"
@@ -203,7 +204,8 @@ device::device(std::string uid, caf::actor manager, caf_system_base& system, log
     const QString text = QString::fromUtf8(file.readAll());
     file.close();
     // An invalid file leaves the defaults, which set_settings has put in place.
-    settings_.set_settings(text);
+    const char* refusal = nullptr;
+    if (settings_.set_settings(text, &refusal) != 0) stdout_line(refusal);
   }
   engine_ = engines ? engines(*this, logger_) : nullptr;
   if (!engine_) engine_ = make_engine(*this, logger_);
@@ -610,7 +612,10 @@ int device::set_settings(const QString& json) {
   reset_error();
   info(QStringLiteral("%1 set_settings(): %2").arg(log_prefix_, settings_log_text(json)));
   auto changes = std::make_shared<device_settings>(false);
-  if (changes->set_settings(json) != 0) {
+  const char* refusal = nullptr;
+  if (changes->set_settings(json, &refusal) != 0) {
+    // Validation failures go to standard output, one line each; they name no value.
+    stdout_line(refusal);
     // Settings that do not validate are dropped whole: the settings in force stay in force,
     // and a later apply cannot put defaults in their place unasked.
     pending_settings_.reset();
@@ -642,8 +647,11 @@ int device::apply_single_settings() {
   info(QStringLiteral("%1 apply_single_settings()").arg(log_prefix_));
   int result = 0;
   if (pending_settings_) {
-    if (pending_settings_->apply_single_settings(settings_) != 0) {
-      // As for set_settings: the changes are dropped, the settings in force stay.
+    const char* refusal = nullptr;
+    if (pending_settings_->apply_single_settings(settings_, &refusal) != 0) {
+      // As for set_settings: the reason on standard output, the changes dropped, the settings
+      // in force kept.
+      stdout_line(refusal);
       pending_settings_.reset();
       set_error(error::invalid_settings);
       result = -1;

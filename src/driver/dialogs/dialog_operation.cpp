@@ -5,26 +5,7 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include "device/device_base.h"
-#include "device/devices_manager_base.h"
-#include "library/library.h"
-
 namespace ts::driver::dialogs {
-
-std::any library_device_link::run(const device_step& step) {
-  std::any result;
-  void* const handle = handle_;
-  const int ran = library::instance().call<int>(
-      [&result, &step, handle](devices_manager_base& devices, logger::logger_base&) -> std::any {
-        device_base* const device = devices.device_of(handle);
-        if (device == nullptr) return -1;
-        result = step(*device);
-        return 0;
-      },
-      -1);
-  if (ran != 0) return {};
-  return result;
-}
 
 std::any run_dialog_operation(device_link_base& link, const device_step& step, const std::function<void(bool)>& busy) {
   if (busy) busy(true);

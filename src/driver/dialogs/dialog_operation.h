@@ -21,17 +21,6 @@ class device_link_base {
   virtual std::any run(const device_step& step) = 0;
 };
 
-// The driver's own link: each step is one task of the driver thread, queued with the exported
-// calls of every other thread, and it runs only while the handle still names a live device.
-class library_device_link final : public device_link_base {
- public:
-  explicit library_device_link(void* handle) : handle_(handle) {}
-  std::any run(const device_step& step) override;
-
- private:
-  void* handle_;
-};
-
 // Runs the step on Qt's global pool and waits for it in a local event loop, so the window keeps
 // repainting; `busy` is called with true before and false after, whatever the result.
 std::any run_dialog_operation(device_link_base& link, const device_step& step, const std::function<void(bool)>& busy);

@@ -20,10 +20,9 @@ bool widget_application_here() {
 
 }  // namespace
 
-int show_properties(void* handle, int parent_kind, void* parent, const std::string& version) {
+int show_properties(device_link_base& link, int parent_kind, void* parent, const std::string& version) {
   if (parent_kind != LIBKVIT_GUI_PARENT_QT && parent_kind != LIBKVIT_GUI_PARENT_NATIVE) return 0;
   register_dialog_resources();
-  library_device_link link(handle);
   if (parent_kind == LIBKVIT_GUI_PARENT_QT) {
     if (!widget_application_here()) return -1;
     Properties dialog(static_cast<QWidget*>(parent), &link, version);

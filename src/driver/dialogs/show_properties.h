@@ -4,8 +4,11 @@
 
 namespace ts::driver::dialogs {
 
-// Shows the connection properties dialog of a checked handle on the calling thread (see
-// libkvit_show_properties) and returns its result, or -1 when the dialog cannot be shown there.
-int show_properties(void* handle, int parent_kind, void* parent, const std::string& version);
+class device_link_base;
+
+// Shows the connection properties dialog of a checked handle's device, reached through `link`,
+// on the calling thread (see libkvit_show_properties) and returns its result, or -1 when the
+// dialog cannot be shown there.
+int show_properties(device_link_base& link, int parent_kind, void* parent, const std::string& version);
 
 }  // namespace ts::driver::dialogs

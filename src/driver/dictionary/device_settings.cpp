@@ -6,7 +6,6 @@
 #include <climits>
 #include <cmath>
 
-#include "common/stdout_line.h"
 #include "libkvit_settings.h"
 #include "tessel.pb.h"
 
@@ -44,9 +43,6 @@ const QString existed_com_files = QString::fromWCharArray(LIBKVIT_SETTING_EXISTE
 }  // namespace setting_key
 
 namespace {
-
-// Validation failures go to standard output, one line each; they name no value.
-void report(const char* text) { stdout_line(text); }
 
 // A JSON number rounded to an int. False for anything else, and for numbers
 // an int cannot hold.
@@ -131,46 +127,44 @@ device_settings::device_settings(bool with_defaults) {
 
 void device_settings::reset() { values_ = defaults_; }
 
-int device_settings::set_settings(const QString& json) {
+int device_settings::set_settings(const QString& json, const char** refusal) {
   reset();
+  const auto refuse = [refusal](const char* reason) {
+    if (refusal != nullptr) *refusal = reason;
+    return -1;
+  };
 
   const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8());
   const QJsonObject object = document.isObject() ? document.object() : QJsonObject();
 
   if (!object.contains(setting_key::model)) {
-    report("settings has no Model");
-    return -1;
+    return refuse("settings has no Model");
   }
   if (!object.contains(setting_key::port)) {
-    report("settings has no Port");
-    return -1;
+    return refuse("settings has no Port");
   }
   // Only a number is taken as Model or Port: a text or boolean Port would pass
   // here as one connection kind and then be dropped for its type, leaving the
   // default connection kind in force.
   int port = 0;
   if (!object.value(setting_key::model).isDouble() || !rounded_int(object.value(setting_key::port), port)) {
-    report("settings has not supported Port");
-    return -1;
+    return refuse("settings has not supported Port");
   }
   switch (port) {
     case 0:
       if (!object.contains(setting_key::com_file)) {
-        report("settings has ComPort but no ComFile");
-        return -1;
+        return refuse("settings has ComPort but no ComFile");
       }
       break;
     case 2:
       if (!object.contains(setting_key::ip_address) || !object.contains(setting_key::ip_port)) {
-        report("settings has IpPort but no IPAddress or IPPort");
-        return -1;
+        return refuse("settings has IpPort but no IPAddress or IPPort");
       }
       break;
     case 1:
       break;
     default:
-      report("settings has not supported Port");
-      return -1;
+      return refuse("settings has not supported Port");
   }
 
   for (auto member = object.constBegin(); member != object.constEnd(); ++member) {
@@ -237,7 +231,7 @@ void device_settings::set_single_setting(const QString& key, const QString& valu
   }
 }
 
-int device_settings::apply_single_settings(device_settings other) {
+int device_settings::apply_single_settings(device_settings other, const char** refusal) {
   for (const auto& [key, value] : values_) {
     QString text;
     switch (value.type()) {
@@ -255,7 +249,7 @@ int device_settings::apply_single_settings(device_settings other) {
     }
     other.set_single_setting(key, text);
   }
-  return set_settings(other.get_settings());
+  return set_settings(other.get_settings(), refusal);
 }
 
 int device_settings::make_interface(std::string& out) const {

@@ -56,8 +56,9 @@ class device_settings {
 
   // Resets, then validates the JSON settings object and takes every known
   // member of the default's JSON type. 0, or -1 for an unacceptable object
-  // (the values then hold the defaults).
-  int set_settings(const QString& json);
+  // (the values then hold the defaults) with the one-line reason in *refusal;
+  // the reason names no value.
+  int set_settings(const QString& json, const char** refusal = nullptr);
 
   // The values as indented JSON, keys in UTF-16 order.
   QString get_settings() const;
@@ -73,8 +74,9 @@ class device_settings {
   void set_single_setting(const QString& key, const QString& value);
 
   // Writes these values over `other`, validates the merged whole and makes
-  // it the content of this instance. 0 or -1 as set_settings.
-  int apply_single_settings(device_settings other);
+  // it the content of this instance. 0 or -1 as set_settings, with the reason
+  // in *refusal.
+  int apply_single_settings(device_settings other, const char** refusal = nullptr);
 
   // The serialized ts::protobuf::device_interface of the connection: 0, or
   // -1 with `out` unchanged when Port is neither 0 (serial) nor 2 (TCP).

@@ -11,8 +11,8 @@
 #include "common/platform.h"
 #include "common/stdout_line.h"
 #include "common/type_ids.h"
+#include "common/version.h"
 #include "device/devices_manager_base.h"
-#include "library/version.h"
 #include "logger/logger_base.h"
 
 namespace ts::driver {

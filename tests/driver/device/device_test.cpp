@@ -530,12 +530,16 @@ TEST_F(device_test, single_settings_apply_together_and_a_failed_collection_is_dr
   EXPECT_EQ(d.get_single_setting(QStringLiteral("IPPort")).toStdString(), "7000");
 
   d.set_single_setting(QStringLiteral("Port"), QStringLiteral("7"));
+  ::testing::internal::CaptureStdout();
   EXPECT_EQ(d.apply_single_settings(), -1);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "settings has not supported Port\n");
   EXPECT_EQ(d.error_code(), 9);
   EXPECT_EQ(d.get_single_setting(QStringLiteral("Port")).toStdString(), "2");
   EXPECT_EQ(d.apply_single_settings(), 0) << "nothing is left pending";
 
+  ::testing::internal::CaptureStdout();
   EXPECT_LT(d.set_settings(R"({"Port": 2})"), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "settings has no Model\n") << "the reason, once";
   EXPECT_EQ(d.error_code(), 9);
   EXPECT_EQ(d.get_single_setting(QStringLiteral("IPPort")).toStdString(), "7000");
   EXPECT_TRUE(reg->requests().empty()) << "a closed device takes new settings without a word to the register";

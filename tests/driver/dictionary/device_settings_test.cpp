@@ -118,14 +118,14 @@ TEST(device_settings_get, an_instance_without_defaults_is_empty) {
   }
 }
 
-// set_settings: the validation result, its one line on standard output, and
+// set_settings: the validation result, its one-line reason, and
 // the values afterwards (the defaults with the listed changes). Every case
 // starts from an instance that holds other values, to show the reset.
 struct set_case {
   const char* name;
   const char* json;
   int result;
-  const char* message;  // empty: nothing written
+  const char* message;  // the reason; empty: none
   const char* changes;  // JSON object of the values that differ from the defaults
 };
 
@@ -137,12 +137,11 @@ TEST_P(device_settings_set, validates_and_takes_known_members) {
   settings.set_single_setting("BaudRate", "9600");
   settings.set_single_setting("UserPassword", "secret");
 
-  ::testing::internal::CaptureStdout();
-  const int result = settings.set_settings(QString::fromUtf8(c.json));
-  const std::string written = ::testing::internal::GetCapturedStdout();
+  const char* refusal = nullptr;
+  const int result = settings.set_settings(QString::fromUtf8(c.json), &refusal);
 
   EXPECT_EQ(result, c.result);
-  EXPECT_EQ(written, *c.message ? std::string(c.message) + "\n" : std::string());
+  EXPECT_EQ(std::string(refusal != nullptr ? refusal : ""), c.message);
   EXPECT_EQ(parse_object(settings.get_settings()), defaults_with(parse_object(QString::fromUtf8(c.changes))));
 }
 
@@ -282,9 +281,9 @@ class device_settings_apply : public ::testing::Test {
   }
 
   int apply(device_settings& changes) {
-    ::testing::internal::CaptureStdout();
-    const int result = changes.apply_single_settings(current);
-    written = ::testing::internal::GetCapturedStdout();
+    const char* refusal = nullptr;
+    const int result = changes.apply_single_settings(current, &refusal);
+    written = refusal != nullptr ? refusal : "";
     return result;
   }
 
@@ -334,7 +333,7 @@ TEST_F(device_settings_apply, an_unsupported_port_fails_and_leaves_the_defaults)
   device_settings changes(false);
   changes.set_single_setting("Port", "3");
   EXPECT_EQ(apply(changes), -1);
-  EXPECT_EQ(written, "settings has not supported Port\n");
+  EXPECT_EQ(written, "settings has not supported Port");
   EXPECT_EQ(changes.get_settings(), QString::fromUtf8(defaults_text));
 }
 

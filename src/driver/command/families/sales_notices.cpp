@@ -14,9 +14,9 @@
 #include "command/command_engine.h"
 #include "command/command_registry.h"
 #include "command/families/families.h"
+#include "common/version.h"
 #include "fiscal/fiscal_tag_values.h"
 #include "libkvit.h"
-#include "library/version.h"
 
 namespace ts::driver {
 

@@ -4,12 +4,12 @@
 #include <climits>
 #include <cmath>
 
+#include "common/version.h"
 #include "device/device_base.h"
 #include "duktape/duk_text.h"
 #include "duktape/engine.h"
 #include "duktape/kvit/kvit_parts.h"
 #include "duktape/kvit/native.h"
-#include "library/version.h"
 #include "logger/log_write.h"
 
 namespace ts::driver::kvit {

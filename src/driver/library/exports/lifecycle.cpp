@@ -4,6 +4,7 @@
 
 #include "dialogs/show_properties.h"
 #include "libkvit.h"
+#include "library/dialog_device_link.h"
 #include "library/exports/copy_text_out.h"
 #include "library/exports/frame.h"
 #include "logger/log_write.h"
@@ -164,7 +165,8 @@ LIBKVIT_API int libkvit_show_properties(libkvit_handle handle, int parent_type, 
         -1);
     // No dialog is ever opened for a value that is not a handle.
     if (checked != 0) return checked;
-    return ts::driver::dialogs::show_properties(handle, parent_type, parent, lib.version());
+    ts::driver::dialog_device_link link(handle);
+    return ts::driver::dialogs::show_properties(link, parent_type, parent, lib.version());
   } catch (...) {
     return -1;
   }
