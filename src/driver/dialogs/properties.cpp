@@ -234,14 +234,14 @@ void Properties::slot_apply() {
   close();
 }
 
-void Properties::slot_cancel() { close(); }
-
-void Properties::reject() {
+// Only "Отмена" gives the device its first settings back: closing the window by its title bar
+// or with Escape leaves the device the settings it has at that moment.
+void Properties::slot_cancel() {
   if (settings_changed_) {
     device_.set_settings(initial_settings_.get_settings());
     settings_changed_ = false;
   }
-  QDialog::reject();
+  close();
 }
 
 void Properties::slot_test_connection() {

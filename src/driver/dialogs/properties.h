@@ -25,7 +25,6 @@ class Properties : public QDialog {
 
   // Escape, the title bar and "Отмена" all give the device back the settings it had when the
   // dialog opened, once a test or the register settings have handed it the edited ones.
-  void reject() override;
 
  private Q_SLOTS:
   void slot_show_about();

@@ -95,24 +95,30 @@ TEST_F(PropertiesDialog, TestConnectionShowsTheRegisterOrTheErrorAndClosesTheCon
   }
 }
 
-// However the user backs out after a test, the device gets back the settings it had.
-TEST_F(PropertiesDialog, BackingOutAfterATestRestoresTheFirstSettings) {
-  const std::pair<const char*, std::function<void(Properties&)>> ways[] = {
-      {"Отмена", [](Properties& d) { click(d, "cancel_pb"); }},
-      {"Escape", [](Properties& d) { QTest::keyClick(&d, Qt::Key_Escape); }},
-      {"title bar", [](Properties& d) { d.close(); }},
+// "Отмена" after a test gives the device back the settings it had; Escape and the title bar
+// leave it the tested ones.
+TEST_F(PropertiesDialog, OnlyCancelAfterATestRestoresTheFirstSettings) {
+  struct way {
+    const char* name;
+    std::function<void(Properties&)> back_out;
+    const char* address_after;
   };
-  for (const auto& [name, back_out] : ways) {
-    SCOPED_TRACE(name);
+  const way ways[] = {
+      {"Отмена", [](Properties& d) { click(d, "cancel_pb"); }, "127.0.0.1"},
+      {"Escape", [](Properties& d) { QTest::keyClick(&d, Qt::Key_Escape); }, "127.0.0.9"},
+      {"title bar", [](Properties& d) { d.close(); }, "127.0.0.9"},
+  };
+  for (const way& w : ways) {
+    SCOPED_TRACE(w.name);
     start_with(R"({"Model":500,"Port":2,"IPAddress":"127.0.0.1","IPPort":5005})");
     Properties dialog(nullptr, &link, "1.2.40");
     dialog.show();
     child<QLineEdit>(dialog, "ip_address_le")->setText(QStringLiteral("127.0.0.9"));
     click(dialog, "test_connection_pb");
     EXPECT_EQ(setting(key::ip_address), QStringLiteral("127.0.0.9"));
-    back_out(dialog);
+    w.back_out(dialog);
     EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(setting(key::ip_address), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(setting(key::ip_address), QString::fromUtf8(w.address_after));
   }
 }
 
