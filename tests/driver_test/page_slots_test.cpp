@@ -133,10 +133,15 @@ TEST_F(page_slots_test, each_button_sends_its_parameters_and_its_command) {
        {int_param(LIBKVIT_PARAM_CUT_TYPE, 0), "cut()"}},
       {"btnFeed", nullptr, {"line_feed()"}},
       {"btnOpenDrawer", nullptr, {"open_drawer()"}},
+      // The form starts both times at 100: each gets its own value, so that a swap shows.
       {"btnOpenDrawerEx",
-       nullptr,
-       {int_param(LIBKVIT_PARAM_DRAWER_ON_TIMEOUT, 100), int_param(LIBKVIT_PARAM_DRAWER_OFF_TIMEOUT, 100),
-        int_param(LIBKVIT_PARAM_DRAWER_ON_QUANTITY, 10), "open_drawer()"}},
+       [&](page_slots_test& t) {
+         t.widget<QSpinBox>("sbDrawerOnTime")->setValue(150);
+         t.widget<QSpinBox>("sbDrawerOffTime")->setValue(70);
+         t.widget<QSpinBox>("cbDrawerImpulseCount")->setValue(3);
+       },
+       {int_param(LIBKVIT_PARAM_DRAWER_ON_TIMEOUT, 150), int_param(LIBKVIT_PARAM_DRAWER_OFF_TIMEOUT, 70),
+        int_param(LIBKVIT_PARAM_DRAWER_ON_QUANTITY, 3), "open_drawer()"}},
       {"btnPrintText",
        [&](page_slots_test& t) {
          set_combo(t, "cbPrintTextAligment", 1);
