@@ -237,8 +237,9 @@ TEST_F(addin_register_operations, each_vat_rate_of_a_position_reaches_the_fn_as_
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const std::string price = std::to_string(i + 1);
     total += static_cast<int>(i + 1);
-    positions += R"(<FiscalString Name="Ставка )" + std::string(cases[i].rate) + R"(" Quantity="1" PriceWithDiscount=")" +
-                 price + R"(" AmountWithDiscount=")" + price + R"(" VATRate=")" + cases[i].rate + R"("/>)";
+    positions += R"(<FiscalString Name="Ставка )" + std::string(cases[i].rate) +
+                 R"(" Quantity="1" PriceWithDiscount=")" + price + R"(" AmountWithDiscount=")" + price +
+                 R"(" VATRate=")" + cases[i].rate + R"("/>)";
   }
   const std::string receipt = R"(<CheckPackage><Parameters CashierName="Иванов" OperationType="1"/><Positions>)" +
                               positions + R"(</Positions><Payments Cash=")" + std::to_string(total) +

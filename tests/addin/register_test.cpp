@@ -98,7 +98,8 @@ TEST_F(addin_on_the_emulated_register, no_password_1c_hands_over_reaches_the_add
   ASSERT_TRUE(locked.start(&why)) << why;
   const std::uintmax_t log_start = ts::test::log_size();
   const std::filesystem::path driver_log = ts::test::log_file().parent_path() / "tessel_driver.log";
-  const std::uintmax_t driver_log_start = std::filesystem::exists(driver_log) ? std::filesystem::file_size(driver_log) : 0;
+  const std::uintmax_t driver_log_start =
+      std::filesystem::exists(driver_log) ? std::filesystem::file_size(driver_log) : 0;
 
   for (auto [name, v] : std::vector<std::pair<const char*, value>>{{"UserPassword", value::text(replaced_password)},
                                                                    {"Model", value::i4(500)},
@@ -108,8 +109,7 @@ TEST_F(addin_on_the_emulated_register, no_password_1c_hands_over_reaches_the_add
                                                                    {"AccessPassword", value::text(under_another_name)},
                                                                    {"UserPassword", value::text(user_password)}})
     ASSERT_EQ(call("SetParameter", {value::text(name), v}).result.describe(), "bool true") << name;
-  EXPECT_EQ(call("SetParameter", {value::text("UserPassword"), value::i4(as_integer)}).result.describe(),
-            "bool false");
+  EXPECT_EQ(call("SetParameter", {value::text("UserPassword"), value::i4(as_integer)}).result.describe(), "bool false");
   const outcome opened = call("Open", {value::empty()});
   ASSERT_EQ(opened.result.describe(), "bool true");
   EXPECT_EQ(locked.device("1").password, identity.password) << "the register's login took the password";

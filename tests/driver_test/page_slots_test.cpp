@@ -376,8 +376,8 @@ TEST_F(page_slots_test, the_raw_field_buttons_send_their_address_and_show_the_dr
   };
   for (const auto& c : cases) {
     fresh_window();
-    for (const char* name : {"sbProgrammingTable", "sbProgrammingRow", "sbProgrammingField",
-                             "txtProgrammingFieldValue", "btnProgrammingReadField", "btnProgrammingWriteField"})
+    for (const char* name : {"sbProgrammingTable", "sbProgrammingRow", "sbProgrammingField", "txtProgrammingFieldValue",
+                             "btnProgrammingReadField", "btnProgrammingWriteField"})
       widget(name)->setEnabled(true);
     widget<QSpinBox>("sbProgrammingTable")->setValue(2);
     widget<QSpinBox>("sbProgrammingRow")->setValue(7);
