@@ -223,6 +223,43 @@ TEST_F(addin_register_operations, the_shift_opens_and_a_sale_under_a_russian_loc
   EXPECT_FALSE(device().shift.open);
 }
 
+// Each VATRate text reaches the register as the rate code its FN keeps in the position (tag
+// 1199): the register has one code for 20 and 18 percent and one for 20/120 and 18/118.
+TEST_F(addin_register_operations, each_vat_rate_of_a_position_reaches_the_fn_as_its_own_rate) {
+  const struct {
+    const char* rate;
+    std::uint64_t fn_code;
+  } cases[] = {
+      {"none", 6}, {"20", 1}, {"18", 1}, {"10", 2}, {"0", 5}, {"20/120", 3}, {"18/118", 3}, {"10/110", 4},
+  };
+  std::string positions;
+  int total = 0;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const std::string price = std::to_string(i + 1);
+    total += static_cast<int>(i + 1);
+    positions += R"(<FiscalString Name="Ставка )" + std::string(cases[i].rate) +
+                 R"(" Quantity="1" PriceWithDiscount=")" + price + R"(" AmountWithDiscount=")" + price +
+                 R"(" VATRate=")" + cases[i].rate + R"("/>)";
+  }
+  const std::string receipt = R"(<CheckPackage><Parameters CashierName="Иванов" OperationType="1"/><Positions>)" +
+                              positions + R"(</Positions><Payments Cash=")" + std::to_string(total) +
+                              R"("/></CheckPackage>)";
+  ASSERT_TRUE(succeeds("OpenShift", {value::text("1"), value::text(cashier), value::empty()}));
+  ASSERT_TRUE(
+      succeeds("ProcessCheck", {value::text("1"), value::boolean(false), value::text(receipt), value::empty()}));
+  const auto state = device();
+  std::vector<const tlv*> fn_positions;
+  for (const tlv& t : state.fn.last()->tags)
+    if (t.tag == 1059) fn_positions.push_back(&t);
+  ASSERT_EQ(fn_positions.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].rate);
+    EXPECT_EQ(fn_positions[i]->child(1030)->text(), std::string("Ставка ") + cases[i].rate);
+    ASSERT_NE(fn_positions[i]->child(1199), nullptr);
+    EXPECT_EQ(fn_positions[i]->child(1199)->number(), cases[i].fn_code);
+  }
+}
+
 TEST_F(addin_register_operations, a_receipt_with_a_value_the_register_cannot_take_fiscalises_nothing) {
   ASSERT_TRUE(succeeds("OpenShift", {value::text("1"), value::text(cashier), value::empty()}));
   const std::size_t documents = device().fn.documents().size();

@@ -133,10 +133,15 @@ TEST_F(page_slots_test, each_button_sends_its_parameters_and_its_command) {
        {int_param(LIBKVIT_PARAM_CUT_TYPE, 0), "cut()"}},
       {"btnFeed", nullptr, {"line_feed()"}},
       {"btnOpenDrawer", nullptr, {"open_drawer()"}},
+      // The form starts both times at 100: each gets its own value, so that a swap shows.
       {"btnOpenDrawerEx",
-       nullptr,
-       {int_param(LIBKVIT_PARAM_DRAWER_ON_TIMEOUT, 100), int_param(LIBKVIT_PARAM_DRAWER_OFF_TIMEOUT, 100),
-        int_param(LIBKVIT_PARAM_DRAWER_ON_QUANTITY, 10), "open_drawer()"}},
+       [&](page_slots_test& t) {
+         t.widget<QSpinBox>("sbDrawerOnTime")->setValue(150);
+         t.widget<QSpinBox>("sbDrawerOffTime")->setValue(70);
+         t.widget<QSpinBox>("cbDrawerImpulseCount")->setValue(3);
+       },
+       {int_param(LIBKVIT_PARAM_DRAWER_ON_TIMEOUT, 150), int_param(LIBKVIT_PARAM_DRAWER_OFF_TIMEOUT, 70),
+        int_param(LIBKVIT_PARAM_DRAWER_ON_QUANTITY, 3), "open_drawer()"}},
       {"btnPrintText",
        [&](page_slots_test& t) {
          set_combo(t, "cbPrintTextAligment", 1);
@@ -350,6 +355,53 @@ TEST_F(page_slots_test, a_compound_tag_that_cannot_be_formed_stops_the_operation
   click("btnReceiptItemRegistration");
   EXPECT_EQ(sent(), (std::vector<std::string>{text_param(1225, "ООО Поставщик"), "util_form_tlv()"}));
   EXPECT_TRUE(window_->supplier_data.is_set());
+}
+
+// The raw field buttons reach the driver's raw exports, which the driver answers with error 11:
+// the answer shows in red like any other error and the field value stays as it was. The form
+// creates the buttons and their inputs disabled; they are enabled here to reach their slots.
+TEST_F(page_slots_test, the_raw_field_buttons_send_their_address_and_show_the_drivers_refusal) {
+  const char* const refusal = "Не поддерживается в данной версии(драйвера или ККТ)";
+  const std::vector<std::string> address = {int_param(LIBKVIT_PARAM_TABLE, 2), int_param(LIBKVIT_PARAM_ROW, 7),
+                                            int_param(LIBKVIT_PARAM_FIELD, 13)};
+  const struct {
+    const char* button;
+    const char* export_name;
+    std::vector<std::string> after_address;
+  } cases[] = {
+      {"btnProgrammingReadField", "libkvit_read_device_setting_raw", {"read_device_setting_raw()"}},
+      {"btnProgrammingWriteField",
+       "libkvit_write_device_setting_raw",
+       {text_param(LIBKVIT_PARAM_FIELD_VALUE, "поле-9"), "write_device_setting_raw()"}},
+  };
+  for (const auto& c : cases) {
+    fresh_window();
+    for (const char* name : {"sbProgrammingTable", "sbProgrammingRow", "sbProgrammingField", "txtProgrammingFieldValue",
+                             "btnProgrammingReadField", "btnProgrammingWriteField"})
+      widget(name)->setEnabled(true);
+    widget<QSpinBox>("sbProgrammingTable")->setValue(2);
+    widget<QSpinBox>("sbProgrammingRow")->setValue(7);
+    widget<QSpinBox>("sbProgrammingField")->setValue(13);
+    widget<QLineEdit>("txtProgrammingFieldValue")->setText(QStringLiteral("поле-9"));
+    ASSERT_TRUE(core_.script(std::string("on ") + c.export_name + " result -1 error 11 \"" + refusal + "\""));
+    forget();
+    click(c.button);
+    std::vector<std::string> expected = address;
+    expected.insert(expected.end(), c.after_address.begin(), c.after_address.end());
+    EXPECT_EQ(sent(), expected) << c.button;
+    EXPECT_EQ(status_text(), QStringLiteral("[11] ") + QString::fromUtf8(refusal)) << c.button;
+    EXPECT_EQ(status_style(), QStringLiteral("color: red")) << c.button;
+    EXPECT_EQ(widget<QLineEdit>("txtProgrammingFieldValue")->text(), QStringLiteral("поле-9")) << c.button;
+  }
+
+  // A read that the driver answers shows the field's text whatever type the page names.
+  fresh_window();
+  widget("btnProgrammingReadField")->setEnabled(true);
+  widget<QComboBox>("cbProgrammingFieldType")->setCurrentIndex(2);
+  ASSERT_TRUE(core_.script("on libkvit_read_device_setting_raw out " + std::to_string(LIBKVIT_PARAM_FIELD_VALUE) +
+                           " text 0A1B"));
+  click("btnProgrammingReadField");
+  EXPECT_EQ(widget<QLineEdit>("txtProgrammingFieldValue")->text(), QStringLiteral("0A1B"));
 }
 
 struct begin_case {

@@ -2,8 +2,7 @@
 // program may choose: the driver settings that hold passwords (in the settings text and one by
 // one), the password parameter, and every register setting and cell that holds a password,
 // written and read back. Afterwards no log file the session wrote holds any of them, neither
-// as text nor as hex, nor as the BCD digits the register takes.
-#include <cctype>
+// as text nor as hex nor Base64, nor as the BCD digits the register takes.
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "register_session.h"
+#include "support/secret_forms.h"
 
 namespace {
 
@@ -41,47 +41,6 @@ std::string secret_value(int number, int digits) {
   if (digits == 0) return "sekret-" + std::to_string(number) + "-Qz";
   std::string value = "9" + std::to_string(1000000 + number * 7919);
   return value.substr(value.size() - static_cast<std::size_t>(digits));
-}
-
-std::string hex(const std::string& bytes, const char* separator) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    if (!out.empty()) out += separator;
-    out += digits[c >> 4];
-    out += digits[c & 0x0F];
-  }
-  return out;
-}
-
-std::string base64(const std::string& bytes) {
-  static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    std::uint32_t n = static_cast<unsigned char>(bytes[i]) << 16;
-    if (i + 1 < bytes.size()) n |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-    if (i + 2 < bytes.size()) n |= static_cast<unsigned char>(bytes[i + 2]);
-    out += alphabet[(n >> 18) & 63];
-    out += alphabet[(n >> 12) & 63];
-    out += i + 1 < bytes.size() ? alphabet[(n >> 6) & 63] : '=';
-    out += i + 2 < bytes.size() ? alphabet[n & 63] : '=';
-  }
-  return out;
-}
-
-// The forms a value could take in a log line: its text, its bytes in hex with and without
-// blanks, in Base64, and a number's BCD bytes as the register's requests carry them.
-std::vector<std::string> forms_of(const std::string& value) {
-  std::vector<std::string> forms = {value, hex(value, " "), hex(value, ""), base64(value)};
-  bool digits = true;
-  for (char c : value) digits = digits && std::isdigit(static_cast<unsigned char>(c));
-  if (digits) {
-    const std::string even = value.size() % 2 ? "0" + value : value;
-    std::string bcd;
-    for (std::size_t i = 0; i < even.size(); i += 2) bcd += (bcd.empty() ? "" : " ") + even.substr(i, 2);
-    forms.push_back(bcd);
-  }
-  return forms;
 }
 
 class secrets : public ts::test::register_session {
@@ -222,7 +181,7 @@ TEST_F(secrets, no_password_reaches_any_log_whatever_the_order_of_calls) {
     for (const std::string& line : lines)
       calls_logged += line.find("][device] write_device_setting()") != std::string::npos;
     for (const std::string& secret : secrets_) {
-      for (const std::string& form : forms_of(secret)) {
+      for (const std::string& form : ts::test::secret_forms(secret)) {
         for (const std::string& line : lines) {
           EXPECT_EQ(line.find(form), std::string::npos)
               << entry.path().filename() << ": " << secret << " as \"" << form << "\" in " << line;
