@@ -3,6 +3,8 @@
 // text, and the dialogs keep their own font against the window's. The driver's dialogs have the
 // same check in tests/driver/dialogs.
 
+#include "support/text_fits.h"
+
 #include <gtest/gtest.h>
 
 #include <QDialog>
@@ -24,7 +26,6 @@
 #include "fake_core_window.h"
 #include "pages/crpt_dialogs.h"
 #include "screenshot.h"
-#include "support/text_fits.h"
 #include "window/about.h"
 #include "window/start_up.h"
 
@@ -138,7 +139,8 @@ TEST_F(text_fits_window_test, every_page_shows_its_texts_whole) {
       for (int t = 0; t < tabs->count(); ++t) {
         tabs->setCurrentIndex(t);
         settle(window_.get());
-        expect_none(cut_texts(tabs->widget(t)), page->objectName().toStdString() + ", tab " + tabs->tabText(t).toStdString());
+        expect_none(cut_texts(tabs->widget(t)),
+                    page->objectName().toStdString() + ", tab " + tabs->tabText(t).toStdString());
       }
     }
   }

@@ -2,6 +2,8 @@
 // style sheet, each keeps the dialog font and shows every label, check box, radio button, group
 // box title and button text whole. A picture of each is kept beside the other dialogs' ones.
 
+#include "support/text_fits.h"
+
 #include <gtest/gtest.h>
 
 #include <QDialog>
@@ -16,7 +18,6 @@
 #include "dialogs/properties.h"
 #include "driver/dialogs/fake_register.h"
 #include "driver_test/screenshot.h"
-#include "support/text_fits.h"
 
 namespace {
 
