@@ -390,6 +390,7 @@ TEST_F(pages_form_test, the_default_tax_system_follows_the_checked_boxes) {
 
 TEST_F(pages_form_test, screenshots_of_the_two_pages) {
   // Tall enough for the registration page's natural height.
+  ts::driver_test::apply_program_style(window_.get());
   window_->resize(1300, 1000);
   window_->show();
   for (const auto& [button, page, name] :

@@ -58,7 +58,10 @@ bool has_reason_box(int bit) { return bit <= 21 || bit == 31; }
 
 TEST(reregistration_reasons_dialog, shows_one_box_per_reason_in_bit_order) {
   ui::ReregistrationReasons record;
-  ui::ReasonForReregistrationDialog dialog(nullptr, &record, 3);
+  ts::test::program_window window;
+  ui::ReasonForReregistrationDialog dialog(&window, &record, 3);
+  // Shown, so that its own style sheet has replaced the window's font.
+  dialog.show();
   EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Причины перерегистрации"));
   EXPECT_FALSE(dialog.windowFlags() & Qt::WindowContextHelpButtonHint);
   EXPECT_EQ(dialog.font().family(), QStringLiteral("JetBrains Mono"));
@@ -91,7 +94,6 @@ TEST(reregistration_reasons_dialog, shows_one_box_per_reason_in_bit_order) {
     EXPECT_GT(box->pos().y(), previous_y) << bit;
     previous_y = box->pos().y();
   }
-  dialog.show();
   ts::test::keep_screenshot(&dialog, "reason_for_reregistration_dialog");
 }
 
@@ -135,7 +137,10 @@ TEST(reregistration_reasons_dialog, loads_applies_and_cancels_the_bit_set) {
 
 TEST(correction_basis_dialog, its_widgets) {
   ui::CorrectionReason record;
-  ui::ReasonsForCorrectionDialog dialog(nullptr, &record);
+  ts::test::program_window window;
+  ui::ReasonsForCorrectionDialog dialog(&window, &record);
+  // Shown, so that its own style sheet has replaced the window's font.
+  dialog.show();
   EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Основание коррекции"));
   EXPECT_FALSE(dialog.windowFlags() & Qt::WindowContextHelpButtonHint);
   EXPECT_EQ(dialog.font().pointSize(), 10);
@@ -163,7 +168,6 @@ TEST(correction_basis_dialog, its_widgets) {
   } buttons[] = {{"btnReset", "Сбросить"}, {"btnApply", "ОК"}, {"btnCancel", "Отмена"}};
   for (const auto& b : buttons)
     EXPECT_EQ(child<QPushButton>(&dialog, QString::fromLatin1(b.name))->text(), QString::fromUtf8(b.text));
-  dialog.show();
   ts::test::keep_screenshot(&dialog, "reasons_for_correction_dialog");
 }
 
@@ -221,7 +225,10 @@ TEST(correction_basis_dialog, apply_reset_and_cancel) {
 TEST(registration_number_calculator, its_widgets) {
   ui::RegNumData record;
   record.set_serial_number(QStringLiteral("00106700123456"));
-  ui::CalcRegNumDialog dialog(nullptr, &record);
+  ts::test::program_window window;
+  ui::CalcRegNumDialog dialog(&window, &record);
+  // Shown, so that its own style sheet has replaced the window's font.
+  dialog.show();
   EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Вычислить регистрационный номер"));
   EXPECT_FALSE(dialog.windowFlags() & Qt::WindowContextHelpButtonHint);
   EXPECT_EQ(dialog.minimumSize(), QSize(500, 200));
@@ -266,7 +273,6 @@ TEST(registration_number_calculator, its_widgets) {
   EXPECT_FALSE(child<QPushButton>(&dialog, QStringLiteral("btnApply"))->isEnabled());
   EXPECT_EQ(child<QPushButton>(&dialog, QStringLiteral("btnApply"))->text(), QStringLiteral("ОК"));
   EXPECT_EQ(child<QPushButton>(&dialog, QStringLiteral("btnCancel"))->text(), QStringLiteral("Отмена"));
-  dialog.show();
   ts::test::keep_screenshot(&dialog, "calc_reg_num_dialog");
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// A picture of a page or dialog kept under build/<tree>/artifacts/driver_test: drawn at its size,
-// not blank.
+// A picture of a page or dialog kept under build/<tree>/artifacts/screenshots: drawn at its size,
+// not blank, and under the program's own style sheet, so that it shows what a user sees.
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,26 @@
 #include <QWidget>
 #include <set>
 
+#include "window/program_style.h"
+
 namespace ts::test {
 
+// A window styled as the program styles its main window, for the dialogs to open over.
+class program_window : public QWidget {
+ public:
+  program_window() { ts::driver_test::apply_program_style(this); }
+};
+
+// Whether `widget` or a widget it belongs to carries the program's style sheet.
+inline bool under_program_style(const QWidget* widget) {
+  const program_window styled;
+  for (const QWidget* w = widget; w != nullptr; w = w->parentWidget())
+    if (w->styleSheet() == styled.styleSheet()) return true;
+  return false;
+}
+
 inline void keep_screenshot(QWidget* widget, const char* name) {
+  EXPECT_TRUE(under_program_style(widget)) << name << " is not drawn under the program's style sheet";
   const QPixmap picture = widget->grab();
   ASSERT_FALSE(picture.isNull()) << name;
   const QImage image = picture.toImage();

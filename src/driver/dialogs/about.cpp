@@ -5,7 +5,6 @@
 #include <caf/config.hpp>
 
 #include "dialogs/about_form.h"
-#include "dialogs/dialog_style.h"
 #include "dialogs/update_check.h"
 
 namespace {
@@ -30,7 +29,6 @@ About::About(QWidget* parent, std::string version)
   setObjectName(QStringLiteral("About"));
   setWindowTitle(QStringLiteral("О драйвере"));
   setFixedSize(500, 370);
-  ts::driver::dialogs::apply_dialog_font(this);
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
   const ts::driver::dialogs::about_buttons buttons = ts::driver::dialogs::build_about_form(

@@ -15,6 +15,10 @@
 #include <QTableWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <initializer_list>
+#include <utility>
+
+#include "dialogs/dialog_font.h"
 
 namespace ts::driver::dialogs {
 namespace {
@@ -49,7 +53,11 @@ std::vector<library_info> qt_and_protobuf_libraries() {
 }
 
 about_buttons build_about_form(QDialog& dialog, const about_form& form) {
+  apply_dialog_font(&dialog);
+  // The fixed size holds every line in the dialog font only with narrow gaps.
   auto* main = new QVBoxLayout(&dialog);
+  main->setSpacing(4);
+  main->setContentsMargins(9, 6, 9, 6);
   auto* top = new QHBoxLayout();
   auto* logo = new QLabel(&dialog);
   logo->setObjectName(QStringLiteral("label"));
@@ -83,18 +91,22 @@ about_buttons build_about_form(QDialog& dialog, const about_form& form) {
   main->addLayout(top);
 
   const QString& version_text = form.version_text;
-  const auto centred = [&](const char* name, const QString& text) {
-    auto* label = new QLabel(text, &dialog);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setAlignment(Qt::AlignCenter);
-    main->addWidget(label);
-    return label;
+  // A caption and its version share one centred line.
+  const auto centred = [&](std::initializer_list<std::pair<const char*, QString>> labels) {
+    auto* line = new QHBoxLayout();
+    line->addStretch(1);
+    for (const auto& [name, text] : labels) {
+      auto* label = new QLabel(text, &dialog);
+      label->setObjectName(QString::fromLatin1(name));
+      label->setAlignment(Qt::AlignCenter);
+      line->addWidget(label);
+    }
+    line->addStretch(1);
+    main->addLayout(line);
   };
-  centred("label_8", QStringLiteral("Драйвер ККТ"));
-  centred("driver_version_l", version_text);
-  centred("label_10", form.subtitle);
-  centred("gui_version_l", version_text);
-  centred("label_12", QStringLiteral("Сторонние библиотеки:"));
+  centred({{"label_8", QStringLiteral("Драйвер ККТ")}, {"driver_version_l", version_text}});
+  centred({{"label_10", form.subtitle}, {"gui_version_l", version_text}});
+  centred({{"label_12", QStringLiteral("Сторонние библиотеки:")}});
 
   auto* table = new QTableWidget(&dialog);
   table->setObjectName(form.table_name);
@@ -131,7 +143,7 @@ about_buttons build_about_form(QDialog& dialog, const about_form& form) {
     table->setCellWidget(row, 2, licence);
   }
   main->addWidget(table, 1);
-  centred("company_name_l", QStringLiteral("ООО «Лирак», 2021"));
+  centred({{"company_name_l", QStringLiteral("ООО «Лирак», 2021")}});
 
   auto* buttons = new QHBoxLayout();
   auto* check = new QPushButton(QStringLiteral("Проверить обновления"), &dialog);

@@ -40,7 +40,7 @@ struct about_buttons {
   QPushButton* ok;
 };
 
-// Lays the form out on `dialog`; the caller connects the two buttons.
+// Lays the form out on `dialog` in the dialog font; the caller connects the two buttons.
 about_buttons build_about_form(QDialog& dialog, const about_form& form);
 
 // Tells the outcome of an update check of `product` ("драйвера", "теста драйвера") in a modal box

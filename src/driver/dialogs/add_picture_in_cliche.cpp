@@ -9,7 +9,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "dialogs/dialog_style.h"
+#include "dialogs/dialog_font.h"
 
 Add_picture_in_cliche::Add_picture_in_cliche(QWidget* parent, std::uint8_t* number, std::uint16_t* alignment)
     : QDialog(parent), number_(number), alignment_(alignment) {
@@ -40,10 +40,13 @@ Add_picture_in_cliche::Add_picture_in_cliche(QWidget* parent, std::uint8_t* numb
   group->setMaximumWidth(380);
   auto* radio_widget = new QWidget(group);
   radio_widget->setObjectName(QStringLiteral("layoutWidget"));
-  radio_widget->setGeometry(10, 20, 107, 112);
+  // Wide and tall enough for the four buttons in the dialog font, still inside the frame and
+  // left of the offset box.
+  radio_widget->setGeometry(10, 20, 115, 110);
   auto* radios = new QVBoxLayout(radio_widget);
   radios->setObjectName(QStringLiteral("verticalLayout"));
   radios->setContentsMargins(0, 0, 0, 0);
+  radios->setSpacing(2);
   const auto radio = [&](const char* name, const QString& text) {
     auto* button = new QRadioButton(text, radio_widget);
     button->setObjectName(QString::fromLatin1(name));

@@ -17,7 +17,7 @@
 #include <cmath>
 #include <limits>
 
-#include "dialogs/dialog_style.h"
+#include "dialogs/dialog_font.h"
 #include "dialogs/file_prompts.h"
 #include "dialogs/settings_tree_layout.h"
 #include "dialogs/tree_items.h"

@@ -18,7 +18,7 @@
 #include <QVBoxLayout>
 
 #include "dialogs/about.h"
-#include "dialogs/dialog_style.h"
+#include "dialogs/dialog_font.h"
 #include "dialogs/kkt_settings.h"
 #include "libkvit.h"
 

@@ -96,7 +96,11 @@ AgentDataDialog::AgentDataDialog(QWidget* parent, AgentData* data)
   transfer_form->addRow(QStringLiteral("Телефоны:"), ui->transfer_phones);
   transfer_form->addRow(QStringLiteral("ИНН:"), ui->transfer_inn);
 
+  for (QLayout* rows : {static_cast<QLayout*>(payment_form), static_cast<QLayout*>(acceptance_form),
+                        static_cast<QLayout*>(transfer_form)})
+    tighten_rows(rows);
   auto* right = new QVBoxLayout;
+  right->setSpacing(2);
   right->addWidget(payment_agent);
   right->addWidget(acceptance);
   right->addWidget(transfer);

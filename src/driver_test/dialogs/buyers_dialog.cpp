@@ -49,6 +49,8 @@ BuyersDataDialog::BuyersDataDialog(QWidget* parent, BuyersData* data, const std:
   ui->birth_date = new QDateEdit(this);
   named(ui->birth_date, "dteBuyersData");
   ui->birth_date->setCalendarPopup(true);
+  // The short Russian date: it fits beside the box in the dialog font whatever the locale.
+  ui->birth_date->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
   ui->no_birth_date = new QCheckBox(QStringLiteral("Не подавать"), this);
   named(ui->no_birth_date, "chkBuyersData");
   auto* date_row = new QWidget(this);
@@ -73,7 +75,9 @@ BuyersDataDialog::BuyersDataDialog(QWidget* parent, BuyersData* data, const std:
   add("lblBuyersDocument", "Данные документа:", ui->document, true);
   add("lblBuyersAddress", "Адрес:", ui->address, true);
 
+  grid->setVerticalSpacing(2);
   auto* page = new QVBoxLayout(this);
+  tighten_rows(page);
   page->addLayout(grid);
   dialog_buttons buttons;
   page->addLayout(make_dialog_buttons(this, buttons));

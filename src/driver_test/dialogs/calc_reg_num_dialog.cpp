@@ -5,6 +5,7 @@
 #include <QRegExpValidator>
 #include <QVBoxLayout>
 
+#include "dialogs/dialog_font.h"
 #include "dialogs/dialog_parts.h"
 #include "helpers/registration_number.h"
 
@@ -14,8 +15,7 @@ CalcRegNumDialog::CalcRegNumDialog(QWidget* parent, RegNumData* record) : QDialo
   prepare_dialog(this, "CalcRegNumDialog", "Вычислить регистрационный номер");
   setMinimumSize(500, 200);
   setMaximumHeight(200);
-  QFont font(QStringLiteral("JetBrains Mono"));
-  font.setPointSize(10);
+  ts::driver::dialogs::apply_dialog_font(this);
 
   auto* layout = new QVBoxLayout(this);
   auto* warning =
@@ -42,19 +42,16 @@ CalcRegNumDialog::CalcRegNumDialog(QWidget* parent, RegNumData* record) : QDialo
   txtRegNum->setEnabled(false);
   txtRegNum->setReadOnly(true);
 
-  layout->addLayout(labelled_grid(this,
-                                  {{"label", "Порядковый номер ККТ:", sbNumberKKT},
-                                   {"label_2", "ИНН:", txtINN},
-                                   {"label_3", "Заводской номер ККТ:", txtSerialNumber},
-                                   {"label_4", "Регистрационный номер ККТ:", txtRegNum}},
-                                  &font));
+  layout->addLayout(labelled_grid(this, {{"label", "Порядковый номер ККТ:", sbNumberKKT},
+                                         {"label_2", "ИНН:", txtINN},
+                                         {"label_3", "Заводской номер ККТ:", txtSerialNumber},
+                                         {"label_4", "Регистрационный номер ККТ:", txtRegNum}}));
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
   btnApply = add_button(this, buttons, "btnApply", "ОК");
   btnApply->setEnabled(false);
-  QPushButton* cancel = add_button(this, buttons, "btnCancel", "Отмена");
-  for (QPushButton* button : {btnApply, cancel}) button->setFont(font);
+  add_button(this, buttons, "btnCancel", "Отмена");
   layout->addLayout(buttons);
 
   QMetaObject::connectSlotsByName(this);

@@ -227,6 +227,7 @@ OperationsRequisitDialog::OperationsRequisitDialog(QWidget* parent, OperationsRe
   add("lblRequisitIdentifier", "Идентификатор:", ui->identifier);
   add("lblRequisitData", "Данные:", ui->value);
   auto* page = new QVBoxLayout(this);
+  tighten_rows(page);
   page->addLayout(fields);
   dialog_buttons buttons;
   page->addLayout(make_dialog_buttons(this, buttons));

@@ -1,6 +1,7 @@
 #include "dialogs/dialog_parts.h"
 
 #include <QLabel>
+#include <algorithm>
 
 namespace ts::driver_test::ui {
 
@@ -10,17 +11,20 @@ void prepare_dialog(QDialog* dialog, const char* object_name, const char* title)
   dialog->setWindowFlags(dialog->windowFlags() & ~Qt::WindowContextHelpButtonHint);
 }
 
-QGridLayout* labelled_grid(QWidget* parent, std::initializer_list<labelled_field> rows, const QFont* font) {
+void keep_minimum_size(QDialog* dialog, QSize size) {
+  // Polished, the widgets measure in the font of the dialog's own style sheet.
+  dialog->ensurePolished();
+  const QSize needed = size.expandedTo(dialog->layout()->minimumSize());
+  dialog->setMinimumSize(needed.width(), std::min(needed.height(), dialog->maximumHeight()));
+}
+
+QGridLayout* labelled_grid(QWidget* parent, std::initializer_list<labelled_field> rows) {
   auto* grid = new QGridLayout;
   int row = 0;
   for (const labelled_field& r : rows) {
     auto* label = new QLabel(QString::fromUtf8(r.text), parent);
     label->setObjectName(QString::fromLatin1(r.label_name));
     label->setBuddy(r.field);
-    if (font != nullptr) {
-      label->setFont(*font);
-      r.field->setFont(*font);
-    }
     grid->addWidget(label, row, 0);
     grid->addWidget(r.field, row, 1);
     ++row;

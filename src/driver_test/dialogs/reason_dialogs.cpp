@@ -6,6 +6,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "dialogs/dialog_font.h"
 #include "dialogs/dialog_parts.h"
 
 namespace ts::driver_test::ui {
@@ -77,19 +78,14 @@ const reason_row reason_rows[] = {
 // The FFD version code of FFD 1.2, under which the two agent reasons do not exist.
 constexpr std::uint8_t ffd_1_2 = 4;
 
-QFont dialog_font(int point_size) {
-  QFont font(QStringLiteral("JetBrains Mono"));
-  if (point_size > 0) font.setPointSize(point_size);
-  return font;
-}
-
 }  // namespace
 
 ReasonForReregistrationDialog::ReasonForReregistrationDialog(QWidget* parent, ReregistrationReasons* record,
                                                              std::uint8_t ffd_version)
     : QDialog(parent), record_(record) {
   prepare_dialog(this, "ReasonForReregistrationDialog", "Причины перерегистрации");
-  setFont(dialog_font(0));
+  // The family alone: the size is the one of the window the dialog opens over.
+  ts::driver::dialogs::apply_dialog_font(this, 0);
   resize(485, 700);
   setMinimumSize(485, 690);
   setMaximumSize(485, 710);
@@ -145,8 +141,7 @@ void ReasonForReregistrationDialog::on_btnCancel_clicked() { close(); }
 ReasonsForCorrectionDialog::ReasonsForCorrectionDialog(QWidget* parent, CorrectionReason* record)
     : QDialog(parent), record_(record) {
   prepare_dialog(this, "ReasonsForCorrectionDialog", "Основание коррекции");
-  setFont(dialog_font(10));
-  setMinimumSize(505, 170);
+  ts::driver::dialogs::apply_dialog_font(this);
 
   auto* layout = new QVBoxLayout(this);
   cbTypeCorrection = new QComboBox(this);
@@ -168,6 +163,7 @@ ReasonsForCorrectionDialog::ReasonsForCorrectionDialog(QWidget* parent, Correcti
   add_button(this, buttons, "btnApply", "ОК");
   add_button(this, buttons, "btnCancel", "Отмена");
   layout->addLayout(buttons);
+  keep_minimum_size(this, QSize(505, 170));
 
   if (record_->is_set()) {
     cbTypeCorrection->setCurrentIndex(record_->correction_type());

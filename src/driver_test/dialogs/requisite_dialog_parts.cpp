@@ -1,7 +1,10 @@
 #include "dialogs/requisite_dialog_parts.h"
 
 #include <QCommonStyle>
-#include <QFont>
+#include <QFormLayout>
+#include <QGridLayout>
+
+#include "dialogs/dialog_font.h"
 
 namespace ts::driver_test::ui {
 
@@ -10,8 +13,21 @@ void frame_requisite_dialog(QDialog* dialog, const QString& title, QSize size, b
   dialog->resize(size);
   dialog->setMinimumSize(size);
   if (fixed_height) dialog->setMaximumHeight(size.height());
-  dialog->setFont(QFont(QStringLiteral("JetBrains Mono"), 10));
+  ts::driver::dialogs::apply_dialog_font(dialog);
   dialog->setWindowFlags(dialog->windowFlags() & ~Qt::WindowContextHelpButtonHint);
+}
+
+void tighten_rows(QLayout* layout) {
+  constexpr int gap = 2;
+  constexpr int margin = 6;
+  if (auto* form = qobject_cast<QFormLayout*>(layout)) {
+    form->setVerticalSpacing(gap);
+  } else if (auto* grid = qobject_cast<QGridLayout*>(layout)) {
+    grid->setVerticalSpacing(gap);
+  } else {
+    layout->setSpacing(gap);
+  }
+  layout->setContentsMargins(margin, margin, margin, margin);
 }
 
 QWidget* named(QWidget* widget, const char* name) {

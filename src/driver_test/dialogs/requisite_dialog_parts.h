@@ -17,6 +17,10 @@ namespace ts::driver_test::ui {
 // when `fixed_height` is set.
 void frame_requisite_dialog(QDialog* dialog, const QString& title, QSize size, bool fixed_height);
 
+// Narrow gaps between the rows of `layout` and around them: the dialogs' sizes are fixed, and the
+// dialog font's tall lines need the room.
+void tighten_rows(QLayout* layout);
+
 struct dialog_buttons {
   QPushButton* reset = nullptr;
   QPushButton* apply = nullptr;

@@ -28,7 +28,7 @@ int run_program(const std::wstring& library) {
     QMessageBox::critical(nullptr, QStringLiteral("Тест драйвера ККТ ЛИРАК"), QString::fromStdString(e.what()));
     return 1;
   }
-  window->setStyleSheet(QStringLiteral("font-size:%1px;").arg(13, 0, 10, QLatin1Char(' ')));
+  apply_program_style(window.get());
   window->show();
   return QApplication::exec();
 }

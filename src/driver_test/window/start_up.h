@@ -1,11 +1,12 @@
 #pragma once
 
 // The program's start: its resources and font, the main window on the driver bound through
-// `library`, and the event loop.
+// `library`, its style sheet (window/program_style.h), and the event loop.
 
 #include <string>
 
 #include "window/main_window.h"
+#include "window/program_style.h"
 
 namespace ts::driver_test {
 

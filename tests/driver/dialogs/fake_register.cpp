@@ -6,9 +6,6 @@
 #include "dialogs/dialog_style.h"
 #include "libkvit.h"
 
-// fontconfig keeps its configuration for the life of the process: not a leak of the dialogs.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace ts::test {
 
 fake_register::fake_register() : mappings(standard_mappings()) {}

@@ -40,6 +40,7 @@ class page_session : public window_test {
     ASSERT_TRUE(register_->start(&why)) << why;
     write_register_settings(register_->port());
     make_window(QString::fromUtf8(TS_LOADER).toStdWString());
+    ts::driver_test::apply_program_style(window_.get());
     window_->resize(1300, 1000);
     window_->show();
     widget<QCheckBox>("chkOpened")->setChecked(true);

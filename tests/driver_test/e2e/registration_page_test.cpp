@@ -265,6 +265,7 @@ TEST_F(registration_page_test, the_registration_data_read_back_fill_the_page) {
     // A fresh window on the same register, its page empty.
     window_.reset();
     make_window(QString::fromUtf8(TS_LOADER).toStdWString());
+    ts::driver_test::apply_program_style(window_.get());
     window_->resize(1300, 1000);
     window_->show();
     widget<QCheckBox>("chkOpened")->setChecked(true);

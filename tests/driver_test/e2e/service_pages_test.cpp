@@ -406,7 +406,7 @@ namespace {
 // window's size, not blank. TS_SCREENSHOTS names a folder to keep the pictures in.
 TEST_F(tool_pages_test, the_tool_pages_draw_at_the_window_size) {
   open_window([](emu::emulator& r) { r.change_device("1", register_fn); });
-  window_->setStyleSheet(QStringLiteral("font-size:13px;"));
+  ts::driver_test::apply_program_style(window_.get());
   window_->show();
   const struct {
     const char* button;

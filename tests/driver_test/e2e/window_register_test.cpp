@@ -206,7 +206,7 @@ TEST_F(window_register_test, the_opened_window_draws_at_its_size) {
   start_register();
   write_settings(register_->port());
   start_window();
-  window_->setStyleSheet(QStringLiteral("font-size:13px;"));
+  ts::driver_test::apply_program_style(window_.get());
   window_->show();
   check_opened();
   QApplication::processEvents();

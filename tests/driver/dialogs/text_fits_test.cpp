@@ -1,0 +1,60 @@
+// The driver's dialogs as the test program shows them: opened over a window with the program's
+// style sheet, each keeps the dialog font and shows every label, check box, radio button, group
+// box title and button text whole. A picture of each is kept beside the other dialogs' ones.
+
+#include "support/text_fits.h"
+
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "dialogs/about.h"
+#include "dialogs/add_picture_in_cliche.h"
+#include "dialogs/dialog_font.h"
+#include "dialogs/kkt_settings.h"
+#include "dialogs/properties.h"
+#include "driver/dialogs/fake_register.h"
+#include "driver_test/screenshot.h"
+
+namespace {
+
+struct dialog_inputs {
+  ts::test::fake_register device;
+  ts::test::direct_link link{device};
+  std::uint8_t picture = 3;
+  std::uint16_t alignment = 1001;
+};
+
+struct dialog_case {
+  const char* name;
+  std::function<QDialog*(QWidget* parent, dialog_inputs& in)> make;
+};
+
+const dialog_case dialog_cases[] = {
+    {"properties", [](QWidget* p, dialog_inputs& in) { return new Properties(p, &in.link, "1.2.40"); }},
+    {"about", [](QWidget* p, dialog_inputs&) { return new About(p, "1.2.40"); }},
+    {"kkt_settings", [](QWidget* p, dialog_inputs& in) { return new Kkt_settings(p, &in.link); }},
+    {"add_picture_in_cliche",
+     [](QWidget* p, dialog_inputs& in) { return new Add_picture_in_cliche(p, &in.picture, &in.alignment); }},
+};
+
+TEST(text_fits_test, each_driver_dialog_keeps_its_font_and_shows_its_texts_whole_in_the_program) {
+  ts::test::ensure_application();
+  ts::test::program_window window;
+  for (const dialog_case& c : dialog_cases) {
+    SCOPED_TRACE(c.name);
+    dialog_inputs inputs;
+    std::unique_ptr<QDialog> dialog(c.make(&window, inputs));
+    ts::test::settle(dialog.get());
+    const QString family = QString::fromLatin1(ts::driver::dialogs::dialog_font_family);
+    ts::test::expect_none(ts::test::foreign_fonts(dialog.get(), family, ts::driver::dialogs::dialog_point_size),
+                          std::string(c.name) + ", fonts");
+    ts::test::expect_none(ts::test::cut_texts(dialog.get()), std::string(c.name) + ", cut texts");
+    ts::test::keep_screenshot(dialog.get(), (std::string(c.name) + "_in_program").c_str());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,174 @@
+#pragma once
+
+// Whether the widgets of a dialog or page show their texts whole and draw in the font they are
+// given: the checks, each returning one line per fault, so that a case lists every cut text.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QFontInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionGroupBox>
+#include <string>
+#include <vector>
+
+namespace ts::test {
+
+// Why a widget's text does not show whole, or empty when it does.
+using finding = std::string;
+
+inline std::string describe(const QWidget* w, const QString& text) {
+  return w->metaObject()->className() + std::string(" ") + w->objectName().toStdString() + " \"" +
+         text.left(40).toStdString() + "\"";
+}
+
+inline std::string shortfall(QSize needed, QSize got) {
+  return " needs " + std::to_string(needed.width()) + "x" + std::to_string(needed.height()) + ", has " +
+         std::to_string(got.width()) + "x" + std::to_string(got.height());
+}
+
+// The size a label's text or picture needs at the label's width.
+inline QSize label_needs(const QLabel* label) {
+  if (!label->wordWrap()) return label->minimumSizeHint();
+  return {label->minimumSizeHint().width(), label->heightForWidth(label->width())};
+}
+
+// The size a push button's text and icon need inside the button's bevel; check boxes and radio
+// buttons need their whole size hint (indicator, gap and text).
+inline QSize button_needs(const QAbstractButton* button, QSize* room) {
+  const QFontMetrics fm = button->fontMetrics();
+  const QSize text = fm.size(Qt::TextShowMnemonic, button->text());
+  if (qobject_cast<const QPushButton*>(button) == nullptr) {
+    *room = button->size();
+    return button->minimumSizeHint();
+  }
+  QStyleOptionButton option;
+  option.initFrom(button);
+  option.text = button->text();
+  option.icon = button->icon();
+  option.iconSize = button->iconSize();
+  *room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).size();
+  QSize needed = text;
+  if (!button->icon().isNull()) needed += QSize(button->iconSize().width() + 4, 0);
+  return needed;
+}
+
+// The size a group box needs for its title alone.
+inline QSize title_needs(const QGroupBox* box) {
+  QStyleOptionGroupBox option;
+  option.initFrom(box);
+  option.text = box->title();
+  option.lineWidth = 1;
+  option.textAlignment = box->alignment();
+  option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+  if (box->isFlat()) option.features |= QStyleOptionFrame::Flat;
+  const QFontMetrics fm = box->fontMetrics();
+  const QSize text(fm.horizontalAdvance(box->title() + QLatin1Char(' ')), fm.height());
+  return box->style()->sizeFromContents(QStyle::CT_GroupBox, &option, text, box);
+}
+
+inline bool inside_scrolled_view(const QWidget* w, const QWidget* top) {
+  for (const QWidget* p = w->parentWidget(); p != nullptr && p != top; p = p->parentWidget())
+    if (auto* area = qobject_cast<const QAbstractScrollArea*>(p->parentWidget()); area && area->viewport() == p)
+      return true;
+  return false;
+}
+
+// The part of `w` that its ancestors up to `top` leave to be seen, in `w`'s coordinates.
+inline QRect seen_part(const QWidget* w, const QWidget* top) {
+  QRect seen = w->rect();
+  QPoint offset;
+  for (const QWidget* p = w; p != top && p->parentWidget() != nullptr; p = p->parentWidget()) {
+    offset += p->pos();
+    seen &= p->parentWidget()->rect().translated(-offset);
+  }
+  return seen;
+}
+
+// The texts in `top` that its visible labels, buttons, group box titles and spin and date boxes
+// do not show whole.
+inline std::vector<finding> cut_texts(QWidget* top) {
+  std::vector<finding> found;
+  for (QWidget* w : top->findChildren<QWidget*>()) {
+    if (!w->isVisible() || w->window() != top->window()) continue;
+    QString text;
+    QSize needed;
+    QSize room = w->size();
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+      text = label->text();
+      if (text.isEmpty() && label->pixmap(Qt::ReturnByValue).isNull()) continue;
+      needed = label_needs(label);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+      text = button->text();
+      if (text.isEmpty()) continue;
+      needed = button_needs(button, &room);
+    } else if (auto* box = qobject_cast<QGroupBox*>(w)) {
+      text = box->title();
+      if (text.isEmpty()) continue;
+      needed = title_needs(box);
+    } else if (auto* spin = qobject_cast<QAbstractSpinBox*>(w)) {
+      // Its widest value (a date in its display format, a number at the range's ends); the
+      // height is the form's.
+      text = spin->text();
+      needed = {spin->minimumSizeHint().width(), 0};
+    } else {
+      continue;
+    }
+    if (needed.width() > room.width() || needed.height() > room.height())
+      found.push_back(describe(w, text) + shortfall(needed, room));
+    // A view scrolls its own contents; anywhere else a widget its parents cut off is cut.
+    if (!inside_scrolled_view(w, top) && seen_part(w, top) != w->rect())
+      found.push_back(describe(w, text) + " is cut off by its parents");
+  }
+  // Labels placed in the cells of a view are there to be read, not scrolled to.
+  for (auto* view : top->findChildren<QAbstractItemView*>()) {
+    if (!view->isVisible()) continue;
+    for (auto* label : view->viewport()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+      if (!label->isVisible() || !view->viewport()->rect().contains(label->geometry()))
+        found.push_back(describe(label, label->text()) + " lies outside the visible rows of " +
+                        view->objectName().toStdString());
+  }
+  return found;
+}
+
+// The widgets with text in `top` that do not draw in `family` at `point_size` points (at any
+// size with 0).
+inline std::vector<finding> foreign_fonts(QWidget* top, const QString& family, int point_size) {
+  std::vector<finding> found;
+  for (QWidget* w : top->findChildren<QWidget*>()) {
+    if (!w->isVisible() || w->window() != top) continue;
+    if (!qobject_cast<QLabel*>(w) && !qobject_cast<QAbstractButton*>(w) && !qobject_cast<QGroupBox*>(w)) continue;
+    const QFontInfo info(w->font());
+    const bool size = point_size == 0 || w->font().pointSize() == point_size;
+    if (info.family() != family || !size)
+      found.push_back(describe(w, QString()) + " draws in " + info.family().toStdString() + " " +
+                      std::to_string(info.pixelSize()) + " px");
+  }
+  return found;
+}
+
+// Fails the running test with one line per finding.
+inline void expect_none(const std::vector<finding>& found, const std::string& what) {
+  if (found.empty()) return;
+  std::string all;
+  for (const finding& line : found) all += "\n  " + line;
+  ADD_FAILURE() << what << ":" << all;
+}
+
+// Shows `w` at its own size and lets every layout settle.
+inline void settle(QWidget* w) {
+  w->show();
+  for (QLayout* layout : w->findChildren<QLayout*>()) layout->activate();
+  QApplication::processEvents();
+}
+
+}  // namespace ts::test
