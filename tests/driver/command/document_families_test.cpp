@@ -144,6 +144,33 @@ TEST_F(document_families, payment_tax_close_and_cancel_requests) {
   }
 }
 
+// The closing receipt's requisites go to the register before the command that closes it, in
+// their order, each with the value the caller gave it; tags between them that no closing
+// receipt takes are not sent.
+TEST_F(document_families, the_closing_tags_go_before_the_close_in_their_order) {
+  for (std::uint8_t n = 0; n <= 14; ++n)
+    set_bytes(15000 + n, {static_cast<std::uint8_t>(0xA0 + n), static_cast<std::uint8_t>(0x10 + n)});
+  set_int(LIBKVIT_PARAM_PAYMENT_TYPE, LIBKVIT_PT_ELECTRONICALLY);
+  run(command_type::CLOSE_RECEIPT);
+  answer_all();
+  EXPECT_EQ(result(), err::ok);
+  std::vector<std::string> sent;
+  for (const auto& bytes : outbox.sent()) sent.push_back(ts::test::to_hex_text(bytes));
+  EXPECT_EQ(sent, (std::vector<std::string>{
+                      "E8 03 01 00 98 3A 02 00 A0 10",  // 15000
+                      "E8 03 01 00 99 3A 02 00 A1 11",  // 15001
+                      "E8 03 01 00 9B 3A 02 00 A3 13",  // 15003
+                      "E8 03 01 00 9C 3A 02 00 A4 14",  // 15004
+                      "E8 03 01 00 9D 3A 02 00 A5 15",  // 15005
+                      "E8 03 01 00 A2 3A 02 00 AA 1A",  // 15010
+                      "E8 03 01 00 A3 3A 02 00 AB 1B",  // 15011
+                      "E8 03 01 00 A4 3A 02 00 AC 1C",  // 15012
+                      "E8 03 01 00 A5 3A 02 00 AD 1D",  // 15013
+                      "E8 03 01 00 A6 3A 02 00 AE 1E",  // 15014
+                      "4A 00 02 00 00 00 00 00",
+                  }));
+}
+
 TEST_F(document_families, the_payment_answer_gives_the_remainder_and_the_change) {
   set_int(LIBKVIT_PARAM_PAYMENT_TYPE, LIBKVIT_PT_CASH);
   set_double(LIBKVIT_PARAM_PAYMENT_SUM, 100);
