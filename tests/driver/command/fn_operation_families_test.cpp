@@ -56,8 +56,8 @@ class fn_operation_families : public ts::test::engine_fixture {
                          LIBKVIT_PARAM_PAWN_SHOP_ACTIVITY, LIBKVIT_PARAM_INSURANCE_ACTIVITY})
       flag(id, on.count(id) != 0);
     // Not required: given only when on.
-    for (const int id : {LIBKVIT_PARAM_VENDING_MACHINE_ACTIVITY, LIBKVIT_PARAM_CATERING_ACTIVITY,
-                         LIBKVIT_PARAM_WHOLESALE_ACTIVITY})
+    for (const int id :
+         {LIBKVIT_PARAM_VENDING_MACHINE_ACTIVITY, LIBKVIT_PARAM_CATERING_ACTIVITY, LIBKVIT_PARAM_WHOLESALE_ACTIVITY})
       if (on.count(id) != 0) flag(id, true);
   }
   // The TLVs of the tag in the tag writes sent.

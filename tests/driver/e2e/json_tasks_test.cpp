@@ -677,8 +677,8 @@ TEST_F(json_tasks, what_the_task_gives_is_what_the_register_gets) {
     const ts::kkt_emulator::fn_document* last = d.fn.last();
     ASSERT_NE(last, nullptr);
     ASSERT_EQ(last->type, ts::kkt_emulator::fn_document_type::receipt);
-    for (const auto& [tag, wanted] : {std::pair<std::uint16_t, const char*>{1187, r.place}, {1009, r.address},
-                                      {1036, r.machine}}) {
+    for (const auto& [tag, wanted] :
+         {std::pair<std::uint16_t, const char*>{1187, r.place}, {1009, r.address}, {1036, r.machine}}) {
       std::vector<std::string> values;
       for (const ts::kkt_emulator::tlv& t : last->tags)
         if (t.tag == tag) values.push_back(t.text());

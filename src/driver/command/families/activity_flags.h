@@ -11,9 +11,9 @@
 namespace ts::driver {
 
 struct activity_flag {
-  int source;              // a tag number, or a driver parameter id
-  std::uint8_t bit;        // the bit's number in tag 1290
-  int document_byte;       // the registration document's flag byte holding it: 0 or 1; -1 none
+  int source;         // a tag number, or a driver parameter id
+  std::uint8_t bit;   // the bit's number in tag 1290
+  int document_byte;  // the registration document's flag byte holding it: 0 or 1; -1 none
   std::uint8_t document_bit;
 
   constexpr std::uint32_t mask() const { return std::uint32_t{1} << bit; }
