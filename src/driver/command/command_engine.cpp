@@ -24,6 +24,7 @@ void command_engine::begin_device_command(command_type command) {
   requests_.clear_requests();
   if (!keep_outputs_) params_.clear_outputs();
   command_ = command;
+  sent_command_ = command;
   running_ = true;
   // The held lines are of the values set for the document's command, not of a kept print's.
   if (!keep_outputs_) write_held_value_lines(true);
@@ -44,7 +45,7 @@ bool command_engine::queue(step code, std::vector<std::uint8_t> data, bool wait_
 void command_engine::finish_with_error(error::value code) {
   if (!running_) return;
   running_ = false;
-  outbox_.reply_to_device(command_, code, std::string());
+  outbox_.reply_to_device(sent_command_, code, std::string());
   params_.clear_inputs();
   if (keep_outputs_) {
     // A kept print has ended: the parameters set for the document's command are back.

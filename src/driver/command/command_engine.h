@@ -106,8 +106,9 @@ class command_engine {
   void set_setting_value_secret(bool secret) { last_setting_secret_ = secret; }
 
   command_outbox& outbox() { return outbox_; }
-  // A command that runs as another one reports under that one's type.
-  void report_as(command_type command) { command_ = command; }
+  // A command that runs as another one: its answers are read as that one's, its reply still
+  // names the command the device sent.
+  void run_as(command_type command) { command_ = command; }
   void set_firmware_version(std::int64_t version) { firmware_version_ = version; }
   void log(const QString& text) const;
   // The driver's log file; empty when the logger writes none.
@@ -160,7 +161,8 @@ class command_engine {
   // The running command is a kept print sent at its place in the document: the outputs of the
   // command before it stay.
   bool keep_outputs_ = false;
-  command_type replayed_command_ = command_type::PRINT_TEXT;
+  // The command the device sent; its reply names it, also when it runs as another one.
+  command_type sent_command_ = command_type::OPEN_CONNECTION;
   parameter_store::owned_map stashed_inputs_;
   parameter_store::tag_map stashed_tags_;
   // The setting the last device command was given names a secret setting: its value stays

@@ -328,7 +328,6 @@ void command_engine::run_device_command(command_type command, const std::string&
   const bool print = takes_deferral(command);
   std::vector<sent_param> kept_params;
   keep_outputs_ = print && parse_deferred_print_message(message, kept_params);
-  replayed_command_ = command;
   if (keep_outputs_) {
     // The parameters set for the document's own command wait until this print has ended.
     stashed_inputs_ = std::move(params_.input_params);
@@ -362,7 +361,6 @@ void command_engine::run_device_command(command_type command, const std::string&
   if (running_ && defer != LIBKVIT_DEFER_NONE) {
     // Checked as it would be printed; the device sends it again at its place in the document.
     requests_.clear_requests();
-    command_ = command;
     log(QStringLiteral("%1 kept for its place in the document (LIBKVIT_PARAM_DEFER %2)")
             .arg(command_type_name(command).toLower())
             .arg(defer));

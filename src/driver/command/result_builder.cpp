@@ -21,9 +21,7 @@ void command_engine::store_text(step code, std::size_t offset) {
 }
 
 void command_engine::build_command_result() {
-  // A kept print sent at its place leaves the document command's outputs as they were, and
-  // answers as the print command the device sent.
-  if (keep_outputs_) command_ = replayed_command_;
+  // A kept print sent at its place leaves the document command's outputs as they were.
   const command_row* row = keep_outputs_ ? nullptr : registered_commands().find(command_);
   if (row != nullptr && row->result != nullptr && !row->result(*this)) {
     // A reader that fails stores why (15 for an answer that does not fit its layout).

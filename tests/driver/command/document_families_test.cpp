@@ -20,6 +20,7 @@ namespace err = ts::driver::error;
 class document_families : public ts::test::engine_fixture {
  public:
   // The tables of cases below set inputs through a reference to the fixture.
+  using engine_fixture::set_bool;
   using engine_fixture::set_double;
   using engine_fixture::set_int;
   using engine_fixture::set_string;
@@ -143,6 +144,33 @@ TEST_F(document_families, payment_tax_close_and_cancel_requests) {
   }
 }
 
+// The closing receipt's requisites go to the register before the command that closes it, in
+// their order, each with the value the caller gave it; tags between them that no closing
+// receipt takes are not sent.
+TEST_F(document_families, the_closing_tags_go_before_the_close_in_their_order) {
+  for (std::uint8_t n = 0; n <= 14; ++n)
+    set_bytes(15000 + n, {static_cast<std::uint8_t>(0xA0 + n), static_cast<std::uint8_t>(0x10 + n)});
+  set_int(LIBKVIT_PARAM_PAYMENT_TYPE, LIBKVIT_PT_ELECTRONICALLY);
+  run(command_type::CLOSE_RECEIPT);
+  answer_all();
+  EXPECT_EQ(result(), err::ok);
+  std::vector<std::string> sent;
+  for (const auto& bytes : outbox.sent()) sent.push_back(ts::test::to_hex_text(bytes));
+  EXPECT_EQ(sent, (std::vector<std::string>{
+                      "E8 03 01 00 98 3A 02 00 A0 10",  // 15000
+                      "E8 03 01 00 99 3A 02 00 A1 11",  // 15001
+                      "E8 03 01 00 9B 3A 02 00 A3 13",  // 15003
+                      "E8 03 01 00 9C 3A 02 00 A4 14",  // 15004
+                      "E8 03 01 00 9D 3A 02 00 A5 15",  // 15005
+                      "E8 03 01 00 A2 3A 02 00 AA 1A",  // 15010
+                      "E8 03 01 00 A3 3A 02 00 AB 1B",  // 15011
+                      "E8 03 01 00 A4 3A 02 00 AC 1C",  // 15012
+                      "E8 03 01 00 A5 3A 02 00 AD 1D",  // 15013
+                      "E8 03 01 00 A6 3A 02 00 AE 1E",  // 15014
+                      "4A 00 02 00 00 00 00 00",
+                  }));
+}
+
 TEST_F(document_families, the_payment_answer_gives_the_remainder_and_the_change) {
   set_int(LIBKVIT_PARAM_PAYMENT_TYPE, LIBKVIT_PT_CASH);
   set_double(LIBKVIT_PARAM_PAYMENT_SUM, 100);
@@ -213,6 +241,61 @@ TEST_F(document_families, text_barcode_cut_and_drawer_requests) {
     answer_all();
     EXPECT_EQ(result(), err::ok);
   }
+}
+
+// A text line with any font setting goes as a text area, whose answer holds the register's
+// text from offset 3; the reply names the command the caller sent, also when the register
+// refuses the line.
+TEST_F(document_families, a_formatted_text_line_goes_as_a_text_area_and_replies_as_a_text_line) {
+  struct row {
+    const char* name;
+    void (*prepare)(document_families&);
+    const char* request;  // format header, alignment, "AB"
+  };
+  const row rows[] = {
+      {"a font", [](document_families& f) { f.set_int(LIBKVIT_PARAM_FONT, 2); },
+       "87 00 01 02 00 00 00 01 01 00 00 00 00 41 42"},
+      {"double width", [](document_families& f) { f.set_bool(LIBKVIT_PARAM_FONT_DOUBLE_WIDTH, true); },
+       "87 00 01 00 04 00 00 01 01 00 00 00 00 41 42"},
+      {"double width given as false", [](document_families& f) { f.set_bool(LIBKVIT_PARAM_FONT_DOUBLE_WIDTH, false); },
+       "87 00 01 00 03 00 00 01 01 00 00 00 00 41 42"},
+      {"double height", [](document_families& f) { f.set_bool(LIBKVIT_PARAM_FONT_DOUBLE_HEIGHT, true); },
+       "87 00 01 00 01 00 00 01 01 00 00 00 00 41 42"},
+      {"line spacing over the font, both sizes, centred",
+       [](document_families& f) {
+         f.set_int(LIBKVIT_PARAM_FONT, 2);
+         f.set_int(LIBKVIT_PARAM_LINESPACING, 5);
+         f.set_bool(LIBKVIT_PARAM_FONT_DOUBLE_WIDTH, true);
+         f.set_bool(LIBKVIT_PARAM_FONT_DOUBLE_HEIGHT, true);
+         f.set_int(LIBKVIT_PARAM_ALIGNMENT, LIBKVIT_ALIGNMENT_CENTER);
+       },
+       "87 00 01 05 05 00 00 01 01 00 00 00 01 41 42"},
+  };
+  for (const row& c : rows) {
+    SCOPED_TRACE(c.name);
+    outbox.events.clear();
+    set_string(LIBKVIT_PARAM_TEXT, "AB");
+    c.prepare(*this);
+    run(command_type::PRINT_TEXT);
+    ASSERT_EQ(outbox.sent().size(), 1u);
+    EXPECT_EQ(outbox.sent()[0], hex(c.request));
+    answer("00 00 58 43 44");  // a line read from offset 2 would start with X
+    ASSERT_NE(outbox.last_reply(), nullptr);
+    EXPECT_EQ(outbox.last_reply()->code, err::ok);
+    EXPECT_EQ(outbox.last_reply()->command, command_type::PRINT_TEXT);
+    ASSERT_NE(output(LIBKVIT_PARAM_TEXT), nullptr);
+    EXPECT_EQ(output(LIBKVIT_PARAM_TEXT)->to_string(), QStringLiteral("CD"));
+  }
+
+  // The register refuses the line: the refusal, still as a text line.
+  outbox.events.clear();
+  set_string(LIBKVIT_PARAM_TEXT, "AB");
+  set_int(LIBKVIT_PARAM_FONT, 2);
+  run(command_type::PRINT_TEXT);
+  answer("00 2C", err::no_paper);
+  ASSERT_NE(outbox.last_reply(), nullptr);
+  EXPECT_EQ(outbox.last_reply()->code, err::no_paper);
+  EXPECT_EQ(outbox.last_reply()->command, command_type::PRINT_TEXT);
 }
 
 TEST_F(document_families, a_pixel_buffer_prints_centred_as_one_raster_chunk) {

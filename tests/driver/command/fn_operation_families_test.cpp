@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,8 +37,9 @@ class fn_operation_families : public ts::test::engine_fixture {
     for (const auto& bytes : outbox.sent()) sent.push_back(ts::test::to_hex_text(bytes));
     return sent;
   }
-  // Every tag a registration of the FFD needs; `skip` is left out.
-  void registration_tags(int ffd, int skip = 0) {
+  // Every tag a registration of the FFD needs; `skip` is left out. Of the activity flags those
+  // in `on` are true, every other one false.
+  void registration_tags(int ffd, int skip = 0, const std::set<int>& on = {1108, 1221}) {
     const auto text = [&](int tag) {
       if (tag != skip) set_string(tag, "A");
     };
@@ -50,11 +52,13 @@ class fn_operation_families : public ts::test::engine_fixture {
     flag(1001, skip == 1036);
     flag(1002, false);
     flag(1056, false);
-    for (const int tag : {1108, 1221}) flag(tag, true);
-    for (const int tag : {1109, 1110, 1126, 1193, 1207}) flag(tag, false);
+    for (const int id : {1108, 1109, 1110, 1126, 1193, 1207, 1221, LIBKVIT_PARAM_TRADE_MARKED_PRODUCTS,
+                         LIBKVIT_PARAM_PAWN_SHOP_ACTIVITY, LIBKVIT_PARAM_INSURANCE_ACTIVITY})
+      flag(id, on.count(id) != 0);
+    // Not required: given only when on.
     for (const int id :
-         {LIBKVIT_PARAM_TRADE_MARKED_PRODUCTS, LIBKVIT_PARAM_PAWN_SHOP_ACTIVITY, LIBKVIT_PARAM_INSURANCE_ACTIVITY})
-      flag(id, false);
+         {LIBKVIT_PARAM_VENDING_MACHINE_ACTIVITY, LIBKVIT_PARAM_CATERING_ACTIVITY, LIBKVIT_PARAM_WHOLESALE_ACTIVITY})
+      if (on.count(id) != 0) flag(id, true);
   }
   // The TLVs of the tag in the tag writes sent.
   std::vector<std::string> writes_of(int tag) const {
@@ -169,19 +173,20 @@ TEST_F(fn_operation_families, fiscal_attributes_go_in_tag_order_and_an_unknown_t
   EXPECT_TRUE(outbox.sent().empty());
 }
 
-// Answers the registration tag queries: a tag in `held` with its one-byte value, any other with
-// "no more data".
-void answer_tag_queries(fn_operation_families& f, const std::map<int, std::uint8_t>& held) {
+// Answers the registration tag queries: a tag in `held` with its one-byte value, tag 1290 (when
+// held) with the TLV `flags`, any other with "no more data".
+void answer_tag_queries(fn_operation_families& f, const std::map<int, std::uint8_t>& held,
+                        const std::string& flags = "0A 05 03 00 00 00 01") {
   while (f.awaiting()) {
     const std::vector<std::uint8_t> query = f.last_sent();
     const int tag = query[1] | query[2] << 8;
     const auto it = held.find(tag);
     if (it == held.end()) {
       f.reply(hex("55 DA 00"), err::fn_no_more_data);
+    } else if (tag == 1290) {
+      f.reply(hex("00 00 00 " + flags), err::ok);
     } else {
-      std::vector<std::uint8_t> a = {0x00, 0x00, 0x00, query[1], query[2], 0x01, 0x00, it->second};
-      if (tag == 1290) a = {0x00, 0x00, 0x00, query[1], query[2], 0x03, 0x00, 0x00, 0x00, 0x01};  // 0x10000
-      f.reply(a, err::ok);
+      f.reply({0x00, 0x00, 0x00, query[1], query[2], 0x01, 0x00, it->second}, err::ok);
     }
   }
 }
@@ -219,6 +224,86 @@ TEST_F(fn_operation_families, the_registration_data_split_tag_1290_or_read_the_f
     }
     EXPECT_EQ(engine.params().output(1037), nullptr) << "a tag the FN does not hold gives no output";
     EXPECT_EQ(engine.params().has_output(LIBKVIT_PARAM_VENDING_MACHINE_ACTIVITY), c.held.count(1290) == 1);
+  }
+}
+
+// Each activity flag alone: its source, tag 1290 as the register takes it (tag, length, value)
+// and the two flag bytes of a registration document holding only it (none: a document has no
+// place for it). Written by hand, so a bit given to the wrong flag shows on either side.
+struct activity_case {
+  int source;
+  const char* flags_tlv;
+  std::int64_t flags;
+  const char* document_flags;
+};
+const activity_case activity_cases[] = {
+    {1221, "0A 05 01 00 02", 0x2, "00 08"},
+    {1110, "0A 05 01 00 04", 0x4, "10 00"},
+    {1108, "0A 05 01 00 20", 0x20, "20 00"},
+    {1207, "0A 05 01 00 40", 0x40, "00 01"},
+    {LIBKVIT_PARAM_TRADE_MARKED_PRODUCTS, "0A 05 02 00 00 01", 0x100, "00 10"},
+    {1109, "0A 05 02 00 00 02", 0x200, "08 00"},
+    {1193, "0A 05 02 00 00 04", 0x400, "00 02"},
+    {1126, "0A 05 02 00 00 08", 0x800, "00 04"},
+    {LIBKVIT_PARAM_PAWN_SHOP_ACTIVITY, "0A 05 02 00 00 10", 0x1000, "00 20"},
+    {LIBKVIT_PARAM_INSURANCE_ACTIVITY, "0A 05 02 00 00 20", 0x2000, "00 40"},
+    {LIBKVIT_PARAM_VENDING_MACHINE_ACTIVITY, "0A 05 02 00 00 40", 0x4000, nullptr},
+    {LIBKVIT_PARAM_CATERING_ACTIVITY, "0A 05 02 00 00 80", 0x8000, nullptr},
+    {LIBKVIT_PARAM_WHOLESALE_ACTIVITY, "0A 05 03 00 00 00 01", 0x10000, nullptr},
+};
+
+TEST_F(fn_operation_families, each_activity_flag_is_its_own_bit_of_tag_1290_written) {
+  for (const activity_case& c : activity_cases) {
+    SCOPED_TRACE(c.source);
+    outbox.events.clear();
+    registration_tags(120, 0, {c.source});
+    set_int(LIBKVIT_PARAM_FN_OPERATION_TYPE, LIBKVIT_FNOP_REGISTRATION);
+    run_and_answer(command_type::FN_OPERATION);
+    EXPECT_EQ(result(), err::ok);
+    EXPECT_EQ(writes_of(1290), std::vector<std::string>{c.flags_tlv});
+  }
+}
+
+TEST_F(fn_operation_families, each_bit_of_tag_1290_read_back_sets_its_own_flag) {
+  for (const activity_case& c : activity_cases) {
+    SCOPED_TRACE(c.source);
+    outbox.events.clear();
+    set_int(LIBKVIT_PARAM_FN_DATA_TYPE, LIBKVIT_FNDT_REG_INFO);
+    run(command_type::FN_QUERY_DATA);
+    answer_tag_queries(*this, {{1209, 4}, {1290, 0}}, c.flags_tlv);
+    ASSERT_EQ(result(), err::ok);
+    ASSERT_NE(output(1290), nullptr);
+    EXPECT_EQ(output(1290)->to_int(), static_cast<std::uint64_t>(c.flags));
+    for (const activity_case& other : activity_cases) {
+      ASSERT_NE(output(other.source), nullptr) << other.source;
+      EXPECT_EQ(output(other.source)->to_bool(), other.source == c.source) << other.source;
+    }
+  }
+}
+
+TEST_F(fn_operation_families, each_flag_of_a_registration_document_is_its_own_bit_of_tag_1290) {
+  const std::string digits12 = "37 37 37 37 37 37 37 37 37 37 37 37";
+  for (const activity_case& c : activity_cases) {
+    if (c.document_flags == nullptr) continue;
+    SCOPED_TRACE(c.source);
+    outbox.events.clear();
+    set_int(LIBKVIT_PARAM_FN_DATA_TYPE, LIBKVIT_FNDT_DOCUMENT_BY_NUMBER);
+    set_int(LIBKVIT_PARAM_DOCUMENT_NUMBER, 1);
+    run(command_type::FN_QUERY_DATA);
+    ASSERT_EQ(outbox.sent().back(), hex("A4 40 01 00 00 00"));
+    // Type 1, with a ticket, its time, number 1, fiscal sign, 1018, 1037, 1062, the two flag
+    // bytes, 1017.
+    answer("00 00 01 01 1A 0C 0F 0A 1E 01 00 00 00 78 56 34 12 " + digits12 +
+           " 30 30 30 30 30 30 30 30 30 30 30 30 30 30 30 30 30 30 30 31 01 " + c.document_flags + " " + digits12);
+    ASSERT_EQ(result(), err::ok);
+    ASSERT_NE(output(1290), nullptr);
+    EXPECT_EQ(output(1290)->to_int(), static_cast<std::uint64_t>(c.flags));
+    for (const activity_case& other : activity_cases) {
+      if (other.source > 0xFFFF || other.document_flags == nullptr) continue;
+      ASSERT_NE(output(other.source), nullptr) << other.source;
+      EXPECT_EQ(output(other.source)->to_bool(), other.source == c.source) << other.source;
+    }
+    for (const int id : {1001, 1002, 1056}) EXPECT_FALSE(output(id)->to_bool()) << id;
   }
 }
 

@@ -30,7 +30,9 @@ class sales_notice_steps : public ts::test::engine_fixture {
     ASSERT_EQ(outbox.sent().front(), hex("A4 44 00 0D 04"));
     answer("00 00 00 0D 04 04 00 31 32 33 34");  // registration number "1234"
     answer("00 00 39 39 39 39 30 37 38 39 30 30 30 31 32 33 34 35");
-    answer("00 00 04 04 04 00 00 00 04 04 02");  // the FN's highest FFD: 1.2
+    // The FFD versions: the FN's highest at offset 9 (1.2); each byte around it names another
+    // version, so a read from the wrong place shows.
+    answer("00 00 01 02 03 00 00 00 02 04 01");
     answer("00 00 " + ts::test::to_hex_text(std::vector<std::uint8_t>{static_cast<std::uint8_t>(waiting)}) +
            " 00 00 00 00 00 00 00 00 00 00 00");
   }
@@ -73,7 +75,9 @@ TEST_F(sales_notice_steps, a_notice_of_2500_bytes_is_read_in_three_pieces_and_jo
   std::vector<std::uint8_t> registration = hex("31 32 33 34");
   registration.resize(20, ' ');
   EXPECT_EQ(std::vector<std::uint8_t>(file.begin() + 322, file.begin() + 342), registration) << "padded with spaces";
-  EXPECT_EQ(file[358], 120);
+  EXPECT_EQ(file[358], 120) << "the FN's highest FFD";
+  ASSERT_NE(output(LIBKVIT_PARAM_FN_MAX_FFD_VERSION), nullptr);
+  EXPECT_EQ(output(LIBKVIT_PARAM_FN_MAX_FFD_VERSION)->to_int(), 120u);
   EXPECT_EQ(std::vector<std::uint8_t>(file.begin() + 359, file.begin() + 371),
             hex("05 00 00 00 05 00 00 00 01 00 00 00"));
   EXPECT_EQ(sent_starting({0xA4, 0xD6}).size(), 2u);

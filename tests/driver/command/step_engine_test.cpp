@@ -202,6 +202,10 @@ TEST_F(step_engine, receipt_opening_writes_only_the_tags_its_type_takes) {
       {1, {}, {"00 01"}},
       {8, {1008, 1173}, {"01 01 00 95 04 01 00 31", "00 08"}},
       {1, {1173, 1008}, {"01 01 00 F0 03 01 00 31", "00 01"}},
+      // The place of settlement: its name, its address, the machine's number.
+      {2,
+       {1036, 1009, 1187},
+       {"01 01 00 A3 04 01 00 31", "01 01 00 F1 03 01 00 31", "01 01 00 0C 04 01 00 31", "00 02"}},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.receipt_type);

@@ -603,7 +603,8 @@ TEST_F(json_tasks, a_task_that_fails_leaves_no_receipt_open) {
 }
 
 // What a task gives is what reaches the register, read back on its side: a position's product
-// code (1162) and measurement unit (2108) stored once with the values given, pre- and
+// code (1162) and measurement unit (2108) stored once with the values given, the receipt's
+// place of settlement (1187, 1009, 1036) each in its own tag, pre- and
 // post-items printed before and after the receipt (and no post-items for a receipt that was
 // cancelled), overlay text printed with its barcode, and the registration's flags as the FN
 // keeps them. Each row checks the FN's last document, the lines printed, or both.
@@ -653,6 +654,37 @@ TEST_F(json_tasks, what_the_task_gives_is_what_the_register_gets) {
     ASSERT_EQ(a.error, 0) << r.task << ": " << a.description;
     EXPECT_EQ(position_values(1162), r.product) << r.task;
     EXPECT_EQ(position_values(2108), r.unit) << r.task;
+    (void)state_of();
+  }
+
+  // The receipt's place of settlement: each field in its own tag of the FN's receipt, each with
+  // its own value; an empty field sends no tag.
+  struct place_row {
+    std::string fields;
+    const char* place;    // 1187, "" for none
+    const char* address;  // 1009
+    const char* machine;  // 1036
+  };
+  const place_row place_rows[] = {
+      {R"(,"paymentsPlace":"Киоск у вокзала","paymentsAddress":"г. Тула, ул. Полевая, 3","machineNumber":"АВТ-7")",
+       "Киоск у вокзала", "г. Тула, ул. Полевая, 3", "АВТ-7"},
+      {R"(,"paymentsPlace":"","paymentsAddress":"","machineNumber":"")", "", "", ""},
+  };
+  for (const place_row& r : place_rows) {
+    const answer a = run(libkvit_process_json, sale("sell", R"(,"payments":[{"type":"cash","sum":100}])" + r.fields));
+    ASSERT_EQ(a.error, 0) << r.fields << ": " << a.description;
+    const ts::kkt_emulator::device_state d = device();
+    const ts::kkt_emulator::fn_document* last = d.fn.last();
+    ASSERT_NE(last, nullptr);
+    ASSERT_EQ(last->type, ts::kkt_emulator::fn_document_type::receipt);
+    for (const auto& [tag, wanted] :
+         {std::pair<std::uint16_t, const char*>{1187, r.place}, {1009, r.address}, {1036, r.machine}}) {
+      std::vector<std::string> values;
+      for (const ts::kkt_emulator::tlv& t : last->tags)
+        if (t.tag == tag) values.push_back(t.text());
+      EXPECT_EQ(values, *wanted == '\0' ? std::vector<std::string>{} : std::vector<std::string>{wanted})
+          << tag << " of " << r.fields;
+    }
     (void)state_of();
   }
 

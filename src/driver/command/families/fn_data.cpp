@@ -2,11 +2,13 @@
 // and the key server's address, and the exchange errors, which the OFD relay tells while it
 // carries the exchange and the register otherwise.
 #include <QByteArray>
+#include <array>
 
 #include "codec/codec_readers.h"
 #include "codec/codec_writers.h"
 #include "command/command_engine.h"
 #include "command/command_registry.h"
+#include "command/families/activity_flags.h"
 #include "command/families/data_layouts.h"
 #include "command/families/families.h"
 #include "dictionary/ffd_tags.h"
@@ -310,30 +312,19 @@ void registration_block(parameter_store& p, codec::byte_cursor& in, std::uint8_t
   p.set_output_string(1018, codec::read_text(in, 12));
   p.set_output_string(1037, codec::read_text(in, 20));
   p.set_output_int(1062, codec::read_uint8(in));
-  const std::uint8_t a = codec::read_uint8(in);
-  const std::uint8_t b = codec::read_uint8(in);
-  const auto bit = [](std::uint8_t flags, int n) { return (flags >> n & 1) != 0; };
-  p.set_output_bool(1056, bit(a, 0));
-  p.set_output_bool(1002, bit(a, 1));
-  p.set_output_bool(1001, bit(a, 2));
-  p.set_output_bool(1109, bit(a, 3));
-  p.set_output_bool(1110, bit(a, 4));
-  p.set_output_bool(1108, bit(a, 5));
-  p.set_output_bool(1207, bit(b, 0));
-  p.set_output_bool(1193, bit(b, 1));
-  p.set_output_bool(1126, bit(b, 2));
-  p.set_output_bool(1221, bit(b, 3));
+  const std::array<std::uint8_t, 2> flags = {codec::read_uint8(in), codec::read_uint8(in)};
+  const auto bit = [](std::uint8_t byte, int n) { return (byte >> n & 1) != 0; };
+  p.set_output_bool(1056, bit(flags[0], 0));
+  p.set_output_bool(1002, bit(flags[0], 1));
+  p.set_output_bool(1001, bit(flags[0], 2));
+  // The activity flags the document keeps: the tags one by one, and all of them as tag 1290.
   std::int64_t activities = 0;
-  if (bit(a, 3)) activities |= 0x200;
-  if (bit(a, 4)) activities |= 0x4;
-  if (bit(a, 5)) activities |= 0x20;
-  if (bit(b, 0)) activities |= 0x40;
-  if (bit(b, 1)) activities |= 0x400;
-  if (bit(b, 2)) activities |= 0x800;
-  if (bit(b, 3)) activities |= 0x2;
-  if (bit(b, 4)) activities |= 0x100;
-  if (bit(b, 5)) activities |= 0x1000;
-  if (bit(b, 6)) activities |= 0x2000;
+  for (const activity_flag& f : activity_flags) {
+    if (f.document_byte == no_document_byte) continue;
+    const bool set = bit(flags[static_cast<std::size_t>(f.document_byte)], f.document_bit);
+    if (parameter_store::is_tag_id(f.source)) p.set_output_bool(f.source, set);
+    if (set) activities |= f.mask();
+  }
   p.set_output_int(1290, activities);
   p.set_output_string(1017, codec::read_text(in, 12));
   if (type == 11) p.set_output_int(1205, codec::read_uint32_le(in));

@@ -8,6 +8,7 @@
 #include "codec/codec_writers.h"
 #include "command/command_engine.h"
 #include "command/command_registry.h"
+#include "command/families/activity_flags.h"
 #include "command/families/families.h"
 #include "dictionary/ffd_tags.h"
 #include "fiscal/fiscal_tag_values.h"
@@ -23,26 +24,6 @@ namespace {
 constexpr std::uint64_t ffd_1_1 = 3;
 constexpr std::uint64_t ffd_1_2 = 4;
 
-// The FFD 1.2 activity flags (tag 1290): each bit and the tag or parameter that sets it.
-struct activity_flag {
-  int source;  // a tag number, or a driver parameter id
-  std::uint32_t bit;
-};
-constexpr std::array<activity_flag, 13> activity_flags = {{
-    {1221, 0x2},
-    {1110, 0x4},
-    {1108, 0x20},
-    {1207, 0x40},
-    {LIBKVIT_PARAM_TRADE_MARKED_PRODUCTS, 0x100},
-    {1109, 0x200},
-    {1193, 0x400},
-    {1126, 0x800},
-    {LIBKVIT_PARAM_PAWN_SHOP_ACTIVITY, 0x1000},
-    {LIBKVIT_PARAM_INSURANCE_ACTIVITY, 0x2000},
-    {LIBKVIT_PARAM_VENDING_MACHINE_ACTIVITY, 0x4000},
-    {LIBKVIT_PARAM_CATERING_ACTIVITY, 0x8000},
-    {LIBKVIT_PARAM_WHOLESALE_ACTIVITY, 0x10000},
-}};
 // The activity tags of FFD 1.1, written one by one; under FFD 1.2 they make up tag 1290.
 constexpr std::array<int, 7> activity_tags = {1108, 1109, 1110, 1126, 1193, 1207, 1221};
 // Sources that an FFD 1.2 registration must name besides the activity tags.
@@ -98,7 +79,7 @@ bool write_activity_flags(command_engine& e, std::uint64_t ffd) {
     if (!e.params().has_input(id)) return missing(e, "parameter", id);
   std::uint32_t flags = 0;
   for (const activity_flag& f : activity_flags)
-    if (flag_source_true(e, f.source)) flags |= f.bit;
+    if (flag_source_true(e, f.source)) flags |= f.mask();
   append_int_tag(e, 1290, flags);
   return e.queue_tag_write(1290, document_tag_prefix);
 }
@@ -252,7 +233,7 @@ bool registration_info_result(command_engine& e) {
   parameter_store& p = e.params();
   if (const params::param* combined = p.output(1290)) {
     const std::uint64_t flags = combined->to_int();
-    for (const activity_flag& f : activity_flags) p.set_output_bool(f.source, (flags & f.bit) != 0);
+    for (const activity_flag& f : activity_flags) p.set_output_bool(f.source, (flags & f.mask()) != 0);
     return true;
   }
   for (const std::uint16_t tag : registration_info_activity_tags)

@@ -50,7 +50,7 @@ void queue_print_text(command_engine& e, const std::string&) {
     return;
   }
   // The result reads it as a text area; the reply names the command the caller sent.
-  e.report_as(command_type::PRINT_TEXT_AREA);
+  e.run_as(command_type::PRINT_TEXT_AREA);
   e.queue(step::text_area_print, std::move(data));
 }
 
@@ -117,8 +117,6 @@ bool print_text_result(command_engine& e) {
 
 bool print_text_area_result(command_engine& e) {
   e.store_text(step::text_area_print, 3);
-  // A formatted text line runs as this command; the caller sent PRINT_TEXT.
-  e.report_as(command_type::PRINT_TEXT);
   return true;
 }
 
