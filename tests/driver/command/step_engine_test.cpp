@@ -206,6 +206,12 @@ TEST_F(step_engine, receipt_opening_writes_only_the_tags_its_type_takes) {
       {2,
        {1036, 1009, 1187},
        {"01 01 00 A3 04 01 00 31", "01 01 00 F1 03 01 00 31", "01 01 00 0C 04 01 00 31", "00 02"}},
+      // A correction's place of settlement after its own requisites; a buyer's 1008 is no
+      // correction's tag.
+      {8,
+       {1036, 1008, 1187, 1173, 1009},
+       {"01 01 00 95 04 01 00 31", "01 01 00 A3 04 01 00 31", "01 01 00 F1 03 01 00 31", "01 01 00 0C 04 01 00 31",
+        "00 08"}},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.receipt_type);

@@ -657,33 +657,43 @@ TEST_F(json_tasks, what_the_task_gives_is_what_the_register_gets) {
     (void)state_of();
   }
 
-  // The receipt's place of settlement: each field in its own tag of the FN's receipt, each with
-  // its own value; an empty field sends no tag.
+  // The place of settlement of a receipt and of a correction: each field in its own tag of the
+  // FN's document, each with its own value; an empty field sends no tag.
   struct place_row {
+    const char* type;
+    std::uint8_t document;
     std::string fields;
     const char* place;    // 1187, "" for none
     const char* address;  // 1009
     const char* machine;  // 1036
   };
+  const std::string correction_fields =
+      R"(,"correctionType":"self","correctionBaseDate":"2026-03-01","correctionBaseNumber":"7")";
   const place_row place_rows[] = {
-      {R"(,"paymentsPlace":"Киоск у вокзала","paymentsAddress":"г. Тула, ул. Полевая, 3","machineNumber":"АВТ-7")",
+      {"sell", ts::kkt_emulator::fn_document_type::receipt,
+       R"(,"paymentsPlace":"Киоск у вокзала","paymentsAddress":"г. Тула, ул. Полевая, 3","machineNumber":"АВТ-7")",
        "Киоск у вокзала", "г. Тула, ул. Полевая, 3", "АВТ-7"},
-      {R"(,"paymentsPlace":"","paymentsAddress":"","machineNumber":"")", "", "", ""},
+      {"sell", ts::kkt_emulator::fn_document_type::receipt,
+       R"(,"paymentsPlace":"","paymentsAddress":"","machineNumber":"")", "", "", ""},
+      {"sellCorrection", ts::kkt_emulator::fn_document_type::correction_receipt,
+       correction_fields +
+           R"(,"paymentsPlace":"Павильон 12","paymentsAddress":"г. Орёл, пер. Тихий, 5","machineNumber":"АВТ-31")",
+       "Павильон 12", "г. Орёл, пер. Тихий, 5", "АВТ-31"},
   };
   for (const place_row& r : place_rows) {
-    const answer a = run(libkvit_process_json, sale("sell", R"(,"payments":[{"type":"cash","sum":100}])" + r.fields));
+    const answer a = run(libkvit_process_json, sale(r.type, R"(,"payments":[{"type":"cash","sum":100}])" + r.fields));
     ASSERT_EQ(a.error, 0) << r.fields << ": " << a.description;
     const ts::kkt_emulator::device_state d = device();
     const ts::kkt_emulator::fn_document* last = d.fn.last();
     ASSERT_NE(last, nullptr);
-    ASSERT_EQ(last->type, ts::kkt_emulator::fn_document_type::receipt);
+    ASSERT_EQ(last->type, r.document);
     for (const auto& [tag, wanted] :
          {std::pair<std::uint16_t, const char*>{1187, r.place}, {1009, r.address}, {1036, r.machine}}) {
       std::vector<std::string> values;
       for (const ts::kkt_emulator::tlv& t : last->tags)
         if (t.tag == tag) values.push_back(t.text());
       EXPECT_EQ(values, *wanted == '\0' ? std::vector<std::string>{} : std::vector<std::string>{wanted})
-          << tag << " of " << r.fields;
+          << tag << " of " << r.type << r.fields;
     }
     (void)state_of();
   }

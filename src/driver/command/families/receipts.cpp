@@ -25,9 +25,9 @@ namespace {
 
 const std::vector<std::uint8_t> closing_tag_prefix = {0x03, 0x01, 0x00};
 
-// Tags written when a receipt opens, in writing order. The place of settlement goes whole:
-// its name (1187), its address (1009) and the machine's number (1036).
-constexpr std::array<int, 3> correction_receipt_tags = {1055, 1173, 1174};
+// Tags written when a receipt opens, in writing order. The place of settlement goes whole, in
+// a correction too: its name (1187), its address (1009) and the machine's number (1036).
+constexpr std::array<int, 6> correction_receipt_tags = {1055, 1173, 1174, 1187, 1009, 1036};
 constexpr std::array<int, 23> receipt_tags = {1008, 1227, 1228, 1117, 1055, 1187, 1009, 1036, 1060, 1057, 1171, 1044,
                                               1073, 1005, 1016, 1026, 1075, 1074, 1084, 1192, 1256, 1270, 1261};
 // Tags of a position, in writing order.
