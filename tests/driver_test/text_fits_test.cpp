@@ -58,15 +58,9 @@ struct dialog_inputs {
   bool marked_only = false;
 };
 
-// The two archive dialogs of the marking-operator page still set their font in code, which the
-// window's style sheet replaces: their font is not checked until the page's code takes the
-// dialog font.
-constexpr int font_not_checked = -1;
-
 struct dialog_case {
   const char* name;
-  int point_size;  // the dialog font's size, 0 where the dialog takes the window's size, or
-                   // font_not_checked
+  int point_size;  // the dialog font's size, 0 where the dialog takes the window's size
   std::function<QDialog*(QWidget* parent, dialog_inputs& in)> make;
 };
 
@@ -91,9 +85,9 @@ const dialog_case dialog_cases[] = {
      [](QWidget* p, dialog_inputs& in) { return new ui::ReasonForReregistrationDialog(p, &in.reasons, 4); }},
     {"reasons_for_correction", 10,
      [](QWidget* p, dialog_inputs& in) { return new ui::ReasonsForCorrectionDialog(p, &in.correction); }},
-    {"reading_documents_crpt", font_not_checked,
+    {"reading_documents_crpt", 10,
      [](QWidget* p, dialog_inputs& in) { return new ui::ReadingDocumentsCrptDialog(p, 120, &in.first, &in.last); }},
-    {"save_documents_crpt", font_not_checked,
+    {"save_documents_crpt", 10,
      [](QWidget* p, dialog_inputs& in) {
        return new ui::SaveDocumentsCrptDialog(p, &in.first, &in.last, &in.format, &in.marked_only);
      }},
@@ -107,8 +101,7 @@ TEST(text_fits_test, every_dialog_keeps_its_font_and_shows_its_texts_whole) {
     std::unique_ptr<QDialog> dialog(c.make(&window, inputs));
     settle(dialog.get());
     const QString family = QString::fromLatin1(ts::driver::dialogs::dialog_font_family);
-    if (c.point_size != font_not_checked)
-      expect_none(ts::test::foreign_fonts(dialog.get(), family, c.point_size), std::string(c.name) + ", fonts");
+    expect_none(ts::test::foreign_fonts(dialog.get(), family, c.point_size), std::string(c.name) + ", fonts");
     expect_none(cut_texts(dialog.get()), std::string(c.name) + ", cut texts");
     ts::test::keep_screenshot(dialog.get(), (std::string("dialog_") + c.name).c_str());
   }
