@@ -10,7 +10,6 @@
 #include <QDialog>
 #include <QStackedWidget>
 #include <QTabWidget>
-#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -109,10 +108,6 @@ TEST(text_fits_test, every_dialog_keeps_its_font_and_shows_its_texts_whole) {
 
 using text_fits_window_test = ts::test::fake_core_window_test;
 
-// At the window's own height of 800 pixels the registration page squeezes its activity boxes
-// and cuts its OFD port; its form is mended with the page.
-const char* const pages_not_checked[] = {"pageEcrRegistration"};
-
 // Each page of the stack, and each tab of a page, as the window shows it at its own size.
 TEST_F(text_fits_window_test, every_page_shows_its_texts_whole) {
   ts::driver_test::apply_program_style(window_.get());
@@ -122,9 +117,6 @@ TEST_F(text_fits_window_test, every_page_shows_its_texts_whole) {
   for (int i = 0; i < pages->count(); ++i) {
     QWidget* page = pages->widget(i);
     SCOPED_TRACE(page->objectName().toStdString());
-    if (std::find(std::begin(pages_not_checked), std::end(pages_not_checked), page->objectName()) !=
-        std::end(pages_not_checked))
-      continue;
     pages->setCurrentIndex(i);
     settle(window_.get());
     expect_none(cut_texts(page), page->objectName().toStdString());
@@ -138,6 +130,17 @@ TEST_F(text_fits_window_test, every_page_shows_its_texts_whole) {
     }
   }
   expect_none(cut_texts(widget("centralwidget")), "the right panel and the page buttons");
+}
+
+// The registration page is taller than the stack at the window's own size; at the window's
+// smallest size it is also wider: it scrolls, and every text keeps its room.
+TEST_F(text_fits_window_test, the_registration_page_scrolls_at_the_windows_smallest_size) {
+  ts::driver_test::apply_program_style(window_.get());
+  window_->resize(window_->minimumSize());
+  widget<QStackedWidget>("stackedWidget")->setCurrentWidget(widget("pageEcrRegistration"));
+  settle(window_.get());
+  ASSERT_EQ(window_->size(), QSize(1024, 768));
+  expect_none(cut_texts(widget("pageEcrRegistration")), "pageEcrRegistration at 1024 x 768");
 }
 
 }  // namespace
