@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTest>
@@ -55,14 +56,20 @@ const form_row information_rows[] = {
     {"txtInfo", "QPlainTextEdit", "pageEcrInfo"},
 };
 
+// The page's blocks sit in a scroll area that fills the page, so that they keep their height when
+// the window is lower than they are.
+constexpr const char* registration_contents = "scrollAreaRegistrationContents";
+
 const form_row registration_rows[] = {
-    {"label_3", "QLabel", "pageEcrRegistration", "Регистрационный номер ККТ:"},
-    {"txtRegNum", "QLineEdit", "pageEcrRegistration"},
-    {"btnCalcRegNum", "QPushButton", "pageEcrRegistration", "Вычислить"},
-    {"label_5", "QLabel", "pageEcrRegistration", "Причины изменения сведений о ККТ (ФФД 1.1 и выше):"},
-    {"sbReasonReregistration", "QDoubleSpinBox", "pageEcrRegistration"},
-    {"btnReasonReregistration", "QPushButton", "pageEcrRegistration", "..."},
-    {"groupBox", "QGroupBox", "pageEcrRegistration", "Реквизиты организации"},
+    {"scrollAreaRegistration", "QScrollArea", "pageEcrRegistration"},
+    {registration_contents, "QWidget", "qt_scrollarea_viewport"},
+    {"label_3", "QLabel", registration_contents, "Регистрационный номер ККТ:"},
+    {"txtRegNum", "QLineEdit", registration_contents},
+    {"btnCalcRegNum", "QPushButton", registration_contents, "Вычислить"},
+    {"label_5", "QLabel", registration_contents, "Причины изменения сведений о ККТ (ФФД 1.1 и выше):"},
+    {"sbReasonReregistration", "QDoubleSpinBox", registration_contents},
+    {"btnReasonReregistration", "QPushButton", registration_contents, "..."},
+    {"groupBox", "QGroupBox", registration_contents, "Реквизиты организации"},
     {"label_6", "QLabel", "groupBox", "Наименование:"},
     {"txtOrganizationName", "QLineEdit", "groupBox"},
     {"label_7", "QLabel", "groupBox", "ИНН:"},
@@ -81,7 +88,7 @@ const form_row registration_rows[] = {
     {"chbTaxSystemPatent", "QCheckBox", "groupBox_5", "Патент"},
     {"label_11", "QLabel", "groupBox_5", "По умолчанию:"},
     {"cbCurrentTaxSystem", "QComboBox", "groupBox_5"},
-    {"groupBox_3", "QGroupBox", "pageEcrRegistration", "Настройка ККТ"},
+    {"groupBox_3", "QGroupBox", registration_contents, "Настройка ККТ"},
     {"chbAutonomousMode", "QCheckBox", "groupBox_3", "Автономный режим"},
     {"chbCipherMode", "QCheckBox", "groupBox_3", "Шифрование данных"},
     {"chbAutomaticMode", "QCheckBox", "groupBox_3", "Автоматический режим"},
@@ -105,7 +112,7 @@ const form_row registration_rows[] = {
     {"cbFFDVersion", "QComboBox", "groupBox_3", "1.1"},
     {"label_18", "QLabel", "groupBox_3", "Адрес сайта ФНС:"},
     {"txtFNSUrl", "QLineEdit", "groupBox_3"},
-    {"groupBox_2", "QGroupBox", "pageEcrRegistration", "Признаки агента"},
+    {"groupBox_2", "QGroupBox", registration_contents, "Признаки агента"},
     {"chbAttributeBankAgent", "QCheckBox", "groupBox_2", "Банк. пл. агент"},
     {"chbAttributeBankSubagent", "QCheckBox", "groupBox_2", "Банк. пл. субагент"},
     {"chbAttributePaymentAgent", "QCheckBox", "groupBox_2", "Пл. агент"},
@@ -113,7 +120,7 @@ const form_row registration_rows[] = {
     {"chbAttributeAttorney", "QCheckBox", "groupBox_2", "Поверенный"},
     {"chbAttributeCommissionAgent", "QCheckBox", "groupBox_2", "Комиссионер"},
     {"chbAttributeAgent", "QCheckBox", "groupBox_2", "Агент"},
-    {"groupBox_4", "QGroupBox", "pageEcrRegistration", "Оператор фискальных данных"},
+    {"groupBox_4", "QGroupBox", registration_contents, "Оператор фискальных данных"},
     {"label_12", "QLabel", "groupBox_4", "ИНН ОФД:"},
     {"txtOfdInn", "QLineEdit", "groupBox_4"},
     {"label_13", "QLabel", "groupBox_4", "Наименование ОФД:"},
@@ -126,16 +133,16 @@ const form_row registration_rows[] = {
     {"txtOfdDNS", "QLineEdit", "groupBox_4"},
     {"label_17", "QLabel", "groupBox_4", "Канал обмена:"},
     {"cbExchangeChannel", "QComboBox", "groupBox_4", "Ethernet"},
-    {"groupBox_7", "QGroupBox", "pageEcrRegistration", "Информационная система маркировки"},
+    {"groupBox_7", "QGroupBox", registration_contents, "Информационная система маркировки"},
     {"lblAddressISM", "QLabel", "groupBox_7", "Адрес ИСМ:", false},
     {"txtAddressISM", "QLineEdit", "groupBox_7", "", false},
     {"lblPortISM", "QLabel", "groupBox_7", ":", false},
     {"spPortISM", "QSpinBox", "groupBox_7", "", false},
-    {"btnFNReadRegistrationData", "QPushButton", "pageEcrRegistration", "Считать"},
-    {"btnCloseFN", "QPushButton", "pageEcrRegistration", "Закрытие ФН"},
-    {"btnChangeFN", "QPushButton", "pageEcrRegistration", "Замена ФН"},
-    {"btnReregestrationFN", "QPushButton", "pageEcrRegistration", "Перерегистрация"},
-    {"btnRegistrationFN", "QPushButton", "pageEcrRegistration", "Регистрация"},
+    {"btnFNReadRegistrationData", "QPushButton", registration_contents, "Считать"},
+    {"btnCloseFN", "QPushButton", registration_contents, "Закрытие ФН"},
+    {"btnChangeFN", "QPushButton", registration_contents, "Замена ФН"},
+    {"btnReregestrationFN", "QPushButton", registration_contents, "Перерегистрация"},
+    {"btnRegistrationFN", "QPushButton", registration_contents, "Регистрация"},
 };
 
 // The widgets that FFD 1.1 enables and 1.2 disables, and the other way round.
@@ -308,13 +315,27 @@ TEST_F(pages_form_test, the_registration_page) {
     EXPECT_EQ(widget(fixed)->maximumWidth(), 105) << fixed;
   }
   for (const char* wide : {"label_13", "label_16"}) EXPECT_EQ(widget(wide)->minimumWidth(), 140) << wide;
-  EXPECT_EQ(widget("spOfdIpPort")->minimumWidth(), 70);
-  EXPECT_EQ(widget("spOfdIpPort")->maximumWidth(), 70);
-  EXPECT_EQ(widget("label_15")->maximumWidth(), 5);
+  // Wide enough for 999999 and for the ":" in the program's 13-pixel font.
+  EXPECT_EQ(widget("spOfdIpPort")->minimumWidth(), 79);
+  EXPECT_EQ(widget("spOfdIpPort")->maximumWidth(), 79);
+  EXPECT_EQ(widget("label_15")->minimumWidth(), 8);
+  EXPECT_EQ(widget("label_15")->maximumWidth(), 8);
   EXPECT_EQ(widget("lblAddressISM")->minimumWidth(), 105);
 
+  // The page holds the scroll area alone, edge to edge; the area sizes its contents to its own
+  // size as far as they allow.
+  auto* page_column = qobject_cast<QVBoxLayout*>(widget("pageEcrRegistration")->layout());
+  ASSERT_NE(page_column, nullptr);
+  ASSERT_EQ(page_column->count(), 1);
+  EXPECT_EQ(page_column->itemAt(0)->widget(), widget("scrollAreaRegistration"));
+  EXPECT_EQ(page_column->contentsMargins(), QMargins(0, 0, 0, 0));
+  auto* area = widget<QScrollArea>("scrollAreaRegistration");
+  EXPECT_TRUE(area->widgetResizable());
+  EXPECT_EQ(area->frameShape(), QFrame::NoFrame);
+  EXPECT_EQ(area->widget(), widget(registration_contents));
+
   // The blocks from the top, the free height gathered below the buttons.
-  auto* column = qobject_cast<QVBoxLayout*>(widget("pageEcrRegistration")->layout());
+  auto* column = qobject_cast<QVBoxLayout*>(widget(registration_contents)->layout());
   ASSERT_NE(column, nullptr);
   EXPECT_EQ(column->spacing(), 4);
   ASSERT_EQ(column->count(), 8);

@@ -10,7 +10,6 @@
 #include <QDialog>
 #include <QStackedWidget>
 #include <QTabWidget>
-#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -58,15 +57,9 @@ struct dialog_inputs {
   bool marked_only = false;
 };
 
-// The two archive dialogs of the marking-operator page still set their font in code, which the
-// window's style sheet replaces: their font is not checked until the page's code takes the
-// dialog font.
-constexpr int font_not_checked = -1;
-
 struct dialog_case {
   const char* name;
-  int point_size;  // the dialog font's size, 0 where the dialog takes the window's size, or
-                   // font_not_checked
+  int point_size;  // the dialog font's size, 0 where the dialog takes the window's size
   std::function<QDialog*(QWidget* parent, dialog_inputs& in)> make;
 };
 
@@ -91,9 +84,9 @@ const dialog_case dialog_cases[] = {
      [](QWidget* p, dialog_inputs& in) { return new ui::ReasonForReregistrationDialog(p, &in.reasons, 4); }},
     {"reasons_for_correction", 10,
      [](QWidget* p, dialog_inputs& in) { return new ui::ReasonsForCorrectionDialog(p, &in.correction); }},
-    {"reading_documents_crpt", font_not_checked,
+    {"reading_documents_crpt", 10,
      [](QWidget* p, dialog_inputs& in) { return new ui::ReadingDocumentsCrptDialog(p, 120, &in.first, &in.last); }},
-    {"save_documents_crpt", font_not_checked,
+    {"save_documents_crpt", 10,
      [](QWidget* p, dialog_inputs& in) {
        return new ui::SaveDocumentsCrptDialog(p, &in.first, &in.last, &in.format, &in.marked_only);
      }},
@@ -107,18 +100,13 @@ TEST(text_fits_test, every_dialog_keeps_its_font_and_shows_its_texts_whole) {
     std::unique_ptr<QDialog> dialog(c.make(&window, inputs));
     settle(dialog.get());
     const QString family = QString::fromLatin1(ts::driver::dialogs::dialog_font_family);
-    if (c.point_size != font_not_checked)
-      expect_none(ts::test::foreign_fonts(dialog.get(), family, c.point_size), std::string(c.name) + ", fonts");
+    expect_none(ts::test::foreign_fonts(dialog.get(), family, c.point_size), std::string(c.name) + ", fonts");
     expect_none(cut_texts(dialog.get()), std::string(c.name) + ", cut texts");
     ts::test::keep_screenshot(dialog.get(), (std::string("dialog_") + c.name).c_str());
   }
 }
 
 using text_fits_window_test = ts::test::fake_core_window_test;
-
-// At the window's own height of 800 pixels the registration page squeezes its activity boxes
-// and cuts its OFD port; its form is mended with the page.
-const char* const pages_not_checked[] = {"pageEcrRegistration"};
 
 // Each page of the stack, and each tab of a page, as the window shows it at its own size.
 TEST_F(text_fits_window_test, every_page_shows_its_texts_whole) {
@@ -129,9 +117,6 @@ TEST_F(text_fits_window_test, every_page_shows_its_texts_whole) {
   for (int i = 0; i < pages->count(); ++i) {
     QWidget* page = pages->widget(i);
     SCOPED_TRACE(page->objectName().toStdString());
-    if (std::find(std::begin(pages_not_checked), std::end(pages_not_checked), page->objectName()) !=
-        std::end(pages_not_checked))
-      continue;
     pages->setCurrentIndex(i);
     settle(window_.get());
     expect_none(cut_texts(page), page->objectName().toStdString());
@@ -145,6 +130,17 @@ TEST_F(text_fits_window_test, every_page_shows_its_texts_whole) {
     }
   }
   expect_none(cut_texts(widget("centralwidget")), "the right panel and the page buttons");
+}
+
+// The registration page is taller than the stack at the window's own size; at the window's
+// smallest size it is also wider: it scrolls, and every text keeps its room.
+TEST_F(text_fits_window_test, the_registration_page_scrolls_at_the_windows_smallest_size) {
+  ts::driver_test::apply_program_style(window_.get());
+  window_->resize(window_->minimumSize());
+  widget<QStackedWidget>("stackedWidget")->setCurrentWidget(widget("pageEcrRegistration"));
+  settle(window_.get());
+  ASSERT_EQ(window_->size(), QSize(1024, 768));
+  expect_none(cut_texts(widget("pageEcrRegistration")), "pageEcrRegistration at 1024 x 768");
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 #include "pages/crpt_dialogs.h"
 
-#include <QFont>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <algorithm>
+
+#include "dialogs/dialog_font.h"
 
 namespace ts::driver_test::ui {
 
@@ -33,7 +34,7 @@ QSpinBox* named_spin(QWidget* parent, const char* name, int minimum, int maximum
 void dialog_frame(QDialog* dialog, const QString& title) {
   dialog->setWindowTitle(title);
   dialog->setWindowFlags(dialog->windowFlags() & ~Qt::WindowContextHelpButtonHint);
-  dialog->setFont(QFont(QStringLiteral("JetBrains Mono"), 10));
+  ts::driver::dialogs::apply_dialog_font(dialog, 10);
 }
 
 }  // namespace
