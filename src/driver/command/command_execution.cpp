@@ -99,20 +99,33 @@ void command_engine::drop_inputs() {
   params_.clear_inputs();
 }
 
-void command_engine::execute_command(command_type command, const std::string& message) {
-  switch (command) {
+namespace {
+
+// The kind of value a parameter setter carries; none for any other command.
+std::optional<param_kind> setter_kind(command_type setter) {
+  switch (setter) {
     case command_type::SET_PARAM_INT:
-      return set_param(command, param_kind::int_kind, message);
+      return param_kind::int_kind;
     case command_type::SET_PARAM_DOUBLE:
-      return set_param(command, param_kind::double_kind, message);
+      return param_kind::double_kind;
     case command_type::SET_PARAM_BOOL:
-      return set_param(command, param_kind::bool_kind, message);
+      return param_kind::bool_kind;
     case command_type::SET_PARAM_STRING:
-      return set_param(command, param_kind::string_kind, message);
+      return param_kind::string_kind;
     case command_type::SET_PARAM_BYTEARRAY:
-      return set_param(command, param_kind::bytearray_kind, message);
+      return param_kind::bytearray_kind;
     case command_type::SET_PARAM_DATETIME:
-      return set_param(command, param_kind::datetime_kind, message);
+      return param_kind::datetime_kind;
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace
+
+void command_engine::execute_command(command_type command, const std::string& message) {
+  if (const std::optional<param_kind> kind = setter_kind(command)) return set_param(command, *kind, message);
+  switch (command) {
     case command_type::GET_PARAM_INT:
       return get_param(command, param_kind::int_kind, message);
     case command_type::GET_PARAM_DOUBLE:
@@ -300,29 +313,6 @@ void command_engine::set_script_data(command_type command, const std::string& me
   params_.replace_output(LIBKVIT_PARAM_SCRIPT_RESULT, std::make_unique<params::param_string>(from_utf8(m.value())));
   outbox_.reply_to_device(command, error::ok, std::string());
 }
-
-namespace {
-
-std::optional<param_kind> setter_kind(command_type setter) {
-  switch (setter) {
-    case command_type::SET_PARAM_INT:
-      return param_kind::int_kind;
-    case command_type::SET_PARAM_DOUBLE:
-      return param_kind::double_kind;
-    case command_type::SET_PARAM_BOOL:
-      return param_kind::bool_kind;
-    case command_type::SET_PARAM_STRING:
-      return param_kind::string_kind;
-    case command_type::SET_PARAM_BYTEARRAY:
-      return param_kind::bytearray_kind;
-    case command_type::SET_PARAM_DATETIME:
-      return param_kind::datetime_kind;
-    default:
-      return std::nullopt;
-  }
-}
-
-}  // namespace
 
 void command_engine::run_device_command(command_type command, const std::string& message) {
   const bool print = takes_deferral(command);

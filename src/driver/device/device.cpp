@@ -5,9 +5,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
-#include <algorithm>
 #include <caf/scoped_actor.hpp>
 #include <cstdint>
+#include <utility>
 
 #include "common/blocking_exchange.h"
 #include "common/caf_system.h"
@@ -297,14 +297,10 @@ int device::print_command(command_type type) {
     deferred_.push_back({defer, type, std::move(inputs)});
     // A kept barcode takes the overlay texts kept before it along.
     if (type == command_type::PRINT_BARCODE) {
-      std::vector<deferred_print> rest;
-      std::vector<deferred_print> overlays;
-      for (deferred_print& d : deferred_) (d.defer == LIBKVIT_DEFER_OVERLAY ? overlays : rest).push_back(std::move(d));
-      for (deferred_print& d : overlays) {
+      for (deferred_print& d : take_deferred(LIBKVIT_DEFER_OVERLAY)) {
         d.defer = defer;
-        rest.push_back(std::move(d));
+        deferred_.push_back(std::move(d));
       }
-      deferred_ = std::move(rest);
     }
   } else if (type == command_type::PRINT_BARCODE) {
     run_deferred(LIBKVIT_DEFER_OVERLAY);
@@ -312,11 +308,16 @@ int device::print_command(command_type type) {
   return 0;
 }
 
-void device::run_deferred(std::int64_t defer) {
-  std::vector<deferred_print> due;
+std::vector<device::deferred_print> device::take_deferred(std::int64_t defer) {
+  std::vector<deferred_print> taken;
   std::vector<deferred_print> rest;
-  for (deferred_print& d : deferred_) (d.defer == defer ? due : rest).push_back(std::move(d));
+  for (deferred_print& d : deferred_) (d.defer == defer ? taken : rest).push_back(std::move(d));
   deferred_ = std::move(rest);
+  return taken;
+}
+
+void device::run_deferred(std::int64_t defer) {
+  const std::vector<deferred_print> due = take_deferred(defer);
   for (const deferred_print& d : due) {
     if (send_command(d.type, deferred_print_message(d.inputs), device_wait(d.type, timeouts_)) != 0)
       info(QStringLiteral("%1 error the kept %2 failed: %3")
@@ -344,11 +345,8 @@ int device::document_command(command_type type, bool pre, bool post) {
 }
 
 void device::drop_deferred(const char* why, std::int64_t only) {
-  const auto dropped = [only](const deferred_print& d) { return only < 0 || d.defer == only; };
-  const auto kept = std::remove_if(deferred_.begin(), deferred_.end(), dropped);
-  const auto count = static_cast<std::size_t>(deferred_.end() - kept);
+  const std::size_t count = only < 0 ? std::exchange(deferred_, {}).size() : take_deferred(only).size();
   if (count == 0) return;
-  deferred_.erase(kept, deferred_.end());
   info(QStringLiteral("%1 %2 kept print command(s) dropped: %3").arg(log_prefix_).arg(count).arg(QLatin1String(why)));
 }
 

@@ -219,6 +219,8 @@ class device final : public device_base {
   // A command that makes a document: the kept PRE prints before it, the POST prints after it
   // (after the receipt's closing for a receipt).
   int document_command(command_type type, bool pre, bool post);
+  // Takes the kept print commands of the deferral out of the list, in the order given.
+  std::vector<deferred_print> take_deferred(std::int64_t defer);
   // The kept print commands of the deferral, in the order given. Their outcome does not change
   // the document command's: a failure is logged.
   void run_deferred(std::int64_t defer);

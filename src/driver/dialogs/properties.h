@@ -23,9 +23,6 @@ class Properties : public QDialog {
  public:
   Properties(QWidget* parent, ts::driver::dialogs::device_link_base* device, std::string version);
 
-  // Escape, the title bar and "Отмена" all give the device back the settings it had when the
-  // dialog opened, once a test or the register settings have handed it the edited ones.
-
  private Q_SLOTS:
   void slot_show_about();
   void slot_cancel();

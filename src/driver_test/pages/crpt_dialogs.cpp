@@ -34,7 +34,7 @@ QSpinBox* named_spin(QWidget* parent, const char* name, int minimum, int maximum
 void dialog_frame(QDialog* dialog, const QString& title) {
   dialog->setWindowTitle(title);
   dialog->setWindowFlags(dialog->windowFlags() & ~Qt::WindowContextHelpButtonHint);
-  ts::driver::dialogs::apply_dialog_font(dialog, 10);
+  ts::driver::dialogs::apply_dialog_font(dialog);
 }
 
 }  // namespace
