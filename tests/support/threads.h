@@ -27,4 +27,17 @@ inline int thread_count_settled(int expected) {
   return n;
 }
 
+// The count once threads that are still ending (those of a run that has just ended) are gone:
+// the count has stayed the same for 100 ms, or 3 s have passed.
+inline int thread_count_steady() {
+  int n = thread_count();
+  for (int same = 0, i = 0; same < 10 && i < 300; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const int m = thread_count();
+    same = m == n ? same + 1 : 0;
+    n = m;
+  }
+  return n;
+}
+
 }  // namespace ts::test

@@ -25,6 +25,7 @@ namespace {
 
 using ts::test::thread_count;
 using ts::test::thread_count_settled;
+using ts::test::thread_count_steady;
 
 std::string decimal(const void* p) { return std::to_string(reinterpret_cast<std::uintptr_t>(p)); }
 
@@ -49,7 +50,7 @@ class lifecycle : public ::testing::Test {
 ts::test::temp_dir* lifecycle::config = nullptr;
 
 TEST_F(lifecycle, create_starts_the_driver_and_the_last_destroy_ends_it) {
-  const int threads_before = thread_count();
+  const int threads_before = thread_count_steady();
   EXPECT_STREQ(libkvit_get_version_string(), "1.2.40");
 
   libkvit_handle handle = nullptr;
@@ -90,7 +91,7 @@ TEST_F(lifecycle, each_exported_function_but_destroy_names_itself_on_standard_ou
 }
 
 TEST_F(lifecycle, destroy_takes_the_handle_itself_and_a_second_device_keeps_the_run_going) {
-  const int threads_before = thread_count();
+  const int threads_before = thread_count_steady();
   libkvit_handle first = nullptr, second = nullptr;
   ASSERT_EQ(libkvit_create(&first), 0);
   ASSERT_EQ(libkvit_create(&second), 0);
@@ -119,7 +120,7 @@ TEST_F(lifecycle, bad_handle_arguments_change_nothing) {
 }
 
 TEST_F(lifecycle, handles_created_and_destroyed_from_many_threads_at_once) {
-  const int threads_before = thread_count();
+  const int threads_before = thread_count_steady();
   std::atomic<int> failures{0};
   std::vector<std::thread> hosts;
   for (int t = 0; t < 8; ++t)
