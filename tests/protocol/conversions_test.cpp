@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <filesystem>
 #include <ostream>
 #include <string>
 
 #include "binder/kvit_lib.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -27,7 +32,6 @@ class utf8_in : public ::testing::TestWithParam<decode_case> {};
 TEST_P(utf8_in, decodes_up_to_the_first_invalid_sequence) {
   const decode_case& c = GetParam();
   EXPECT_EQ(detail::utf8_to_utf32(c.utf8), c.code_points);
-  EXPECT_EQ(wstr(c.utf8), std::wstring(c.code_points.begin(), c.code_points.end()));
   // The same code points as UTF-16 units.
   std::u16string units;
   for (char32_t code : c.code_points) {
@@ -39,6 +43,12 @@ TEST_P(utf8_in, decodes_up_to_the_first_invalid_sequence) {
     }
   }
   EXPECT_EQ(detail::utf8_to_utf16(c.utf8), units);
+  // Wide text is one of the two, whichever wchar_t is here.
+  if constexpr (sizeof(wchar_t) == 4) {
+    EXPECT_EQ(wstr(c.utf8), std::wstring(c.code_points.begin(), c.code_points.end()));
+  } else {
+    EXPECT_EQ(wstr(c.utf8), std::wstring(units.begin(), units.end()));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(table, utf8_in,
@@ -81,9 +91,15 @@ TEST(wide_to_utf8, encodes_the_shortest_form_and_stops_at_a_unit_that_is_no_code
   third_surrogate += static_cast<wchar_t>(0xD800);
   third_surrogate += L'c';
   EXPECT_EQ(str(third_surrogate), "ab");
+#if WCHAR_MAX > 0xFFFF
   std::wstring beyond = L"a";
   beyond += static_cast<wchar_t>(0x110000);
   EXPECT_EQ(str(beyond), "a");
+#else
+  // UTF-16 wide text: a pair is one code point, a low surrogate alone ends the text.
+  EXPECT_EQ(str(std::wstring{L'a', wchar_t(0xD83D), wchar_t(0xDE00)}), "a\xF0\x9F\x98\x80");
+  EXPECT_EQ(str(std::wstring{L'a', wchar_t(0xDE00), L'b'}), "a");
+#endif
   EXPECT_EQ(wstr(str(L"Кассир Иванов")), L"Кассир Иванов");
 }
 
@@ -100,8 +116,15 @@ TEST(executable_path, is_the_folder_of_the_running_program) {
   EXPECT_EQ(detail::folder_of(L"/opt/pos/bin/app", L'/'), L"/opt/pos/bin");
   EXPECT_EQ(detail::folder_of(L"C:\\POS\\app.exe", L'\\'), L"C:\\POS");
   EXPECT_EQ(detail::folder_of(L"app", L'/'), L"app");
+#if defined(_WIN32)
+  wchar_t self[MAX_PATH + 1] = {};
+  ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+  const std::wstring program = self;
+  EXPECT_EQ(currentExecutablePath(), program.substr(0, program.rfind(L'\\')));
+#else
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
   EXPECT_EQ(currentExecutablePath(), wstr(self.parent_path().string()));
+#endif
 }
 
 }  // namespace

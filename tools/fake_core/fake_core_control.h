@@ -3,7 +3,11 @@
 // The fake core's control functions, reached in the module that a test (or the code under test)
 // loaded from `path`: opening the same path again gives the same module.
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include <string>
 #include <vector>
@@ -14,7 +18,13 @@ namespace ts::fake_core {
 
 class control {
  public:
+#if defined(_WIN32)
+  // A module of that name already in the process is the one reached (the path may name a copy
+  // the code under test loaded); otherwise the path is loaded.
+  explicit control(const std::string& path) : module_(open(path)) {}
+#else
   explicit control(const std::string& path) : module_(::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {}
+#endif
   // The module stays loaded: the code under test may still call into it.
 
   bool loaded() const { return module_ != nullptr; }
@@ -40,10 +50,23 @@ class control {
   }
 
  private:
+#if defined(_WIN32)
+  static void* open(const std::string& path) {
+    if (HMODULE loaded = ::GetModuleHandleA(path.c_str())) return loaded;
+    return ::LoadLibraryA(path.c_str());
+  }
+  template <typename Function>
+  Function function(const char* name) const {
+    return module_ != nullptr ? reinterpret_cast<Function>(
+                                    reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(module_), name)))
+                              : nullptr;
+  }
+#else
   template <typename Function>
   Function function(const char* name) const {
     return reinterpret_cast<Function>(module_ != nullptr ? ::dlsym(module_, name) : nullptr);
   }
+#endif
 
   void* module_;
 };

@@ -63,6 +63,17 @@ long find_by_name(const List& list, const WCHAR_T* name) {
 
 // IInitDoneBase, LocaleBase ---------------------------------------------------------------------
 
+#if defined(ADDIN_DESTRUCTOR_IS_A_SLOT)
+void* Component::deleting_destructor(unsigned int flags) {
+  if ((flags & 1) != 0) {
+    delete this;
+  } else {
+    this->~Component();
+  }
+  return this;
+}
+#endif
+
 bool ADDIN_API Component::Init(void* connection) {
   this->connection = static_cast<IAddInDefBase*>(connection);
   return this->connection != nullptr;
@@ -226,7 +237,7 @@ variant_value Component::toStlVariant(const tVariant& value) {
       return value.bVal;
     case VTYPE_PWSTR:
       if (value.pwstrVal == nullptr) return std::string();
-      return toUTF8String(std::u16string(value.pwstrVal, value.wstrLen));
+      return toUTF8String(std::u16string(value.pwstrVal, value.pwstrVal + value.wstrLen));
     case VTYPE_BLOB:
       if (value.pstrVal == nullptr) return std::vector<unsigned char>();
       return std::vector<unsigned char>(value.pstrVal, value.pstrVal + value.strLen);

@@ -35,7 +35,14 @@ class Component : public IComponentBase {
 
   static constexpr const char* UNKNOWN_EXCP = "Unknown unhandled exception";
 
+#if defined(ADDIN_DESTRUCTOR_IS_A_SLOT)
+  virtual ~Component() = default;
+  // The slot where Microsoft's compiler puts the deleting destructor, filled as that compiler
+  // fills it: the object's destructor, then its memory when bit 0 of the flags is set.
+  void* deleting_destructor(unsigned int flags) override;
+#else
   ~Component() override = default;
+#endif
 
   // IInitDoneBase
   bool ADDIN_API Init(void* connection) override;

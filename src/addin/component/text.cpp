@@ -26,10 +26,19 @@ bool valid_utf16(const std::u16string& text) {
 
 const char byte_order_mark[] = "\xEF\xBB\xBF";
 
+// The texts of a failed conversion, as each platform's standard library words them.
+#if defined(_WIN32)
+const char to_bytes_failed[] = "bad conversion";
+const char from_bytes_failed[] = "bad conversion";
+#else
+const char to_bytes_failed[] = "wstring_convert::to_bytes";
+const char from_bytes_failed[] = "wstring_convert::from_bytes";
+#endif
+
 }  // namespace
 
 std::string Component::toUTF8String(const std::u16string& text) {
-  if (!valid_utf16(text)) throw std::range_error("wstring_convert::to_bytes");
+  if (!valid_utf16(text)) throw std::range_error(to_bytes_failed);
   return utf16_to_utf8(text);
 }
 
@@ -44,7 +53,7 @@ std::u16string Component::toUTF16String(const std::string& text) {
   const std::string rest = text.substr(start);
   out += utf8_to_utf16(rest);
   // The decoder stops at the first malformed sequence: what it read must be the whole text.
-  if (utf16_to_utf8(out.substr(start / 3)) != rest) throw std::range_error("wstring_convert::from_bytes");
+  if (utf16_to_utf8(out.substr(start / 3)) != rest) throw std::range_error(from_bytes_failed);
   return out;
 }
 

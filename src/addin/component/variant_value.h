@@ -13,10 +13,15 @@
 using variant_value =
     std::variant<std::monostate, std::int32_t, double, bool, std::string, std::tm, std::vector<unsigned char>>;
 
-// Reading a value of another alternative than the one asked for.
+// Reading a value of another alternative than the one asked for; its text is the one each
+// platform's own standard library gives (Windows hosts are built by Microsoft's compiler).
 class unexpected_alternative : public std::bad_variant_access {
  public:
+#if defined(_WIN32)
+  const char* what() const noexcept override { return "bad variant access"; }
+#else
   const char* what() const noexcept override { return "Unexpected index"; }
+#endif
 };
 
 // The value held as `T`; unexpected_alternative when it holds another alternative.

@@ -8,9 +8,30 @@
 
 #include "native_api/types.h"
 
-class IInitDoneBase {
+// The Windows platform is built by Microsoft's compiler, which gives a virtual destructor one
+// slot of the table (its deleting destructor); g++ gives it two, for Windows as elsewhere. Built
+// by g++ for Windows, each interface therefore declares that one slot as a function of the same
+// shape (a flags word in, the object out, the member functions' default convention), and a
+// protected destructor that is not virtual: nothing deletes through an interface, and the
+// add-in never calls that slot of the platform's objects.
+#if defined(_WIN32) && defined(__GNUC__)
+#define ADDIN_DESTRUCTOR_SLOT(Interface)                     \
+ public:                                                     \
+  virtual void* deleting_destructor(unsigned int flags) = 0; \
+                                                             \
+ protected:                                                  \
+  ~Interface() = default;                                    \
+                                                             \
  public:
-  virtual ~IInitDoneBase() {}
+#define ADDIN_DESTRUCTOR_IS_A_SLOT 1
+#else
+#define ADDIN_DESTRUCTOR_SLOT(Interface) \
+ public:                                 \
+  virtual ~Interface() {}
+#endif
+
+class IInitDoneBase {
+  ADDIN_DESTRUCTOR_SLOT(IInitDoneBase)
   // `connection` is the platform's IAddInDefBase, `memory` its IMemoryManager.
   virtual bool ADDIN_API Init(void* connection) = 0;
   virtual bool ADDIN_API setMemManager(void* memory) = 0;
@@ -19,8 +40,7 @@ class IInitDoneBase {
 };
 
 class ILanguageExtenderBase {
- public:
-  virtual ~ILanguageExtenderBase() {}
+  ADDIN_DESTRUCTOR_SLOT(ILanguageExtenderBase)
   virtual bool ADDIN_API RegisterExtensionAs(WCHAR_T** extensionName) = 0;
   virtual long ADDIN_API GetNProps() = 0;
   virtual long ADDIN_API FindProp(const WCHAR_T* name) = 0;
@@ -40,28 +60,24 @@ class ILanguageExtenderBase {
 };
 
 class LocaleBase {
- public:
-  virtual ~LocaleBase() {}
+  ADDIN_DESTRUCTOR_SLOT(LocaleBase)
   virtual void ADDIN_API SetLocale(const WCHAR_T* locale) = 0;
 };
 
 class IComponentBase : public IInitDoneBase, public ILanguageExtenderBase, public LocaleBase {
- public:
-  virtual ~IComponentBase() {}
+  ADDIN_DESTRUCTOR_SLOT(IComponentBase)
 };
 
 // The platform's allocator: every text and blob an add-in hands to the platform comes from it.
 class IMemoryManager {
- public:
-  virtual ~IMemoryManager() {}
+  ADDIN_DESTRUCTOR_SLOT(IMemoryManager)
   virtual bool ADDIN_API AllocMemory(void** memory, unsigned long bytes) = 0;
   virtual void ADDIN_API FreeMemory(void** memory) = 0;
 };
 
 // The platform's side of the connection.
 class IAddInDefBase {
- public:
-  virtual ~IAddInDefBase() {}
+  ADDIN_DESTRUCTOR_SLOT(IAddInDefBase)
   // Reports an error to the platform; `scode` non-zero raises it in the calling 1C code.
   virtual bool ADDIN_API AddError(unsigned short code, const WCHAR_T* source, const WCHAR_T* description,
                                   long scode) = 0;

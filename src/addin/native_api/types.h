@@ -17,14 +17,13 @@
 #endif
 
 // One UTF-16 unit of the platform's texts: wchar_t on Windows, a 2-byte unsigned unit elsewhere.
+// On Windows the platform's date (days since 1899-12-30, as a double) and interface identifier
+// are the system's own.
 #if defined(_WIN32)
+#include <windows.h>
 using WCHAR_T = wchar_t;
 #else
 using WCHAR_T = char16_t;
-#endif
-static_assert(sizeof(WCHAR_T) == 2, "the platform's text unit is 2 bytes");
-
-// The platform's date (days since 1899-12-30, as a double) and interface identifier.
 using DATE = double;
 struct IID {
   std::uint32_t Data1;
@@ -32,10 +31,13 @@ struct IID {
   std::uint16_t Data3;
   std::uint8_t Data4[8];
 };
+#endif
+static_assert(sizeof(WCHAR_T) == 2, "the platform's text unit is 2 bytes");
 
-// The type code of a variant, and the codes, counting up from 0.
+// The type code of a variant, and the codes, counting up from 0 (the enumeration is named apart
+// from the system's VARENUM of windows.h).
 using TYPEVAR = unsigned short;
-enum VARENUM {
+enum VARIANT_TYPE_CODES {
   VTYPE_EMPTY = 0,
   VTYPE_NULL,
   VTYPE_I2,
@@ -118,5 +120,18 @@ static_assert(offsetof(_tVariant, pInterfaceVal) == 0 && offsetof(_tVariant, Int
 static_assert(offsetof(_tVariant, cbElements) == 56, "cbElements follows the 56-byte union");
 static_assert(offsetof(_tVariant, vt) == 60, "the type code follows cbElements");
 static_assert(sizeof(_tVariant) == 64, "the record is 64 bytes");
+#elif defined(_WIN32)
+// The Windows platform is built by Microsoft's compiler: a 36-byte tm, a union of 40 bytes (the
+// tm rounded up to the 8-byte alignment of its doubles and 64-bit integers), 32- and 64-bit alike.
+static_assert(sizeof(tm) == 36, "struct tm is nine ints");
+static_assert(sizeof(IID) == 16 && sizeof(DATE) == 8, "the system's IID and DATE");
+static_assert(offsetof(_tVariant, lVal) == 0 && offsetof(_tVariant, tmVal) == 0, "the union comes first");
+static_assert(offsetof(_tVariant, pwstrVal) == 0 && offsetof(_tVariant, wstrLen) == sizeof(void*),
+              "a text and its length");
+static_assert(offsetof(_tVariant, pstrVal) == 0 && offsetof(_tVariant, strLen) == sizeof(void*),
+              "a blob and its length");
+static_assert(offsetof(_tVariant, cbElements) == 40, "cbElements follows the 40-byte union");
+static_assert(offsetof(_tVariant, vt) == 44, "the type code follows cbElements");
+static_assert(sizeof(_tVariant) == 48, "the record is 48 bytes");
 #endif
 static_assert(VTYPE_PWSTR == 22 && VTYPE_BLOB == 23 && VTYPE_CLSID == 24, "the type codes count up from 0");

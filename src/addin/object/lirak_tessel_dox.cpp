@@ -25,6 +25,21 @@ constexpr int interface_revision = 3004;
 #endif
 constexpr std::size_t log_file_size = 2 * 1024 * 1024;
 
+// std::stoi, whose failures read on Windows as the hosts' own standard library words them.
+int decimal_number(const std::string& text) {
+#if defined(_WIN32)
+  try {
+    return std::stoi(text);
+  } catch (const std::invalid_argument&) {
+    throw std::invalid_argument("invalid stoi argument");
+  } catch (const std::out_of_range&) {
+    throw std::out_of_range("stoi argument out of range");
+  }
+#else
+  return std::stoi(text);
+#endif
+}
+
 }  // namespace
 
 LirakTesselDOX::LirakTesselDOX() {
@@ -96,7 +111,12 @@ std::shared_ptr<spdlog::logger> process_log(const std::optional<log_location>& l
   }
   logger->set_level(spdlog::level::debug);
   logger->flush_on(spdlog::level::debug);
+#if !defined(_WIN32)
   spdlog::flush_every(std::chrono::seconds(3));
+#endif
+  // Windows: no flush thread. Every line is flushed as it is written, and a thread of the
+  // library's own hangs the host's exit at random: the system ends it wherever it stands, its
+  // lock held perhaps, and unloading the library then waits for that lock for ever.
   return logger;
 }
 
@@ -126,7 +146,7 @@ bool LirakTesselDOX::check_device_id(const variant_value& deviceId) {
     logger("DeviceID пустой!");
     return false;
   }
-  if (std::stoi(text) > device_count) {
+  if (decimal_number(text) > device_count) {
     logger("DeviceID больше кол-ва девайсов!");
     return false;
   }

@@ -24,10 +24,13 @@
 
 #include "libkvit_settings.h"
 
+/* A library that chooses its exports otherwise (a module-definition file) defines it first. */
+#ifndef LIBKVIT_API
 #if defined(_WIN32)
 #define LIBKVIT_API __declspec(dllexport)
 #else
 #define LIBKVIT_API __attribute__((visibility("default")))
+#endif
 #endif
 
 #ifdef __cplusplus

@@ -3,6 +3,10 @@
 // whose declaration of the function returns nothing.
 #include "state/core_loaded.h"
 
-extern "C" __attribute__((visibility("default"))) int libkvit_init_library(void* /*context*/) {
-  return kvit10::core_loaded() ? 1 : 0;
-}
+#if defined(_WIN32)
+#define KVIT10_EXPORT __declspec(dllexport)
+#else
+#define KVIT10_EXPORT __attribute__((visibility("default")))
+#endif
+
+extern "C" KVIT10_EXPORT int libkvit_init_library(void* /*context*/) { return kvit10::core_loaded() ? 1 : 0; }

@@ -1,9 +1,13 @@
 #include "state/wrapper_state.h"
 
-#include <dlfcn.h>
-
 #include <exception>
 #include <filesystem>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
 
 #include "binder/ini_file.h"
 #include "state/core_loaded.h"
@@ -14,6 +18,38 @@ namespace kvit10 {
 using Protocol::Kvit::KvitLib;
 
 namespace {
+
+#if defined(_WIN32)
+constexpr char folder_separator = '\\';
+#else
+constexpr char folder_separator = '/';
+#endif
+
+#if defined(_WIN32)
+
+// The module that holds `address`, or null.
+HMODULE module_of(const void* address) {
+  HMODULE module = nullptr;
+  if (!::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            static_cast<LPCWSTR>(address), &module))
+    return nullptr;
+  return module;
+}
+
+// A module whose functions are the loader's own would forward every call to itself.
+bool binds_the_loader(const KvitLib& lib) {
+  const HMODULE core = module_of(reinterpret_cast<const void*>(lib.functions().libkvit_create));
+  return core != nullptr && core == module_of(reinterpret_cast<const void*>(&get_wrapper_state));
+}
+
+// The folder part of a path the system gave, in the system's code page.
+std::string parent_folder(const char* path) {
+  const std::string file(path);
+  const std::size_t cut = file.find_last_of("\\/");
+  return cut == std::string::npos ? std::string() : file.substr(0, cut);
+}
+
+#else
 
 // The module that holds this code: the loader, under whatever file name it was loaded.
 const void* own_module_base() {
@@ -28,6 +64,8 @@ bool binds_the_loader(const KvitLib& lib) {
   const auto create = reinterpret_cast<const void*>(lib.functions().libkvit_create);
   return ::dladdr(create, &info) != 0 && info.dli_fbase == own_module_base();
 }
+
+#endif
 
 }  // namespace
 
@@ -68,6 +106,27 @@ void wrapper_state::load() {
   }
 }
 
+#if defined(_WIN32)
+
+std::string wrapper_state::find_wrapper_path() const {
+  // The loader by its own name; under another name the executable's folder holds the settings.
+  char file[260] = {};
+  ::GetModuleFileNameA(::GetModuleHandleA("kvit10.dll"), file, sizeof file);
+  file[sizeof file - 1] = 0;
+  return parent_folder(file);
+}
+
+std::wstring wrapper_state::core_path() const {
+  if (library_path_.empty()) return KvitLib::lookupEmptyPath();
+  // A relative path is the loader's folder's, never the current folder's or the system's search.
+  std::wstring path = library_path_;
+  const bool absolute = path[0] == L'\\' || path[0] == L'/' || (path.size() > 1 && path[1] == L':');
+  if (!absolute) path = Protocol::Kvit::wstr(wrapper_path_) + L'\\' + path;
+  return KvitLib::loadLibraryFrom(path);
+}
+
+#else
+
 std::string wrapper_state::find_wrapper_path() const {
   Dl_info info{};
   if (::dladdr(reinterpret_cast<const void*>(&get_wrapper_state), &info) != 0 && info.dli_fname != nullptr &&
@@ -79,20 +138,22 @@ std::string wrapper_state::find_wrapper_path() const {
   return Protocol::Kvit::str(Protocol::Kvit::currentExecutablePath());
 }
 
-bool wrapper_state::read_settings_file() {
-  const Protocol::Kvit::IniValue path =
-      Protocol::Kvit::readIniValue(wrapper_path_ + "/kvit10.ini", "General", "kvit10_path");
-  if (!path.fileRead) return false;
-  // A missing key is the empty path: the lookup of the core driver.
-  library_path_ = Protocol::Kvit::wstr(path.value);
-  return true;
-}
-
 std::wstring wrapper_state::core_path() const {
   if (library_path_.empty()) return KvitLib::lookupEmptyPath();
   std::wstring path = library_path_;
   if (path.front() != L'/') path = Protocol::Kvit::wstr(wrapper_path_) + L'/' + path;
   return KvitLib::loadLibraryFrom(path);
+}
+
+#endif
+
+bool wrapper_state::read_settings_file() {
+  const Protocol::Kvit::IniValue path =
+      Protocol::Kvit::readIniValue(wrapper_path_ + folder_separator + "kvit10.ini", "General", "kvit10_path");
+  if (!path.fileRead) return false;
+  // A missing key is the empty path: the lookup of the core driver.
+  library_path_ = Protocol::Kvit::wstr(path.value);
+  return true;
 }
 
 }  // namespace kvit10

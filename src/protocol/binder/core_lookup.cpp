@@ -107,13 +107,14 @@ std::wstring KvitLib::installFolder() {
   HKEY key = nullptr;
   if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Tessel\\Drivers\\1.0\\KKT", 0, KEY_READ, &key) != ERROR_SUCCESS)
     return {};
-  wchar_t buffer[1024] = {};  // 2048 bytes
-  DWORD size = sizeof buffer;
-  const LSTATUS read =
-      ::RegQueryValueExW(key, L"INSTALL_DIR", nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size);
+  // 2048 bytes for the value, and one unit more that stays zero: a value that fills the buffer
+  // without its terminator still ends there. A longer value (ERROR_MORE_DATA) is no folder.
+  wchar_t buffer[1024 + 1] = {};
+  DWORD size = 2048;
+  DWORD type = REG_NONE;
+  const LSTATUS read = ::RegQueryValueExW(key, L"INSTALL_DIR", nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
   ::RegCloseKey(key);
-  if (read != ERROR_SUCCESS) return {};
-  buffer[1023] = 0;
+  if (read != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return {};
   return buffer;
 }
 

@@ -1,0 +1,288 @@
+// kvit10.dll as a point-of-sale program meets it on Windows: the program loads the loader from
+// its own folder, and the loader finds the core driver on the first call, by its kvit10.ini, the
+// program's folder or the install folder of the registry, with the four Qt libraries beside it.
+// Each case runs in a folder and a process of its own (the loader binds once per process).
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "case_folder.h"
+#include "libkvit.h"
+
+namespace {
+
+using namespace ts::windows_test;
+
+const wchar_t* const qt_names[] = {L"Qt5Core.dll", L"Qt5Network.dll", L"Qt5Gui.dll", L"Qt5Widgets.dll"};
+
+std::wstring loader_file() { return from_build(TS_KVIT10); }
+std::wstring qt_file(const wchar_t* name) { return from_build(TS_QT_STANDINS) + L"\\" + name; }
+
+// A folder with the Qt libraries and the core driver `core` (a fake core's file) under the core
+// driver's name.
+void put_core(const std::wstring& folder, const char* core = TS_FAKE_CORE) {
+  for (const wchar_t* qt : qt_names) case_folder::copy(qt_file(qt), folder);
+  case_folder::copy(from_build(core), folder, L"tessel_driver.dll");
+}
+
+void write_settings(const std::wstring& folder, const std::string& text) {
+  case_folder::write(folder + L"\\kvit10.ini", text);
+}
+
+// The program (this test program) and the loader in a fresh folder.
+struct till {
+  explicit till(const std::wstring& name) : folder(name) {
+    case_folder::copy(self_path(), folder.path, L"till.exe");
+    folder.copy_in(loader_file());
+  }
+  std::wstring program() const { return folder.path + L"\\till.exe"; }
+  run_result run(const std::string& test, std::vector<std::pair<std::string, std::string>> variables = {}) const {
+    variables.emplace_back("TS_QT_STANDIN_LOG", narrow(folder.path + L"\\qt-loads.txt"));
+    return run_case(program(), test, variables);
+  }
+  case_folder folder;
+};
+
+class loader_lookup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (in_case_folder()) GTEST_SKIP() << "started by its case";
+    remove_install_dir();
+  }
+  void TearDown() override { remove_install_dir(); }
+};
+
+TEST_F(loader_lookup, without_settings_every_function_answers_not_loaded_and_writes_nothing) {
+  till t(L"no-settings");
+  put_core(t.folder.path);  // a core driver beside the program is not looked for without settings
+  const std::vector<std::wstring> before = listing(t.folder.path);
+  TS_EXPECT_CASE_PASSES(t.run("not_loaded"));
+  std::vector<std::wstring> after = listing(t.folder.path);
+  after.erase(std::remove(after.begin(), after.end(), L"case-output.txt"), after.end());
+  EXPECT_EQ(after, before) << "no file was made";
+}
+
+TEST_F(loader_lookup, a_folder_with_its_separator_gets_the_qt_libraries_then_the_core_driver) {
+  till t(L"folder-setting");
+  const std::wstring drivers = t.folder.sub(L"Драйверы");
+  put_core(drivers);
+  write_settings(t.folder.path, "[General]\r\nkvit10_path=" + narrow(drivers) + "\\\r\n");
+  TS_EXPECT_CASE_PASSES(t.run("loaded_from", {{"TS_EXPECT_FROM", narrow(drivers)}}));
+}
+
+TEST_F(loader_lookup, a_file_path_gets_the_qt_libraries_of_its_folder_first) {
+  till t(L"file-setting");
+  const std::wstring drivers = t.folder.sub(L"drivers");
+  put_core(drivers);
+  // A byte-order mark, and section and key in another case.
+  write_settings(t.folder.path, "\xEF\xBB\xBF[general]\nKVIT10_PATH=" + narrow(drivers) + "\\tessel_driver.dll\n");
+  TS_EXPECT_CASE_PASSES(t.run("loaded_from", {{"TS_EXPECT_FROM", narrow(drivers)}}));
+}
+
+TEST_F(loader_lookup, an_empty_path_takes_the_programs_folder_when_the_registry_names_none) {
+  till t(L"empty-path-program");
+  put_core(t.folder.path);
+  write_settings(t.folder.path, "[General]\nkvit10_path=\n");
+  TS_EXPECT_CASE_PASSES(t.run("loaded_from", {{"TS_EXPECT_FROM", narrow(t.folder.path)}}));
+}
+
+TEST_F(loader_lookup, an_empty_path_takes_the_install_folder_of_the_registry) {
+  till t(L"empty-path-registry");
+  const std::wstring installed = t.folder.sub(L"Program Files Lirak");
+  put_core(installed);
+  write_settings(t.folder.path, "[General]\nkvit10_path=\n");
+  install_dir registry(installed);
+  TS_EXPECT_CASE_PASSES(t.run("loaded_from", {{"TS_EXPECT_FROM", narrow(installed)}}));
+}
+
+TEST_F(loader_lookup, an_install_folder_without_the_driver_fails_even_beside_a_working_one) {
+  till t(L"empty-path-registry-empty");
+  put_core(t.folder.path);
+  write_settings(t.folder.path, "[General]\nkvit10_path=\n");
+  install_dir registry(t.folder.sub(L"empty"));
+  TS_EXPECT_CASE_PASSES(t.run("not_loaded"));
+}
+
+TEST_F(loader_lookup, under_another_name_the_loader_reads_the_settings_of_the_programs_folder) {
+  till t(L"other-name");
+  const std::wstring drivers = t.folder.sub(L"drivers");
+  put_core(drivers);
+  write_settings(t.folder.path, "[General]\nkvit10_path=" + narrow(drivers) + "\\\n");
+  // Beside the renamed loader, settings that name nothing.
+  const std::wstring lib = t.folder.sub(L"lib");
+  case_folder::copy(loader_file(), lib, L"pos_kvit.dll");
+  write_settings(lib, "[General]\nkvit10_path=" + narrow(t.folder.sub(L"nothing")) + "\\\n");
+  TS_EXPECT_CASE_PASSES(
+      t.run("loaded_from", {{"TS_EXPECT_FROM", narrow(drivers)}, {"TS_LOADER_FILE", narrow(lib + L"\\pos_kvit.dll")}}));
+}
+
+TEST_F(loader_lookup, a_value_that_is_not_utf8_is_cut_at_its_first_invalid_byte) {
+  till t(L"invalid-utf8");
+  const std::wstring drivers = t.folder.sub(L"drivers");
+  put_core(drivers);
+  write_settings(t.folder.path, "[General]\nkvit10_path=" + narrow(drivers) + "\\\xFF\xFEjunk\n");
+  TS_EXPECT_CASE_PASSES(t.run("loaded_from", {{"TS_EXPECT_FROM", narrow(drivers)}}));
+}
+
+TEST_F(loader_lookup, a_relative_path_is_the_loaders_folders) {
+  till t(L"relative");
+  put_core(t.folder.sub(L"drivers"));
+  write_settings(t.folder.path, "[General]\nkvit10_path=drivers\\\n");
+  TS_EXPECT_CASE_PASSES(t.run("loaded_from", {{"TS_EXPECT_FROM", narrow(t.folder.path + L"\\drivers")}}));
+}
+
+TEST_F(loader_lookup, after_destroy_an_edited_path_takes_effect_on_the_next_call) {
+  till t(L"rebind");
+  const std::wstring first = t.folder.sub(L"first");
+  const std::wstring second = t.folder.sub(L"second");
+  put_core(first);
+  put_core(second, TS_FAKE_CORE_NO_POWEROFF);
+  write_settings(t.folder.path, "[General]\nkvit10_path=" + narrow(first) + "\\\n");
+  TS_EXPECT_CASE_PASSES(t.run("rebinds_after_destroy", {{"TS_SECOND_SETTINGS", "[General]\nkvit10_path=" +
+                                                                                   narrow(second) + "\\\n"}}));
+}
+
+// Bad input: each ends not loaded, with the not-loaded answers, neither crashing nor hanging.
+struct bad_input {
+  const char* what;
+  const wchar_t* folder;
+};
+
+class loader_bad_input : public loader_lookup, public ::testing::WithParamInterface<bad_input> {};
+
+TEST_P(loader_bad_input, ends_not_loaded) {
+  const bad_input& c = GetParam();
+  till t(c.folder);
+  const std::wstring drivers = t.folder.sub(L"drivers");
+  const std::string name = c.what;
+  std::string settings = "[General]\nkvit10_path=" + narrow(drivers) + "\\\n";
+  if (name == "a folder without the driver") {
+    for (const wchar_t* qt : qt_names) case_folder::copy(qt_file(qt), drivers);
+  } else if (name == "a truncated core driver") {
+    for (const wchar_t* qt : qt_names) case_folder::copy(qt_file(qt), drivers);
+    case_folder::write(drivers + L"\\tessel_driver.dll", read_file(from_build(TS_FAKE_CORE)).substr(0, 1500));
+  } else if (name == "a core driver without a guaranteed function") {
+    put_core(drivers, TS_FAKE_CORE_NO_LOG);
+  } else if (name == "a registry value longer than its buffer") {
+    put_core(drivers);
+    settings = "[General]\nkvit10_path=\n";
+    set_install_dir(drivers + L"\\" + std::wstring(1100, L'x'));
+  } else if (name == "the loader itself as the core driver") {
+    settings = "[General]\nkvit10_path=" + narrow(t.folder.path) + "\\kvit10.dll\n";
+  }
+  write_settings(t.folder.path, settings);
+  TS_EXPECT_CASE_PASSES(t.run("not_loaded"));
+}
+
+INSTANTIATE_TEST_SUITE_P(table, loader_bad_input,
+                         ::testing::Values(bad_input{"a folder without the driver", L"bad-no-driver"},
+                                           bad_input{"a truncated core driver", L"bad-truncated"},
+                                           bad_input{"a core driver without a guaranteed function", L"bad-no-log"},
+                                           bad_input{"a registry value longer than its buffer", L"bad-registry"},
+                                           bad_input{"the loader itself as the core driver", L"bad-itself"}),
+                         [](const auto& info) {
+                           std::string name = narrow(info.param.folder);
+                           for (char& c : name)
+                             if (c == '-') c = '_';
+                           return name;
+                         });
+
+// The cases themselves, in the folder their case made. The program loads the loader from its
+// own folder (or the file TS_LOADER_FILE names) as a till does, and calls it by name.
+
+struct loader {
+  loader() {
+    const char* file = std::getenv("TS_LOADER_FILE");
+    module = ::LoadLibraryW(file != nullptr ? wide(file).c_str() : (own_folder() + L"\\kvit10.dll").c_str());
+  }
+  template <typename F>
+  F function(const char* name) const {
+    return reinterpret_cast<F>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
+  }
+#define TS_LOADER_FUNCTION(name) function<decltype(&::name)>(#name)
+  HMODULE module;
+};
+
+TEST(in_folder, not_loaded) {
+  TS_ONLY_IN_CASE_FOLDER();
+  const loader l;
+  ASSERT_NE(l.module, nullptr);
+  const auto version = l.TS_LOADER_FUNCTION(libkvit_get_version_string);
+  ASSERT_NE(version, nullptr);
+  EXPECT_STREQ(version(), "0.0.0.1");
+  // The loader's own answer to the initializer: whether it bound a core driver.
+  const auto init = reinterpret_cast<int (*)(void*)>(reinterpret_cast<void*>(::GetProcAddress(l.module, "libkvit_init_library")));
+  ASSERT_NE(init, nullptr);
+  EXPECT_EQ(init(nullptr), 0);
+  libkvit_handle handle = reinterpret_cast<libkvit_handle>(0x5A5A);
+  EXPECT_EQ(l.TS_LOADER_FUNCTION(libkvit_create)(&handle), -1);
+  EXPECT_EQ(handle, reinterpret_cast<libkvit_handle>(0x5A5A)) << "the handle variable is left alone";
+  EXPECT_EQ(l.TS_LOADER_FUNCTION(libkvit_open)(handle), -1);
+  EXPECT_EQ(l.TS_LOADER_FUNCTION(libkvit_get_param_double)(handle, 65536), -1.0);
+  l.TS_LOADER_FUNCTION(libkvit_set_param_int)(handle, 65536, 7);
+  int year = 11, month = 12, day = 13, hour = 14, minute = 15, second = 16;
+  l.TS_LOADER_FUNCTION(libkvit_get_param_datetime)(handle, 65536, &year, &month, &day, &hour, &minute, &second);
+  EXPECT_EQ(year + month + day + hour + minute + second, 11 + 12 + 13 + 14 + 15 + 16) << "output fields untouched";
+  wchar_t text[8] = L"abc";
+  EXPECT_EQ(l.TS_LOADER_FUNCTION(libkvit_error_description)(handle, text, 8), -1);
+  EXPECT_EQ(std::wstring(text), L"abc");
+  l.TS_LOADER_FUNCTION(libkvit_destroy)(&handle);
+  EXPECT_STREQ(version(), "0.0.0.1") << "a destroy while not loaded changes nothing";
+}
+
+TEST(in_folder, loaded_from) {
+  TS_ONLY_IN_CASE_FOLDER();
+  const std::wstring expected = ::_wgetenv(L"TS_EXPECT_FROM");
+  const loader l;
+  ASSERT_NE(l.module, nullptr);
+  const auto init = reinterpret_cast<int (*)(void*)>(reinterpret_cast<void*>(::GetProcAddress(l.module, "libkvit_init_library")));
+  EXPECT_EQ(init(nullptr), 1);
+  EXPECT_STREQ(l.TS_LOADER_FUNCTION(libkvit_get_version_string)(), "fake-core 1.0");
+  wchar_t file[MAX_PATH + 1] = {};
+  ASSERT_NE(::GetModuleHandleW(L"tessel_driver.dll"), nullptr);
+  ::GetModuleFileNameW(::GetModuleHandleW(L"tessel_driver.dll"), file, MAX_PATH);
+  EXPECT_EQ(narrow(folder_of(file)), narrow(expected));
+  // The four Qt libraries, each once, from the core driver's folder, in their order.
+  std::vector<std::string> loads;
+  const std::string log = read_file(own_folder() + L"\\qt-loads.txt");
+  for (std::size_t at = 0; at < log.size();) {
+    const std::size_t end = log.find('\n', at);
+    loads.push_back(log.substr(at, end - at));
+    at = end == std::string::npos ? log.size() : end + 1;
+  }
+  std::vector<std::string> in_order;
+  for (const wchar_t* qt : qt_names) in_order.push_back(narrow(expected + L"\\" + qt));
+  EXPECT_EQ(loads, in_order);
+  // Calls go through to the core driver.
+  libkvit_handle handle = nullptr;
+  ASSERT_EQ(l.TS_LOADER_FUNCTION(libkvit_create)(&handle), 0);
+  EXPECT_NE(handle, nullptr);
+  EXPECT_EQ(l.TS_LOADER_FUNCTION(libkvit_open)(handle), 0);
+  EXPECT_EQ(l.TS_LOADER_FUNCTION(libkvit_is_opened)(handle), 1);
+}
+
+TEST(in_folder, rebinds_after_destroy) {
+  TS_ONLY_IN_CASE_FOLDER();
+  const loader l;
+  ASSERT_NE(l.module, nullptr);
+  const auto version = l.TS_LOADER_FUNCTION(libkvit_get_version_string);
+  const auto poweroff = l.TS_LOADER_FUNCTION(libkvit_device_poweroff);
+  EXPECT_STREQ(version(), "fake-core 1.0");
+  libkvit_handle handle = nullptr;
+  ASSERT_EQ(l.TS_LOADER_FUNCTION(libkvit_create)(&handle), 0);
+  EXPECT_EQ(poweroff(handle), 0) << "the first core driver has the function";
+  // Edited while bound: nothing changes until the destroy.
+  case_folder::write(own_folder() + L"\\kvit10.ini", std::getenv("TS_SECOND_SETTINGS"));
+  EXPECT_EQ(poweroff(handle), 0);
+  l.TS_LOADER_FUNCTION(libkvit_destroy)(&handle);
+  EXPECT_STREQ(version(), "fake-core 1.0") << "the second core driver's answer";
+  EXPECT_EQ(poweroff(handle), -1) << "the second core driver lacks it";
+  libkvit_handle again = nullptr;
+  EXPECT_EQ(l.TS_LOADER_FUNCTION(libkvit_create)(&again), 0);
+}
+
+}  // namespace
