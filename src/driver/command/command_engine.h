@@ -136,8 +136,11 @@ class command_engine {
   // Empties the inputs of a command that took none of them.
   void drop_inputs();
 
-  // A device command: its registry row queues its requests, or it is not supported.
+  // A device command: its registry row queues its requests, or it is not supported. Given the
+  // document check message, only the command's own checks run (see deferred_print.h).
   void run_device_command(command_type command, const std::string& message);
+  // A document command that passed its own checks ends unsent, its parameters and `tags` kept.
+  void end_document_check(const parameter_store::tag_map& tags);
   // Whether the running command takes a register code other than 0 as the request's answer.
   bool accepts(const device_request& request, error::value code) const;
   // Carries out a pseudo-step; gives who answers it when it waits for a reply.

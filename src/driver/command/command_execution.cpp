@@ -347,7 +347,14 @@ void command_engine::run_device_command(command_type command, const std::string&
       return;
     }
   }
-  row->queue(*this, keep_outputs_ ? std::string() : message);
+  const bool check_only = !print && is_document_check_message(message);
+  // A command's own checks may add to its tags; a command only checked leaves them as set.
+  const parameter_store::tag_map tags = check_only ? params_.input_tag_params : parameter_store::tag_map();
+  row->queue(*this, keep_outputs_ || check_only ? std::string() : message);
+  if (running_ && check_only) {
+    end_document_check(tags);
+    return;
+  }
   if (running_ && defer != LIBKVIT_DEFER_NONE) {
     // Checked as it would be printed; the device sends it again at its place in the document.
     requests_.clear_requests();
@@ -358,6 +365,19 @@ void command_engine::run_device_command(command_type command, const std::string&
     return;
   }
   if (running_) run_next_request();
+}
+
+void command_engine::end_document_check(const parameter_store::tag_map& tags) {
+  requests_.clear_requests();
+  if (const params::param* stop = params_.output(LIBKVIT_PARAM_ERROR_CODE)) {
+    finish_with_error(error::from_int(static_cast<int>(stop->to_int() & 0xFFFF)));
+    return;
+  }
+  // Nothing was sent: the parameters stay for the command itself, which follows.
+  params_.input_tag_params = tags;
+  running_ = false;
+  outbox_.reply_to_device(sent_command_, error::ok, std::string());
+  outbox_.command_ended();
 }
 
 }  // namespace ts::driver

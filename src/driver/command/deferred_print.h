@@ -4,7 +4,9 @@
 // holds a print for later, so the command actor checks the deferral and answers without
 // printing, and the device keeps the command with the parameters it was given and sends it at
 // its place in the document, its parameters inside the command's own message: the parameters
-// already set for the document's command stay untouched.
+// already set for the document's command stay untouched. Before the PRE prints go out, the
+// document's command is checked as it would be run, so that a document the driver refuses
+// prints nothing of what was kept for it.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -31,9 +33,19 @@ inline bool takes_deferral(command_type command) {
   }
 }
 
+// The most print commands kept at once: far more than a document's items take, and printed
+// in a few seconds. A print past it is refused and not kept.
+inline constexpr std::size_t max_kept_prints = 256;
+
 namespace deferred_detail {
 inline const std::string replay_marker = std::string("\0deferred print\0", 16);
-}
+inline const std::string check_marker = std::string("\0document check\0", 16);
+}  // namespace deferred_detail
+
+// The message of a document command sent only to be checked: its own checks run on the
+// parameters set for it, nothing is sent to the register and the parameters stay set.
+inline const std::string& document_check_message() { return deferred_detail::check_marker; }
+inline bool is_document_check_message(const std::string& message) { return message == deferred_detail::check_marker; }
 
 // The message of a kept print command sent at its place: a marker no caller's message starts
 // with, then each parameter as u16 LE setter, u32 LE length and the setter's message.

@@ -5,8 +5,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <algorithm>
 #include <caf/scoped_actor.hpp>
 #include <cstdint>
+#include <iterator>
 #include <utility>
 
 #include "common/blocking_exchange.h"
@@ -115,6 +117,8 @@ const kind close_device_kind{
     "%1 req_close_device: error %2"};
 const kind command_kind{"%1 result: %2",  level::info, when::always,
                         code_use::stored, extra::none, "%1 req_device_cmd: error %2"};
+const kind document_check_kind{nullptr,          level::info, when::always,
+                               code_use::stored, extra::none, "%1 req_device_cmd: error %2"};
 const kind upload_file_kind{"%1 req_upload_file: %2", level::info, when::always,
                             code_use::stored,         extra::none, "%1 req_upload_file: error %2"};
 const kind upload_chunk_kind{nullptr,          level::info, when::always,
@@ -129,6 +133,12 @@ const kind get_script_data_kind{nullptr,           level::info, when::on_error,
                                 code_use::ignored, extra::none, "%1 get_script_data: error %2"};
 const kind set_script_data_kind{nullptr,          level::info, when::on_error,
                                 code_use::stored, extra::none, "%1 set_script_data: error %2"};
+
+// Why the POST prints of a receipt whose closing failed are dropped: the receipt they were
+// kept for is over, closed with its answer lost or ended otherwise, and printing them under a
+// later document would put them on the wrong receipt.
+const char* const receipt_shown_closed = "their receipt's closing failed and the register has no receipt open";
+const char* const later_document_made = "their receipt's closing failed and a later document was made";
 
 // Pieces of an uploaded file sent one request each.
 constexpr std::int64_t upload_chunk_size = 30720;
@@ -287,13 +297,24 @@ int device::print_command(command_type type) {
   const std::int64_t defer = defer_sent_;
   std::vector<sent_param> inputs = std::move(inputs_sent_);
   const int result = command(type);
+  const bool kept = defer == LIBKVIT_DEFER_PRE || defer == LIBKVIT_DEFER_POST || defer == LIBKVIT_DEFER_OVERLAY;
+  if (result == 0 && kept && deferred_.size() >= max_kept_prints) {
+    // The command actor has checked the print and taken its parameters; it is not kept.
+    info(QStringLiteral("%1 error %2 not kept: %3 print commands are kept already")
+             .arg(log_prefix_, command_type_name(type).toLower())
+             .arg(max_kept_prints));
+    set_error(error::receipt_buffer_overflow);
+    if (type == command_type::PRINT_BARCODE)
+      drop_deferred("the barcode of the overlay texts was not kept", kept_prints::overlay);
+    return -1;
+  }
   if (result != 0) {
     // Only the overlay texts belonged to this barcode; what was kept for the document stays.
     if (type == command_type::PRINT_BARCODE)
-      drop_deferred("the barcode of the overlay texts was not printed", LIBKVIT_DEFER_OVERLAY);
+      drop_deferred("the barcode of the overlay texts was not printed", kept_prints::overlay);
     return result;
   }
-  if (defer == LIBKVIT_DEFER_PRE || defer == LIBKVIT_DEFER_POST || defer == LIBKVIT_DEFER_OVERLAY) {
+  if (kept) {
     deferred_.push_back({defer, type, std::move(inputs)});
     // A kept barcode takes the overlay texts kept before it along.
     if (type == command_type::PRINT_BARCODE) {
@@ -327,25 +348,79 @@ void device::run_deferred(std::int64_t defer) {
   if (!due.empty()) reset_error();
 }
 
+int device::check_document(command_type type) {
+  reset_error();
+  const outcome o = exchange(document_check_kind, type, document_check_message(), device_wait(type, timeouts_));
+  if (!o.replied) return -1;
+  info(QStringLiteral("%1 %2() checked before the kept prints: %3")
+           .arg(log_prefix_, command_type_name(type).toLower(), o.result_text));
+  return o.code == error::ok ? 0 : -1;
+}
+
 int device::document_command(command_type type, bool pre, bool post) {
   // The document's own parameters are set already; the kept prints carry theirs apart.
   const std::int64_t defer = defer_sent_;
   std::vector<sent_param> inputs = std::move(inputs_sent_);
-  if (pre) run_deferred(LIBKVIT_DEFER_PRE);
+  const bool pre_kept = pre && std::any_of(deferred_.begin(), deferred_.end(),
+                                           [](const deferred_print& d) { return d.defer == LIBKVIT_DEFER_PRE; });
+  if (pre_kept) {
+    // A document the driver refuses on its own prints nothing of what was kept for it.
+    if (check_document(type) != 0) {
+      // The refused command took its parameters, as it does when it is sent.
+      inputs_sent_.clear();
+      defer_sent_ = LIBKVIT_DEFER_NONE;
+      drop_deferred("the document was refused", kept_prints::waiting);
+      return -1;
+    }
+    run_deferred(LIBKVIT_DEFER_PRE);
+  }
   inputs_sent_ = std::move(inputs);
   defer_sent_ = defer;
   if (command(type) != 0) {
-    // A receipt that could not close is still open: its caller pays and closes it, or cancels
-    // it. Any other document that failed is not there to print beside.
-    if (type != command_type::CLOSE_RECEIPT) drop_deferred("the document failed");
+    // A receipt that could not close may still be open: its caller pays and closes it, or
+    // cancels it. Any other document that failed is not there to print beside.
+    if (type == command_type::CLOSE_RECEIPT)
+      closing_failed();
+    else
+      drop_deferred("the document failed", kept_prints::waiting);
     return -1;
   }
+  // The register made another document: the receipt whose closing failed is open no more.
+  if (type != command_type::CLOSE_RECEIPT) drop_deferred(later_document_made, kept_prints::unconfirmed);
   if (post) run_deferred(LIBKVIT_DEFER_POST);
   return 0;
 }
 
-void device::drop_deferred(const char* why, std::int64_t only) {
-  const std::size_t count = only < 0 ? std::exchange(deferred_, {}).size() : take_deferred(only).size();
+void device::closing_failed() {
+  if (error_ == error::denied_in_closed_receipt) {
+    drop_deferred(receipt_shown_closed, kept_prints::unconfirmed);
+    return;
+  }
+  for (deferred_print& d : deferred_)
+    if (d.defer == LIBKVIT_DEFER_POST) d.unconfirmed = true;
+}
+
+bool device::has_unconfirmed() const {
+  return std::any_of(deferred_.begin(), deferred_.end(), [](const deferred_print& d) { return d.unconfirmed; });
+}
+
+void device::drop_deferred(const char* why, kept_prints which) {
+  const auto taken = [which](const deferred_print& d) {
+    switch (which) {
+      case kept_prints::all:
+        return true;
+      case kept_prints::overlay:
+        return d.defer == LIBKVIT_DEFER_OVERLAY;
+      case kept_prints::unconfirmed:
+        return d.unconfirmed;
+      case kept_prints::waiting:
+        return !d.unconfirmed;
+    }
+    return false;
+  };
+  const auto first = std::remove_if(deferred_.begin(), deferred_.end(), taken);
+  const auto count = static_cast<std::size_t>(std::distance(first, deferred_.end()));
+  deferred_.erase(first, deferred_.end());
   if (count == 0) return;
   info(QStringLiteral("%1 %2 kept print command(s) dropped: %3").arg(log_prefix_).arg(count).arg(QLatin1String(why)));
 }
@@ -468,6 +543,8 @@ int device::connect_device(const std::string& interface_description) {
 int device::close() {
   info(QStringLiteral("%1 close()").arg(log_prefix_));
   reset_error();
+  // What was kept waits for documents of this connection to the register.
+  drop_deferred("the connection to the register was closed");
   // Every step is tried, so that a register that no longer answers still lets go of its
   // connection; the first failure is the error of the whole.
   int result = 0;
@@ -704,7 +781,12 @@ int device::report() { return document_command(command_type::REPORT, true, true)
 int device::cash_income() { return document_command(command_type::CASH_INCOME, true, true); }
 int device::cash_outcome() { return document_command(command_type::CASH_OUTCOME, true, true); }
 int device::open_shift() { return document_command(command_type::OPEN_SHIFT, true, true); }
-int device::check_document_closed() { return command(command_type::CHECK_DOCUMENT_CLOSED); }
+int device::check_document_closed() {
+  const int result = command(command_type::CHECK_DOCUMENT_CLOSED);
+  if (result == 0 && has_unconfirmed() && get_param_bool(LIBKVIT_PARAM_DOCUMENT_CLOSED))
+    drop_deferred(receipt_shown_closed, kept_prints::unconfirmed);
+  return result;
+}
 int device::operator_login() { return command(command_type::OPERATOR_LOGIN); }
 int device::print_cliche() { return command(command_type::PRINT_CLICHE); }
 int device::print_text() { return print_command(command_type::PRINT_TEXT); }
@@ -733,9 +815,12 @@ int device::print_pixel_buffer() { return print_command(command_type::PRINT_PIXE
 int device::util_tag_info() { return command(command_type::UTIL_TAG_INFO); }
 int device::open_receipt() { return document_command(command_type::OPEN_RECEIPT, true, false); }
 int device::cancel_receipt() {
+  const int result = command(command_type::CANCEL_RECEIPT);
+  if (result != 0 && error_ == error::denied_in_closed_receipt)
+    drop_deferred(receipt_shown_closed, kept_prints::unconfirmed);
   // Whatever the register answers, the kept prints belong to a document that will not be.
-  drop_deferred("the receipt was cancelled");
-  return command(command_type::CANCEL_RECEIPT);
+  drop_deferred(result == 0 ? "the receipt was cancelled" : "the receipt's cancelling was asked for");
+  return result;
 }
 int device::registration() { return command(command_type::REGISTRATION); }
 int device::receipt_tax() { return command(command_type::RECEIPT_TAX); }

@@ -211,21 +211,37 @@ class device final : public device_base {
     std::int64_t defer;
     command_type type;
     std::vector<sent_param> inputs;
+    // A POST print of a receipt whose closing failed: it waits for that receipt's closing,
+    // which the register may have carried out although its answer was lost.
+    bool unconfirmed = false;
   };
+  // The kept prints a drop takes: all, the overlay texts, the POST prints of a receipt whose
+  // closing failed, or all but those.
+  enum class kept_prints { all, overlay, unconfirmed, waiting };
   void remember_input(int id, command_type setter, std::string payload, std::int64_t as_number);
   // A print command: printed at once, or kept when it was given a deferral (PRE: before the
-  // next document, POST: after it, OVERLAY: with the next barcode).
+  // next document, POST: after it, OVERLAY: with the next barcode). At most max_kept_prints
+  // are kept; a print past them is refused with 40 and not kept.
   int print_command(command_type type);
-  // A command that makes a document: the kept PRE prints before it, the POST prints after it
-  // (after the receipt's closing for a receipt).
+  // A command that makes a document: the kept PRE prints before it, once the document's
+  // command has passed its own checks, the POST prints after it (after the receipt's
+  // closing for a receipt).
   int document_command(command_type type, bool pre, bool post);
+  // The command actor's own checks of the document command, run on its parameters without
+  // sending anything: 0, or -1 with the refusal's error (the parameters are then gone, as
+  // the command itself would have taken them).
+  int check_document(command_type type);
+  // A receipt's closing failed: its POST prints wait for the closing, unless the register
+  // says it has no receipt open.
+  void closing_failed();
   // Takes the kept print commands of the deferral out of the list, in the order given.
   std::vector<deferred_print> take_deferred(std::int64_t defer);
   // The kept print commands of the deferral, in the order given. Their outcome does not change
   // the document command's: a failure is logged.
   void run_deferred(std::int64_t defer);
-  // Drops the kept print commands, or those of one deferral (`only` 0 or above), with a log line.
-  void drop_deferred(const char* why, std::int64_t only = -1);
+  // Drops the kept print commands `which` names, with a log line.
+  void drop_deferred(const char* why, kept_prints which = kept_prints::all);
+  bool has_unconfirmed() const;
 
   caf_system_base& system_;
   const std::string uid_;

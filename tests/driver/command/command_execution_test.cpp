@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "command/deferred_print.h"
 #include "engine_fixture.h"
 #include "libkvit.h"
 #include "params/param_string.h"
@@ -196,6 +199,52 @@ TEST_F(command_execution, a_command_without_a_branch_is_refused_with_11) {
   EXPECT_EQ(result(), err::not_supported);
   EXPECT_TRUE(outbox.sent().empty());
   EXPECT_FALSE(engine.running());
+}
+
+// A document command given the check message, as the device sends it before the prints kept
+// for the document: only the command's own checks run and nothing is sent. Passed, it answers
+// 0 and its parameters stay for the command itself, which then runs on them; refused, it
+// answers as the command would, and its parameters are gone.
+TEST_F(command_execution, a_document_only_checked_sends_nothing_and_keeps_its_parameters_when_it_passes) {
+  struct row {
+    const char* name;
+    command_type command;
+    std::vector<std::pair<int, std::uint32_t>> inputs;
+    err::value code;
+  };
+  const row rows[] = {
+      {"sale return", command_type::OPEN_RECEIPT, {{LIBKVIT_PARAM_RECEIPT_TYPE, LIBKVIT_RT_SELL_RETURN}}, err::ok},
+      {"type 999", command_type::OPEN_RECEIPT, {{LIBKVIT_PARAM_RECEIPT_TYPE, 999}}, err::invalid_receipt_type},
+      {"type 257", command_type::OPEN_RECEIPT, {{LIBKVIT_PARAM_RECEIPT_TYPE, 257}}, err::invalid_receipt_type},
+      {"no type", command_type::OPEN_RECEIPT, {}, err::no_required_param},
+      {"X report", command_type::REPORT, {{LIBKVIT_PARAM_REPORT_TYPE, LIBKVIT_RT_X}}, err::ok},
+      {"copy without its number",
+       command_type::REPORT,
+       {{LIBKVIT_PARAM_REPORT_TYPE, LIBKVIT_RT_FN_DOC_BY_NUMBER}},
+       err::no_required_param},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    outbox.events.clear();
+    engine.params().clear_inputs();
+    for (const auto& [id, value] : r.inputs) set_int(id, value);
+    set_string(1008, "buyer@example.com");
+    engine.execute_command(r.command, ts::driver::document_check_message());
+    EXPECT_EQ(result(), r.code);
+    EXPECT_TRUE(outbox.sent().empty());
+    EXPECT_FALSE(engine.running());
+    if (r.code != err::ok) {
+      EXPECT_TRUE(engine.params().input_params.empty());
+      EXPECT_TRUE(engine.params().input_tag_params.empty());
+      continue;
+    }
+    ASSERT_EQ(engine.params().input_params.size(), r.inputs.size());
+    EXPECT_EQ(engine.params().input(r.inputs[0].first)->to_int(), r.inputs[0].second);
+    ASSERT_EQ(engine.params().input_tag_params.at(1008).size(), 1u);
+    run(r.command);
+    EXPECT_EQ(outbox.sent().size(), 1u) << "the command itself runs";
+    engine.on_receive_timeout();
+  }
 }
 
 }  // namespace

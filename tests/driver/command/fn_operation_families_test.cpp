@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "command/deferred_print.h"
 #include "engine_fixture.h"
 #include "libkvit.h"
 
@@ -91,6 +92,21 @@ TEST_F(fn_operation_families, a_registration_under_ffd_1_1_writes_the_agent_and_
   EXPECT_EQ(writes_of(1057).size(), 1u);
   EXPECT_EQ(writes_of(1108), std::vector<std::string>{"54 04 01 00 01"});
   EXPECT_TRUE(writes_of(1290).empty());
+}
+
+// Checked before the prints kept for it, the FN replacement sends nothing, and its reasons go
+// out once when it runs: the reason its check adds is not added twice.
+TEST_F(fn_operation_families, an_fn_replacement_checked_first_writes_its_reasons_once) {
+  registration_tags(120);
+  set_int(1205, 4);
+  set_int(LIBKVIT_PARAM_FN_OPERATION_TYPE, LIBKVIT_FNOP_CHANGE_FN);
+  engine.execute_command(command_type::FN_OPERATION, ts::driver::document_check_message());
+  EXPECT_EQ(result(), err::ok);
+  EXPECT_TRUE(outbox.sent().empty());
+  const auto sent = run_and_answer(command_type::FN_OPERATION);
+  EXPECT_EQ(result(), err::ok);
+  EXPECT_EQ(writes_of(1205), std::vector<std::string>{"B5 04 01 00 04 B5 04 01 00 05"});
+  EXPECT_EQ(sent.back(), "A6");
 }
 
 TEST_F(fn_operation_families, the_fn_replacement_adds_its_reason_and_the_archive_closing_sends_a7_alone) {

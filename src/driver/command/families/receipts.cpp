@@ -53,8 +53,32 @@ bool refuse_field(command_engine& e, const char* field, error::value code) {
   return false;
 }
 
+// The receipt types the register opens. Another value is refused before anything is sent:
+// the register takes the type as one byte, so 257 would open a sale.
+bool known_receipt_type(std::uint64_t type) {
+  switch (type) {
+    case LIBKVIT_RT_SELL:
+    case LIBKVIT_RT_SELL_RETURN:
+    case LIBKVIT_RT_BUY:
+    case LIBKVIT_RT_BUY_RETURN:
+    case LIBKVIT_RT_SELL_CORRECTION:
+    case LIBKVIT_RT_SELL_RETURN_CORRECTION:
+    case LIBKVIT_RT_BUY_CORRECTION:
+    case LIBKVIT_RT_BUY_RETURN_CORRECTION:
+      return true;
+    default:
+      return false;
+  }
+}
+
 void queue_open_receipt(command_engine& e, const std::string&) {
   if (!require(e, {LIBKVIT_PARAM_RECEIPT_TYPE})) return;
+  const std::uint64_t type = e.params().input(LIBKVIT_PARAM_RECEIPT_TYPE)->to_int();
+  if (!known_receipt_type(type)) {
+    e.log(QStringLiteral("error receipt type %1 is none the register opens").arg(type));
+    e.finish_with_error(error::invalid_receipt_type);
+    return;
+  }
   if (e.queue(step::status_read) && e.queue(step::register_read, {0x12, 0x00, 0x01}))
     e.queue(step::receipt_open_check, {}, no_reply);
 }

@@ -1,0 +1,271 @@
+// Prints kept for their place in a document (LIBKVIT_PARAM_DEFER) print with that document or
+// not at all: never under a later receipt when a receipt's closing went unanswered, never after
+// the handle was closed and opened again, never for a document the driver refuses; and past a
+// bound nothing more is kept. What the register printed is read from its tape, what the driver
+// decided from its log.
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "register_session.h"
+
+namespace {
+
+using ts::kkt_emulator::fault;
+using ts::kkt_emulator::fault_rule;
+
+// The log's reasons for dropping the POST prints of a receipt whose closing failed.
+const std::string shown_closed = "dropped: their receipt's closing failed and the register has no receipt open";
+const std::string later_document = "dropped: their receipt's closing failed and a later document was made";
+
+class kept_prints : public ts::test::register_session {
+ public:
+  using register_session::set_double;
+  using register_session::set_int;
+
+ protected:
+  void SetUp() override {
+    register_session::SetUp();
+    start();
+    ASSERT_EQ(code(libkvit_open_shift(handle_)), 0) << why();
+  }
+
+  int keep_text(const std::string& line, int defer) {
+    set_str(LIBKVIT_PARAM_TEXT, line);
+    set_int(LIBKVIT_PARAM_DEFER, defer);
+    return code(libkvit_print_text(handle_));
+  }
+  // A receipt of one position paid in cash, opened and paid; 0 or the first failure's code.
+  int open_and_pay(const std::string& name, double price) {
+    if (const int opened = open_receipt(); opened != 0) return opened;
+    if (const int registered = register_position(name, price, 1); registered != 0) return registered;
+    return pay(LIBKVIT_PT_CASH, price);
+  }
+  int close_receipt() { return code(libkvit_close_receipt(handle_)); }
+  void arm(fault kind, int refusal = 0) {
+    fault_rule rule;
+    rule.kind = kind;
+    rule.command = {0x4A, 0x00};
+    rule.param = refusal;
+    register_->faults().add(rule);
+  }
+
+  std::vector<std::string> tape() const { return device().tape.lines(); }
+  std::size_t on_tape(const std::string& line) const {
+    const auto lines = tape();
+    return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
+  }
+
+  // How many lines of the driver's log hold `part`, once at least `at_least` do (the log is
+  // written on the driver's own thread) or its wait ran out.
+  static std::size_t logged(const std::string& part, std::size_t at_least = 0) {
+    const auto folder = ts::test::process_config_home().path() / "Lirak" / "logs";
+    std::size_t found = 0;
+    for (int i = 0; i < 500; ++i) {
+      found = 0;
+      if (std::filesystem::exists(folder))
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+          for (const std::string& line : ts::test::read_lines(entry.path()))
+            found += line.find(part) != std::string::npos ? 1 : 0;
+      if (found >= at_least) return found;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return found;
+  }
+};
+
+// How the point-of-sale program goes on after a receipt's closing failed.
+enum class then { check, next_receipt, close_again };
+
+struct failed_closing {
+  const char* kept;  // the POST text kept for the receipt
+  fault kind;        // how the closing failed: carried out with its answer lost, or refused
+  int refusal;       // the register's error byte of a refusal
+  then next;
+  bool prints;             // the kept text prints after its own receipt
+  const std::string* why;  // the log's reason for dropping it
+};
+
+// The register carried the closing out and its answer was lost: once the register shows no
+// receipt open, by the check, by refusing the closing again, or by making the next receipt,
+// the text kept for the receipt is dropped with a log line and never prints under a later one.
+// A closing the register refused leaves the receipt open, and the text prints after it once
+// it closes.
+TEST_F(kept_prints, a_post_print_of_a_receipt_whose_closing_failed_never_prints_under_a_later_receipt) {
+  const failed_closing cases[] = {
+      {"ПОСЛЕ ПРОВЕРКИ", fault::command_lost_after, 0, then::check, false, &shown_closed},
+      {"ПОСЛЕ ПОВТОРА", fault::command_lost_after, 0, then::close_again, false, &shown_closed},
+      {"ПОСЛЕ СЛЕДУЮЩЕГО", fault::command_lost_after, 0, then::next_receipt, false, &later_document},
+      {"ПОСЛЕ ОТКАЗА", fault::command_refuse, 0x67, then::check, true, nullptr},
+  };
+  double price = 10;
+  for (const failed_closing& c : cases) {
+    SCOPED_TRACE(c.kept);
+    const std::size_t dropped = c.why != nullptr ? logged(*c.why) : 0;
+    ASSERT_EQ(keep_text(c.kept, LIBKVIT_DEFER_POST), 0) << why();
+    ASSERT_EQ(open_and_pay("Товар", price), 0) << why();
+    const std::uint32_t documents = device().fn.last_number();
+    arm(c.kind, c.refusal);
+    EXPECT_NE(close_receipt(), 0) << "the closing fails";
+    const bool carried_out = c.kind == fault::command_lost_after;
+    EXPECT_EQ(device().fn.last_number(), documents + (carried_out ? 1 : 0));
+
+    if (c.next == then::check) {
+      ASSERT_EQ(code(libkvit_check_document_closed(handle_)), 0) << why();
+      EXPECT_EQ(libkvit_get_param_bool(handle_, LIBKVIT_PARAM_DOCUMENT_CLOSED), c.prints ? 0 : 1);
+      if (c.prints) {
+        ASSERT_EQ(close_receipt(), 0) << "the receipt still open closes: " << why();
+      }
+    } else if (c.next == then::close_again) {
+      EXPECT_EQ(close_receipt(), LIBKVIT_ERROR_DENIED_IN_CLOSED_RECEIPT);
+    }
+    const std::uint32_t closed = device().fn.last_number();
+    price += 1;
+    ASSERT_EQ(open_and_pay("Следующий", price), 0) << why();
+    ASSERT_EQ(close_receipt(), 0) << why();
+    price += 1;
+
+    const auto lines = tape();
+    EXPECT_EQ(on_tape(c.kept), c.prints ? 1u : 0u);
+    if (c.prints) {
+      // Right under its own receipt, whose last line names its FN document.
+      const auto at = std::find(lines.begin(), lines.end(), std::string(c.kept));
+      ASSERT_NE(at, lines.end());
+      ASSERT_NE(at, lines.begin());
+      EXPECT_EQ((at - 1)->rfind("ФД " + std::to_string(closed) + " ", 0), 0u) << *(at - 1);
+    } else {
+      EXPECT_EQ(lines.back().rfind("ФД " + std::to_string(device().fn.last_number()) + " ", 0), 0u)
+          << "nothing prints under the next receipt: " << lines.back();
+      EXPECT_EQ(logged(*c.why, dropped + 1), dropped + 1);
+    }
+  }
+}
+
+// A JSON receipt whose closing answer was lost: the task fails, its post-items are dropped with
+// a log line as the register shows no receipt open, and the next task's receipt carries only
+// its own.
+TEST_F(kept_prints, the_post_items_of_a_json_receipt_whose_closing_went_unanswered_print_under_no_later_receipt) {
+  const auto sell = [this](const char* name, const char* after) {
+    set_str(LIBKVIT_PARAM_JSON_DATA,
+            std::string(R"({"type":"sell","items":[{"type":"position","name":")") + name +
+                R"(","price":10,"quantity":1,"amount":10,"tax":{"type":"vat20"}}],)"
+                R"("payments":[{"type":"cash","sum":10}],"postItems":[{"type":"text","text":")" +
+                after + R"("}]})");
+    ::testing::internal::CaptureStdout();
+    const int result = code(libkvit_process_json(handle_));
+    ::testing::internal::GetCapturedStdout();
+    return result;
+  };
+  const std::size_t dropped = logged(shown_closed);
+  arm(fault::command_lost_after);
+  EXPECT_NE(sell("Первый", "ПОСЛЕ ПЕРВОГО"), 0) << "the closing's answer never came";
+  EXPECT_EQ(device().fn.last_number(), 2u) << "the register closed the receipt";
+  EXPECT_FALSE(device().receipt.open);
+  EXPECT_EQ(logged(shown_closed, dropped + 1), dropped + 1);
+
+  ASSERT_EQ(sell("Второй", "ПОСЛЕ ВТОРОГО"), 0) << why();
+  EXPECT_EQ(on_tape("ПОСЛЕ ПЕРВОГО"), 0u);
+  EXPECT_EQ(on_tape("ПОСЛЕ ВТОРОГО"), 1u);
+  EXPECT_EQ(tape().back(), "ПОСЛЕ ВТОРОГО");
+}
+
+// What was kept waits for documents of the connection it was kept on: closing the handle drops
+// it, and the handle opened again prints none of it.
+TEST_F(kept_prints, closing_the_handle_drops_what_was_kept) {
+  const std::size_t dropped = logged("dropped: the connection to the register was closed");
+  ASSERT_EQ(keep_text("ДО ЗАКРЫТИЯ", LIBKVIT_DEFER_PRE), 0) << why();
+  ASSERT_EQ(keep_text("ПОСЛЕ ЗАКРЫТИЯ", LIBKVIT_DEFER_POST), 0) << why();
+  ASSERT_EQ(keep_text("ПОД КОДОМ", LIBKVIT_DEFER_OVERLAY), 0) << why();
+  ASSERT_EQ(libkvit_close(handle_), 0) << why();
+  EXPECT_EQ(logged("dropped: the connection to the register was closed", dropped + 1), dropped + 1);
+  ASSERT_EQ(code(libkvit_open(handle_)), 0) << why();
+
+  ASSERT_EQ(open_and_pay("Хлеб", 40), 0) << why();
+  ASSERT_EQ(close_receipt(), 0) << why();
+  set_str(LIBKVIT_PARAM_BARCODE, "4607012345677");
+  set_int(LIBKVIT_PARAM_BARCODE_TYPE, LIBKVIT_BT_EAN_13);
+  ASSERT_EQ(code(libkvit_print_barcode(handle_)), 0) << why();
+  for (const char* line : {"ДО ЗАКРЫТИЯ", "ПОСЛЕ ЗАКРЫТИЯ", "ПОД КОДОМ"}) EXPECT_EQ(on_tape(line), 0u) << line;
+  EXPECT_EQ(tape().back(), "[EAN13:4607012345677]");
+}
+
+struct refused_document {
+  const char* name;
+  void (*set)(kept_prints& t);  // the document's parameters
+  int (*call)(libkvit_handle handle);
+  int error;
+};
+
+// A document the driver refuses on its own, before anything goes to the register, prints
+// nothing of what was kept for it and drops it: neither then nor under the next receipt.
+TEST_F(kept_prints, a_document_the_driver_refuses_prints_nothing_of_what_was_kept_for_it) {
+  const refused_document cases[] = {
+      {"receipt_type_999", [](kept_prints& t) { t.set_int(LIBKVIT_PARAM_RECEIPT_TYPE, 999); }, libkvit_open_receipt,
+       LIBKVIT_ERROR_INVALID_RECEIPT_TYPE},
+      // The register takes the type as one byte: 257 would open a sale.
+      {"receipt_type_257", [](kept_prints& t) { t.set_int(LIBKVIT_PARAM_RECEIPT_TYPE, 257); }, libkvit_open_receipt,
+       LIBKVIT_ERROR_INVALID_RECEIPT_TYPE},
+      {"receipt_without_type", [](kept_prints&) {}, libkvit_open_receipt, LIBKVIT_ERROR_NO_REQUIRED_PARAM},
+      {"report_without_type", [](kept_prints&) {}, libkvit_report, LIBKVIT_ERROR_NO_REQUIRED_PARAM},
+      {"report_not_run", [](kept_prints& t) { t.set_int(LIBKVIT_PARAM_REPORT_TYPE, LIBKVIT_RT_QUANTITY); },
+       libkvit_report, LIBKVIT_ERROR_NOT_SUPPORTED},
+      {"cash_without_sum", [](kept_prints&) {}, libkvit_cash_income, LIBKVIT_ERROR_NO_REQUIRED_PARAM},
+      {"cash_of_no_form", [](kept_prints& t) { t.set_double(LIBKVIT_PARAM_SUM, -5); }, libkvit_cash_outcome,
+       LIBKVIT_ERROR_INVALID_PARAM},
+  };
+  std::vector<std::string> texts;
+  for (const refused_document& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string pre = std::string("ДО ") + c.name;
+    const std::string post = std::string("ПОСЛЕ ") + c.name;
+    texts.push_back(pre);
+    texts.push_back(post);
+    ASSERT_EQ(keep_text(pre, LIBKVIT_DEFER_PRE), 0) << why();
+    ASSERT_EQ(keep_text(post, LIBKVIT_DEFER_POST), 0) << why();
+    const std::size_t printed = tape().size();
+    const std::size_t sent = register_commands().size();
+    c.set(*this);
+    EXPECT_EQ(code(c.call(handle_)), c.error);
+    EXPECT_EQ(tape().size(), printed) << "nothing printed";
+    EXPECT_EQ(register_commands().size(), sent) << "nothing sent";
+    EXPECT_FALSE(device().receipt.open);
+  }
+  ASSERT_EQ(open_and_pay("Молоко", 80), 0) << why();
+  ASSERT_EQ(close_receipt(), 0) << why();
+  for (const std::string& text : texts) EXPECT_EQ(on_tape(text), 0u) << text;
+}
+
+// At most 256 prints are kept: one more is refused with 40 and not kept, the ones kept print
+// in order at their place, and afterwards the driver keeps prints again.
+TEST_F(kept_prints, past_the_bound_a_print_is_refused_and_nothing_more_is_kept) {
+  constexpr int bound = 256;
+  for (int i = 1; i <= bound; ++i) ASSERT_EQ(keep_text("ДО " + std::to_string(i), LIBKVIT_DEFER_PRE), 0) << i;
+  const std::size_t sent = register_commands().size();
+  EXPECT_EQ(keep_text("ДО ЛИШНЕГО", LIBKVIT_DEFER_POST), LIBKVIT_ERROR_RECEIPT_BUFFER_OVERFLOW);
+  set_str(LIBKVIT_PARAM_BARCODE, "4607012345677");
+  set_int(LIBKVIT_PARAM_BARCODE_TYPE, LIBKVIT_BT_EAN_13);
+  set_int(LIBKVIT_PARAM_DEFER, LIBKVIT_DEFER_PRE);
+  EXPECT_EQ(code(libkvit_print_barcode(handle_)), LIBKVIT_ERROR_RECEIPT_BUFFER_OVERFLOW);
+  EXPECT_EQ(register_commands().size(), sent) << "nothing sent";
+
+  const std::size_t printed = tape().size();
+  set_int(LIBKVIT_PARAM_REPORT_TYPE, LIBKVIT_RT_X);
+  ASSERT_EQ(code(libkvit_report(handle_)), 0) << why();
+  const auto lines = tape();
+  ASSERT_GT(lines.size(), printed + bound);
+  for (int i = 1; i <= bound; ++i) EXPECT_EQ(lines[printed + i - 1], "ДО " + std::to_string(i));
+  EXPECT_EQ(lines[printed + bound], "ОТЧЕТ БЕЗ ГАШЕНИЯ");
+  EXPECT_EQ(on_tape("ДО ЛИШНЕГО"), 0u);
+  EXPECT_EQ(on_tape("[EAN13:4607012345677]"), 0u);
+
+  ASSERT_EQ(keep_text("ДО СНОВА", LIBKVIT_DEFER_PRE), 0) << why();
+  ASSERT_EQ(code(libkvit_report(handle_)), LIBKVIT_ERROR_NO_REQUIRED_PARAM);
+  set_int(LIBKVIT_PARAM_REPORT_TYPE, LIBKVIT_RT_X);
+  ASSERT_EQ(code(libkvit_report(handle_)), 0) << why();
+  EXPECT_EQ(on_tape("ДО СНОВА"), 0u) << "dropped with the report refused";
+}
+
+}  // namespace
