@@ -764,4 +764,66 @@ TEST_F(addin_register_marking, two_marked_positions_carry_the_results_of_their_o
   }
 }
 
+// 1C turns a checked code down with ConfirmKM 1: the register cancels the finished check, so
+// the code is not accepted, no check is left for the driver to find, and the next code is
+// checked and accepted on its own.
+TEST_F(addin_register_marking, a_checked_code_turned_down_leaves_no_check_behind) {
+  struct turned_down {
+    const char* guid;
+    bool online;
+    std::string code;
+  };
+  const turned_down rows[] = {
+      {"g-7", false,
+       "010460406000602421OPQRSTUVWXYZA\x1d"
+       "2403004002910161218"},
+      {"g-8", true,
+       "010460406000603121BCDEFGHIJKLMN\x1d"
+       "2403004002910161218"},
+  };
+  // The register commands of the tasks the driver added (C1, flags, task id, two reserved bytes,
+  // then the command).
+  const auto sent_commands = [this] {
+    constexpr std::size_t task_header = 5;
+    std::vector<std::string> sent;
+    for (const auto& f : emulator.frames())
+      if (f.direction == "in" && f.kind == "device_cmd" && f.command.size() > task_header && f.command[0] == 0xC1)
+        sent.push_back(
+            ts::kkt_emulator::to_hex(ts::kkt_emulator::bytes(f.command.begin() + task_header, f.command.end())));
+    return sent;
+  };
+  using phase = ts::kkt_emulator::marking_check::phase;
+  ASSERT_TRUE(succeeds("OpenSessionRegistrationKM", {value::text("1")}));
+  for (const turned_down& c : rows) {
+    SCOPED_TRACE(c.guid);
+    const outcome result = check_code(c.guid, 1, c.online, c.code);
+    ASSERT_EQ(result.result.describe(), "bool true");
+    ASSERT_EQ(result.params[2].describe(), c.online ? "i4 0" : "i4 2") << "the check is finished";
+    ASSERT_EQ(device().marking.at, phase::ready);
+
+    clear_frames_when_quiet();
+    EXPECT_EQ(call("ConfirmKM", {value::text("1"), value::text(c.guid), value::i4(1)}).result.describe(), "bool true");
+    EXPECT_EQ(sent_commands(), std::vector<std::string>{"55 44"}) << "cancelled, not declined";
+    EXPECT_FALSE(ts::test::contains(log(), "confirmKM error cancelMarkingCodeValidation()"));
+    const auto state = device();
+    EXPECT_EQ(state.marking.at, phase::none);
+    EXPECT_TRUE(state.marking.accepted.empty());
+    // The driver finds no check to report on either.
+    EXPECT_EQ(call("GetProcessingKMResult", {value::text("1"), value::empty(), value::empty()}).result.describe(),
+              "bool false");
+  }
+
+  const std::string next =
+      "010460406000604821CDEFGHIJKLMNO\x1d"
+      "2403004002910161218";
+  const outcome result = check_code("g-9", 3, false, next);
+  ASSERT_EQ(result.result.describe(), "bool true");
+  EXPECT_NE(result.params[1].utf8().find("<ProcessingKMResult GUID=\"g-9\""), std::string::npos);
+  ASSERT_EQ(call("ConfirmKM", {value::text("1"), value::text("g-9"), value::i4(0)}).result.describe(), "bool true");
+  const auto state = device();
+  EXPECT_EQ(state.marking.accepted, std::vector<std::string>{next});
+  EXPECT_EQ(state.marking.status, 3) << "the next check's own planned status";
+  EXPECT_TRUE(succeeds("CloseSessionRegistrationKM", {value::text("1")}));
+}
+
 }  // namespace

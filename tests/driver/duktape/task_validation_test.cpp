@@ -122,14 +122,14 @@ TEST_F(task_validation_test, corrections_ask_the_format_first_and_validate_by_it
   }
   // The old format has no items: a broken item is not even looked at.
   ffd(LIBKVIT_FFD_1_0_5);
-  const std::string broken_item =
-      R"({"type":"sellCorrection","items":[{"type":"position"}],"payments":[{"type":"cash","sum":1}]})";
+  const std::string broken_item = R"({"type":"sellCorrection","correctionType":"self","items":[{"type":"position"}],)"
+                                  R"("payments":[{"type":"cash","sum":1}]})";
   EXPECT_EQ(validate(broken_item).error, 0) << validate(broken_item).errorDescription;
   EXPECT_EQ(validate(R"({"type":"buyReturnCorrection","payments":[]})").error, LIBKVIT_ERROR_INVALID_RECEIPT_TYPE);
   ffd(LIBKVIT_FFD_1_1);
   EXPECT_EQ(validate(broken_item).errorDescription, missing("items[0].name"));
-  EXPECT_EQ(validate(R"({"type":"sellCorrection","correctionBaseDate":"2024-13-06",)" + std::string(sell_items) +
-                     R"(,"payments":[]})")
+  EXPECT_EQ(validate(R"({"type":"sellCorrection","correctionType":"self","correctionBaseDate":"2024-13-06",)" +
+                     std::string(sell_items) + R"(,"payments":[]})")
                 .errorDescription,
             bad_value("correctionBaseDate", "2024-13-06"));
   device_.fail("fn_query_data", LIBKVIT_FNDT_FFD_VERSIONS, LIBKVIT_ERROR_NO_CONNECTION);

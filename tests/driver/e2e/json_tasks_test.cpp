@@ -400,6 +400,13 @@ TEST_F(json_tasks, tasks_that_do_not_validate_leave_the_register_as_it_was) {
       {sale("buyCorrection", R"(,"correctionType":"other","correctionBaseDate":"2026-03-01",)"
                              R"("correctionBaseNumber":"7","payments":[{"type":"cash","sum":100}])"),
        "Некорректное значение поля \"correctionType\" (other)", true},
+      // The FN signs no correction without its type (1173).
+      {sale("sellCorrection", R"(,"correctionBaseDate":"2026-03-01","correctionBaseNumber":"7",)"
+                              R"("payments":[{"type":"cash","sum":100}])"),
+       "Поле \"correctionType\" отсутствует", true},
+      {sale("sellReturnCorrection", R"(,"correctionType":"","correctionBaseDate":"2026-03-01",)"
+                                    R"("payments":[{"type":"cash","sum":100}])"),
+       "Некорректное значение поля \"correctionType\" ()", true},
       {R"({"type":"registration","organization":{"name":"o"},"device":{"defaultTaxationType":"osn"},"ofd":{"a":1}})",
        "Некорректное значение поля \"device.defaultTaxationType\" (osn)", false},
   };
@@ -864,7 +871,21 @@ TEST_F(json_tasks, each_format_registers_and_keeps_its_own_tags) {
     ASSERT_EQ(run(libkvit_process_json, R"({"type":"openShift"})").error, 0);
   };
 
+  // A correction without its type is refused in the old format as in the new, with nothing
+  // opened: only the FFD version is read.
+  const auto untyped_correction_refused = [this] {
+    const std::uint32_t documents = device().fn.last_number();
+    register_->clear_frames();
+    const answer a = run(libkvit_process_json, sale("sellCorrection", R"(,"payments":[{"type":"cash","sum":100}])"));
+    EXPECT_EQ(a.error, LIBKVIT_ERROR_RECEIPT_PARSE_ERROR);
+    EXPECT_EQ(a.description, "Поле \"correctionType\" отсутствует");
+    EXPECT_EQ(register_commands(), (std::vector<ts::kkt_emulator::bytes>{{0x91, 0x36, 0x00, 0x00}, {0x9D}}));
+    EXPECT_FALSE(device().receipt.open);
+    EXPECT_EQ(device().fn.last_number(), documents);
+  };
+
   registered_under("1.05", 2);
+  untyped_correction_refused();
   const answer corrected = run(libkvit_process_json, correction("sellCorrection"));
   ASSERT_EQ(corrected.error, 0) << corrected.description;
   const ts::kkt_emulator::fn_document correction_document = *device().fn.last();
@@ -883,6 +904,7 @@ TEST_F(json_tasks, each_format_registers_and_keeps_its_own_tags) {
   EXPECT_EQ(receipt.tag(1256), nullptr) << "the buyer's block is of FFD 1.2";
 
   registered_under("1.1", 3);
+  untyped_correction_refused();
   const answer returned = run(libkvit_process_json, correction("buyReturnCorrection"));
   ASSERT_EQ(returned.error, 0) << returned.description;
   ASSERT_NE(device().fn.last()->tag(1059), nullptr) << "a correction of the new format has its items";

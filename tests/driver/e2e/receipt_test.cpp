@@ -312,4 +312,34 @@ TEST_F(amounts, payments_and_taxes_that_have_no_register_form_are_not_sent) {
   EXPECT_TRUE(device().receipt.payments.empty());
 }
 
+// The FN signs a correction only with its type (1173): without one the closing is refused with
+// the receipt left open and no document made, and the receipt can still be cancelled; with it
+// the same correction is a correction document.
+using corrections = ts::test::register_session;
+
+TEST_F(corrections, a_correction_closes_only_with_its_type) {
+  start();
+  ASSERT_EQ(open_receipt(LIBKVIT_RT_SELL_CORRECTION), 0) << why();
+  ASSERT_EQ(register_position("Хлеб", 12.30, 1), 0) << why();
+  ASSERT_EQ(pay(LIBKVIT_PT_CASH, 12.30), 0) << why();
+  EXPECT_EQ(code(libkvit_close_receipt(handle_)), LIBKVIT_ERROR_INCORRECT_DATA);
+  auto state = device();
+  EXPECT_TRUE(state.receipt.open);
+  EXPECT_TRUE(state.fn.of_type(doc::correction_receipt).empty());
+  ASSERT_EQ(code(libkvit_cancel_receipt(handle_)), 0) << why();
+  EXPECT_FALSE(device().receipt.open);
+
+  set_int(1173, 1);
+  ASSERT_EQ(open_receipt(LIBKVIT_RT_SELL_CORRECTION), 0) << why();
+  ASSERT_EQ(register_position("Соль", 4.56, 1), 0) << why();
+  ASSERT_EQ(pay(LIBKVIT_PT_CASH, 4.56), 0) << why();
+  ASSERT_EQ(code(libkvit_close_receipt(handle_)), 0) << why();
+  state = device();
+  const auto corrections_made = state.fn.of_type(doc::correction_receipt);
+  ASSERT_EQ(corrections_made.size(), 1u);
+  ASSERT_NE(corrections_made.front()->tag(1173), nullptr);
+  EXPECT_EQ(corrections_made.front()->tag(1173)->number(), 1u);
+  EXPECT_EQ(corrections_made.front()->tag(1020)->number(), 456u);
+}
+
 }  // namespace

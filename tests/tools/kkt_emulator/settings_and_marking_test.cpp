@@ -99,6 +99,33 @@ TEST(emulator_marking, a_check_that_stays_offline_is_ready_and_decided_once) {
   EXPECT_EQ(ask("55 46"), is("00 00 01 00 00 FA 00 00 00"));
 }
 
+// A ready check that was neither accepted nor declined still runs: a cancel ends it, nothing is
+// left to accept, and the next check starts as on a register that never checked a code.
+TEST(emulator_marking, a_ready_check_is_cancelled_until_its_code_is_decided) {
+  command_table table;
+  register_model m;
+  const auto ask = [&](const std::string& request) { return to_hex(table.answer(m, hex_bytes(request))); };
+  const auto is = [](const std::string& answer) { return to_hex(hex_bytes(answer)); };
+  // Code "AB", offline: ready at once.
+  EXPECT_EQ(ask("55 40 01 02 41 42 D3 07 01 00 01 36 08 01 00 00"), is("00 00 03 00"));
+  EXPECT_EQ(ask("55 41"), is("00 00 00 02 00 00 00 D4 07 01 00 03"));
+  EXPECT_EQ(ask("55 44"), is("00 00"));
+  EXPECT_EQ(ask("55 41"), is("00 00 00 00 00 00 00")) << "no check left";
+  EXPECT_EQ(ask("A4 B2 01"), is("55 66")) << "a cancelled check has no code to accept";
+  EXPECT_EQ(ask("55 44"), is("55 66")) << "cancelled once";
+  EXPECT_TRUE(m.marking.accepted.empty());
+
+  // Code "CD", declined: a decided check no longer runs.
+  EXPECT_EQ(ask("55 40 01 02 43 44 D3 07 01 00 01 36 08 01 00 00"), is("00 00 03 00"));
+  EXPECT_EQ(ask("A4 B2 00"), is("00 00 00"));
+  EXPECT_EQ(ask("55 44"), is("55 66"));
+
+  // Code "EF" after them is checked and accepted alone.
+  EXPECT_EQ(ask("55 40 01 02 45 46 D3 07 01 00 01 36 08 01 00 00"), is("00 00 03 00"));
+  EXPECT_EQ(ask("A4 B2 01"), is("00 00 00"));
+  EXPECT_EQ(m.marking.accepted, std::vector<std::string>{"EF"});
+}
+
 // A register whose FN exchanges through the driver and names a marking server.
 class online_marking : public ::testing::Test {
  protected:

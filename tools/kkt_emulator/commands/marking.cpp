@@ -1,10 +1,11 @@
 // The marking-code check: 55 40 starts it (flags, an optional code type, the code's length and
 // the code, then TLVs 2003 and 2102, and for goods by weight 1023, 2108 and 1291); 55 41 tells
 // its progress and, once ready, its result with TLVs; A4 B2 01 / 00 accepts or declines the
-// code, A4 B3 clears the result, 55 44 cancels the check. Online, the FN sends the code to the
-// marking server over exchange channel 5 and the check is in progress until that exchange ends;
-// the server's verdict is the check-result TLV 2106 of its answer, and an answer without one
-// confirms the code.
+// code, A4 B3 clears the result, 55 44 cancels a check that runs (in progress, or ready and
+// neither accepted nor declined yet). Online, the FN sends the code to the marking server over
+// exchange channel 5 and the check is in progress until that exchange ends; the server's
+// verdict is the check-result TLV 2106 of its answer, and an answer without one confirms the
+// code.
 // 55 45 pings the marking server, 55 46 tells its status.
 #include "kkt_emulator/commands/exchange.h"
 #include "kkt_emulator/commands/families.h"
@@ -152,8 +153,12 @@ void add_marking_commands(command_table& table) {
     m.marking.never_ready = never_ready;
     return success_answer();
   });
+  // A ready check runs until its code is accepted or declined: cancelling it is how a cashier
+  // turns down a checked code without a decision, and it leaves no check behind.
   table.add({0x55, 0x44}, [](register_model& m, const bytes&) {
-    if (m.marking.at != phase::in_progress) return error_answer(err::invalid_mode);
+    const marking_check& check = m.marking;
+    const bool runs = check.at == phase::in_progress || (check.at == phase::ready && !check.decided);
+    if (!runs) return error_answer(err::invalid_mode);
     m.marking.at = phase::none;
     return success_answer();
   });

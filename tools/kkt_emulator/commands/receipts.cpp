@@ -2,7 +2,8 @@
 // both layouts (E7 in one request; EA, E8 tags, 62 51 marking and EB in pieces), receipt tax,
 // payments, the total's rounding, closing (a fiscal document) and cancelling. Each step is
 // refused with the register's error byte when the receipt, the shift or the arithmetic do not
-// allow it. A correction under FFD 1.05 takes no items: its payments make its total.
+// allow it. A correction under FFD 1.05 takes no items: its payments make its total; a
+// correction of any FFD closes only with its type (1173).
 #include "kkt_emulator/commands/documents.h"
 #include "kkt_emulator/commands/families.h"
 #include "kkt_emulator/commands/wire.h"
@@ -202,6 +203,8 @@ bytes close_receipt(register_model& m, const bytes& request) {
     return error_answer(err::invalid_payment_type);
   }
   if (r.positions.empty() && !r.without_items) return error_answer(err::invalid_mode);
+  // The FN signs no correction without its type (tag 1173), in any FFD; the receipt stays open.
+  if (correction_receipt(r.type) && find_tlv(r.tags, 1173) == nullptr) return error_answer(err::invalid_data);
   if (r.remainder() > 0) return error_answer(err::not_fully_paid);
   const std::uint64_t cash_net = r.cash_paid() - std::min(r.cash_paid(), r.change());
   if (r.pays_out() && cash_net > m.counters.cash) return error_answer(err::no_cash);

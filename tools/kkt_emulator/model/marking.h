@@ -2,7 +2,7 @@
 
 // The FN's check of one marking code: started offline in the FN and, when the driver lets it,
 // online with the marking server over the exchange channel 5; then accepted or declined for the
-// next receipt, or cleared or cancelled.
+// next receipt, or cleared, or cancelled while it is in progress or ready and undecided.
 
 #include <cstdint>
 #include <string>

@@ -14,7 +14,9 @@ var DATE = /^\d{4}.\d{2}.\d{2}$/;
 var CORRECTION_KINDS = {self: 0, instruction: 1};
 
 function validateRequisites(task) {
-  v.mustStringOrMissingValues(task.correctionType, 'correctionType', Object.keys(CORRECTION_KINDS));
+  // The FN signs no correction receipt without its type (tag 1173), in any FFD: a task without
+  // one is refused here, before the register is asked to open anything.
+  v.mustStringValues(task.correctionType, 'correctionType', Object.keys(CORRECTION_KINDS));
   v.mustStringOrMissing(task.correctionBaseName, 'correctionBaseName');
   v.mustStringOrMissing(task.correctionBaseNumber, 'correctionBaseNumber');
   v.mustStringOrMissing(task.correctionBaseDate, 'correctionBaseDate');
@@ -53,8 +55,7 @@ function baseBlock(task) {
 }
 
 function setCorrectionTags(task, block) {
-  if (typeof task.correctionType === 'string' && task.correctionType !== '')
-    K.setParam(1173, CORRECTION_KINDS[task.correctionType]);
+  K.setParam(1173, CORRECTION_KINDS[task.correctionType]);
   K.setParam(1174, block, IGNORE);
 }
 
