@@ -6,6 +6,7 @@
 Each folder of the tree is one kind of code; an include of another folder's header is an edge
 between them, and the edges must leave the folders in layers: no folder reaches itself again.
 """
+import argparse
 import os
 import re
 import sys
@@ -66,6 +67,16 @@ def main(trees):
 
 
 if __name__ == '__main__':
+    parser = argparse.ArgumentParser(
+        prog='scripts/folder_layers.py',
+        description='Fails when the folders of a source tree include each other in a circle.')
+    parser.add_argument('trees', nargs='*', metavar='tree',
+                        help='a source tree, relative to the repository (default: src/driver)')
+    arguments = parser.parse_args()
     top = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     os.chdir(top)
-    sys.exit(main(sys.argv[1:] or ['src/driver']))
+    trees = arguments.trees or ['src/driver']
+    for tree in trees:
+        if not os.path.isdir(tree):
+            parser.error(f'unknown argument {tree!r}: no such source tree')
+    sys.exit(main(trees))

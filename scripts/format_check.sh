@@ -4,6 +4,11 @@
 #   scripts/format_check.sh --fix    reformat them in place
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+usage="usage: scripts/format_check.sh [--fix]
+  checks that every tracked C and C++ file is formatted with .clang-format; --fix reformats them"
+. "$top/scripts/arguments.sh" "$@"
+at_most 1 "$@"
+case "${1:-}" in "" | --fix) ;; *) refuse "unknown argument '$1'" ;; esac
 cd "$top"
 mapfile -t files < <(git ls-files '*.cpp' '*.h' '*.c' '*.hpp' '*.cc' | while read -r f; do [ -f "$f" ] && echo "$f"; done)
 if [ "${1:-}" = "--fix" ]; then

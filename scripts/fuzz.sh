@@ -4,7 +4,12 @@
 #   scripts/fuzz.sh [seconds]      (default 30)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+usage="usage: scripts/fuzz.sh [seconds (30)]
+  builds the fuzz target over the register byte readers and marking codes and runs it"
+. "$top/scripts/arguments.sh" "$@"
+at_most 1 "$@"
 seconds=${1:-30}
+whole_seconds "$seconds"
 out="$top/build/fuzz"
 # TS_FUZZ_BUILT=1: the targets were built beforehand (the test command builds them all at once).
 [ -n "${TS_FUZZ_BUILT:-}" ] || "$top/scripts/build.sh" fuzz codec_fuzz

@@ -5,7 +5,12 @@
 #   scripts/fuzz_archive.sh [seconds (20)]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+usage="usage: scripts/fuzz_archive.sh [seconds (20)]
+  builds the fuzz target over the test program's TLV reader and FN archive files and runs it"
+. "$top/scripts/arguments.sh" "$@"
+at_most 1 "$@"
 seconds=${1:-20}
+whole_seconds "$seconds"
 out="$top/build/fuzz"
 # TS_FUZZ_BUILT=1: the targets were built beforehand (the test command builds them all at once).
 [ -n "${TS_FUZZ_BUILT:-}" ] || "$top/scripts/build.sh" fuzz archive_fuzz

@@ -4,8 +4,14 @@
 #   scripts/fuzz_link.sh [output folder (build/fuzz_link)] [seconds (20)]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+usage="usage: scripts/fuzz_link.sh [output folder (build/fuzz_link)] [seconds (20)]
+  builds the frame-reader fuzz target and runs it; new inputs and crashes go to the output folder"
+. "$top/scripts/arguments.sh" "$@"
+at_most 2 "$@"
+case "${1:-}" in -*) refuse "unknown argument '$1'" ;; esac
 out=${1:-$top/build/fuzz_link}
 seconds=${2:-20}
+whole_seconds "$seconds"
 # TS_FUZZ_BUILT=1: the targets were built beforehand (the test command builds them all at once).
 [ -n "${TS_FUZZ_BUILT:-}" ] || "$top/scripts/build.sh" fuzz frame_reader_fuzz
 mkdir -p "$out/corpus" "$out/artifacts"

@@ -6,7 +6,12 @@
 #   scripts/fuzz_readers.sh [seconds per target (10)]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+usage="usage: scripts/fuzz_readers.sh [seconds per target (10)]
+  builds the fuzz targets over register answers, container headers and settings texts and runs each"
+. "$top/scripts/arguments.sh" "$@"
+at_most 1 "$@"
 seconds=${1:-10}
+whole_seconds "$seconds"
 out="$top/build/fuzz"
 targets=(answers_fuzz container_fuzz settings_fuzz)
 # TS_FUZZ_BUILT=1: the targets were built beforehand (the test command builds them all at once).

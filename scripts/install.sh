@@ -2,6 +2,10 @@
 # Installs the Debian 12 packages listed in scripts/packages.txt that are not installed yet.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+usage="usage: scripts/install.sh
+  installs the Debian 12 packages of scripts/packages.txt that are missing (with sudo when not root)"
+. "$here/arguments.sh" "$@"
+at_most 0 "$@"
 mapfile -t wanted < <(grep -v '^\s*#' "$here/packages.txt" | sed 's/\s.*//' | grep -v '^$')
 missing=()
 for p in "${wanted[@]}"; do

@@ -4,6 +4,11 @@
 # short fuzz runs side by side.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+usage="usage: scripts/test.sh
+  installs what is missing, builds every tree and runs every test in each, isolated from the
+  network, then short fuzz runs"
+. "$top/scripts/arguments.sh" "$@"
+at_most 0 "$@"
 "$top/scripts/install.sh"
 "$top/scripts/format_check.sh"
 "$top/scripts/folder_layers.py" src/driver src/addin src/driver_test tools/kkt_emulator

@@ -365,11 +365,9 @@ TEST_F(form_texts_test, building_the_form_runs_no_slot_and_leaves_no_slot_unwire
   make_window(fake_core_path());
   qInstallMessageHandler(previous);
   form_warnings = nullptr;
-  // The tag list's kind selectors are made by the window and connected to their slot by hand.
-  const std::string by_hand = "No matching signal for on_cbTypeTagValue_currentIndexChanged(int)";
+  // Functions connected by hand (the tag list's kind selectors) are no slots the form wires by name.
   for (const std::string& warning : warnings)
-    EXPECT_TRUE(warning.find("No matching signal") == std::string::npos || warning.find(by_hand) != std::string::npos)
-        << warning;
+    EXPECT_EQ(warning.find("No matching signal"), std::string::npos) << warning;
   // The registration button's slot would have chosen FFD 1.2; the switch would have opened.
   EXPECT_EQ(widget<QComboBox>("cbFFDVersion")->currentIndex(), 0);
   EXPECT_TRUE(core.calls("libkvit_open").empty());

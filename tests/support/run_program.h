@@ -1,9 +1,11 @@
 #pragma once
 
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@ struct program_run {
   bool started = false;
   int status = -1;  // the exit status
   std::string out;  // what it wrote to standard output
+  std::string err;  // what it wrote to standard error, when asked to keep it
 };
 
 // The environment of this process without the variables named (each "NAME"), with `extra`
@@ -33,8 +36,9 @@ inline std::vector<std::string> environment_without(const std::vector<std::strin
 }
 
 // Runs `argv` (the program first) with `env` in `folder` (empty: this one) and waits for it.
+// Its standard error goes to this process's unless `keep_err` keeps it in the run.
 inline program_run run_program(std::vector<std::string> argv, std::vector<std::string> env,
-                               const std::string& folder = {}) {
+                               const std::string& folder = {}, bool keep_err = false) {
   program_run run;
   std::vector<char*> args;
   for (auto& a : argv) args.push_back(a.data());
@@ -44,19 +48,47 @@ inline program_run run_program(std::vector<std::string> argv, std::vector<std::s
   envp.push_back(nullptr);
 
   int out[2];
+  int err[2] = {-1, -1};
   if (::pipe(out) != 0) return run;
+  if (keep_err && ::pipe(err) != 0) {
+    ::close(out[0]);
+    ::close(out[1]);
+    return run;
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, out[0]);
+  if (keep_err) {
+    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    posix_spawn_file_actions_addclose(&actions, err[0]);
+  }
   if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   pid_t pid = -1;
   run.started = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data()) == 0;
   posix_spawn_file_actions_destroy(&actions);
   ::close(out[1]);
+  if (keep_err) ::close(err[1]);
+  // Both pipes are read as they fill: a program that fills one while the other is read waits for ever.
+  pollfd pipes[2] = {{out[0], POLLIN, 0}, {keep_err ? err[0] : -1, POLLIN, 0}};
+  std::string* into[2] = {&run.out, &run.err};
   char buffer[4096];
-  for (ssize_t n; run.started && (n = ::read(out[0], buffer, sizeof buffer)) > 0;) run.out.append(buffer, n);
+  while (run.started && (pipes[0].fd >= 0 || pipes[1].fd >= 0)) {
+    if (::poll(pipes, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (pipes[i].fd < 0 || pipes[i].revents == 0) continue;
+      const ssize_t n = ::read(pipes[i].fd, buffer, sizeof buffer);
+      if (n > 0)
+        into[i]->append(buffer, static_cast<std::size_t>(n));
+      else
+        pipes[i].fd = -1;
+    }
+  }
   ::close(out[0]);
+  if (keep_err) ::close(err[0]);
   int status = 0;
   if (run.started && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
   return run;

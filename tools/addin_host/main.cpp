@@ -24,6 +24,17 @@ namespace {
 
 using ts::addin_host::value;
 
+constexpr const char* usage_text =
+    "usage: addin_host --addin <library> [--core <library>] [<script>]\n"
+    "  loads the core driver (global symbols) and the add-in, runs the script's calls (standard\n"
+    "  input when no script is named), one per line: <method name or #index> [argument ...]\n"
+    "  -h, --help  print this text and end\n";
+
+int usage(const std::string& problem) {
+  std::cerr << "addin_host: " << problem << "\n" << usage_text;
+  return 2;
+}
+
 bool read_text(std::istringstream& in, std::string& text) {
   text.clear();
   in.get();  // the opening quote
@@ -80,16 +91,24 @@ int main(int argc, char** argv) {
   std::string addin, core, script;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--addin" && i + 1 < argc)
-      addin = argv[++i];
-    else if (arg == "--core" && i + 1 < argc)
-      core = argv[++i];
-    else
+    if (arg == "--help" || arg == "-h") {
+      std::cout << usage_text;
+      return 0;
+    }
+    if (arg == "--addin" || arg == "--core") {
+      if (i + 1 >= argc) return usage(arg + " needs a library");
+      (arg == "--addin" ? addin : core) = argv[++i];
+    } else if (!arg.empty() && arg[0] != '-' && script.empty()) {
       script = arg;
+    } else {
+      return usage("unknown argument " + arg);
+    }
   }
-  if (addin.empty()) {
-    std::cerr << "usage: addin_host --addin <library> [--core <library>] [<script>]\n";
-    return 2;
+  if (addin.empty()) return usage("--addin is required");
+  std::ifstream file;
+  if (!script.empty()) {
+    file.open(script);
+    if (!file) return usage("cannot read the script " + script);
   }
   ts::addin_host::host host;
   std::string why;
@@ -97,8 +116,6 @@ int main(int argc, char** argv) {
     std::cerr << "addin_host: " << why << "\n";
     return 1;
   }
-  std::ifstream file;
-  if (!script.empty()) file.open(script);
   std::istream& lines = script.empty() ? std::cin : file;
   for (std::string line; std::getline(lines, line);) {
     if (line.empty() || line.rfind("# ", 0) == 0) continue;

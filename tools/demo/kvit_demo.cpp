@@ -124,8 +124,25 @@ std::string line_after(const std::string& log, const std::string& marker) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  constexpr const char* usage_text =
+      "usage: kvit_demo <libtessel_driver.so> <kkt_emulator>\n"
+      "  starts the register emulator on a free loopback port and opens it through the driver: a\n"
+      "  driver script, a shift, a sale by the exported calls and one by a JSON task, the tape and\n"
+      "  what the open read; then it closes the register (scripts/run.sh builds and runs it)\n"
+      "  -h, --help  print this text and end\n";
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(usage_text, stdout);
+      return 0;
+    }
+    if (arg.empty() || arg[0] == '-' || i > 2) {
+      std::fprintf(stderr, "kvit_demo: unknown argument %s\n%s", argv[i], usage_text);
+      return 2;
+    }
+  }
   if (argc < 3) {
-    std::fprintf(stderr, "usage: kvit_demo <libtessel_driver.so> <kkt_emulator>\n");
+    std::fprintf(stderr, "kvit_demo: the driver and the emulator are needed\n%s", usage_text);
     return 2;
   }
   // The driver's texts are wide; printed as UTF-8 whatever the environment's locale.

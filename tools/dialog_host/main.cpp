@@ -4,6 +4,7 @@
 // "Отмена", as a user would, after printing the first items of two of its lists.
 //   dialog_host qt | qt-invalid | native-own | native-widget | core | unknown | other-thread
 //   dialog_host test-closed <port>
+// Anything else is refused with its usage and exit code 2.
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "libkvit.h"
@@ -55,6 +57,24 @@ void cancel_when_shown() {
   QTimer::singleShot(20, &cancel_when_shown);
 }
 
+constexpr const char* usage_text =
+    "usage: dialog_host qt | qt-invalid | native-own | native-widget | core | unknown | other-thread\n"
+    "       dialog_host test-closed PORT\n"
+    "  shows the driver's properties dialog the way the mode says, backs out of it with \"Отмена\"\n"
+    "  and prints \"result <n> shown <count>\"\n"
+    "  -h, --help  print this text and end\n";
+
+int usage(const std::string& problem) {
+  std::fprintf(stderr, "dialog_host: %s\n%s", problem.c_str(), usage_text);
+  return 2;
+}
+
+bool known_mode(const std::string& mode) {
+  for (const char* known : {"qt", "qt-invalid", "native-own", "native-widget", "core", "unknown", "other-thread"})
+    if (mode == known) return true;
+  return false;
+}
+
 int report(int result) {
   std::printf("result %d shown %d\n", result, shown.load());
   std::fflush(stdout);
@@ -64,8 +84,24 @@ int report(int result) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) return 2;
+  if (argc < 2) return usage("a mode is needed");
   const std::string mode = argv[1];
+  if (mode == "--help" || mode == "-h") {
+    std::fputs(usage_text, stdout);
+    return 0;
+  }
+  if (mode == "test-closed") {
+    // The port goes into the settings text as it stands: digits only.
+    const std::string port = argc < 3 ? std::string() : argv[2];
+    if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos ||
+        std::stoul(port) > 65535)
+      return usage("test-closed needs a port from 0 to 65535");
+    if (argc > 3) return usage(std::string("unknown argument ") + argv[3]);
+  } else if (!known_mode(mode)) {
+    return usage("unknown argument " + mode);
+  } else if (argc > 2) {
+    return usage(std::string("unknown argument ") + argv[2]);
+  }
   // As a point-of-sale program does, the host makes its application before it creates a handle.
   libkvit_handle handle = nullptr;
   int stranger = 0;
@@ -103,7 +139,7 @@ int main(int argc, char** argv) {
       result = libkvit_show_properties(handle, LIBKVIT_GUI_PARENT_NATIVE, nullptr);
     } else if (mode == "unknown") {
       result = libkvit_show_properties(handle, 7, &parent);
-    } else if (mode == "test-closed" && argc == 3) {
+    } else if (mode == "test-closed") {
       // A register address where nothing listens.
       const QString settings = QStringLiteral(R"({"Model":500,"Port":2,"IPAddress":"127.0.0.1","IPPort":%1})")
                                    .arg(QString::fromLatin1(argv[2]));

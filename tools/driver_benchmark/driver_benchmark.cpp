@@ -407,19 +407,39 @@ void print_memory(const char* name, const memory_use& m, const memory_use& floor
       floor.rss_kb > 0 ? static_cast<double>(m.rss_kb) / static_cast<double>(floor.rss_kb) : 0.0);
 }
 
+constexpr const char* usage_text =
+    "usage: driver_benchmark [--brief] [Google Benchmark options]\n"
+    "  the driver's costs beside their floors, against the register emulator on 127.0.0.1\n"
+    "  --brief      run each part a few times only\n"
+    "  -h, --help   print this text and end\n";
+
+void print_usage() {
+  std::fputs(usage_text, stdout);
+  benchmark::PrintDefaultHelp();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   bool brief = false;
   std::vector<char*> args;
   for (int i = 0; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      print_usage();
+      return 0;
+    }
     if (std::strcmp(argv[i], "--brief") == 0)
       brief = true;
     else
       args.push_back(argv[i]);
   }
   int arg_count = static_cast<int>(args.size());
-  benchmark::Initialize(&arg_count, args.data());
+  benchmark::Initialize(&arg_count, args.data(), print_usage);
+  // Google Benchmark names what it did not take.
+  if (benchmark::ReportUnrecognizedArguments(arg_count, args.data())) {
+    std::fputs(usage_text, stderr);
+    return 2;
+  }
 
   // The exported calls' trace goes to /dev/null, the report to the standard output given.
   const int report_fd = ::dup(STDOUT_FILENO);

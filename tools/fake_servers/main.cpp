@@ -14,10 +14,13 @@
 
 namespace {
 
+constexpr const char* usage_text =
+    "usage: fake_fn_server --mode ofd|oism|okp|remote [--port PORT] [--fn NUMBER] [--body-size N]\n"
+    "                      [--body-hex HEX] [--fault NAME] [--pause-ms N] [--transcripts DIR]\n"
+    "       -h, --help  print this text and end\n";
+
 int usage(const std::string& problem) {
-  std::cerr << "fake_fn_server: " << problem << "\n"
-            << "usage: fake_fn_server --mode ofd|oism|okp|remote [--port PORT] [--fn NUMBER] [--body-size N]\n"
-            << "                      [--body-hex HEX] [--fault NAME] [--pause-ms N] [--transcripts DIR]\n";
+  std::cerr << "fake_fn_server: " << problem << "\n" << usage_text;
   return 2;
 }
 
@@ -46,33 +49,45 @@ int main(int argc, char** argv) {
   bool mode_given = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (i + 1 >= argc) return usage("missing value of " + arg);
-    const std::string value = argv[++i];
+    if (arg == "--help" || arg == "-h") {
+      std::cout << usage_text;
+      return 0;
+    }
+    // Every option takes a value.
+    std::string value;
+    const auto take = [&] {
+      if (i + 1 >= argc) return false;
+      value = argv[++i];
+      return true;
+    };
     unsigned long number = 0;
     if (arg == "--mode") {
+      if (!take()) return usage("missing value of " + arg);
       const auto mode = ts::fake_servers::mode_from_name(value);
       if (!mode) return usage("unknown mode " + value);
       options.mode = *mode;
       mode_given = true;
     } else if (arg == "--fault") {
+      if (!take()) return usage("missing value of " + arg);
       const auto fault = ts::fake_servers::fault_from_name(value);
       if (!fault) return usage("unknown fault " + value);
       options.fault = *fault;
     } else if (arg == "--port") {
-      if (!parse_number(value, 65535, number)) return usage("bad port " + value);
+      if (!take() || !parse_number(value, 65535, number)) return usage("bad port " + value);
       options.port = static_cast<std::uint16_t>(number);
     } else if (arg == "--fn") {
-      if (value.size() != 16) return usage("the FN number has 16 characters");
+      if (!take() || value.size() != 16) return usage("the FN number has 16 characters");
       options.fn_number = value;
     } else if (arg == "--body-size") {
-      if (!parse_number(value, 65535, number)) return usage("bad body size " + value);
+      if (!take() || !parse_number(value, 65535, number)) return usage("bad body size " + value);
       options.body_size = number;
     } else if (arg == "--body-hex") {
-      if (!parse_hex(value, options.body)) return usage("bad body " + value);
+      if (!take() || !parse_hex(value, options.body)) return usage("bad body " + value);
     } else if (arg == "--pause-ms") {
-      if (!parse_number(value, 60000, number)) return usage("bad pause " + value);
+      if (!take() || !parse_number(value, 60000, number)) return usage("bad pause " + value);
       options.pause = std::chrono::milliseconds(number);
     } else if (arg == "--transcripts") {
+      if (!take()) return usage("missing value of " + arg);
       options.transcript_dir = value;
     } else {
       return usage("unknown argument " + arg);

@@ -27,12 +27,15 @@ namespace {
 
 using ts::kkt_emulator::fault_rule;
 
+constexpr const char* usage_text =
+    "usage: kkt_emulator [--tcp PORT | --pty] [--tcp-chunks] [--uid UID]... [--log FILE]\n"
+    "                    [--fault NAME[=PARAM][*COUNT][@KIND][:HEX]]... [--async-delay-ms N]\n"
+    "                    [--password DIGITS] [--old-firmware] [--tape FILE] [--fixed-archive 11|12]\n"
+    "       a fault's :HEX suffix names the register command it hits\n"
+    "       -h, --help  print this text and end\n";
+
 int usage(const std::string& problem) {
-  std::cerr << "kkt_emulator: " << problem << "\n"
-            << "usage: kkt_emulator [--tcp PORT | --pty] [--tcp-chunks] [--uid UID]... [--log FILE]\n"
-            << "                    [--fault NAME[=PARAM][*COUNT][@KIND]]... [--async-delay-ms N]\n"
-            << "                    [--password DIGITS] [--old-firmware] [--tape FILE] [--fixed-archive 11|12]\n"
-            << "       a fault's :HEX suffix names the register command it hits\n";
+  std::cerr << "kkt_emulator: " << problem << "\n" << usage_text;
   return 2;
 }
 
@@ -102,7 +105,10 @@ int main(int argc, char** argv) {
     };
     std::string text;
     long number = 0;
-    if (arg == "--tcp") {
+    if (arg == "--help" || arg == "-h") {
+      std::cout << usage_text;
+      return 0;
+    } else if (arg == "--tcp") {
       if (!value(text) || !parse_int(text, 0, 65535, number)) return usage("--tcp needs a port from 0 to 65535");
       options.transport = ts::kkt_emulator::options::carrier::tcp;
       options.port = static_cast<std::uint16_t>(number);
@@ -122,7 +128,8 @@ int main(int argc, char** argv) {
       options.async_delay = std::chrono::milliseconds(number);
     } else if (arg == "--fault") {
       fault_rule rule;
-      if (!value(text) || !parse_fault(text, rule)) return usage("unknown fault switch");
+      if (!value(text)) return usage("--fault needs a switch");
+      if (!parse_fault(text, rule)) return usage("unknown fault switch " + text);
       rules.push_back(rule);
     } else if (arg == "--password") {
       // Decimal digits only: a leading zero is not an octal prefix here.

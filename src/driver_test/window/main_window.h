@@ -216,8 +216,6 @@ class MainWindow : public QMainWindow {
   void on_btnFNGetTimeFromPC_clicked();
   void on_btnFNRunRequest_clicked();
   void on_btnAddLineInTagsValue_clicked();
-  // Connected by hand to each row's kind selector: no form object carries its name.
-  void on_cbTypeTagValue_currentIndexChanged(int index);
   void on_btnDeleteLineInTagsValue_clicked();
   void on_btnDeleteListInTagsValue_clicked();
   void on_btnFormCompoundProps_clicked();
@@ -287,6 +285,9 @@ class MainWindow : public QMainWindow {
   // The tag list of the FN page: a new row, and every row as tag parameters (false with the
   // refusal shown when a value cannot be read).
   void add_tag_row();
+  // The value editor of the row whose kind selector sent the change. add_tag_row connects each
+  // selector to it; no form object carries the name, so it is no slot the form wires by name.
+  void on_cbTypeTagValue_currentIndexChanged(int index);
   bool set_tag_row_params();
   // The rows sent with `command`, the table emptied on success; `nothing_to_send` in red for an
   // empty table.
