@@ -39,8 +39,9 @@ class emulator_process {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>("--tcp"),       const_cast<char*>("0"),
-                            const_cast<char*>("--tape"),        const_cast<char*>(tape_.c_str()), nullptr};
+    std::vector<char*> argv{
+        const_cast<char*>(program.c_str()), const_cast<char*>("--tcp"),       const_cast<char*>("0"),
+        const_cast<char*>("--tape"),        const_cast<char*>(tape_.c_str()), nullptr};
     const int spawned = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);

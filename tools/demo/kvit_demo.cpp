@@ -157,11 +157,13 @@ int main(int argc, char** argv) {
   auto json_task = [&](const char* what, const wchar_t* task) {
     set_param_str(handle, LIBKVIT_PARAM_JSON_DATA, task);
     const int done = process_json(handle);
+    // The error is read before the answer: every later call starts with no error.
+    const int code = error_code(handle);
     wchar_t text[256] = {};
     error_description(handle, text, 256);
     std::vector<wchar_t> answer(8192);
     get_param_str(handle, LIBKVIT_PARAM_JSON_DATA, answer.data(), static_cast<int>(answer.size()));
-    std::printf("JSON %s: %d %ls %ls\n", what, error_code(handle), text, answer.data());
+    std::printf("JSON %s: %d %ls %ls\n", what, code, text, answer.data());
     return done == 0;
   };
   auto sale_step = [&](const char* what, int step_result) {

@@ -9,6 +9,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <cwctype>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -177,8 +178,14 @@ int main(int argc, char** argv) {
   for (const std::wstring& task : tasks) {
     kvit.set_param_str(handle, LIBKVIT_PARAM_JSON_DATA, task.c_str());
     const int done = kvit.process_json(handle);
-    std::fprintf(report, "task %ls\n  answered %d %ls\n  %ls\n", task.c_str(), kvit.error_code(handle),
-                kvit.error_text(handle).c_str(), kvit.text_of(handle, LIBKVIT_PARAM_JSON_DATA).c_str());
+    // The error is read before the answer: every later call starts with no error.
+    const int code = kvit.error_code(handle);
+    const std::wstring description = kvit.error_text(handle);
+    const std::wstring answer = kvit.text_of(handle, LIBKVIT_PARAM_JSON_DATA);
+    std::wstring shown = task;
+    while (!shown.empty() && std::iswspace(static_cast<wint_t>(shown.back()))) shown.pop_back();
+    std::fprintf(report, "task %ls\n  answered %d %ls\n  %ls\n", shown.c_str(), code, description.c_str(),
+                 answer.c_str());
     all_done = all_done && done == 0;
   }
   const std::vector<std::string> tape = emulator.tape();

@@ -46,10 +46,15 @@ public final class KvitExample {
   }
 
   public static void main(String[] args) throws Exception {
-    if (args.length != 1 || args[0].equals("--help")) {
-      System.err.println("usage: java -Dkvit.library=<libtessel_driver.so> -cp kvit_example.jar "
-          + "ru.lirak.drivers.kvit.KvitExample <kkt_emulator>");
-      System.exit(args.length == 1 ? 0 : 2);
+    String usage = "usage: java -Dkvit.library=<libtessel_driver.so> -cp kvit_example.jar "
+        + "ru.lirak.drivers.kvit.KvitExample <kkt_emulator>";
+    if (args.length == 1 && args[0].equals("--help")) {
+      System.out.println(usage);
+      System.exit(0);
+    }
+    if (args.length != 1 || args[0].startsWith("--")) {
+      System.err.println((args.length == 1 ? "unknown argument " + args[0] + "\n" : "") + usage);
+      System.exit(2);
     }
     System.load(System.getProperty("kvit.library"));
     Process emulator = new ProcessBuilder(args[0], "--tcp", "0").redirectErrorStream(true).start();
