@@ -52,4 +52,5 @@ for entry in "${pids[@]}"; do
     status=1
   fi
 done
+"$top/scripts/readme_commands.py" || status=1
 exit $status

@@ -6,11 +6,6 @@
 //
 //   kvit_demo <libtessel_driver.so> <kkt_emulator>
 #include <dlfcn.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <clocale>
 #include <cstdio>
@@ -20,9 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "emulator_process.h"
 #include "libkvit.h"
-
-extern char** environ;
 
 namespace {
 
@@ -35,49 +29,6 @@ F need(void* library, const char* name) {
   }
   return reinterpret_cast<F>(symbol);
 }
-
-// The emulator prints "listening 127.0.0.1:PORT" once it accepts connections.
-struct emulator_process {
-  pid_t pid = -1;
-  int port = 0;
-
-  bool start(const std::string& program, const std::string& tape) {
-    int out[2];
-    if (::pipe(out) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>("--tcp"),      const_cast<char*>("0"),
-                            const_cast<char*>("--tape"),        const_cast<char*>(tape.c_str()), nullptr};
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    if (spawned != 0) {
-      ::close(out[0]);
-      return false;
-    }
-    std::string line;
-    for (int waited = 0; waited < 100 && line.find('\n') == std::string::npos; ++waited) {
-      pollfd p{out[0], POLLIN, 0};
-      if (::poll(&p, 1, 100) <= 0) continue;
-      char c = 0;
-      if (::read(out[0], &c, 1) != 1) break;
-      line += c;
-    }
-    ::close(out[0]);
-    const auto at = line.find("listening 127.0.0.1:");
-    if (at == std::string::npos) return false;
-    port = std::atoi(line.c_str() + at + 20);
-    return port > 0;
-  }
-
-  ~emulator_process() {
-    if (pid <= 0) return;
-    ::kill(pid, SIGTERM);
-    ::waitpid(pid, nullptr, 0);
-  }
-};
 
 std::string log_path() {
   const char* config = std::getenv("XDG_CONFIG_HOME");
@@ -173,12 +124,8 @@ int main(int argc, char** argv) {
   const auto close_receipt = need<int (*)(libkvit_handle)>(driver, "libkvit_close_receipt");
   const auto process_json = need<int (*)(libkvit_handle)>(driver, "libkvit_process_json");
 
-  char tape_template[] = "/tmp/kvit_demo_tape.XXXXXX";
-  const int tape_fd = ::mkstemp(tape_template);
-  if (tape_fd >= 0) ::close(tape_fd);
-  const std::string tape = tape_template;
-  emulator_process emulator;
-  if (!emulator.start(argv[2], tape)) {
+  ts::demo::emulator_process emulator;
+  if (!emulator.start(argv[2])) {
     std::fprintf(stderr, "kvit_demo: the register emulator %s did not start\n", argv[2]);
     return 1;
   }
@@ -193,7 +140,7 @@ int main(int argc, char** argv) {
   std::printf("driver version: %s\n", version());
   // Always the emulator on loopback: the driver's default register address is never dialled.
   const std::wstring settings = L"{\"Model\": 500, \"Port\": 2, \"IPAddress\": \"127.0.0.1\", \"IPPort\": " +
-                                std::to_wstring(emulator.port) + L"}";
+                                std::to_wstring(emulator.port()) + L"}";
   int result = set_settings(handle, settings.c_str());
   if (result == 0) result = open(handle);
   if (result != 0) {
@@ -203,7 +150,7 @@ int main(int argc, char** argv) {
     destroy(&handle);
     return 1;
   }
-  std::printf("register on 127.0.0.1:%d opened: %s\n", emulator.port, is_opened(handle) == 1 ? "yes" : "no");
+  std::printf("register on 127.0.0.1:%d opened: %s\n", emulator.port(), is_opened(handle) == 1 ? "yes" : "no");
 
   // A driver script in the device's script engine: it reads the driver through Kvit and
   // answers with Kvit.ok, whose value comes back as JSON text.
@@ -227,11 +174,13 @@ int main(int argc, char** argv) {
   auto json_task = [&](const char* what, const wchar_t* task) {
     set_param_str(handle, LIBKVIT_PARAM_JSON_DATA, task);
     const int done = process_json(handle);
+    // The error is read before the answer: every later call starts with no error.
+    const int code = error_code(handle);
     wchar_t text[256] = {};
     error_description(handle, text, 256);
     std::vector<wchar_t> answer(8192);
     get_param_str(handle, LIBKVIT_PARAM_JSON_DATA, answer.data(), static_cast<int>(answer.size()));
-    std::printf("JSON %s: %d %ls %ls\n", what, error_code(handle), text, answer.data());
+    std::printf("JSON %s: %d %ls %ls\n", what, code, text, answer.data());
     return done == 0;
   };
   auto sale_step = [&](const char* what, int step_result) {
@@ -271,11 +220,7 @@ int main(int argc, char** argv) {
             L"\"quantity\": 1.5, \"amount\": 180, \"tax\": {\"type\": \"vat10\"}}], "
             L"\"payments\": [{\"type\": \"cash\", \"sum\": 200}]}");
   std::printf("the register's tape:\n");
-  {
-    std::ifstream tape_in(tape);
-    for (std::string line; std::getline(tape_in, line);) std::printf("  | %s\n", line.c_str());
-  }
-  std::remove(tape.c_str());
+  for (const std::string& line : emulator.tape()) std::printf("  | %s\n", line.c_str());
 
   const int closed = close(handle);
   destroy(&handle);  // the last handle: the driver's run ends and its log is complete

@@ -47,7 +47,7 @@ using ts::benchmark::replay_step;
 using ts::kkt_emulator::frame_record;
 using clock_type = std::chrono::steady_clock;
 
-// What the driver waits in every close before it lets the register go, by design.
+// What the driver waits in every close before it answers: the link lets go of its port first.
 constexpr double close_fixed_wait_ms = 300;
 
 FILE* report = stdout;
@@ -138,7 +138,7 @@ bool point_at(libkvit_handle h, const ts::kkt_emulator::emulator& e) {
 
 std::vector<libkvit_handle> handles;  // created once, eight of them
 
-// R1 --------------------------------------------------------------------------------------------
+// Parameter calls --------------------------------------------------------------------------------
 
 // One worker thread that runs what a caller hands it while the caller waits: the floor of a
 // call carried out on another thread.
@@ -200,7 +200,7 @@ void param_pair(benchmark::State& state) {
   }
 }
 
-// R2 open ---------------------------------------------------------------------------------------
+// Open and close ---------------------------------------------------------------------------------
 
 // The frames of one open and of one close by the driver, for the raw client.
 struct open_recording {
@@ -303,7 +303,7 @@ void opens_at_once(benchmark::State& state) {
   }
 }
 
-// R2 receipt ------------------------------------------------------------------------------------
+// The 20-position sale ---------------------------------------------------------------------------
 
 bool sell(libkvit_handle h) {
   libkvit_set_param_int(h, LIBKVIT_PARAM_RECEIPT_TYPE, LIBKVIT_RT_SELL);
@@ -396,9 +396,9 @@ void driver_receipt(benchmark::State& state, receipt_session* s) {
 
 // The summary -----------------------------------------------------------------------------------
 
-void print_ratio(const char* name, double value, const char* floor_name, double floor, const char* goal) {
-  say("%-34s %10.4f ms   floor %-34s %10.4f ms   ratio %6.2f   goal %s\n", name, value, floor_name, floor,
-      floor > 0 ? value / floor : 0.0, goal);
+void print_ratio(const std::string& name, double value, const std::string& floor_name, double floor) {
+  say("%-34s %10.4f ms   floor %-34s %10.4f ms   ratio %6.2f\n", name.c_str(), value, floor_name.c_str(), floor,
+      floor > 0 ? value / floor : 0.0);
 }
 
 void print_memory(const char* name, const memory_use& m, const memory_use& floor) {
@@ -529,24 +529,22 @@ int main(int argc, char** argv) {
   const auto per_pair = [&](const char* name, int threads) {
     return lines.per_iteration_ms[std::string(name) + "/" + std::to_string(threads)];
   };
-  print_ratio("R1 set+get pair, 1 caller", per_pair("param_pair", 1), "two handoffs, 1 caller",
-              per_pair("two_handoffs", 1), "<= 8");
-  print_ratio("R1 set+get pair, 4 callers", per_pair("param_pair", 4), "two handoffs, 4 callers",
-              per_pair("two_handoffs", 4), "<= 8");
-  say("%-34s %10.2f   (4 callers' pairs per second over 1 caller's)\n", "R1 4 callers' throughput",
+  print_ratio("set+get parameter pair, 1 caller", per_pair("param_pair", 1), "two handoffs, 1 caller",
+              per_pair("two_handoffs", 1));
+  print_ratio("set+get parameter pair, 4 callers", per_pair("param_pair", 4), "two handoffs, 4 callers",
+              per_pair("two_handoffs", 4));
+  say("%-34s %10.2f   (4 callers' pairs per second over 1 caller's)\n", "parameter pairs, 4 callers / 1",
       per_pair("param_pair", 4) > 0 ? per_pair("param_pair", 1) / per_pair("param_pair", 4) : 0.0);
   const double raw_open = median(samples["raw open"]);
-  print_ratio("R2 open", median(samples["driver open"]), "raw replay of the open", raw_open, "<= 2");
-  print_ratio("R2 close", median(samples["driver close"]), "raw replay + fixed 300 ms wait",
-              median(samples["raw close"]) + close_fixed_wait_ms, "none (the wait is by design)");
+  print_ratio("open, no answer delay", median(samples["driver open"]), "raw replay of the open", raw_open);
+  print_ratio("close, no answer delay", median(samples["driver close"]), "raw replay + fixed 300 ms wait",
+              median(samples["raw close"]) + close_fixed_wait_ms);
   for (receipt_session* s : {&default_delay_session, &zero_delay_session})
-    print_ratio(("R2 receipt, " + s->label).c_str(), median(samples["driver receipt, " + s->label]),
-                ("raw replay, " + s->label).c_str(), median(samples["raw receipt, " + s->label]),
-                s == &default_delay_session ? "<= 1.5" : "<= 2");
+    print_ratio("20-position sale, " + s->label, median(samples["driver receipt, " + s->label]),
+                "raw replay, " + s->label, median(samples["raw receipt, " + s->label]));
   for (int n : {1, 2, 4, 8})
-    print_ratio(("opens from " + std::to_string(n) + " threads").c_str(),
-                median(samples["opens from " + std::to_string(n) + " threads"]), "one raw open", raw_open,
-                "none (one driver thread serialises opens)");
+    print_ratio("opens from " + std::to_string(n) + (n == 1 ? " thread" : " threads") + " at once",
+                median(samples["opens from " + std::to_string(n) + " threads"]), "one raw open", raw_open);
   print_memory("memory after load", loaded, loaded);
   print_memory("memory after the first create", first_create, loaded);
   print_memory("memory after one open", one_open, loaded);
