@@ -71,6 +71,10 @@ class addin_register_operations : public ::testing::Test {
     call("Close", {value::text("1")});
     host.destroy();
     EXPECT_TRUE(host.memory().balanced());
+    if (check_server) {
+      check_server->stop();
+      EXPECT_EQ(check_server->take_header_faults(), std::vector<std::string>{}) << "containers with a wrong header";
+    }
   }
   outcome call(const std::string& method, std::vector<value> args) { return host.call(method, std::move(args)); }
   bool succeeds(const std::string& method, std::vector<value> args) {
