@@ -16,6 +16,7 @@
 #include "kkt_emulator/model/register_identity.h"
 #include "libkvit.h"
 #include "russian_locale.h"
+#include "support/fn_requisites.h"
 
 namespace {
 
@@ -70,6 +71,10 @@ class addin_register_operations : public ::testing::Test {
     call("Close", {value::text("1")});
     host.destroy();
     EXPECT_TRUE(host.memory().balanced());
+    if (check_server) {
+      check_server->stop();
+      EXPECT_EQ(check_server->take_header_faults(), std::vector<std::string>{}) << "containers with a wrong header";
+    }
   }
   outcome call(const std::string& method, std::vector<value> args) { return host.call(method, std::move(args)); }
   bool succeeds(const std::string& method, std::vector<value> args) {
@@ -258,6 +263,77 @@ TEST_F(addin_register_operations, each_vat_rate_of_a_position_reaches_the_fn_as_
     ASSERT_NE(fn_positions[i]->child(1199), nullptr);
     EXPECT_EQ(fn_positions[i]->child(1199)->number(), cases[i].fn_code);
   }
+}
+
+// Every attribute and member of a FiscalString and every payment of a CheckPackage, each with
+// a value of its own, read back where the register keeps it: the FN document's requisites of
+// each position, the department and the informational discount of the position the register
+// took (the FN keeps neither), and the receipt's sum of each payment type. The second position
+// gives its department and discount as child elements.
+TEST_F(addin_register_operations, every_field_of_a_position_and_a_payment_reaches_the_register) {
+  const std::string receipt =
+      R"(<CheckPackage><Parameters CashierName="Иванов" OperationType="1" VendorINN="7700000055"/><Positions>)"
+      R"(<FiscalString Name="Кофе в зёрнах" Quantity="2.5" PriceWithDiscount="123.45" AmountWithDiscount="308.62" )"
+      R"(DiscountAmount="7.13" Department="7" VATRate="10" VATAmount="28.06" PaymentMethod="5" )"
+      R"(CalculationSubject="3" CalculationAgent="32" MeasureOfQuantity="11" CountryOfOrigin="643" )"
+      R"(CustomsDeclaration="10702070/010126/0000001" AdditionalAttribute="сорт высший" ExciseAmount="11.11" )"
+      R"(VendorPhone="+79990000066" VendorName="ООО Обжарка"><VendorData/>)"
+      R"(<AgentData AgentOperation="Комиссия" AgentPhone="+79990000011" PaymentProcessorPhone="+79990000044" )"
+      R"(AcquirerOperatorPhone="+79990000033" AcquirerOperatorName="ООО Перевод" )"
+      R"(AcquirerOperatorAddress="г. Тверь" AcquirerOperatorINN="7700000022"/>)"
+      R"(<GoodCodeData EAN8=")" +
+      b64("46012348") + R"(" EAN13=")" + b64("4601234567893") + R"(" ITF14=")" + b64("14601234567890") +
+      R"(" MI="RU-401301-AAA0277031" F1=")" + b64("f1-код") +
+      R"("/>)"
+      R"(<IndustryAttribute IdentifierFOIV="031" DocumentDate="02.01.2026" DocumentNumber="77" )"
+      R"(AttributeValue="сорт=1"/><FractionalQuantity Numerator="1" Denominator="4"/></FiscalString>)"
+      R"(<FiscalString Name="Фильтры бумажные" Quantity="3" PriceWithDiscount="45.6" AmountWithDiscount="136.8" )"
+      R"(VATRate="20" PaymentMethod="6" CalculationSubject="13" MeasureOfQuantity="30" CountryOfOrigin="156" )"
+      R"(CustomsDeclaration="10130010/020226/0000002"><Department>3</Department>)"
+      R"(<DiscountAmount>2.5</DiscountAmount><GoodCodeData KMK=")" +
+      b64("kmk-12") + R"(" F6=")" + b64("f6-код") +
+      R"("/></FiscalString></Positions>)"
+      R"(<Payments Cash="245.32" ElectronicPayment="100.01" PrePayment="50.02" PostPayment="30.03" )"
+      R"(Barter="20.04"/></CheckPackage>)";
+  ASSERT_TRUE(succeeds("OpenShift", {value::text("1"), value::text(cashier), value::empty()}));
+  const std::size_t frames = emulator.frames().size();
+  ASSERT_TRUE(
+      succeeds("ProcessCheck", {value::text("1"), value::boolean(false), value::text(receipt), value::empty()}));
+
+  const auto state = device();
+  ASSERT_NE(state.fn.last(), nullptr);
+  std::vector<std::vector<std::string>> wanted = {
+      {"1023=3:2500",
+       "1030=Кофе в зёрнах",
+       "1043=30862",
+       "1079=12345",
+       "1163{1301=46012348,1302=4601234567893,1303=14601234567890,1307=RU-401301-AAA0277031,1320=f1-код}",
+       "1191=сорт высший",
+       "1199=2",
+       "1200=2806",
+       "1212=3",
+       "1214=5",
+       "1222=32",
+       "1223{1005=г. Тверь,1016=7700000022,1026=ООО Перевод,1044=Комиссия,1073=+79990000011,1074=+79990000044,"
+       "1075=+79990000033}",
+       "1224{1171=+79990000066,1225=ООО Обжарка}",
+       "1226=7700000055",
+       "1229=1111",
+       "1230=643",
+       "1231=10702070/010126/0000001",
+       "1260{1262=031,1263=02.01.2026,1264=77,1265=сорт=1}",
+       "1291{1292=1/4,1293=1,1294=4}",
+       "2108=11"},
+      {"1023=3:3000", "1030=Фильтры бумажные", "1043=13680", "1079=4560", "1163{1306=kmk-12,1325=f6-код}", "1199=1",
+       "1200=0", "1212=13", "1214=6", "1230=156", "1231=10130010/020226/0000002", "2108=30"},
+  };
+  for (auto& w : wanted) std::sort(w.begin(), w.end());
+  EXPECT_EQ(ts::test::position_requisites(*state.fn.last()), wanted);
+  EXPECT_EQ(ts::test::registered_positions(emulator.frames(), frames),
+            (std::vector<std::string>{"Кофе в зёрнах: department 7 discount 713 flags 2",
+                                      "Фильтры бумажные: department 3 discount 250 flags 2"}));
+  EXPECT_EQ(ts::test::payment_sums(*state.fn.last()),
+            (std::vector<std::string>{"1031=24532", "1081=10001", "1215=5002", "1216=3003", "1217=2004"}));
 }
 
 TEST_F(addin_register_operations, a_receipt_with_a_value_the_register_cannot_take_fiscalises_nothing) {

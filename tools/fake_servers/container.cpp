@@ -14,6 +14,17 @@ std::uint32_t get_be(const bytes& in, std::size_t at, int size) {
   return value;
 }
 
+std::uint32_t get_le16(const bytes& in, std::size_t at) {
+  return static_cast<std::uint32_t>(in[at] | (in[at + 1] << 8));
+}
+
+std::string hex_number(std::uint32_t value, int digits) {
+  static const char hex[] = "0123456789abcdef";
+  std::string out = "0x";
+  for (int i = digits - 1; i >= 0; --i) out.push_back(hex[(value >> (4 * i)) & 0x0F]);
+  return out;
+}
+
 }  // namespace
 
 container_format format_of(container_kind kind, std::uint16_t ofd_version_p) {
@@ -38,8 +49,8 @@ bytes make_container(container_kind kind, const std::string& fn_number, const by
   out.insert(out.end(), fn_number.begin(), fn_number.end());
   out.push_back(static_cast<std::uint8_t>(body.size() & 0xFF));
   out.push_back(static_cast<std::uint8_t>((body.size() >> 8) & 0xFF));
-  out.push_back(0x14);
-  out.push_back(0x00);
+  out.push_back(static_cast<std::uint8_t>(container_flags & 0xFF));
+  out.push_back(static_cast<std::uint8_t>(container_flags >> 8));
   out.push_back(0x00);
   out.push_back(0x00);
   out.insert(out.end(), body.begin(), body.end());
@@ -54,7 +65,8 @@ container_check check_container(const bytes& data, container_kind kind, const st
     return container_check::wrong_kind;
   }
   if (std::string(data.begin() + 8, data.begin() + 24) != fn_number) return container_check::wrong_fn;
-  const std::size_t length = static_cast<std::size_t>(data[24] | (data[25] << 8));
+  if (get_le16(data, 26) != container_flags || get_le16(data, 28) != 0) return container_check::wrong_flags;
+  const std::size_t length = get_le16(data, 24);
   const std::size_t total = container_header_size + length;
   if (data.size() < total) return container_check::incomplete;
   if (data.size() > total) return container_check::too_long;
@@ -72,10 +84,38 @@ const char* check_name(container_check check) {
       return "wrong kind";
     case container_check::wrong_fn:
       return "wrong FN number";
+    case container_check::wrong_flags:
+      return "wrong flags";
     case container_check::too_long:
     default:
       return "more than one container";
   }
+}
+
+std::string header_fault(const bytes& data, container_kind kind, const std::string& fn_number, bool ended,
+                         std::uint16_t ofd_version_p) {
+  if (data.size() < container_header_size) {
+    return ended && !data.empty() ? "a header of " + std::to_string(data.size()) + " bytes, not 30" : std::string();
+  }
+  const container_format f = format_of(kind, ofd_version_p);
+  std::string fault;
+  const auto differs = [&fault](const char* field, const std::string& found, const std::string& expected) {
+    if (found == expected) return;
+    fault += (fault.empty() ? "" : "; ") + std::string(field) + " " + found + ", not " + expected;
+  };
+  differs("signature", hex_number(get_be(data, 0, 4), 8), hex_number(f.signature, 8));
+  differs("version S", hex_number(get_be(data, 4, 2), 4), hex_number(f.version_s, 4));
+  differs("version P", hex_number(get_be(data, 6, 2), 4), hex_number(f.version_p, 4));
+  differs("FN number", "'" + std::string(data.begin() + 8, data.begin() + 24) + "'", "'" + fn_number + "'");
+  differs("flags", hex_number(get_le16(data, 26), 4), hex_number(container_flags, 4));
+  differs("trailer", hex_number(get_le16(data, 28), 4), hex_number(0, 4));
+  const std::size_t length = get_le16(data, 24);
+  const std::size_t body = data.size() - container_header_size;
+  if (body > length || (ended && body < length)) {
+    fault += (fault.empty() ? "" : "; ") + std::string("length ") + std::to_string(length) + ", but " +
+             std::to_string(body) + " body bytes";
+  }
+  return fault;
 }
 
 bytes pattern_body(std::size_t n, std::uint8_t seed) {

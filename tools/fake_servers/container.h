@@ -32,19 +32,31 @@ container_format format_of(container_kind kind, std::uint16_t ofd_version_p = of
 bytes make_container(container_kind kind, const std::string& fn_number, const bytes& body,
                      std::uint16_t ofd_version_p = ofd_version_p_ffd_1_2);
 
+inline constexpr std::uint16_t container_flags = 0x0014;
+
 enum class container_check {
-  incomplete,  // fewer bytes than the header announces (or than a header)
-  complete,    // exactly one container of the kind and FN number
-  wrong_kind,  // signature or versions of another kind
-  wrong_fn,    // another FN number
-  too_long,    // more bytes than one container
+  incomplete,   // fewer bytes than the header announces (or than a header)
+  complete,     // exactly one container of the kind and FN number
+  wrong_kind,   // signature or versions of another kind
+  wrong_fn,     // another FN number
+  wrong_flags,  // flags other than 0x0014, or a trailer other than 0
+  too_long,     // more bytes than one container
 };
 
-// Checks data against a kind and FN number; the body goes to `body` when complete.
+// Checks data against a kind and FN number, every field of its header; the body goes to
+// `body` when complete.
 container_check check_container(const bytes& data, container_kind kind, const std::string& fn_number,
                                 bytes* body = nullptr, std::uint16_t ofd_version_p = ofd_version_p_ffd_1_2);
 
 const char* check_name(container_check check);
+
+// What is wrong with the header of data that is no complete container, field by field with
+// the value found and the one expected ("flags 0x0000, not 0x0014"; "length 151, but 150 body
+// bytes"); empty for a complete container, and for a header still to come or a body shorter than
+// its length while more may come (`ended` false). Once the sender has ended, a body shorter
+// than its length is wrong too.
+std::string header_fault(const bytes& data, container_kind kind, const std::string& fn_number, bool ended,
+                         std::uint16_t ofd_version_p = ofd_version_p_ffd_1_2);
 
 // A body of n bytes with a fixed pattern, so that a test can tell its bytes apart.
 bytes pattern_body(std::size_t n, std::uint8_t seed = 0);

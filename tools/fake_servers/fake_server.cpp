@@ -149,6 +149,13 @@ std::vector<connection_transcript> fake_server::transcripts() const {
   return transcripts_;
 }
 
+std::vector<std::string> fake_server::take_header_faults() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<std::string> faults;
+  faults.swap(header_faults_);
+  return faults;
+}
+
 bool fake_server::wait_for(const std::function<bool(const std::vector<connection_transcript>&)>& predicate,
                            std::chrono::milliseconds timeout) const {
   std::unique_lock<std::mutex> lock(mutex_);
@@ -256,7 +263,11 @@ void fake_server::read_from(connection& c) {
   std::uint8_t buffer[4096];
   while (true) {
     const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
-    if (n == 0) return close(c, "closed by the peer");
+    if (n == 0) {
+      const std::string fault = header_fault_of(c, true);
+      return close(
+          c, fault.empty() ? std::string("closed by the peer") : "closed by the peer within a container: " + fault);
+    }
     if (n < 0) {
       if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return;
       return close(c, std::string("closed by the server: read failed: ") + std::strerror(errno));
@@ -286,7 +297,9 @@ void fake_server::on_received(connection& c) {
   const container_check check =
       check_container(c.in, kind_of(options_.mode), options_.fn_number, &body, options_.ofd_version_p);
   if (check == container_check::incomplete) return;
-  if (check != container_check::complete) return close(c, std::string("closed by the server: ") + check_name(check));
+  if (check != container_check::complete) {
+    return close(c, std::string("closed by the server: ") + check_name(check) + ": " + header_fault_of(c, false));
+  }
   note(c, "event", {}, "container complete: body of " + std::to_string(body.size()) + " bytes");
   c.answered = true;
   answer_container(c);
@@ -323,6 +336,14 @@ void fake_server::answer_container(connection& c) {
       schedule(c, reply, {});
       break;
   }
+}
+
+std::string fake_server::header_fault_of(connection& c, bool ended) {
+  if (options_.mode == server_mode::remote || c.answered) return {};
+  const std::string fault =
+      header_fault(c.in, kind_of(options_.mode), options_.fn_number, ended, options_.ofd_version_p);
+  if (!fault.empty()) header_faults_.push_back("connection " + std::to_string(c.id) + ": " + fault);
+  return fault;
 }
 
 void fake_server::schedule(connection& c, bytes data, clock::duration after) {

@@ -2,8 +2,11 @@
 
 // A fake server of the register's FN for tests: the OFD, the marking server (OISM), the key
 // server (OKP) or a remote server, listening on 127.0.0.1 only. The first three read until a
-// complete container, check its header by kind and FN number and answer one container of the
-// same kind and FN number; the remote server echoes. Fault modes make it misbehave on purpose.
+// complete container, check every field of its header (signature, versions, FN number, length,
+// flags, trailer) and answer one container of the same kind and FN number; the remote server
+// echoes. A header with a wrong field, a body longer than its length, or a connection that ends
+// before the body its length announces is a header fault: the connection is closed with the
+// fault named, and the fault is kept for the test to find. Fault modes make it misbehave on purpose.
 // Every connection keeps a transcript (bytes both ways with their times, how it ended), also
 // written as JSON lines when a folder is given.
 //
@@ -92,6 +95,9 @@ class fake_server {
   bytes answer() const;
 
   std::vector<connection_transcript> transcripts() const;
+  // The header faults seen so far, each "connection N: " and what was wrong; the call forgets
+  // them.
+  std::vector<std::string> take_header_faults();
   // Waits until the transcripts satisfy the predicate; false on time-out.
   bool wait_for(const std::function<bool(const std::vector<connection_transcript>&)>& predicate,
                 std::chrono::milliseconds timeout) const;
@@ -109,12 +115,15 @@ class fake_server {
   void flush(connection& c);
   void close(connection& c, const std::string& why);
   void note(connection& c, const std::string& direction, const bytes& data, const std::string& text);
+  // The header fault of what the connection received, kept and returned; empty when none.
+  std::string header_fault_of(connection& c, bool ended);
 
   const server_options options_;
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
   std::map<int, std::unique_ptr<connection>> connections_;
   std::vector<connection_transcript> transcripts_;
+  std::vector<std::string> header_faults_;
   int listener_ = -1;
   int wake_pipe_[2] = {-1, -1};
   std::uint16_t port_ = 0;

@@ -2,13 +2,15 @@
 //   fake_fn_server --mode ofd|oism|okp|remote [--port PORT] [--fn NUMBER] [--body-size N]
 //                  [--body-hex HEX] [--fault NAME] [--pause-ms N] [--transcripts DIR]
 // It listens on 127.0.0.1 only, prints "listening 127.0.0.1:PORT" on one line, serves until it
-// receives SIGTERM or SIGINT, and then prints "stopped".
+// receives SIGTERM or SIGINT, and then prints "stopped". A container whose header was wrong is
+// printed as "header fault: ..." on the error output, and the exit status is then 1.
 #include <pthread.h>
 #include <signal.h>
 
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "fake_servers/fake_server.h"
 
@@ -112,5 +114,7 @@ int main(int argc, char** argv) {
   sigwait(&signals, &received);
   server.stop();
   std::cout << "stopped" << std::endl;
-  return 0;
+  const std::vector<std::string> faults = server.take_header_faults();
+  for (const std::string& fault : faults) std::cerr << "header fault: " << fault << "\n";
+  return faults.empty() ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QStringList>
 
 #include "dictionary/device_setting_info.h"
 #include "dictionary/param_names.h"
@@ -13,11 +14,46 @@ namespace ts::driver {
 
 namespace {
 
-bool password_like(const QString& name) {
-  const QString n = name.toLower();
-  return n.contains(QLatin1String("password")) || n.contains(QLatin1String("passwd")) ||
-         n.contains(QLatin1String("pwd")) || n.contains(QLatin1String("secret")) || n == QLatin1String("pass") ||
-         n.contains(QLatin1String("пароль"));
+// The words of a member's name: split at every character that is no letter (digits, '_', '-',
+// '.', blanks) and where a lower-case letter meets an upper-case one ("userPin": user, pin) or
+// an upper-case run meets a capitalised word ("PINCode": pin, code); lower case.
+QStringList name_words(const QString& name) {
+  QStringList words;
+  QString word;
+  for (int i = 0; i < name.size(); ++i) {
+    const QChar c = name.at(i);
+    if (!c.isLetter()) {
+      if (!word.isEmpty()) words.append(word.toLower());
+      word.clear();
+      continue;
+    }
+    const bool starts_word =
+        !word.isEmpty() && c.isUpper() && (word.back().isLower() || (i + 1 < name.size() && name.at(i + 1).isLower()));
+    if (starts_word) {
+      words.append(word.toLower());
+      word.clear();
+    }
+    word += c;
+  }
+  if (!word.isEmpty()) words.append(word.toLower());
+  return words;
+}
+
+// Whether a member's name names a secret, in any case: one that holds a long name of a secret
+// anywhere ("userpassword", "api_token", "clientSecret"), or that has a short one as a word of
+// its own ("pw", "userPin", "PIN_2", "x-pass"). The short names are too common inside other
+// words ("shipping", "opinion", "compass") to match there.
+bool secret_name(const QString& name) {
+  static const char* const anywhere[] = {"password", "passwd", "pwd", "secret", "token"};
+  static const char* const whole_words[] = {"pw", "pin", "pass"};
+  const QString lower = name.toLower();
+  if (lower.contains(QString::fromUtf8("пароль"))) return true;
+  for (const char* part : anywhere)
+    if (lower.contains(QLatin1String(part))) return true;
+  const QStringList words = name_words(name);
+  for (const char* word : whole_words)
+    if (words.contains(QLatin1String(word))) return true;
+  return false;
 }
 
 QJsonValue masked(const QJsonValue& value);
@@ -34,7 +70,7 @@ QJsonObject masked_object(QJsonObject object) {
   if (key.isDouble() && key.toDouble() >= 0 && key.toDouble() <= 0xFFFF && key.toDouble() == key.toInt())
     secret_setting = find_device_setting_info(static_cast<std::uint16_t>(key.toInt())).secret;
   for (auto it = object.begin(); it != object.end(); ++it) {
-    if (password_like(it.key()) || (secret_setting && it.key() == QLatin1String("value")))
+    if (secret_name(it.key()) || (secret_setting && it.key() == QLatin1String("value")))
       it.value() = mask_value(it.value());
     else
       it.value() = masked(it.value());

@@ -252,8 +252,18 @@ TEST_F(devices_manager_test, an_empty_registry_knows_no_handle) {
   EXPECT_EQ(manager->size(), 0u);
   int stranger = 0;
   EXPECT_FALSE(manager->check_handle(&stranger));
+  EXPECT_EQ(manager->device_of(&stranger), nullptr);
   EXPECT_TRUE(log.has(-1, "[devices_manager]  check handle err " + decimal(&stranger))) << log.all();
   EXPECT_FALSE(manager->check_handle(nullptr));
+  // Deleting what it does not know, or creating without a variable for the handle, starts and
+  // asks nothing.
+  void* unknown = &stranger;
+  manager->delete_device(&unknown);
+  manager->delete_device(nullptr);
+  EXPECT_EQ(unknown, &stranger);
+  EXPECT_EQ(manager->create_device("1", nullptr), -1);
+  EXPECT_TRUE(manager->empty());
+  EXPECT_EQ(spawners.chains, 0);
   EXPECT_TRUE(script->journal().empty());
 }
 
@@ -281,11 +291,15 @@ TEST_F(devices_manager_test, the_first_device_starts_and_wires_the_chain_and_get
     EXPECT_TRUE(log.has(-1, std::string("[devices_manager] ") + step)) << step;
   EXPECT_TRUE(log.has(0, "[devices_manager]  Устройству 1 присвоен адрес = " + decimal(&handle))) << log.all();
 
-  // A second device joins the running chain.
+  // A second device joins the running chain with a handle of its own.
   void* second = nullptr;
   ASSERT_EQ(manager->create_device("7", &second), 0);
   EXPECT_EQ(spawners.chains, 1);
   EXPECT_EQ(script->requests().back(), "init_device 7");
+  EXPECT_NE(second, handle);
+  EXPECT_EQ(device_of(second).uid(), "7");
+  EXPECT_EQ(device_of(handle).uid(), "1");
+  EXPECT_EQ(manager->size(), 2u);
 }
 
 TEST_F(devices_manager_test, a_taken_identifier_is_replaced_by_the_first_free_number_from_the_count_plus_one) {
@@ -301,6 +315,12 @@ TEST_F(devices_manager_test, a_taken_identifier_is_replaced_by_the_first_free_nu
   ASSERT_EQ(manager->create_device("2", &three), 0);
   EXPECT_EQ(device_of(three).uid(), "3") << "2 is taken and 1 + 1 is 2";
   EXPECT_NE(two, three);
+  // The register's actors start and end under the identifier each device got.
+  auto requests = script->requests();
+  requests.erase(std::remove(requests.begin(), requests.end(), "package registration"), requests.end());
+  EXPECT_EQ(requests, (std::vector<std::string>{"device_manager init", "main_client init", "init_device 1",
+                                                "init_device 2", "terminate_device 1", "init_device 3"}));
+  EXPECT_FALSE(manager->check_handle(one));
 }
 
 struct start_failure {
@@ -309,19 +329,38 @@ struct start_failure {
   answer given;
   std::string log_line;  // debug
   bool device_ended;     // the register's own actors are asked to end
+  // What the manager asked before it gave up, the package registration aside (a plain send
+  // that may come before or after the device's start).
+  std::vector<std::string> requests;
 };
 
 TEST_F(devices_manager_test, a_start_that_fails_anywhere_leaves_nothing_running_and_the_next_create_starts_afresh) {
+  const std::vector<std::string> to_device = {"device_manager init", "main_client init", "init_device 1",
+                                              "terminate_device 1"};
   const std::vector<start_failure> failures = {
-      {"device-manager init unanswered", "device_manager init", no_reply(),
-       "[devices_manager] Ошибка инициализации device_manager", false},
-      {"device-manager init refused", "device_manager init", reply(error::unknown),
-       "[devices_manager]  req_device_manager_init: result 15 [Неизвестная ошибка]", false},
-      {"main-client init unanswered", "main_client init", no_reply(),
-       "[devices_manager] Ошибка инициализации main_client", false},
-      {"device start unanswered", "init_device", no_reply(), "[devices_manager] Ошибка инициализации device", true},
+      {"device-manager init unanswered",
+       "device_manager init",
+       no_reply(),
+       "[devices_manager] Ошибка инициализации device_manager",
+       false,
+       {"device_manager init"}},
+      {"device-manager init refused",
+       "device_manager init",
+       reply(error::unknown),
+       "[devices_manager]  req_device_manager_init: result 15 [Неизвестная ошибка]",
+       false,
+       {"device_manager init"}},
+      {"main-client init unanswered",
+       "main_client init",
+       no_reply(),
+       "[devices_manager] Ошибка инициализации main_client",
+       false,
+       {"device_manager init", "main_client init"}},
+      {"device start unanswered", "init_device", no_reply(), "[devices_manager] Ошибка инициализации device", true,
+       to_device},
       {"device start refused", "init_device", reply(error::device_not_found),
-       "[devices_manager]  req_init_device: result 107 [Нет устройства, обрабатывающего данную команду]", true},
+       "[devices_manager]  req_init_device: result 107 [Нет устройства, обрабатывающего данную команду]", true,
+       to_device},
   };
   for (const auto& f : failures) {
     SCOPED_TRACE(f.what);
@@ -335,6 +374,11 @@ TEST_F(devices_manager_test, a_start_that_fails_anywhere_leaves_nothing_running_
     EXPECT_TRUE(log.has(-1, f.log_line)) << log.all();
     EXPECT_EQ(script->noted("terminate_device 1"), f.device_ended);
     EXPECT_TRUE(no_actor_left());
+    auto requests = script->requests();
+    requests.erase(std::remove(requests.begin(), requests.end(), "package registration"), requests.end());
+    EXPECT_EQ(requests, f.requests) << "nothing asked past the failure, and the chain ended by exit alone";
+    for (const char* actor : {"exit device_manager", "exit main_client", "exit package", "exit transport"})
+      EXPECT_TRUE(script->noted(actor)) << actor;
 
     const int chains = spawners.chains;
     ASSERT_EQ(manager->create_device("1", &handle), 0);
@@ -373,7 +417,16 @@ TEST_F(devices_manager_test, deleting_a_device_never_opened_only_ends_its_actors
   EXPECT_EQ(script->requests(), std::vector<std::string>{"terminate_device 1"}) << "the chain keeps running";
   EXPECT_FALSE(manager->check_handle(one));
   EXPECT_TRUE(manager->check_handle(two));
+  EXPECT_EQ(manager->size(), 1u);
+  EXPECT_EQ(device_of(two).uid(), "2");
+  EXPECT_FALSE(script->noted("exit device_manager"));
   EXPECT_TRUE(log.has(0, "[devices_manager]  Удаление устройства(1) " + decimal(&one)));
+  // Its identifier is free again, on the same chain, under a handle never given before.
+  void* again = nullptr;
+  ASSERT_EQ(manager->create_device("1", &again), 0);
+  EXPECT_EQ(device_of(again).uid(), "1");
+  EXPECT_NE(again, one);
+  EXPECT_EQ(spawners.chains, 1);
 }
 
 TEST_F(devices_manager_test, the_last_device_closes_its_register_and_ends_the_chain) {
@@ -418,6 +471,14 @@ TEST_F(devices_manager_test, a_teardown_runs_every_step_whatever_fails_and_alway
       log.has(-1, "[devices_manager]  req_unoccupy: result 107 [Нет устройства, обрабатывающего данную команду]"));
   EXPECT_EQ(log.count("[devices_manager] req_close_device: error "), 1u) << log.all();
   EXPECT_TRUE(no_actor_left()) << "a device-manager actor that did not end by request ends by exit";
+  for (const char* actor : {"exit device_manager", "exit main_client", "exit package", "exit transport"})
+    EXPECT_TRUE(script->noted(actor)) << actor;
+  // The next device starts a chain of its own and works.
+  void* next = nullptr;
+  ASSERT_EQ(manager->create_device("1", &next), 0);
+  EXPECT_EQ(spawners.chains, 2);
+  EXPECT_EQ(device_of(next).uid(), "1");
+  EXPECT_FALSE(manager->check_handle(handle));
 }
 
 TEST_F(devices_manager_test, a_manager_destroyed_with_devices_left_ends_every_actor) {
@@ -465,6 +526,10 @@ TEST_F(devices_manager_test, a_register_start_that_times_out_leaves_no_actor_and
   EXPECT_EQ(real.create_device("1", &handle), -1);
   EXPECT_TRUE(log.has(-1, "[devices_manager] Ошибка инициализации device")) << log.all();
   EXPECT_TRUE(no_actor_left()) << log.all();
+  EXPECT_EQ(handle, nullptr);
+  EXPECT_TRUE(real.empty());
+  for (const char* actor : {"exit main_client", "exit package", "exit transport"})
+    EXPECT_TRUE(script->noted(actor)) << actor << ": the chain of the failed start ended with it";
 
   children.stuck = false;
   ASSERT_EQ(real.create_device("1", &handle), 0);

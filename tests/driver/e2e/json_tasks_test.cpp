@@ -16,6 +16,7 @@
 
 #include "kkt_emulator/commands/exchange.h"
 #include "relayed_register_session.h"
+#include "support/fn_requisites.h"
 #include "support/unvalidated_tasks.h"
 
 namespace {
@@ -786,6 +787,81 @@ TEST_F(json_tasks, what_the_task_gives_is_what_the_register_gets) {
   const answer done = run(libkvit_process_json, changed);
   ASSERT_EQ(done.error, 0) << done.description;
   EXPECT_EQ(flags_of(device().fn.last_number()), "1001=true 1002=true 1056=true ");
+}
+
+// Every field a position and a payment of a task take, each with a value of its own, read back
+// where the register keeps it: the FN document's requisites of each position, the department,
+// the informational discount and the flags of the position the register took (the FN keeps
+// none of those), and the receipt's sum of each payment type. Two positions give the fields
+// their other forms (a tax by its type alone, a surcharge, a unit by its number).
+TEST_F(json_tasks, every_field_of_a_position_and_a_payment_reaches_the_register) {
+  start_register();
+  register_and_open_shift();
+  const std::string first =
+      R"({"type":"position","name":"Кофе в зёрнах","price":123.45,"quantity":2.5,"amount":308.62,)"
+      R"("infoDiscountAmount":7.13,"department":7,"measurementUnit":"kilogram","piece":true,)"
+      R"("paymentMethod":"partialPayment","paymentObject":"job","tax":{"type":"vat10","sum":28.06},)"
+      R"("exciseSum":11.11,"countryCode":"643","customsDeclaration":"10702070/010126/0000001",)"
+      R"("additionalAttribute":"сорт высший","nomenclatureCode":"RE0ELx9LOC8=",)"
+      R"("agentInfo":{"agents":["commissionAgent"],"payingAgent":{"operation":"Комиссия","phones":["+79990000011"]},)"
+      R"("moneyTransferOperator":{"name":"ООО Перевод","vatin":"7700000022","address":"г. Тверь",)"
+      R"("phones":["+79990000033"]},"receivePaymentsOperator":{"phones":["+79990000044"]}},)"
+      R"("supplierInfo":{"name":"ООО Обжарка","vatin":"7700000055","phones":["+79990000066"]},)"
+      R"("industryInfo":[{"fois":"031","date":"2026.01.02","number":"77","industryAttribute":"сорт=1"}],)"
+      R"("productCodes":{"ean13":"4601234567893"}})";
+  const std::string second = R"({"type":"position","name":"Фильтры бумажные","price":45.6,"quantity":3,"amount":136.8,)"
+                             R"("infoDiscountAmount":-2.5,"department":3,"measurementUnit":30,"piece":false,)"
+                             R"("paymentMethod":"credit","paymentObject":"another","tax":{"type":"vat20"},)"
+                             R"("countryCode":"156","customsDeclaration":"10130010/020226/0000002"})";
+  const std::string task = R"({"type":"sell","items":[)" + first + "," + second +
+                           R"(],"payments":[{"type":"electronically","sum":100.01},{"type":"prepaid","sum":50.02},)"
+                           R"({"type":"credit","sum":30.03},{"type":"other","sum":20.04},)"
+                           R"({"type":"cash","sum":245.32,"printItems":[{"type":"text","text":"НАЛИЧНЫЕ ПРИНЯТЫ"}]}]})";
+  const std::size_t frames = register_->frames().size();
+  const answer sold = run(libkvit_process_json, task);
+  ASSERT_EQ(sold.error, 0) << sold.description;
+
+  const ts::kkt_emulator::device_state d = device();
+  const ts::kkt_emulator::fn_document* receipt = d.fn.last();
+  ASSERT_NE(receipt, nullptr);
+  ASSERT_EQ(receipt->type, ts::kkt_emulator::fn_document_type::receipt);
+  std::vector<std::vector<std::string>> wanted = {
+      {"1023=3:2500",
+       "1030=Кофе в зёрнах",
+       "1043=30862",
+       "1079=12345",
+       "1162=44 4D 04 2F 1F 4B 38 2F",
+       "1163{1302=4601234567893}",
+       "1191=сорт высший",
+       "1199=2",
+       "1200=2806",
+       "1212=3",
+       "1214=5",
+       "1222=32",
+       "1223{1005=г. Тверь,1016=7700000022,1026=ООО Перевод,1044=Комиссия,1073=+79990000011,1074=+79990000044,"
+       "1075=+79990000033}",
+       "1224{1171=+79990000066,1225=ООО Обжарка}",
+       "1226=7700000055",
+       "1229=1111",
+       "1230=643",
+       "1231=10702070/010126/0000001",
+       "1260{1262=031,1263=02.01.2026,1264=77,1265=сорт=1}",
+       "2108=11"},
+      {"1023=3:3000", "1030=Фильтры бумажные", "1043=13680", "1079=4560", "1163{}", "1199=1", "1200=0", "1212=13",
+       "1214=6", "1230=156", "1231=10130010/020226/0000002", "2108=30"},
+  };
+  for (auto& w : wanted) std::sort(w.begin(), w.end());
+  EXPECT_EQ(ts::test::position_requisites(*receipt), wanted);
+  // What the FN does not keep, from the positions the register took: the department, the
+  // discount or surcharge and its sum, the flags (0x02 the sum as given, 0x08 the tax by its
+  // type alone, 0x10 a piece).
+  EXPECT_EQ(ts::test::registered_positions(register_->frames(), frames),
+            (std::vector<std::string>{"Кофе в зёрнах: department 7 discount 713 flags 18",
+                                      "Фильтры бумажные: department 3 surcharge 250 flags 10"}));
+  EXPECT_EQ(ts::test::payment_sums(*receipt),
+            (std::vector<std::string>{"1031=24532", "1081=10001", "1215=5002", "1216=3003", "1217=2004"}));
+  const auto& lines = d.tape.lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "НАЛИЧНЫЕ ПРИНЯТЫ"), lines.end()) << "a payment's text prints";
 }
 
 // The FN's documents read back: the exchange report is a document of the FN's own; a document

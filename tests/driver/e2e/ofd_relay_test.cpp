@@ -67,6 +67,12 @@ class ofd_relay : public ::testing::Test {
       libkvit_close(handle_);
       libkvit_destroy(&handle_);
     }
+    // A container with a wrong header fails the case that did not look for it.
+    for (const auto& server : servers_) {
+      server->stop();
+      EXPECT_EQ(server->take_header_faults(), std::vector<std::string>{})
+          << ts::fake_servers::mode_name(server->options().mode);
+    }
   }
 
   void start_register(std::uint8_t exchange_setting = 5) {
@@ -315,8 +321,8 @@ TEST_F(ofd_relay, closing_the_register_ends_the_relay_and_its_connections) {
   open();
   fake_server& silent = serve(1, server_mode::ofd, server_fault::never_answer);
   fake_server& echo = serve(7, server_mode::remote);
-  exchange_one(1, {1, 2}, 1);
-  ASSERT_TRUE(silent.wait_for([](const auto& t) { return !t.empty() && !t[0].received.empty(); }, 5s));
+  const bytes container = exchange_one(1, {1, 2}, 1);
+  ASSERT_TRUE(silent.wait_for([&](const auto& t) { return !t.empty() && t[0].received == container; }, 5s));
   on_exchange([](exchange_state& x, fault_plan&) { ts::kkt_emulator::remote_connect(x); });
   ASSERT_TRUE(echo.wait_for([](const auto& t) { return !t.empty(); }, 5s));
   EXPECT_EQ(libkvit_close(handle_), 0);
@@ -384,6 +390,48 @@ TEST_F(ofd_relay, each_server_fault_ends_in_its_record_and_the_next_exchange_is_
   const exchange_state x = exchange();
   EXPECT_TRUE(x.outbox.count(1) == 0 || x.outbox.at(1).empty());
   EXPECT_TRUE(x.stray_records.empty());
+}
+
+// A container whose header the register got wrong reaches the server as it is, and the server
+// names the field: no answer, the document not delivered.
+TEST_F(ofd_relay, a_container_with_a_wrong_header_is_caught_by_the_server) {
+  start_register();
+  open();
+  struct row {
+    const char* what;
+    std::size_t at;  // the byte of the header bent
+    std::uint8_t value;
+    const char* fault;
+  };
+  const std::vector<row> rows = {
+      {"length short of the body", 24, 79, "length 79, but 80 body bytes"},
+      {"length past the body", 24, 81, "length 81, but 80 body bytes"},
+      {"flags", 26, 0x04, "flags 0x0004, not 0x0014"},
+      {"trailer", 28, 0x02, "trailer 0x0002, not 0x0000"},
+  };
+  std::uint32_t document = 1;
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    fake_server& server = serve(1, server_mode::ofd);
+    const std::size_t seen = outcomes();
+    bytes container;
+    on_exchange([&](exchange_state& x, fault_plan& faults) {
+      ASSERT_TRUE(ts::kkt_emulator::queue_container(x, 1, ts::fake_servers::pattern_body(80), document));
+      x.outbox[1].back().container[r.at] = r.value;
+      container = x.outbox[1].back().container;
+      ts::kkt_emulator::begin_exchange(x, faults);
+    });
+    const auto outcome = outcome_after(seen);
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(outcome->result, "failed");
+    ASSERT_TRUE(server.wait_for([](const auto& t) { return !t.empty() && !t[0].open; }, 5s));
+    EXPECT_EQ(server.transcripts()[0].received, container) << "relayed as the register wrote it";
+    EXPECT_TRUE(server.transcripts()[0].sent.empty());
+    EXPECT_EQ(server.take_header_faults(), std::vector<std::string>{std::string("connection 1: ") + r.fault});
+    EXPECT_EQ(exchange().tickets.count(document), 0u);
+    on_exchange([](exchange_state& x, fault_plan&) { x.outbox[1].clear(); });
+    ++document;
+  }
 }
 
 TEST_F(ofd_relay, register_faults_in_the_exchange) {

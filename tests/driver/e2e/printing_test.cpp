@@ -14,6 +14,10 @@
 
 #include "register_session.h"
 
+namespace ts::kkt_emulator {
+void PrintTo(const beep_tone& t, std::ostream* out) { *out << t.frequency_hz << " Hz " << t.duration_ms << " ms"; }
+}  // namespace ts::kkt_emulator
+
 namespace {
 
 namespace gil = boost::gil;
@@ -167,6 +171,48 @@ TEST_F(documents, deferred_prints_go_to_their_place_in_the_receipt) {
   EXPECT_EQ(std::count(after.begin(), after.end(), "ОТМЕНЁН"), 0);
 }
 
+// A tone goes to the register as the divisor of its beeper's clock (921600 Hz) and the tens of
+// milliseconds; the register sounds what those bytes say. A beep without both its frequency and
+// its duration is the register's own beep.
+TEST_F(documents, each_tone_reaches_the_beeper_as_its_divisor_and_duration) {
+  struct tone_row {
+    int hz;
+    int ms;
+    ts::kkt_emulator::bytes frame;
+    ts::kkt_emulator::beep_tone sounded;
+  };
+  const tone_row rows[] = {
+      {15, 2559, {0x88, 0x10, 0x00, 0xFF}, {15, 2550}},          // the lowest and the longest
+      {400, 10, {0x88, 0xF7, 0x00, 0x01}, {400, 10}},            // 2304 beeper periods
+      {1024, 95, {0x88, 0xFC, 0x7C, 0x09}, {1024, 90}},          // tens of milliseconds, cut
+      {2000, 200, {0x88, 0xFE, 0x34, 0x14}, {2003, 200}},        // 460 periods: the nearest tone
+      {3600, 777, {0x88, 0xFF, 0x00, 0x4D}, {3600, 770}},        // 256 periods
+      {921600, 1230, {0x88, 0xFF, 0xFF, 0x7B}, {921600, 1230}},  // the highest: one period
+  };
+  std::vector<ts::kkt_emulator::beep_tone> sounded;
+  for (const tone_row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.hz) + " Hz " + std::to_string(r.ms) + " ms");
+    set_int(LIBKVIT_PARAM_FREQUENCY, r.hz);
+    set_int(LIBKVIT_PARAM_DURATION, r.ms);
+    ASSERT_EQ(code(libkvit_beep(handle_)), 0) << why();
+    EXPECT_EQ(register_commands().back(), r.frame);
+    sounded.push_back(r.sounded);
+  }
+  // Only the frequency, only the duration, neither: the register's own beep, no tone.
+  set_int(LIBKVIT_PARAM_FREQUENCY, 1200);
+  ASSERT_EQ(code(libkvit_beep(handle_)), 0) << why();
+  EXPECT_EQ(register_commands().back(), ts::kkt_emulator::bytes{0x47});
+  set_int(LIBKVIT_PARAM_DURATION, 300);
+  ASSERT_EQ(code(libkvit_beep(handle_)), 0) << why();
+  EXPECT_EQ(register_commands().back(), ts::kkt_emulator::bytes{0x47});
+  ASSERT_EQ(code(libkvit_beep(handle_)), 0) << why();
+  EXPECT_EQ(register_commands().back(), ts::kkt_emulator::bytes{0x47});
+
+  const auto state = device();
+  EXPECT_EQ(state.tones, sounded);
+  EXPECT_EQ(state.beeps, static_cast<int>(std::size(rows)) + 3);
+}
+
 TEST_F(documents, beeps_the_beeper_cannot_sound_are_refused) {
   const std::size_t before = register_commands().size();
   for (const auto& [hz, ms] : std::vector<std::pair<int, int>>{{0, 100}, {14, 100}, {921601, 100}, {1000, 2560}}) {
@@ -176,6 +222,7 @@ TEST_F(documents, beeps_the_beeper_cannot_sound_are_refused) {
   }
   EXPECT_EQ(register_commands().size(), before);
   EXPECT_EQ(device().beeps, 0);
+  EXPECT_TRUE(device().tones.empty());
 }
 
 TEST_F(documents, every_report_type_prints_and_the_z_report_closes_the_shift) {

@@ -126,31 +126,51 @@ TEST_P(receipt_on, a_tag_set_directly_reaches_the_fn_once) {
   const std::string egais = "13622200005881";
   const std::vector<std::uint8_t> parsed_code = {0xC5, 0x1E, '1', '3', '6', '2', '2', '2',
                                                  '0',  '0',  '0', '0', '5', '8', '8', '1'};
+  // A product code block as a caller forms it (1301 "46012348"), and the one the driver builds
+  // from the product-code tag 1302 "4601234567893".
+  const std::vector<std::uint8_t> direct_block = {0x15, 0x05, 0x08, 0x00, '4', '6', '0', '1', '2', '3', '4', '8'};
+  const std::string ean13 = "4601234567893";
+  std::vector<std::uint8_t> built_block = {0x16, 0x05, 0x0D, 0x00};
+  built_block.insert(built_block.end(), ean13.begin(), ean13.end());
   struct row {
     const char* name;
     std::function<void()> set;
-    std::uint64_t unit;                 // the one 2108 of the position
-    std::vector<std::uint8_t> product;  // the one 1162, empty for none
+    std::uint64_t unit;                       // the one 2108 of the position
+    std::vector<std::uint8_t> product;        // the one 1162, empty for none
+    std::vector<std::uint8_t> product_codes;  // the one 1163, empty when no code was given
   };
   const std::vector<row> rows = {
-      {"nothing set: pieces", [] {}, 0, {}},
-      {"1162 set directly", [&] { set_bytes(1162, direct_code); }, 0, direct_code},
+      {"nothing set: pieces", [] {}, 0, {}, {}},
+      {"1162 set directly", [&] { set_bytes(1162, direct_code); }, 0, direct_code, {}},
       {"1162 set directly and a code parsed into one",
        [&] {
          set_bytes(1162, direct_code);
          set_bytes(LIBKVIT_PARAM_MARKING_CODE, std::vector<std::uint8_t>(egais.begin(), egais.end()));
          set_int(LIBKVIT_PARAM_MARKING_CODE_TYPE, 2);
        },
-       0, parsed_code},
-      {"2108 set directly", [&] { set_int(2108, 11); }, 11, {}},
+       0,
+       parsed_code,
+       {}},
+      {"2108 set directly", [&] { set_int(2108, 11); }, 11, {}, {}},
       {"the parameter and 2108 set directly",
        [&] {
          set_int(2108, 11);
          set_int(LIBKVIT_PARAM_MEASUREMENT_UNIT, 12);
        },
        12,
+       {},
        {}},
-      {"the parameter alone", [&] { set_int(LIBKVIT_PARAM_MEASUREMENT_UNIT, 21); }, 21, {}},
+      {"the parameter alone", [&] { set_int(LIBKVIT_PARAM_MEASUREMENT_UNIT, 21); }, 21, {}, {}},
+      {"1163 set directly", [&] { set_bytes(1163, direct_block); }, 0, {}, direct_block},
+      {"1163 set directly and a product-code tag",
+       [&] {
+         set_bytes(1163, direct_block);
+         set_str(1302, ean13);
+       },
+       0,
+       {},
+       built_block},
+      {"a product-code tag alone", [&] { set_str(1302, ean13); }, 0, {}, built_block},
   };
   ASSERT_EQ(code(libkvit_open_shift(handle_)), 0) << why();
   ASSERT_EQ(open_receipt(), 0) << why();
@@ -170,13 +190,16 @@ TEST_P(receipt_on, a_tag_set_directly_reaches_the_fn_once) {
     ASSERT_NE(position, nullptr);
     std::vector<std::uint64_t> units;
     std::vector<std::vector<std::uint8_t>> products;
+    std::vector<std::vector<std::uint8_t>> product_codes;
     for (const tlv& t : position->children) {
       if (t.tag == 2108) units.push_back(t.number());
       if (t.tag == 1162) products.push_back(t.value);
+      if (t.tag == 1163) product_codes.push_back(t.value);
     }
     EXPECT_EQ(units, std::vector<std::uint64_t>{rows[i].unit});
     EXPECT_EQ(products, rows[i].product.empty() ? std::vector<std::vector<std::uint8_t>>{}
                                                 : std::vector<std::vector<std::uint8_t>>{rows[i].product});
+    EXPECT_EQ(product_codes, std::vector<std::vector<std::uint8_t>>{rows[i].product_codes}) << "1163 once";
   }
 }
 

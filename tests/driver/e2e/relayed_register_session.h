@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "fake_servers/fake_server.h"
 #include "kkt_emulator/commands/exchange.h"
@@ -51,7 +52,9 @@ class relayed_register_session : public register_session {
 
   void TearDown() override {
     register_session::TearDown();
-    if (server_) server_->stop();
+    if (!server_) return;
+    server_->stop();
+    EXPECT_EQ(server_->take_header_faults(), std::vector<std::string>{}) << "containers with a wrong header";
   }
 
   std::unique_ptr<fake_servers::fake_server> server_;

@@ -3,6 +3,7 @@
 // one), the password parameter, and every register setting and cell that holds a password,
 // written and read back. Afterwards no log file the session wrote holds any of them, neither
 // as text nor as hex nor Base64, nor as the BCD digits the register takes.
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -166,7 +167,45 @@ TEST_F(secrets, no_password_reaches_any_log_whatever_the_order_of_calls) {
   ASSERT_EQ(code(libkvit_process_json(handle_)), 0) << why();
   EXPECT_NE(get_str(LIBKVIT_PARAM_JSON_DATA).find(task_cashier), std::string::npos) << "the caller reads it back";
   set_str(LIBKVIT_PARAM_SCRIPT_CODE, "var kept = '" + script_literal + "'; return Kvit.ok();");
-  set_str(LIBKVIT_PARAM_SCRIPT_PARAMS, R"({"user":{"password":")" + script_parameter + R"("}})");
+  // A script's parameters name their secrets as their callers choose: the usual names in any
+  // case, alone or as a word of a longer name, at any depth. Names that only hold the letters
+  // of a short name inside a word of their own keep their values.
+  struct script_member {
+    const char* name;
+    const char* value;
+    bool secret;
+  };
+  const script_member script_members[] = {
+      {"pw", "prm-pw-1001", true},
+      {"pin", "prm-pin-1002", true},
+      {"PWD", "prm-PWD-1003", true},
+      {"Passwd", "prm-Passwd-1004", true},
+      {"userPin", "prm-userPin-1005", true},
+      {"api_token", "prm-api_token-1006", true},
+      {"clientSecret", "prm-clientSecret-1007", true},
+      {"PIN_2", "prm-PIN_2-1008", true},
+      {"cardPINCode", "prm-cardPINCode-1009", true},
+      {"x-pw", "prm-x-pw-1010", true},
+      {"accesstoken", "prm-accesstoken-1011", true},
+      {"shipping", "prm-shipping-2001", false},
+      {"opinion", "prm-opinion-2002", false},
+      {"spinner", "prm-spinner-2003", false},
+      {"pinned", "prm-pinned-2004", false},
+      {"compass", "prm-compass-2005", false},
+  };
+  std::string members = R"({"user":{"password":")" + script_parameter + R"("})";
+  std::string nested;
+  std::vector<std::string> plain_values;
+  for (const script_member& m : script_members) {
+    // Every other member one level down.
+    std::string& into = (&m - script_members) % 2 == 0 ? members : nested;
+    into += std::string(into.empty() ? "" : ",") + "\"" + m.name + R"(":")" + m.value + "\"";
+    if (m.secret)
+      secrets_.push_back(m.value);
+    else
+      plain_values.push_back(m.value);
+  }
+  set_str(LIBKVIT_PARAM_SCRIPT_PARAMS, members + R"(,"card":{)" + nested + "}}");
   EXPECT_EQ(code(libkvit_exec_driver_script(handle_)), 0) << why();
 
   set_str(LIBKVIT_PARAM_USER_PASSWORD, parameter_password);  // and after everything else
@@ -175,9 +214,13 @@ TEST_F(secrets, no_password_reaches_any_log_whatever_the_order_of_calls) {
   close_handle();  // the last destroy ends the driver and its log
 
   std::size_t calls_logged = 0;
+  std::vector<std::string> plain_logged;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(logs())) {
     if (!entry.is_regular_file()) continue;
     const std::vector<std::string> lines = ts::test::read_lines(entry.path());
+    for (const std::string& value : plain_values)
+      for (const std::string& line : lines)
+        if (line.find(value) != std::string::npos) plain_logged.push_back(value);
     for (const std::string& line : lines)
       calls_logged += line.find("][device] write_device_setting()") != std::string::npos;
     for (const std::string& secret : secrets_) {
@@ -191,6 +234,10 @@ TEST_F(secrets, no_password_reaches_any_log_whatever_the_order_of_calls) {
   }
   // Each setting once, and the three settings of the task.
   EXPECT_EQ(calls_logged, secret_settings().size() + 3) << "the files searched hold the session";
+  std::sort(plain_logged.begin(), plain_logged.end());
+  plain_logged.erase(std::unique(plain_logged.begin(), plain_logged.end()), plain_logged.end());
+  std::sort(plain_values.begin(), plain_values.end());
+  EXPECT_EQ(plain_logged, plain_values) << "a name that is no secret's keeps its value in the log";
 }
 
 }  // namespace

@@ -113,8 +113,53 @@ TEST(fake_server, a_container_of_another_kind_or_fn_number_is_not_answered) {
   }
   const auto t = server->transcripts();
   ASSERT_EQ(t.size(), 2u);
-  EXPECT_EQ(t[0].ended, "closed by the server: wrong kind");
-  EXPECT_EQ(t[1].ended, "closed by the server: wrong FN number");
+  EXPECT_EQ(t[0].ended, "closed by the server: wrong kind: version S 0x82a1, not 0x82a2");
+  EXPECT_EQ(t[1].ended, "closed by the server: wrong FN number: FN number '9999078900099999', not '" + fn + "'");
+}
+
+// Every field of a container's header is checked: one field bent gets no answer, the
+// connection closed with the field named, and the fault kept for the test. A length that
+// announces more than comes shows once the sender ends.
+TEST(fake_server, a_wrong_field_of_the_header_is_named_and_kept) {
+  struct row {
+    const char* what;
+    std::size_t at;  // the byte bent
+    std::uint8_t value;
+    const char* fault;
+    bool closed_by_server;
+  };
+  const row rows[] = {
+      {"signature", 0, 0x2B, "signature 0x2b08410a, not 0x2a08410a", true},
+      {"version S", 5, 0xA3, "version S 0x81a3, not 0x81a2", true},
+      {"version P", 7, 0x10, "version P 0x0110, not 0x0120", true},
+      {"FN number", 23, '6', "FN number '9999078900012346', not '9999078900012345'", true},
+      {"length short of the body", 24, 9, "length 9, but 10 body bytes", true},
+      {"length past the body", 24, 11, "length 11, but 10 body bytes", false},
+      {"flags", 26, 0x00, "flags 0x0000, not 0x0014", true},
+      {"trailer", 29, 0x01, "trailer 0x0100, not 0x0000", true},
+  };
+  server_options o;
+  auto server = started(o);
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    bytes container = ts::fake_servers::make_container(container_kind::ofd, fn, ts::fake_servers::pattern_body(10));
+    container[r.at] = r.value;
+    const std::size_t connection = server->transcripts().size();
+    const reply got = exchange(server->port(), container, 1, 300ms);
+    EXPECT_TRUE(got.data.empty()) << "no answer";
+    EXPECT_EQ(got.closed, r.closed_by_server);
+    ASSERT_TRUE(server->wait_for([&](const auto& t) { return t.size() > connection && !t[connection].open; }, 2s));
+    const std::string ended = server->transcripts()[connection].ended;
+    EXPECT_NE(ended.find(r.fault), std::string::npos) << ended;
+    EXPECT_EQ(server->take_header_faults(),
+              std::vector<std::string>{"connection " + std::to_string(connection + 1) + ": " + r.fault});
+  }
+  // A sound container leaves no fault, nor does a connection that only checks the server is there.
+  const bytes sound = ts::fake_servers::make_container(container_kind::ofd, fn, {1});
+  EXPECT_EQ(exchange(server->port(), sound, server->answer().size()).data, server->answer());
+  EXPECT_TRUE(exchange(server->port(), {}, 1, 100ms).data.empty());
+  ASSERT_TRUE(server->wait_for([](const auto& t) { return !t.back().open; }, 2s));
+  EXPECT_TRUE(server->take_header_faults().empty());
 }
 
 TEST(fake_server, fault_modes_bend_the_answer) {

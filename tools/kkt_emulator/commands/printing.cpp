@@ -110,6 +110,17 @@ bytes next_row(register_model& m, const bytes& request) {
   return success_answer(picture->rows[m.pictures.next_row++]);
 }
 
+// 88 divisor (BE16) duration: the divisor is the two's complement of the beeper's clock divided
+// by the frequency, the duration in tens of milliseconds.
+bytes beep_tone_command(register_model& m, const bytes& request) {
+  constexpr std::uint32_t beeper_clock_hz = 921600;
+  if (request.size() != 4) return error_answer(err::invalid_length);
+  const std::uint32_t quotient = 65536u - static_cast<std::uint32_t>(request[1] << 8 | request[2]);
+  ++m.beeps;
+  m.tones.push_back({(beeper_clock_hz + quotient / 2) / quotient, request[3] * 10u});
+  return success_answer();
+}
+
 }  // namespace
 
 void add_printing_commands(command_table& table) {
@@ -140,11 +151,7 @@ void add_printing_commands(command_table& table) {
     ++m.beeps;
     return success_answer();
   });
-  table.add({0x88}, [](register_model& m, const bytes& request) {
-    if (request.size() != 4) return error_answer(err::invalid_length);
-    ++m.beeps;
-    return success_answer();
-  });
+  table.add({0x88}, beep_tone_command);
   table.add({0x8E}, print_raster);
   table.add({0x8B}, append_row);
   table.add({0x9E}, close_picture);

@@ -34,6 +34,14 @@ struct task_entry {
   bytes result;
 };
 
+// A tone the beeper sounded (88): its frequency from the divisor of the beeper's clock, its
+// duration from the tens of milliseconds.
+struct beep_tone {
+  std::uint32_t frequency_hz = 0;
+  std::uint32_t duration_ms = 0;
+  bool operator==(const beep_tone& o) const { return frequency_hz == o.frequency_hz && duration_ms == o.duration_ms; }
+};
+
 // The register's own state, all the command families see: it outlives the connections.
 struct register_model {
   int file_syncs = 0;          // register commands that took the uploads
@@ -60,7 +68,8 @@ struct register_model {
   paper_tape tape;
   std::vector<std::string> cliche = {"ООО \"ТЕССЕЛ-ТЕСТ\"", "г. Москва, ул. Тестовая, 1", "ИНН 7700000000"};
   int reboots = 0;
-  int beeps = 0;
+  int beeps = 0;                 // default beeps (47) and tones (88)
+  std::vector<beep_tone> tones;  // the tones, in order
   int drawer_openings = 0;
   int settings_resets = 0;  // 71 and 6B
   int mgm_inits = 0;

@@ -173,7 +173,8 @@ bool append_position_block(command_engine& e, std::vector<std::uint8_t>& block) 
   return true;
 }
 
-// Tag 1163 from the product-code tags; always written, empty when none was set.
+// Tag 1163 once: built from the product-code tags when any was set (it replaces a block the
+// caller set directly as the tag, with a log line), else the caller's own block, else empty.
 bool write_product_code(command_engine& e, position_tags_out& out) {
   std::vector<std::uint8_t> product;
   for (const int tag : product_code_tags) {
@@ -194,7 +195,8 @@ bool write_product_code(command_engine& e, position_tags_out& out) {
     if (!append_tlv(product, static_cast<std::uint16_t>(tag), encoded))
       return refuse_field(e, "a product code", error::invalid_param);
   }
-  add_tag_value(e, 1163, std::make_shared<params::param_bytearray>(std::move(product)));
+  if (!product.empty() || !e.params().has_tag(1163))
+    set_only_tag_value(e, 1163, std::make_shared<params::param_bytearray>(std::move(product)), "the product-code tags");
   return write_tag(e, 1163, out) && write_tag(e, 1260, out);
 }
 
