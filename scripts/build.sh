@@ -4,10 +4,12 @@
 # Each kind builds into build/<kind>; targets, when given, limit the build to them.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-usage() { sed -n '2,4p' "$0" | sed 's/^# \{0,1\}//'; }
+usage="usage: scripts/build.sh [release|asan|tsan|fuzz|win32|win64] [TARGET...]
+  configures and builds build/KIND (release when no kind is given), only the TARGETs when given;
+  win32 and win64 are the Windows trees, cross-built with mingw-w64 (scripts/install.sh windows)"
+. "$top/scripts/arguments.sh" "$@"
 kind=${1:-release}; shift || true
 case "$kind" in
-  -h|--help) usage; exit 0 ;;
   release) type=RelWithDebInfo ;;
   asan)    type=Asan ;;
   tsan)    type=Tsan; TS_CMAKE_ARGS="${TS_CMAKE_ARGS:-} -DTS_TSAN_SUBSET=ON" ;;
@@ -17,7 +19,7 @@ case "$kind" in
            type=Release
            "$top/scripts/windows_sources.sh"
            TS_CMAKE_ARGS="${TS_CMAKE_ARGS:-} -DCMAKE_TOOLCHAIN_FILE=$top/cmake/toolchains/$kind.cmake" ;;
-  *) echo "build: unknown build kind '$kind'" >&2; usage >&2; exit 2 ;;
+  *) refuse "unknown build kind '$kind'" ;;
 esac
 dir="$top/build/$kind"
 cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" ${TS_CMAKE_ARGS:-} >/dev/null

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-"""Runs the command blocks of README.md as written, each in a shell of its own from the top of
+"""usage: scripts/readme_commands.py [--list] [README]
+
+Runs the command blocks of README.md as written, each in a shell of its own from the top of
 the repository, in a network namespace that holds only loopback, and fails naming the command
 that failed.
-
-  scripts/readme_commands.py [--list] [README]
 
 A command block is a Markdown block indented by four spaces; the set-up commands scripts/run.sh
 and scripts/test.sh are left out (the test command runs this check). The text of a file, such

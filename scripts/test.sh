@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the sanitizer trees, the release tree (the build that ships,
-# -O2) and the fuzz targets, and runs every test in each tree, isolated from the network; then
-# short fuzz runs side by side.
+# -O2), the fuzz targets and the two Windows trees, and runs every test in each tree, isolated
+# from the network (the Windows ones under wine); then short fuzz runs side by side.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 usage="usage: scripts/test.sh
-  installs what is missing, builds every tree and runs every test in each, isolated from the
-  network, then short fuzz runs"
+  installs what is missing, builds every tree (the Windows ones too) and runs every test in each,
+  isolated from the network, then short fuzz runs"
 . "$top/scripts/arguments.sh" "$@"
 at_most 0 "$@"
-"$top/scripts/install.sh"
+"$top/scripts/install.sh" windows
 "$top/scripts/format_check.sh"
 "$top/scripts/folder_layers.py" src/driver src/addin src/driver_test tools/kkt_emulator
 for kind in asan tsan release; do
@@ -18,13 +18,41 @@ for kind in asan tsan release; do
 done
 echo "== build: fuzz"
 "$top/scripts/build.sh" fuzz fuzz_targets
+for kind in win32 win64; do
+  echo "== build: $kind"
+  "$top/scripts/build.sh" "$kind"
+done
 scratch=$(mktemp -d /tmp/tessel-tests.XXXXXX)
-trap 'rm -rf "$scratch"' EXIT
+# wine's server of the run's prefix ends with it.
+trap 'WINEPREFIX="$scratch/wine" /usr/lib/wine/wineserver -k 2>/dev/null; rm -rf "$scratch"' EXIT
 mkdir -p "$scratch/home" "$scratch/config"
 # Many suites spend most of their time waiting on a register or a server: twice as many as
 # there are cores keep the processor busy.
 jobs=$(( $(nproc) * 2 ))
 status=0
+# The Windows trees share a wine prefix of this run's own, made by their first program.
+export WINEPREFIX="$scratch/wine"
+# The 32-bit tree runs beside the Linux trees' tests. Where the processor runs no 32-bit code
+# its programs run under the user-mode emulator, a minute for each start of a program: there the
+# tree runs the cases of the stand-in's own process (the add-in and kvit10.dll as the platform and
+# a till meet them), and every case where 32-bit programs run natively.
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+win32_how=$($sudo "$top/scripts/runs_32bit_code.py" --emulate) || true
+echo "== tests: win32 ($win32_how), beside the others"
+case "$win32_how" in
+  *natively*) win32_labels=(-LE smoke) ;;
+  *emulation*) win32_labels=(-L smoke) ;;
+  *) win32_labels=() ;;
+esac
+if [ ${#win32_labels[@]} -gt 0 ]; then
+  "$top/scripts/netns.sh" ctest --test-dir "$top/build/win32" --output-on-failure "${win32_labels[@]}" \
+    >"$scratch/win32.log" 2>&1 &
+  win32_pid=$!
+else
+  echo "== tests: win32 FAILED: $win32_how" | tee "$scratch/win32.log"
+  win32_pid=""
+fi
 for kind in asan tsan release; do
   echo "== tests: $kind"
   HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" \
@@ -32,6 +60,11 @@ for kind in asan tsan release; do
     "$top/scripts/netns.sh" ctest --test-dir "$top/build/$kind" --output-on-failure -j "$jobs" \
       $( [ "$kind" = tsan ] && echo "-L tsan" ) || status=1
 done
+echo "== tests: win32"
+if [ -z "$win32_pid" ] || ! wait "$win32_pid"; then status=1; fi
+cat "$scratch/win32.log"
+echo "== tests: win64"
+"$top/scripts/netns.sh" ctest --test-dir "$top/build/win64" --output-on-failure -LE smoke || status=1
 # Short coverage-guided runs over the readers that take bytes from outside, side by side; each
 # one's output is shown when it ends.
 echo "== fuzz"

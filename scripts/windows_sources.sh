@@ -2,14 +2,12 @@
 # Fetches the sources the Windows trees compile that no -dev package ships (pugixml), from
 # Debian's source packages through apt, which checks them against the signed archive index.
 # They go to build/sources and are never committed.
-#   scripts/windows_sources.sh
 set -euo pipefail
-case "${1:-}" in
-  -h|--help) sed -n '2,5p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
-  "") ;;
-  *) echo "windows_sources: unknown argument '$1'" >&2; sed -n '5p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2 ;;
-esac
 top=$(cd "$(dirname "$0")/.." && pwd)
+usage="usage: scripts/windows_sources.sh
+  fetches the Debian source packages the Windows trees compile (pugixml) into build/sources"
+. "$top/scripts/arguments.sh" "$@"
+at_most 0 "$@"
 dest="$top/build/sources"
 [ -f "$dest/pugixml/src/pugixml.cpp" ] && exit 0
 mkdir -p "$dest"

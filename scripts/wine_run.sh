@@ -4,14 +4,19 @@
 #   scripts/wine_run.sh win32|win64 program.exe [arguments...]
 # ctest runs every test of build/win32 and build/win64 through it.
 set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+usage="usage: scripts/wine_run.sh win32|win64 PROGRAM.exe [ARGUMENT...]
+  runs a program of a Windows tree under wine, in the wine prefix WINEPREFIX (else build/wineprefix)"
+# Only the first argument is the script's: the rest belong to the program.
+. "$top/scripts/arguments.sh" "${1:-}"
 case "${1:-}" in
-  -h|--help) sed -n '2,5p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
   win32) loader=/usr/lib/wine/wine ;;
   win64) loader=/usr/lib/wine/wine64 ;;
-  *) echo "wine_run: unknown tree '${1:-}'" >&2; sed -n '4p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2 ;;
+  "") refuse "a tree and a program are needed" ;;
+  *) refuse "unknown tree '$1'" ;;
 esac
 shift
-top=$(cd "$(dirname "$0")/.." && pwd)
+[ $# -gt 0 ] || refuse "a program is needed"
 export WINEPREFIX="${WINEPREFIX:-$top/build/wineprefix}"
 export WINEDEBUG="${WINEDEBUG:--all}"
 # No Mono or Gecko installers, no window of any kind.

@@ -1,13 +1,4 @@
-# Windows, 32-bit, cross-built with Debian's mingw-w64 (the POSIX-thread compilers, which have
-# std::thread and std::mutex); the programs built run under wine through scripts/wine_run.sh.
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR i686)
-set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
-set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../../scripts/wine_run.sh win32)
+# Windows, 32-bit (the deliverables of the 32-bit platforms).
+set(TS_MINGW_PROCESSOR i686)
+set(TS_WINE_TREE win32)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw.cmake)

@@ -69,6 +69,12 @@ const std::vector<program>& programs() {
       {"fuzz_link.sh", scripts + "/fuzz_link.sh"},
       {"fuzz_readers.sh", scripts + "/fuzz_readers.sh"},
       {"folder_layers.py", scripts + "/folder_layers.py"},
+      {"kvit_json", TS_KVIT_JSON},
+      {"build.sh", scripts + "/build.sh"},
+      {"readme_commands.py", scripts + "/readme_commands.py"},
+      {"runs_32bit_code.py", scripts + "/runs_32bit_code.py"},
+      {"windows_sources.sh", scripts + "/windows_sources.sh"},
+      {"wine_run.sh", scripts + "/wine_run.sh"},
   };
   return all;
 }
@@ -117,6 +123,12 @@ TEST(programs, name_each_wrong_argument_and_pass_on_what_is_not_theirs) {
       {scripts + "/format_check.sh", {"--fixx"}, 2, "'--fixx'", ""},
       {scripts + "/folder_layers.py", {"no/such/tree"}, 2, "no/such/tree", ""},
       {scripts + "/netns.sh", {}, 2, "a command is needed", ""},
+      {scripts + "/build.sh", {"win16"}, 2, "unknown build kind 'win16'", ""},
+      {scripts + "/install.sh", {"windows", "linux"}, 2, "'linux'", ""},
+      {scripts + "/install.sh", {"macos"}, 2, "'macos'", ""},
+      {scripts + "/wine_run.sh", {"win16", "x.exe"}, 2, "unknown tree 'win16'", ""},
+      {scripts + "/wine_run.sh", {"win64"}, 2, "a program is needed", ""},
+      {scripts + "/runs_32bit_code.py", {"--natively", "--emulate"}, 2, "'--emulate'", ""},
       // The command's own --help and -h are the command's.
       {scripts + "/netns.sh", {"echo", "--help", "-h"}, 0, "", "--help -h\n"},
   };

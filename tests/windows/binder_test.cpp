@@ -26,8 +26,9 @@ using namespace ts::windows_test;
 template <typename T, typename = void>
 struct has_list_overload : std::false_type {};
 template <typename T>
-struct has_list_overload<T, std::void_t<decltype(static_cast<void (T::*)(int, const std::initializer_list<unsigned char>&)>(
-                                &T::setParam))>> : std::true_type {};
+struct has_list_overload<
+    T, std::void_t<decltype(static_cast<void (T::*)(int, const std::initializer_list<unsigned char>&)>(&T::setParam))>>
+    : std::true_type {};
 static_assert(!has_list_overload<Kvit>::value, "the Windows wrapper has no initializer-list overload of setParam");
 
 const std::string advice =
@@ -56,9 +57,11 @@ TEST(windows_binder, the_empty_path_finds_the_core_driver_beside_the_program) {
 TEST(windows_binder, names_the_first_library_missing_from_the_folder) {
   case_folder folder(L"binder-missing");
   EXPECT_EQ(failure_of(folder.path + L"\\"), "Не найдена библиотека Qt5Core.dll" + advice);
-  for (const wchar_t* qt : {L"Qt5Core.dll", L"Qt5Network.dll"}) case_folder::copy(own_folder() + L"\\" + qt, folder.path);
+  for (const wchar_t* qt : {L"Qt5Core.dll", L"Qt5Network.dll"})
+    case_folder::copy(own_folder() + L"\\" + qt, folder.path);
   EXPECT_EQ(failure_of(folder.path), "Не найдена библиотека Qt5Gui.dll" + advice) << "a folder without its separator";
-  for (const wchar_t* qt : {L"Qt5Gui.dll", L"Qt5Widgets.dll"}) case_folder::copy(own_folder() + L"\\" + qt, folder.path);
+  for (const wchar_t* qt : {L"Qt5Gui.dll", L"Qt5Widgets.dll"})
+    case_folder::copy(own_folder() + L"\\" + qt, folder.path);
   EXPECT_EQ(failure_of(folder.path + L"\\"), "Не найдена библиотека tessel_driver.dll" + advice);
   EXPECT_EQ(failure_of(folder.path + L"\\tessel_driver.dll"), "Не найдена библиотека Qt5Core.dll" + advice)
       << "a file that does not load: the probes join the file's own path";

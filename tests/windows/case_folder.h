@@ -43,8 +43,8 @@ inline std::wstring name_of(const std::wstring& path) { return path.substr(path.
 
 inline std::string narrow(const std::wstring& text) {
   if (text.empty()) return {};
-  const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                         nullptr);
+  const int size =
+      ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
   std::string out(static_cast<std::size_t>(size), '\0');
   ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
   return out;
@@ -223,10 +223,10 @@ class install_dir {
 };
 
 // Runs a case and shows its output when it fails.
-#define TS_EXPECT_CASE_PASSES(result)                                                    \
-  do {                                                                                   \
-    const ::ts::windows_test::run_result ran_ = (result);                                \
-    EXPECT_EQ(ran_.exit_code, 0u) << ran_.output;                                        \
+#define TS_EXPECT_CASE_PASSES(result)                                                     \
+  do {                                                                                    \
+    const ::ts::windows_test::run_result ran_ = (result);                                 \
+    EXPECT_EQ(ran_.exit_code, 0u) << ran_.output;                                         \
     EXPECT_NE(ran_.output.find("[  PASSED  ] 1 test"), std::string::npos) << ran_.output; \
   } while (false)
 

@@ -33,6 +33,14 @@ void write_settings(const std::wstring& folder, const std::string& text) {
   case_folder::write(folder + L"\\kvit10.ini", text);
 }
 
+// A case's name for the test's, from the folder it runs in.
+std::string case_name(const wchar_t* folder) {
+  std::string name = narrow(folder);
+  for (char& c : name)
+    if (c == '-') c = '_';
+  return name;
+}
+
 // The program (this test program) and the loader in a fresh folder.
 struct till {
   explicit till(const std::wstring& name) : folder(name) {
@@ -66,38 +74,46 @@ TEST_F(loader_lookup, without_settings_every_function_answers_not_loaded_and_wri
   EXPECT_EQ(after, before) << "no file was made";
 }
 
-TEST_F(loader_lookup, a_folder_with_its_separator_gets_the_qt_libraries_then_the_core_driver) {
-  till t(L"folder-setting");
-  const std::wstring drivers = t.folder.sub(L"Драйверы");
-  put_core(drivers);
-  write_settings(t.folder.path, "[General]\r\nkvit10_path=" + narrow(drivers) + "\\\r\n");
-  TS_EXPECT_CASE_PASSES(t.run("loaded_from", {{"TS_EXPECT_FROM", narrow(drivers)}}));
+// Settings that lead to a core driver: the program loads it, and the Qt libraries of its folder
+// before it, each once, in their order.
+struct lookup {
+  const wchar_t* folder;
+  const wchar_t* core_in;  // a folder of the case's, or "" for the program's own
+  const char* settings;    // "{core}" stands for the core driver's folder
+  bool registry;           // the registry's install folder names the core driver's folder
+};
+
+class loader_finds : public loader_lookup, public ::testing::WithParamInterface<lookup> {};
+
+TEST_P(loader_finds, the_core_driver_with_the_qt_libraries_of_its_folder) {
+  const lookup& c = GetParam();
+  till t(c.folder);
+  const std::wstring core = *c.core_in == 0 ? t.folder.path : t.folder.sub(c.core_in);
+  put_core(core);
+  std::string settings = c.settings;
+  const std::size_t at = settings.find("{core}");
+  if (at != std::string::npos) settings.replace(at, 6, narrow(core));
+  write_settings(t.folder.path, settings);
+  if (c.registry) set_install_dir(core);
+  TS_EXPECT_CASE_PASSES(t.run("loaded_from", {{"TS_EXPECT_FROM", narrow(core)}}));
 }
 
-TEST_F(loader_lookup, a_file_path_gets_the_qt_libraries_of_its_folder_first) {
-  till t(L"file-setting");
-  const std::wstring drivers = t.folder.sub(L"drivers");
-  put_core(drivers);
-  // A byte-order mark, and section and key in another case.
-  write_settings(t.folder.path, "\xEF\xBB\xBF[general]\nKVIT10_PATH=" + narrow(drivers) + "\\tessel_driver.dll\n");
-  TS_EXPECT_CASE_PASSES(t.run("loaded_from", {{"TS_EXPECT_FROM", narrow(drivers)}}));
-}
-
-TEST_F(loader_lookup, an_empty_path_takes_the_programs_folder_when_the_registry_names_none) {
-  till t(L"empty-path-program");
-  put_core(t.folder.path);
-  write_settings(t.folder.path, "[General]\nkvit10_path=\n");
-  TS_EXPECT_CASE_PASSES(t.run("loaded_from", {{"TS_EXPECT_FROM", narrow(t.folder.path)}}));
-}
-
-TEST_F(loader_lookup, an_empty_path_takes_the_install_folder_of_the_registry) {
-  till t(L"empty-path-registry");
-  const std::wstring installed = t.folder.sub(L"Program Files Lirak");
-  put_core(installed);
-  write_settings(t.folder.path, "[General]\nkvit10_path=\n");
-  install_dir registry(installed);
-  TS_EXPECT_CASE_PASSES(t.run("loaded_from", {{"TS_EXPECT_FROM", narrow(installed)}}));
-}
+INSTANTIATE_TEST_SUITE_P(
+    table, loader_finds,
+    ::testing::Values(
+        // A folder with its separator: the four Qt libraries of it, then its core driver.
+        lookup{L"folder-setting", L"Драйверы", "[General]\r\nkvit10_path={core}\\\r\n", false},
+        // A file: the Qt libraries of its folder first; a byte-order mark, names in another case.
+        lookup{L"file-setting", L"drivers", "\xEF\xBB\xBF[general]\nKVIT10_PATH={core}\\tessel_driver.dll\n", false},
+        // Empty: the program's folder, with no install folder in the registry.
+        lookup{L"empty-path-program", L"", "[General]\nkvit10_path=\n", false},
+        // Empty: the install folder of the registry.
+        lookup{L"empty-path-registry", L"Program Files Lirak", "[General]\nkvit10_path=\n", true},
+        // A value that is not UTF-8 is cut at its first invalid byte.
+        lookup{L"invalid-utf8", L"drivers", "[General]\nkvit10_path={core}\\\xFF\xFEjunk\n", false},
+        // A relative path is the loader's folder's.
+        lookup{L"relative", L"drivers", "[General]\nkvit10_path=drivers\\\n", false}),
+    [](const auto& info) { return case_name(info.param.folder); });
 
 TEST_F(loader_lookup, an_install_folder_without_the_driver_fails_even_beside_a_working_one) {
   till t(L"empty-path-registry-empty");
@@ -120,21 +136,6 @@ TEST_F(loader_lookup, under_another_name_the_loader_reads_the_settings_of_the_pr
       t.run("loaded_from", {{"TS_EXPECT_FROM", narrow(drivers)}, {"TS_LOADER_FILE", narrow(lib + L"\\pos_kvit.dll")}}));
 }
 
-TEST_F(loader_lookup, a_value_that_is_not_utf8_is_cut_at_its_first_invalid_byte) {
-  till t(L"invalid-utf8");
-  const std::wstring drivers = t.folder.sub(L"drivers");
-  put_core(drivers);
-  write_settings(t.folder.path, "[General]\nkvit10_path=" + narrow(drivers) + "\\\xFF\xFEjunk\n");
-  TS_EXPECT_CASE_PASSES(t.run("loaded_from", {{"TS_EXPECT_FROM", narrow(drivers)}}));
-}
-
-TEST_F(loader_lookup, a_relative_path_is_the_loaders_folders) {
-  till t(L"relative");
-  put_core(t.folder.sub(L"drivers"));
-  write_settings(t.folder.path, "[General]\nkvit10_path=drivers\\\n");
-  TS_EXPECT_CASE_PASSES(t.run("loaded_from", {{"TS_EXPECT_FROM", narrow(t.folder.path + L"\\drivers")}}));
-}
-
 TEST_F(loader_lookup, after_destroy_an_edited_path_takes_effect_on_the_next_call) {
   till t(L"rebind");
   const std::wstring first = t.folder.sub(L"first");
@@ -142,8 +143,8 @@ TEST_F(loader_lookup, after_destroy_an_edited_path_takes_effect_on_the_next_call
   put_core(first);
   put_core(second, TS_FAKE_CORE_NO_POWEROFF);
   write_settings(t.folder.path, "[General]\nkvit10_path=" + narrow(first) + "\\\n");
-  TS_EXPECT_CASE_PASSES(t.run("rebinds_after_destroy", {{"TS_SECOND_SETTINGS", "[General]\nkvit10_path=" +
-                                                                                   narrow(second) + "\\\n"}}));
+  TS_EXPECT_CASE_PASSES(
+      t.run("rebinds_after_destroy", {{"TS_SECOND_SETTINGS", "[General]\nkvit10_path=" + narrow(second) + "\\\n"}}));
 }
 
 // Bad input: each ends not loaded, with the not-loaded answers, neither crashing nor hanging.
@@ -184,12 +185,7 @@ INSTANTIATE_TEST_SUITE_P(table, loader_bad_input,
                                            bad_input{"a core driver without a guaranteed function", L"bad-no-log"},
                                            bad_input{"a registry value longer than its buffer", L"bad-registry"},
                                            bad_input{"the loader itself as the core driver", L"bad-itself"}),
-                         [](const auto& info) {
-                           std::string name = narrow(info.param.folder);
-                           for (char& c : name)
-                             if (c == '-') c = '_';
-                           return name;
-                         });
+                         [](const auto& info) { return case_name(info.param.folder); });
 
 // The cases themselves, in the folder their case made. The program loads the loader from its
 // own folder (or the file TS_LOADER_FILE names) as a till does, and calls it by name.
@@ -215,7 +211,8 @@ TEST(in_folder, not_loaded) {
   ASSERT_NE(version, nullptr);
   EXPECT_STREQ(version(), "0.0.0.1");
   // The loader's own answer to the initializer: whether it bound a core driver.
-  const auto init = reinterpret_cast<int (*)(void*)>(reinterpret_cast<void*>(::GetProcAddress(l.module, "libkvit_init_library")));
+  const auto init =
+      reinterpret_cast<int (*)(void*)>(reinterpret_cast<void*>(::GetProcAddress(l.module, "libkvit_init_library")));
   ASSERT_NE(init, nullptr);
   EXPECT_EQ(init(nullptr), 0);
   libkvit_handle handle = reinterpret_cast<libkvit_handle>(0x5A5A);
@@ -239,7 +236,8 @@ TEST(in_folder, loaded_from) {
   const std::wstring expected = ::_wgetenv(L"TS_EXPECT_FROM");
   const loader l;
   ASSERT_NE(l.module, nullptr);
-  const auto init = reinterpret_cast<int (*)(void*)>(reinterpret_cast<void*>(::GetProcAddress(l.module, "libkvit_init_library")));
+  const auto init =
+      reinterpret_cast<int (*)(void*)>(reinterpret_cast<void*>(::GetProcAddress(l.module, "libkvit_init_library")));
   EXPECT_EQ(init(nullptr), 1);
   EXPECT_STREQ(l.TS_LOADER_FUNCTION(libkvit_get_version_string)(), "fake-core 1.0");
   wchar_t file[MAX_PATH + 1] = {};

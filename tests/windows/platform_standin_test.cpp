@@ -156,16 +156,17 @@ struct connection {
   connection() : table(table_of) {}
 };
 const void* const connection::table_of[11] = {
-    reinterpret_cast<const void*>(&platform_destructor), reinterpret_cast<const void*>(&connection::add_error),
+    reinterpret_cast<const void*>(&platform_destructor),
+    reinterpret_cast<const void*>(&connection::add_error),
     reinterpret_cast<const void*>(&connection::other<2, bool, unit*, variant*, long*, unit**>),  // Read
     reinterpret_cast<const void*>(&connection::other<3, bool, unit*, variant*>),                 // Write
-    reinterpret_cast<const void*>(&connection::other<4, bool, unit*>),                 // RegisterProfileAs
-    reinterpret_cast<const void*>(&connection::other<5, bool, long>),                  // SetEventBufferDepth
-    reinterpret_cast<const void*>(&connection::other<6, long>),                        // GetEventBufferDepth
-    reinterpret_cast<const void*>(&connection::other<7, bool, unit*, unit*, unit*>),   // ExternalEvent
-    reinterpret_cast<const void*>(&connection::other<8, int>),                         // CleanEventBuffer
-    reinterpret_cast<const void*>(&connection::other<9, bool, unit*>),                 // SetStatusLine
-    reinterpret_cast<const void*>(&connection::other<10, int>)};                       // ResetStatusLine
+    reinterpret_cast<const void*>(&connection::other<4, bool, unit*>),                           // RegisterProfileAs
+    reinterpret_cast<const void*>(&connection::other<5, bool, long>),                            // SetEventBufferDepth
+    reinterpret_cast<const void*>(&connection::other<6, long>),                                  // GetEventBufferDepth
+    reinterpret_cast<const void*>(&connection::other<7, bool, unit*, unit*, unit*>),             // ExternalEvent
+    reinterpret_cast<const void*>(&connection::other<8, int>),                                   // CleanEventBuffer
+    reinterpret_cast<const void*>(&connection::other<9, bool, unit*>),                           // SetStatusLine
+    reinterpret_cast<const void*>(&connection::other<10, int>)};                                 // ResetStatusLine
 
 // The add-in's object as the platform holds it: three table pointers one pointer apart.
 class component {
@@ -321,8 +322,7 @@ TEST_F(platform_standin, the_library_offers_one_class_and_every_capability) {
   const auto names = function<get_class_names>(library, "GetClassNames");
   ASSERT_NE(names, nullptr);
   EXPECT_EQ(std::wstring(names()), L"LirakTesselDOX");
-  const auto capabilities =
-      function<set_platform_capabilities>(library, "SetPlatformCapabilities");
+  const auto capabilities = function<set_platform_capabilities>(library, "SetPlatformCapabilities");
   ASSERT_NE(capabilities, nullptr);
   EXPECT_EQ(capabilities(7), 1);
   const auto create = function<get_class_object>(library, "GetClassObject");
@@ -408,7 +408,8 @@ TEST_F(platform_standin, refused_parameters_reach_the_adderror_slot_with_1006) {
   static const wchar_t unpaired[] = {L'a', 0xD800, L'b', 0};
   variant surrogate;
   surrogate.set_text(unpaired, 3);
-  for (const refusal& c : {refusal{"VTYPE_R4", r4, nullptr}, refusal{"an unpaired surrogate", surrogate, L"bad conversion"}}) {
+  for (const refusal& c :
+       {refusal{"VTYPE_R4", r4, nullptr}, refusal{"an unpaired surrogate", surrogate, L"bad conversion"}}) {
     SCOPED_TRACE(c.what);
     p.connection_.calls.clear();
     p.connection_.errors.clear();
@@ -461,11 +462,11 @@ TEST_F(platform_standin, the_standard_librarys_failures_read_as_windows_hosts_wo
   };
   variant integer;
   integer.set_type(3);
-  for (const failure& c : {failure{"a DeviceID that is no text", integer, "openCashDrawer error: bad variant access"},
-                           failure{"a DeviceID of no digits", platform::text(L"один"),
-                                   "openCashDrawer error: invalid stoi argument"},
-                           failure{"a DeviceID beyond an int", platform::text(L"99999999999"),
-                                   "openCashDrawer error: stoi argument out of range"}}) {
+  for (const failure& c :
+       {failure{"a DeviceID that is no text", integer, "openCashDrawer error: bad variant access"},
+        failure{"a DeviceID of no digits", platform::text(L"один"), "openCashDrawer error: invalid stoi argument"},
+        failure{"a DeviceID beyond an int", platform::text(L"99999999999"),
+                "openCashDrawer error: stoi argument out of range"}}) {
     SCOPED_TRACE(c.what);
     std::vector<variant> params{c.device_id};
     variant result;
@@ -475,6 +476,85 @@ TEST_F(platform_standin, the_standard_librarys_failures_read_as_windows_hosts_wo
     EXPECT_NE(log.find(c.logged), std::string::npos) << log.substr(log.size() > 2000 ? log.size() - 2000 : 0);
   }
   EXPECT_TRUE(p.connection_.errors.empty()) << "the method's own guard takes them";
+}
+
+// Last of the cases of this process: the install folder that the registry names, once set,
+// decides which core driver an Open binds.
+TEST_F(platform_standin, the_install_folder_of_the_registry_replaces_the_programs_folder) {
+  case_folder folder(L"installed-core");
+  const std::wstring installed = folder.sub(L"Лирак");
+  put_core(installed);
+  // The installed core driver, loaded anew, answers a version of its own from its first call on.
+  const std::wstring script = folder.path + L"\\core-script.txt";
+  case_folder::write(script, "on libkvit_get_version_string result \"fake-core installed\"\n");
+  ASSERT_EQ(::_wputenv_s(L"TESSEL_FAKE_CORE_SCRIPT", script.c_str()), 0);
+  set_install_dir(installed);
+  std::vector<variant> open{platform::empty()};
+  variant result;
+  const bool opened = p.call(L"Open", result, open);
+  remove_install_dir();
+  ::_wputenv_s(L"TESSEL_FAKE_CORE_SCRIPT", L"");
+  ASSERT_TRUE(opened);
+  EXPECT_TRUE(result.boolean());
+  std::vector<variant> description{platform::empty()};
+  ASSERT_TRUE(p.call(L"GetDescription", result, description));
+  EXPECT_NE(narrow(description[0].wide_text()).find("DriverVersion = 'fake-core installed'"), std::string::npos)
+      << narrow(description[0].wide_text());
+  EXPECT_TRUE(p.connection_.errors.empty());
+}
+
+// kvit10.dll in one process: the settings are read on the first call and again after each
+// destroy, so each answer follows the settings as they were at the last reading.
+using version_function = const char* (*)();
+using create_function = int (*)(void**);
+using destroy_function = void (*)(void**);
+using handle_function = int (*)(void*);
+using double_function = double (*)(void*, int);
+
+TEST(loader_in_one_process, answers_as_its_settings_say_each_time_they_are_read_anew) {
+  if (in_case_folder()) GTEST_SKIP() << "runs in its build folder";
+  case_folder folder(L"loader-one-process");
+  case_folder::copy(from_build(TS_KVIT10), folder.path);
+  const std::wstring first = folder.sub(L"first");
+  const std::wstring second = folder.sub(L"second");
+  put_core(first);
+  for (const wchar_t* qt : qt_names) case_folder::copy(qt_folder() + L"\\" + qt, second);
+  case_folder::copy(from_build(TS_FAKE_CORE_NO_POWEROFF), second);
+  const std::wstring settings = folder.path + L"\\kvit10.ini";
+  case_folder::write(settings, "[General]\nkvit10_path=" + narrow(first) + "\\\n");
+
+  const HMODULE loader = ::LoadLibraryW((folder.path + L"\\kvit10.dll").c_str());
+  ASSERT_NE(loader, nullptr);
+  const auto version = function<version_function>(loader, "libkvit_get_version_string");
+  const auto create = function<create_function>(loader, "libkvit_create");
+  const auto destroy = function<destroy_function>(loader, "libkvit_destroy");
+  const auto poweroff = function<handle_function>(loader, "libkvit_device_poweroff");
+  const auto get_double = function<double_function>(loader, "libkvit_get_param_double");
+  const auto init = function<int (*)(void*)>(loader, "libkvit_init_library");
+  ASSERT_TRUE(version && create && destroy && poweroff && get_double && init);
+
+  EXPECT_STREQ(version(), "fake-core 1.0") << "the core driver of the first folder";
+  EXPECT_EQ(init(nullptr), 1);
+  void* handle = nullptr;
+  ASSERT_EQ(create(&handle), 0);
+  EXPECT_EQ(poweroff(handle), 0);
+
+  case_folder::write(settings, "[General]\nkvit10_path=" + narrow(second) + "\\\n");
+  EXPECT_EQ(poweroff(handle), 0) << "settings edited while bound change nothing";
+  destroy(&handle);
+  EXPECT_STREQ(version(), "fake-core 1.0") << "the core driver of the second folder";
+  EXPECT_EQ(poweroff(handle), -1) << "which lacks the function";
+
+  ASSERT_TRUE(::DeleteFileW(settings.c_str()));
+  void* other = nullptr;
+  ASSERT_EQ(create(&other), 0);
+  destroy(&other);
+  EXPECT_STREQ(version(), "0.0.0.1") << "no settings: not loaded";
+  EXPECT_EQ(init(nullptr), 0);
+  EXPECT_EQ(get_double(other, 65536), -1.0);
+  void* none = reinterpret_cast<void*>(0x77);
+  EXPECT_EQ(create(&none), -1);
+  EXPECT_EQ(none, reinterpret_cast<void*>(0x77));
 }
 
 // Cases of a process of their own, each in a fresh folder (the suite in_folder runs there).
@@ -523,8 +603,8 @@ TEST_F(lookup_in_a_fresh_folder, the_log_goes_below_a_user_folder_of_any_charact
   case_folder folder(L"user-folder");
   const std::wstring program = program_in(folder);
   put_core(folder.path);
-  TS_EXPECT_CASE_PASSES(
-      run_case(program, "logs_below_the_application_data_folder", {{"TS_APP_DATA", narrow(folder.sub(L"Профиль Ёлкин"))}}));
+  TS_EXPECT_CASE_PASSES(run_case(program, "logs_below_the_application_data_folder",
+                                 {{"TS_APP_DATA", narrow(folder.sub(L"Профиль Ёлкин"))}}));
 }
 
 // The cases themselves, in the folder their case made.
@@ -572,7 +652,8 @@ class shell_folder_value {
   shell_folder_value(const wchar_t* key_name, const std::wstring& value) {
     ::RegCreateKeyExW(HKEY_CURRENT_USER, key_name, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key_, nullptr);
     DWORD size = sizeof before_;
-    had_ = ::RegQueryValueExW(key_, L"AppData", nullptr, &type_, reinterpret_cast<BYTE*>(before_), &size) == ERROR_SUCCESS;
+    had_ =
+        ::RegQueryValueExW(key_, L"AppData", nullptr, &type_, reinterpret_cast<BYTE*>(before_), &size) == ERROR_SUCCESS;
     before_size_ = size;
     ::RegSetValueExW(key_, L"AppData", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                      static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
