@@ -29,7 +29,9 @@ mkdir -p "$scratch/home" "$scratch/config"
 # Many suites spend most of their time waiting on a register or a server: twice as many as
 # there are cores keep the processor busy.
 jobs=$(( $(nproc) * 2 ))
-status=0
+# The steps that failed, named again at the end.
+failed=()
+fail() { failed+=("$1"); }
 # The Windows trees share a wine prefix of this run's own, made by their first program.
 export WINEPREFIX="$scratch/wine"
 # The 32-bit tree runs beside the Linux trees' tests. Where the processor runs no 32-bit code
@@ -58,13 +60,17 @@ for kind in asan tsan release; do
   HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" \
     TSAN_OPTIONS="suppressions=$top/scripts/tsan.supp" \
     "$top/scripts/netns.sh" ctest --test-dir "$top/build/$kind" --output-on-failure -j "$jobs" \
-      $( [ "$kind" = tsan ] && echo "-L tsan" ) || status=1
+      $( [ "$kind" = tsan ] && echo "-L tsan" ) || fail "tests: $kind"
 done
 echo "== tests: win32"
-if [ -z "$win32_pid" ] || ! wait "$win32_pid"; then status=1; fi
+if [ -z "$win32_pid" ]; then
+  fail "tests: win32 ($win32_how)"
+elif ! wait "$win32_pid"; then
+  fail "tests: win32"
+fi
 cat "$scratch/win32.log"
 echo "== tests: win64"
-"$top/scripts/netns.sh" ctest --test-dir "$top/build/win64" --output-on-failure -LE smoke || status=1
+"$top/scripts/netns.sh" ctest --test-dir "$top/build/win64" --output-on-failure -LE smoke || fail "tests: win64"
 # Short coverage-guided runs over the readers that take bytes from outside, side by side; each
 # one's output is shown when it ends.
 echo "== fuzz"
@@ -82,8 +88,12 @@ for entry in "${pids[@]}"; do
   else
     echo "== fuzz: $name FAILED"
     cat "$scratch/$name.log"
-    status=1
+    fail "fuzz: $name"
   fi
 done
-"$top/scripts/readme_commands.py" || status=1
-exit $status
+"$top/scripts/readme_commands.py" || fail "README commands"
+if [ ${#failed[@]} -gt 0 ]; then
+  printf '== FAILED: %s\n' "${failed[@]}"
+  exit 1
+fi
+echo "== all passed"
