@@ -18,13 +18,9 @@ for kind in asan tsan release; do
 done
 echo "== build: fuzz"
 "$top/scripts/build.sh" fuzz fuzz_targets
-for kind in win32 win64; do
-  echo "== build: $kind"
-  "$top/scripts/build.sh" "$kind"
-done
 scratch=$(mktemp -d /tmp/tessel-tests.XXXXXX)
 # wine's server of the run's prefix ends with it.
-trap 'WINEPREFIX="$scratch/wine" /usr/lib/wine/wineserver -k 2>/dev/null; rm -rf "$scratch"' EXIT
+trap 'WINEPREFIX="$scratch/wine" /usr/lib/wine/wineserver -k 2>/dev/null || true; rm -rf "$scratch"' EXIT
 mkdir -p "$scratch/home" "$scratch/config"
 # Many suites spend most of their time waiting on a register or a server: twice as many as
 # there are cores keep the processor busy.
@@ -34,27 +30,31 @@ failed=()
 fail() { failed+=("$1"); }
 # The Windows trees share a wine prefix of this run's own, made by their first program.
 export WINEPREFIX="$scratch/wine"
-# The 32-bit tree runs beside the Linux trees' tests. Where the processor runs no 32-bit code
-# its programs run under the user-mode emulator, a minute for each start of a program: there the
-# tree runs the cases of the stand-in's own process (the add-in and kvit10.dll as the platform and
-# a till meet them), and every case where 32-bit programs run natively.
+# Where the processor runs no 32-bit code, the 32-bit tree's programs run under the user-mode
+# emulator, a minute for each start of a program: there that tree runs the cases of the
+# stand-in's own process (the add-in and kvit10.dll as the platform and a till meet them), and
+# every case where 32-bit programs run natively.
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 win32_how=$($sudo "$top/scripts/runs_32bit_code.py" --emulate) || true
-echo "== tests: win32 ($win32_how), beside the others"
 case "$win32_how" in
   *natively*) win32_labels=(-LE smoke) ;;
   *emulation*) win32_labels=(-L smoke) ;;
   *) win32_labels=() ;;
 esac
-if [ ${#win32_labels[@]} -gt 0 ]; then
-  "$top/scripts/netns.sh" ctest --test-dir "$top/build/win32" --output-on-failure "${win32_labels[@]}" \
-    >"$scratch/win32.log" 2>&1 &
-  win32_pid=$!
-else
-  echo "== tests: win32 FAILED: $win32_how" | tee "$scratch/win32.log"
-  win32_pid=""
-fi
+# The Windows trees are built, and the 32-bit one runs its tests, beside the Linux trees' tests,
+# which leave the processor idle a third of the time while they wait on a register or a server.
+echo "== build: win32, win64, and tests: win32 ($win32_how), beside the Linux tests"
+(
+  for kind in win32 win64; do
+    echo "== build: $kind"
+    "$top/scripts/build.sh" "$kind" || exit 3
+  done
+  echo "== tests: win32 ($win32_how)"
+  [ ${#win32_labels[@]} -gt 0 ] || exit 4
+  "$top/scripts/netns.sh" ctest --test-dir "$top/build/win32" --output-on-failure "${win32_labels[@]}" || exit 5
+) >"$scratch/windows.log" 2>&1 &
+windows_pid=$!
 for kind in asan tsan release; do
   echo "== tests: $kind"
   HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" \
@@ -62,13 +62,15 @@ for kind in asan tsan release; do
     "$top/scripts/netns.sh" ctest --test-dir "$top/build/$kind" --output-on-failure -j "$jobs" \
       $( [ "$kind" = tsan ] && echo "-L tsan" ) || fail "tests: $kind"
 done
-echo "== tests: win32"
-if [ -z "$win32_pid" ]; then
-  fail "tests: win32 ($win32_how)"
-elif ! wait "$win32_pid"; then
-  fail "tests: win32"
-fi
-cat "$scratch/win32.log"
+windows=0
+wait "$windows_pid" || windows=$?
+cat "$scratch/windows.log"
+case $windows in
+  0) ;;
+  3) fail "build: Windows trees" ;;
+  4) fail "tests: win32 ($win32_how)" ;;
+  *) fail "tests: win32" ;;
+esac
 echo "== tests: win64"
 "$top/scripts/netns.sh" ctest --test-dir "$top/build/win64" --output-on-failure -LE smoke || fail "tests: win64"
 # Short coverage-guided runs over the readers that take bytes from outside, side by side; each
