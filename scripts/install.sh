@@ -24,7 +24,7 @@ if [ "${1:-}" = windows ]; then
   if ! dpkg --print-foreign-architectures | grep -qx i386; then
     $sudo dpkg --add-architecture i386
   fi
-  if ! "$here/runs_32bit_code.py" --natively; then wanted+=("qemu-user-static"); fi
+  if ! "$here/runs_32bit_code.py" --natively >/dev/null; then wanted+=("qemu-user-static"); fi
 fi
 missing=()
 for p in "${wanted[@]}"; do

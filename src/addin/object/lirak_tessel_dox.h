@@ -4,7 +4,7 @@
 // wrapper, the connection numbers it hands out as DeviceID, the settings 1C sends before a
 // connection and the add-in's own log.
 
-#include <spdlog/logger.h>
+#include <spdlog/fwd.h>
 
 #include <chrono>
 #include <ctime>
