@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -81,7 +82,14 @@ class emulator_process {
   bool started() const { return pid_ > 0 && (port_ != 0 || !pty_.empty()); }
   std::uint16_t port() const { return port_; }
   const std::string& pty() const { return pty_; }
-  void freeze() { ::kill(pid_, SIGSTOP); }
+  // Stopped only once the kernel says so: until every thread has taken the signal, one that
+  // already runs may still answer a request sent after the kill.
+  void freeze() {
+    ::kill(pid_, SIGSTOP);
+    int status = 0;
+    while (::waitpid(pid_, &status, WUNTRACED) == -1 && errno == EINTR) {
+    }
+  }
   void thaw() { ::kill(pid_, SIGCONT); }
   // Ends the program at once, as a register that is switched off.
   void kill_now() {
