@@ -22,6 +22,12 @@ export WINEDEBUG="${WINEDEBUG:--all}"
 # No Mono or Gecko installers, no window of any kind.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 export DISPLAY=
+# Where 32-bit programs run under the user-mode emulator, its guest address space is kept to
+# 2 GiB and 128 MiB: wine's 32-bit start-up reserves the whole space it is given, which the
+# emulator tracks page by page, and 4 GiB took a minute and a half of each start of a program
+# (the prefix's own 32-bit set-up among them), this ten to fifteen seconds. The programs here
+# use far less; where 32-bit code runs natively the variable is read by nothing.
+export QEMU_RESERVED_VA="${QEMU_RESERVED_VA:-0x88000000}"
 if [ ! -x "$loader" ]; then
   echo "wine_run: $loader is missing: run scripts/install.sh windows" >&2
   exit 2
