@@ -30,11 +30,11 @@ fail() { failed+=("$1"); }
 # The Windows trees share a wine prefix of this run's own, made by their first program.
 export WINEPREFIX="$scratch/wine"
 # Where the processor runs no 32-bit code, the 32-bit tree's programs run under the user-mode
-# emulator, which does not carry wine's 32-bit exception dispatch through: an exception a
-# program raises (GoogleTest raises one to hand a skipped case's message to a debugger) stops
-# it with an endless run of faults. There that tree runs the cases of the stand-in's own process
-# (the add-in and kvit10.dll as the platform and a till meet them), which raise none; where
-# 32-bit programs run natively, every case.
+# emulator, which does not carry wine's 32-bit exception dispatch through: a structured
+# exception a program raises (GoogleTest raises one to hand a skipped case's message to a
+# debugger) stops it with an endless run of faults. There that tree runs the cases of the
+# stand-in's own process (the add-in and kvit10.dll as the platform and a till meet them),
+# which raise none; where 32-bit programs run natively, every case.
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 win32_how=$($sudo "$top/scripts/runs_32bit_code.py" --emulate) || true
@@ -43,9 +43,8 @@ case "$win32_how" in
   *emulation*) win32_labels=(-L smoke) ;;
   *) win32_labels=() ;;
 esac
-# The Windows trees are built and run their tests beside the Linux trees' tests, which leave the
-# processor idle a quarter of the time while they wait on a register or a server. The steps of
-# theirs that fail are named in a file of their own.
+# The Windows trees are built and run their tests beside the Linux trees' tests, which mostly
+# wait on a register or a server. The steps of theirs that fail are named in a file of their own.
 windows_failed="$scratch/windows.failed"
 : >"$windows_failed"
 echo "== build: win32, win64, and tests: win64, win32 ($win32_how), beside the Linux tests"
