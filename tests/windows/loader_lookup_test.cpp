@@ -136,6 +136,16 @@ TEST_F(loader_lookup, under_another_name_the_loader_reads_the_settings_of_the_pr
       t.run("loaded_from", {{"TS_EXPECT_FROM", narrow(drivers)}, {"TS_LOADER_FILE", narrow(lib + L"\\pos_kvit.dll")}}));
 }
 
+// A till installed in a folder named in Cyrillic letters, as a Russian user names one: the loader
+// finds its settings there and the core driver their relative path names.
+TEST_F(loader_lookup, in_a_folder_of_cyrillic_letters_the_loader_reads_its_settings) {
+  till t(L"Касса Ёлкина");
+  const std::wstring drivers = t.folder.sub(L"драйвер");
+  put_core(drivers);
+  write_settings(t.folder.path, "[General]\nkvit10_path=драйвер\\\n");
+  TS_EXPECT_CASE_PASSES(t.run("loaded_from", {{"TS_EXPECT_FROM", narrow(drivers)}}));
+}
+
 TEST_F(loader_lookup, after_destroy_an_edited_path_takes_effect_on_the_next_call) {
   till t(L"rebind");
   const std::wstring first = t.folder.sub(L"first");

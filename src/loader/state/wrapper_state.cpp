@@ -42,9 +42,9 @@ bool binds_the_loader(const KvitLib& lib) {
   return core != nullptr && core == module_of(reinterpret_cast<const void*>(&get_wrapper_state));
 }
 
-// The folder part of a path the system gave, in the system's code page.
-std::string parent_folder(const char* path) {
-  const std::string file(path);
+// The folder part of a path the system gave, as UTF-8.
+std::string parent_folder(const wchar_t* path) {
+  const std::string file = Protocol::Kvit::str(path);
   const std::size_t cut = file.find_last_of("\\/");
   return cut == std::string::npos ? std::string() : file.substr(0, cut);
 }
@@ -110,9 +110,12 @@ void wrapper_state::load() {
 
 std::string wrapper_state::find_wrapper_path() const {
   // The loader by its own name; under another name the executable's folder holds the settings.
-  char file[260] = {};
-  ::GetModuleFileNameA(::GetModuleHandleA("kvit10.dll"), file, sizeof file);
-  file[sizeof file - 1] = 0;
+  // The file name is asked for in UTF-16: in the system's code page a folder named in letters
+  // outside it comes back as question marks, and one inside it (Cyrillic on a Russian system)
+  // would still be no UTF-8, so the settings beside the loader would never be found.
+  wchar_t file[260] = {};
+  ::GetModuleFileNameW(::GetModuleHandleA("kvit10.dll"), file, 260);
+  file[259] = 0;
   return parent_folder(file);
 }
 

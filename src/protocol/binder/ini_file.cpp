@@ -13,9 +13,12 @@ namespace Protocol::Kvit {
 
 IniValue readIniValue(const std::string& path, const char* section, const char* key) {
   IniValue result;
+  // The path is UTF-8 on every platform: on Windows a narrow name would be taken in the system's
+  // code page, and a folder of other letters would never be found.
+  const std::filesystem::path file = std::filesystem::u8path(path);
   std::error_code ignored;
-  if (!std::filesystem::is_regular_file(path, ignored)) return result;
-  std::ifstream in(path, std::ios::binary);
+  if (!std::filesystem::is_regular_file(file, ignored)) return result;
+  std::ifstream in(file, std::ios::binary);
   if (!in) return result;
   const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (in.bad()) return result;

@@ -12,7 +12,7 @@ struct IniValue {
   std::string value;      // the value's bytes as the file holds them; empty when the key is absent
 };
 
-// `section` "" is the part of the file before its first section.
+// `path` is UTF-8; `section` "" is the part of the file before its first section.
 IniValue readIniValue(const std::string& path, const char* section, const char* key);
 
 }  // namespace Protocol::Kvit
