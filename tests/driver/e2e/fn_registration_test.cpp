@@ -1,8 +1,8 @@
 // A point-of-sale program registers the register's FN under FFD 1.1 and 1.2, changes the
 // registration, replaces the FN and closes its archive; the FN keeps each as a document and
 // a registration record, and the registration data read back give the tags and the split
-// activity flags. A registration that the register carries out and then loses the link over
-// is in the FN once.
+// activity flags; a closed archive signs no more shifts. A registration that the register carries out and then loses
+// the link over is in the FN once.
 #include <string>
 #include <vector>
 
@@ -139,6 +139,17 @@ TEST_F(fn_registration_session, a_change_of_parameters_an_fn_replacement_and_the
   set_int(1205, 4);
   EXPECT_NE(fn_operation(LIBKVIT_FNOP_CHANGE_PARAMETERS), 0);
   EXPECT_EQ(device().registrations.list.size(), 3u);
+
+  // Nor does it sign a shift, so neither a receipt nor cash can follow; the register no longer
+  // reads as fiscal.
+  const std::uint32_t documents = device().fn.last_number();
+  EXPECT_EQ(code(libkvit_open_shift(handle_)), LIBKVIT_ERROR_INVALID_MODE);
+  EXPECT_EQ(device().fn.last_number(), documents);
+  EXPECT_FALSE(device().shift.open);
+  set_int(LIBKVIT_PARAM_DATA_TYPE, LIBKVIT_DT_STATUS);
+  ASSERT_EQ(libkvit_query_data(handle_), 0) << why();
+  EXPECT_FALSE(out_bool(LIBKVIT_PARAM_FISCAL));
+  EXPECT_FALSE(out_bool(LIBKVIT_PARAM_FN_FISCAL));
 }
 
 TEST_F(fn_registration_session, an_operation_the_driver_cannot_carry_out_sends_nothing) {

@@ -1,6 +1,7 @@
 // The emulator's FN commands on their own: a registration is carried out only with the tags
 // its FFD needs, later ones only with a reason, and a closed archive takes none; a sales
-// notice is dropped only by a confirmation with its CRC-16, and only once.
+// notice is dropped only by a confirmation with its CRC-16, and only once; a closed archive
+// signs nothing more.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -74,6 +75,21 @@ TEST_F(emulator_fn_commands, registrations_need_their_tags_and_later_ones_a_reas
   write_registration({1205});
   EXPECT_EQ(ask("A6"), hex("55 66")) << "a closed archive takes no registration";
   EXPECT_EQ(ask("A7"), hex("55 66"));
+}
+
+TEST_F(emulator_fn_commands, a_closed_archive_signs_no_shift_and_leaves_the_fn_out_of_fiscal_mode) {
+  write_registration();
+  ASSERT_EQ(ask("A6").at(1), 0x00);
+  ASSERT_EQ(ask("A7").at(1), 0x00);
+  const std::uint32_t documents = model.fn.last_number();
+  EXPECT_EQ(ask("9A 00"), hex("55 66")) << "no shift opens";
+  EXPECT_FALSE(model.shift.open);
+  EXPECT_EQ(ask("92 00 01"), hex("55 88")) << "so no receipt opens either";
+  EXPECT_EQ(model.fn.last_number(), documents) << "nothing was signed";
+  EXPECT_EQ(model.fn_state.state, ts::kkt_emulator::post_fiscal_mode);
+  const bytes status = ask("3F");
+  ASSERT_GT(status.size(), 9u);
+  EXPECT_EQ(status.at(9) & 0x41, 0x00) << "neither the FN nor the register reads as fiscal";
 }
 
 TEST_F(emulator_fn_commands, a_notice_is_confirmed_once_and_only_with_its_check_value) {

@@ -86,6 +86,7 @@ bytes close_archive(register_model& m, const bytes& request) {
   if (r.current() == nullptr || r.archive_closed || m.shift.open) return error_answer(err::invalid_mode);
   const fn_document& d = sign_document(m, fn_document_type::archive_close, {}, {"ОТЧЕТ О ЗАКРЫТИИ ФН"});
   r.archive_closed = true;
+  m.fn_state.state = post_fiscal_mode;
   return document_answer(m, d.text);
 }
 

@@ -25,6 +25,8 @@ bytes open_shift(register_model& m, const bytes& request) {
   if (error != 0) return error_answer(error);
   if (m.receipt.open) return error_answer(register_error::receipt_open);
   if (m.shift.open) return error_answer(register_error::shift_open);
+  // An FN whose archive is closed signs nothing more: with no shift, no receipt or cash either.
+  if (m.registrations.archive_closed) return error_answer(register_error::invalid_mode);
   m.shift.number += 1;
   m.shift.open = true;
   m.shift.opened_at = m.clock.now();

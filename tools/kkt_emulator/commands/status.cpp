@@ -25,7 +25,7 @@ bytes status_block(const register_model& m) {
   // The FN present; the FN and the register fiscal while the FN is in fiscal mode; the drawer
   // bit set while it is closed.
   const register_hardware& h = m.hardware;
-  const std::uint8_t fiscal = m.fn_state.state == 3 ? 0x01 | 0x40 : 0x00;
+  const std::uint8_t fiscal = m.fn_state.state == fiscal_mode ? 0x01 | 0x40 : 0x00;
   out.push_back(static_cast<std::uint8_t>(fiscal | 0x10 | (h.drawer_opened ? 0x00 : 0x04) |
                                           (h.paper_present ? 0x08 : 0x00) | (h.cover_opened ? 0x20 : 0x00)));
   out.push_back(0x45);  // model

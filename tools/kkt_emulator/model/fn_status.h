@@ -10,8 +10,12 @@
 
 namespace ts::kkt_emulator {
 
+// The FN's phases of life that the emulator reaches.
+inline constexpr std::uint8_t fiscal_mode = 3;
+inline constexpr std::uint8_t post_fiscal_mode = 7;  // the archive closed: the FN signs nothing more
+
 struct fn_status {
-  std::uint8_t state = 3;     // fiscal mode
+  std::uint8_t state = fiscal_mode;
   std::uint8_t warnings = 0;  // bit 0 replace soon, 1 resource exhausted, 2 memory full, 3 OFD late, 7 critical
   std::string version = "fn-lirak-1.2    ";  // sixteen characters
   std::uint8_t type = 1;                     // serial
