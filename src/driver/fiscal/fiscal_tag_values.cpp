@@ -1,6 +1,7 @@
 #include "fiscal/fiscal_tag_values.h"
 
 #include <QByteArray>
+#include <cmath>
 
 #include "codec/codec_readers.h"
 #include "codec/codec_text.h"
@@ -8,6 +9,7 @@
 #include "codec/scale_and_round.h"
 #include "dictionary/ffd_tags.h"
 #include "fiscal/marking_code.h"
+#include "params/param_double.h"
 #include "params/param_string.h"
 
 namespace ts::driver {
@@ -17,6 +19,47 @@ bool append_tlv(std::vector<std::uint8_t>& out, std::uint16_t tag, const std::ve
   codec::write_uint16_le(tag, out);
   codec::write_uint16_le(static_cast<std::uint16_t>(bytes.size()), out);
   codec::write_bytes(bytes, out);
+  return true;
+}
+
+namespace {
+
+// The largest value of a tag of whole numbers of the type; 0 for a type of another kind.
+std::uint64_t whole_number_limit(int type) {
+  switch (type) {
+    case tag_type_bool:
+      return 1;
+    case tag_type_byte:
+      return 0xFF;
+    case tag_type_uint_16:
+      return 0xFFFF;
+    case tag_type_uint_32:
+    case tag_type_unix_time:
+    case tag_type_bits:
+      return 0xFFFFFFFF;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+bool tag_value_bytes(const params::param& value, int type, std::vector<std::uint8_t>& bytes) {
+  const auto* number = dynamic_cast<const params::param_double*>(&value);
+  if (number == nullptr) {
+    bytes = value.to_bytearray();
+    return true;
+  }
+  const double v = number->to_double();
+  if (!std::isfinite(v) || v < 0.0) return false;
+  const std::uint64_t limit = whole_number_limit(type);
+  if (limit == 0) {
+    bytes = value.to_bytearray();
+    return true;
+  }
+  if (v != std::floor(v) || v > static_cast<double>(limit)) return false;
+  bytes.clear();
+  codec::write_vln(static_cast<std::uint64_t>(v), bytes);
   return true;
 }
 
@@ -33,8 +76,8 @@ tag_tlv_result append_tag_tlv(const parameter_store& store, int tag, std::vector
       std::uint64_t kopecks = 0;
       if (!codec::scale_and_round(value->to_double(), 100, kopecks)) return tag_tlv_result::invalid;
       codec::write_vln(kopecks, bytes);
-    } else {
-      bytes = value->to_bytearray();
+    } else if (!tag_value_bytes(*value, type, bytes)) {
+      return tag_tlv_result::invalid;
     }
     if (!append_tlv(tlvs, static_cast<std::uint16_t>(tag), bytes)) return tag_tlv_result::invalid;
   }

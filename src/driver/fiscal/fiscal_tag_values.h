@@ -23,9 +23,17 @@ enum class tag_tlv_result {
             // value); nothing appended
 };
 
+// The bytes of a value of a tag of the type (`ffd_tag_info`'s), neither text nor money: the
+// value's own bytes, but a number set as a double for a tag of whole numbers (a byte, 16 or 32
+// bits, a time, a bit field, a flag) is the whole number it stands for, in the fewest bytes as
+// an integer setter's value is. False for a value the register cannot take: a double that is
+// negative (the FVLN of a double has no sign), not finite, not whole for such a tag, or past
+// the tag's width (2^32 would be five bytes of a four-byte tag).
+[[nodiscard]] bool tag_value_bytes(const params::param& value, int type, std::vector<std::uint8_t>& bytes);
+
 // The TLVs of every value of the tag in the store, in the order set: text in the register's
-// character set, money as kopecks in VLN (halves rounded away from zero), other types as the
-// value's bytes.
+// character set, money as kopecks in VLN (halves rounded away from zero), other types as
+// `tag_value_bytes` gives them.
 tag_tlv_result append_tag_tlv(const parameter_store& store, int tag, std::vector<std::uint8_t>& out);
 
 // Reads one tag value (uint16 LE length, then the value) at the cursor and stores it as the

@@ -203,6 +203,9 @@ TEST_F(task_shift_test, re_registration_reasons_by_the_format) {
       {R"({"type":"fnChange",)" + parts + R"(,"changeInfoReasons":[2,5]})", LIBKVIT_FFD_1_2, 0, "1205=37"},
       {R"({"type":"changeRegistrationParameters",)" + parts + R"(,"changeInfoReasons":[2,5]})", LIBKVIT_FFD_1_2, 0,
        "1205=36"},
+      // Bit 31 goes to the 32-bit setter as the whole number 0x80000009, never as a negative
+      // double; the record shows the setter's signed int.
+      {R"({"type":"fnChange",)" + parts + R"(,"changeInfoReasons":[31,3]})", LIBKVIT_FFD_1_2, 0, "1205=-2147483639"},
       {R"({"type":"registration",)" + parts + "}", 0, 0, "1101=0"},
       {R"({"type":"changeRegistrationParameters",)" + parts + R"(,"reason":"ofdChange"})", LIBKVIT_FFD_1_0_5, 0,
        "1101=2"},
@@ -227,6 +230,20 @@ TEST_F(task_shift_test, re_registration_reasons_by_the_format) {
   shift_state(LIBKVIT_SS_CLOSED, false);
   EXPECT_EQ(task(R"({"type":"changeRegistrationParameters",)" + parts + "}").error,
             LIBKVIT_ERROR_FISCAL_PRINTER_NOT_ACTIVATED);
+}
+
+TEST_F(task_shift_test, a_reason_that_is_no_bit_of_tag_1205_is_refused_before_anything_is_sent) {
+  const std::string parts = R"("organization":{"name":"o"},"device":{"ffdVersion":""},"ofd":{"name":"x"})";
+  shift_state(LIBKVIT_SS_CLOSED, true);
+  ffd(LIBKVIT_FFD_1_2);
+  // 32 would be shifted by 0 and set bit 0; the others some bit nobody asked for.
+  for (const char* reason : {"32", "-1", "1.5", "40"}) {
+    const auto r =
+        task(R"({"type":"changeRegistrationParameters",)" + parts + R"(,"changeInfoReasons":[2,)" + reason + "]}");
+    EXPECT_EQ(r.error, LIBKVIT_ERROR_RECEIPT_PARSE_ERROR) << reason;
+    EXPECT_EQ(r.errorDescription, std::string("Некорректное значение поля \"changeInfoReasons[1]\" (") + reason + ")");
+    EXPECT_FALSE(called("fn_operation") || called("write_device_setting") || called("operator_login")) << reason;
+  }
 }
 
 }  // namespace

@@ -306,7 +306,8 @@ TEST_F(json_tasks, a_working_day_of_every_task_type) {
   std::set<std::string> types;
   run_rows(day, &types);
 
-  // The registration changed, the FN replaced and its archive closed, last of all.
+  // The registration changed, the FN replaced and its archive closed, last of all: the register
+  // is no longer fiscal then, and the closing's answer says so.
   const std::vector<row> registrations = {
       {std::string(R"({"type":"changeRegistrationParameters",)") + org + dev + R"(,"changeInfoReasons":[2,5]})", 0,
        "Ошибок нет",
@@ -316,7 +317,7 @@ TEST_F(json_tasks, a_working_day_of_every_task_type) {
        R"({"fiscalParams":{"fiscalDocumentNumber":14,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"1363889240","shiftNumber":1},"warnings":{}})",
        R"(shift 1 closed; fn 14 type 11; cash 45000; clock 9000; tape ОТЧЕТ ОБ ИЗМ. ПАРАМЕТРОВ РЕГИСТРАЦИИ (ЗАМЕНА ФН) | РН ККТ 0000000001012345 | ИНН 7700000000 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 14 ФП 1363889240)"},
       {R"({"type":"closeArchive","operator":{"name":"Иванова"}})", 0, "Ошибок нет",
-       R"({"fiscalParams":{"fiscalDocumentNumber":15,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"4115014338","shiftNumber":1},"warnings":{}})",
+       R"({"fiscalParams":{"fiscalDocumentNumber":15,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"4115014338","shiftNumber":1},"warnings":{"nonFiscal":true}})",
        R"(shift 1 closed; fn 15 type 6; cash 45000; clock 9000; tape ОТЧЕТ О ЗАКРЫТИИ ФН | 02.03.26 12:30 | ФН 9999078900012345 | ФД 15 ФП 4115014338)"},
   };
   run_rows(registrations, &types);
@@ -758,23 +759,26 @@ TEST_F(json_tasks, what_the_task_gives_is_what_the_register_gets) {
   }
 
   // The registration's flags as the FN keeps them: autoMode (1001), offlineMode (1002) and
-  // encryption (1056), false in the registration and true after a change.
+  // encryption (1056), false in the registration and true after a change; the change's reasons
+  // 2 and 31 as the four bytes of tag 1205.
   ASSERT_EQ(run(libkvit_process_json, R"({"type":"closeShift"})").error, 0);
   const auto flags_of = [this](std::uint32_t number) {
     const answer a =
         run(libkvit_process_json, R"({"type":"getFnDocument","fiscalDocumentNumber":)" + std::to_string(number) + "}");
     EXPECT_EQ(a.error, 0) << a.description;
     std::string flags;
-    for (const char* tag : {"1001", "1002", "1056"}) {
+    for (const char* tag : {"1001", "1002", "1056", "1205"}) {
       const std::string key = std::string("\"") + tag + "\":";
       const auto at = a.result.find(key);
-      flags += std::string(tag) + "=" + (at == std::string::npos ? "?" : a.result.substr(at + key.size(), 4)) + " ";
+      const std::size_t end = at == std::string::npos ? at : a.result.find_first_of(",}", at);
+      flags += std::string(tag) + "=" +
+               (at == std::string::npos ? "?" : a.result.substr(at + key.size(), end - at - key.size())) + " ";
     }
     return flags;
   };
-  EXPECT_EQ(flags_of(1), "1001=fals 1002=fals 1056=fals ");
+  EXPECT_EQ(flags_of(1), "1001=false 1002=false 1056=false 1205=? ");
   std::string changed =
-      std::string(R"({"type":"changeRegistrationParameters",)") + org + dev + R"(,"changeInfoReasons":[2]})";
+      std::string(R"({"type":"changeRegistrationParameters",)") + org + dev + R"(,"changeInfoReasons":[2,31]})";
   // An automatic register names its machine.
   changed.replace(changed.find(R"("autoMode":false)"), 16, R"("machineNumber":"АВТ-1","autoMode":false)");
   for (const char* flag : {"\"offlineMode\":false", "\"encryption\":false", "\"autoMode\":false"}) {
@@ -786,7 +790,11 @@ TEST_F(json_tasks, what_the_task_gives_is_what_the_register_gets) {
   }
   const answer done = run(libkvit_process_json, changed);
   ASSERT_EQ(done.error, 0) << done.description;
-  EXPECT_EQ(flags_of(device().fn.last_number()), "1001=true 1002=true 1056=true ");
+  EXPECT_EQ(flags_of(device().fn.last_number()), "1001=true 1002=true 1056=true 1205=2147483652 ");
+  const auto registered = device();
+  const ts::kkt_emulator::tlv* reasons = registered.registrations.current()->tag(1205);
+  ASSERT_NE(reasons, nullptr);
+  EXPECT_EQ(reasons->value.size(), 4u) << "a 32-bit tag in its four bytes";
 }
 
 // Every field a position and a payment of a task take, each with a value of its own, read back

@@ -205,6 +205,13 @@ TEST_F(marking, the_utility_calls_answer_from_the_drivers_tables) {
   EXPECT_EQ(get_bytes(LIBKVIT_PARAM_TAG_VALUE),
             (std::vector<std::uint8_t>{0xF0, 0x03, 0x06, 0x00, 'a',  '@',  'b',  '.',  'r',  'u', 0xFF,
                                        0x03, 0x02, 0x00, 0x01, 0x19, 0xBC, 0x04, 0x01, 0x00, 0x01}));
+  // A double stands for the whole number of a tag of whole numbers, or is refused.
+  set_double(1205, 2147483648.0);
+  ASSERT_EQ(code(libkvit_util_form_tlv(handle_)), 0) << why();
+  EXPECT_EQ(get_bytes(LIBKVIT_PARAM_TAG_VALUE),
+            (std::vector<std::uint8_t>{0xB5, 0x04, 0x04, 0x00, 0x00, 0x00, 0x00, 0x80}));
+  set_double(1271, -1.0);
+  EXPECT_EQ(code(libkvit_util_form_tlv(handle_)), LIBKVIT_ERROR_INVALID_PARAM);
 
   set_int(LIBKVIT_PARAM_TAG_NUMBER, 1162);
   ASSERT_EQ(code(libkvit_util_tag_info(handle_)), 0) << why();

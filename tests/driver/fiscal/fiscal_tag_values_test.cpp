@@ -50,6 +50,45 @@ TEST(fiscal_tag_values, amounts_without_a_register_form_are_refused_whole) {
   }
 }
 
+// A number set as a double reaches the FN as the number it is, or not at all: the FVLN form a
+// double otherwise takes has no sign and no width of the tag's.
+TEST(fiscal_tag_values, a_double_for_a_tag_of_whole_numbers_is_that_number_or_refused) {
+  struct row {
+    int tag;
+    double value;
+    const char* tlv;  // "" when refused
+  };
+  const row rows[] = {
+      {1205, 2147483648.0, "B5 04 04 00 00 00 00 80"},  // bit 31 of the bit field
+      {1205, 4294967295.0, "B5 04 04 00 FF FF FF FF"},
+      {1205, 4294967296.0, ""},  // 2^32: past 32 bits
+      {1205, -2147483648.0, ""},
+      {1271, 7.0, "F7 04 01 00 07"},  // a byte
+      {1271, 255.0, "F7 04 01 00 FF"},
+      {1271, 256.0, ""},
+      {1271, -1.0, ""},                      // was sent as 00 01, read by the FN as 256
+      {1213, 65535.0, "BD 04 02 00 FF FF"},  // 16 bits
+      {1213, 65536.0, ""},
+      {1040, 12.5, ""},                                 // not whole
+      {1012, 1700000000.0, "F4 03 04 00 00 F1 53 65"},  // a time
+      {1001, 1.0, "E9 03 01 00 01"},                    // a flag
+      {1001, 2.0, ""},
+      {1023, 2.5, "FF 03 02 00 01 19"},  // a decimal number keeps its FVLN
+      {1023, -2.5, ""},
+      {1023, INFINITY, ""},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.tag) + " = " + std::to_string(r.value));
+    parameter_store store;
+    store.append_tag(r.tag, std::make_shared<params::param_double>(r.value));
+    if (*r.tlv == 0) {
+      EXPECT_EQ(tlvs_of(store, r.tag, tag_tlv_result::invalid), hex("EE"));
+    } else {
+      EXPECT_EQ(tlvs_of(store, r.tag, tag_tlv_result::written), hex(std::string("EE ") + r.tlv));
+    }
+  }
+}
+
 TEST(fiscal_tag_values, stored_tag_values_by_type) {
   struct row {
     std::uint16_t tag;

@@ -26,13 +26,21 @@ void parse_marking_code(command_engine& e, const std::string&) {
 }
 
 // Every fiscal tag the caller set, in tag order and, within a tag, in the order set: a text
-// tag in the register's character set, any other value in its own byte form.
+// tag in the register's character set, any other value in its own byte form (a double of a
+// tag of whole numbers as that number, `tag_value_bytes`).
 bool form_tlv_result(command_engine& e) {
   std::vector<std::uint8_t> tlvs;
   for (const auto& [tag, values] : e.params().input_tag_params) {
-    const bool text = ffd_tag_info(static_cast<std::uint16_t>(tag)).type == tag_type_string;
+    const int type = ffd_tag_info(static_cast<std::uint16_t>(tag)).type;
     for (const auto& value : values) {
-      const std::vector<std::uint8_t> bytes = text ? codec::encode_text(value->to_string()) : value->to_bytearray();
+      std::vector<std::uint8_t> bytes;
+      if (type == tag_type_string) {
+        bytes = codec::encode_text(value->to_string());
+      } else if (!tag_value_bytes(*value, type, bytes)) {
+        e.log(QStringLiteral("error tag %1 has a value the register cannot take").arg(tag));
+        e.stop_with(error::invalid_param);
+        return false;
+      }
       if (!append_tlv(tlvs, static_cast<std::uint16_t>(tag), bytes)) {
         e.log(QStringLiteral("error tag %1 has a value longer than a TLV holds").arg(tag));
         e.stop_with(error::invalid_param);

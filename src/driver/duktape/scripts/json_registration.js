@@ -57,7 +57,12 @@ function validateTask(task) {
       v.mustNumberOrMissing(o.port, 'port');
     });
     if (task.type !== 'registration')
-      v.eachOf(task.changeInfoReasons, 'changeInfoReasons', function (n) { v.mustNumber(n, ''); }, false);
+      v.eachOf(task.changeInfoReasons, 'changeInfoReasons', function (n) {
+        v.mustNumber(n, '');
+        // The number of a bit of tag 1205, which has 32: JavaScript shifts by the count modulo
+        // 32, so 32 would set bit 0 and a fraction or a negative number some other bit.
+        if (n % 1 !== 0 || n < 0 || n > 31) throw new v.InvalidJsonValueError('', n);
+      }, false);
   });
 }
 
@@ -105,7 +110,8 @@ function reasonValue(task, version) {
   if (task.type === 'registration') return 0;
   var mask = task.type === 'fnChange' ? 1 : 0;
   (v.isArray(task.changeInfoReasons) ? task.changeInfoReasons : []).forEach(function (n) { mask |= 1 << n; });
-  return mask;
+  // The mask as the unsigned number it is: bit 31 would make it negative.
+  return mask >>> 0;
 }
 
 function execute(task) {
