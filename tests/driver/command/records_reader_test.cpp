@@ -243,6 +243,23 @@ TEST_F(records_reader_test, readings_are_named_and_an_unknown_name_or_type_is_re
   EXPECT_EQ(result(), err::no_required_param);
 }
 
+// A document number past 32 bits would be cut to another document's: it is refused with 13, as
+// the FN's document query refuses it, and nothing is asked.
+TEST_F(records_reader_test, a_document_number_past_32_bits_is_refused_and_nothing_is_asked) {
+  for (const double number : {4294967298.0, 8589934593.0}) {
+    SCOPED_TRACE(number);
+    const std::size_t asked = outbox.sent().size();
+    set_double(LIBKVIT_PARAM_DOCUMENT_NUMBER, number);
+    begin(LIBKVIT_RT_FN_DOCUMENT_TLVS);
+    EXPECT_EQ(result(), err::invalid_param);
+    EXPECT_EQ(outbox.sent().size(), asked);
+  }
+  // The widest number that fits is asked for as it is.
+  set_double(LIBKVIT_PARAM_DOCUMENT_NUMBER, 4294967295.0);
+  begin(LIBKVIT_RT_FN_DOCUMENT_TLVS);
+  EXPECT_EQ(outbox.sent().back(), hex("A4 45 FF FF FF FF"));
+}
+
 // Stands in for the settings' own decoder: the raw value as text.
 bool raw_text(std::uint16_t, ts::codec::byte_cursor& in, std::size_t length, ts::driver::parameter_store& outputs) {
   const std::uint8_t* bytes = in.consume(length);

@@ -87,8 +87,11 @@ error::value records_reader::begin() {
     case LIBKVIT_RT_FN_DOCUMENT_TLVS: {
       const params::param* number = params_.input(LIBKVIT_PARAM_DOCUMENT_NUMBER);
       if (number == nullptr) return error::no_required_param;
+      // A number past 32 bits is refused, as the FN's document query refuses it: cut to 32
+      // bits it would read another document under the number asked for.
+      if (number->to_int() > 0xFFFFFFFFu) return error::invalid_param;
       std::vector<std::uint8_t> data;
-      append_le(data, number->to_int() & 0xFFFFFFFFu, 4);
+      append_le(data, number->to_int(), 4);
       if (!requests_.queue(step::fn_archive_begin, std::move(data)) ||
           !requests_.queue(step::fn_archive_check, {}, false))
         return error::unknown;
