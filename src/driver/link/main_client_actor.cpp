@@ -289,6 +289,7 @@ void main_client_actor::on_exit() {
   }
   interfaces_.clear();
   devices_.clear();
+  lost_.clear();
   device_manager_ = nullptr;
   package_ = nullptr;
   transport_ = nullptr;
@@ -298,9 +299,13 @@ void main_client_actor::on_exit() {
 
 void main_client_actor::on_device_cmd(const std::string& uid, command_type type, const std::string& data) {
   const bool listed = devices_.get<by_uid>().count(uid) != 0;
+  if (type == command_type::OPEN_CONNECTION || type == command_type::CLOSE_CONNECTION) lost_.erase(uid);
   if (type == command_type::OPEN_CONNECTION) return open_connection(uid, data);
   if (type == command_type::SEND_FROM_DEVICE) {
-    if (!listed) return reply_device_answer(uid, 0, error::device_not_found, std::string());
+    if (!listed) {
+      const error::value why = lost_.count(uid) != 0 ? error::connection_lost : error::device_not_found;
+      return reply_device_answer(uid, 0, why, std::string());
+    }
     ts::protobuf::req_device_cmd request;
     request.set_command(data);
     request.set_uid(uid);
@@ -531,6 +536,7 @@ void main_client_actor::on_close_connection(const std::string& interface_id, con
   devices_.get<by_interface>().erase(interface_id);
   remove_interface(interface_id);
   for (const auto& uid : uids) {
+    lost_.insert(uid);
     reply_device_answer(uid, 0, error::connection_lost, std::string());
     const auto awaited = awaited_.find(uid);
     if (awaited != awaited_.end()) reply_to_device(uid, awaited->second, error::connection_lost, std::string());

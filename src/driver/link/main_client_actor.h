@@ -48,6 +48,7 @@
 #include <caf/event_based_actor.hpp>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,10 @@ class main_client_actor : public caf::event_based_actor {
   std::map<std::string, std::vector<std::string>> waiting_;
   // Service requests sent and not yet answered, by register: the command each answers.
   std::map<std::string, command_type> awaited_;
+  // Registers whose connection closed under them while nothing of theirs waited, until they
+  // open or close their connection again: their next request hears that the connection was
+  // lost, not that no register handles it, so that the device knows it is no longer open.
+  std::set<std::string> lost_;
   caf::behavior main_;
   caf::behavior initial_;
 };

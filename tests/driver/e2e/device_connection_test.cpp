@@ -276,7 +276,7 @@ TEST_F(device_connection, devices_with_the_same_connection_share_one_link_and_th
   EXPECT_EQ(thread_count_settled(threads_before), threads_before);
 }
 
-TEST_F(device_connection, a_connection_that_drops_while_open_fails_the_next_call_cleanly_and_reopens) {
+TEST_F(device_connection, a_connection_that_drops_between_calls_fails_the_next_call_with_241_and_reopens) {
   std::uint16_t port = 0;
   libkvit_handle handle = nullptr;
   ASSERT_EQ(libkvit_create(&handle), 0);
@@ -289,9 +289,18 @@ TEST_F(device_connection, a_connection_that_drops_while_open_fails_the_next_call
     first.kill_now();
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the link notices the drop
-  const auto started = clock_type::now();
+  // The drop came between calls: the next call to the register hears that the connection was
+  // lost, however long after, and the handle reads as closed then, as after a drop in a call.
+  EXPECT_EQ(libkvit_is_opened(handle), 1) << "nothing has told the handle yet";
+  for (int call = 0; call < 2; ++call) {
+    const auto started = clock_type::now();
+    libkvit_set_param_int(handle, LIBKVIT_PARAM_DATA_TYPE, LIBKVIT_DT_STATUS);
+    EXPECT_EQ(libkvit_query_data(handle), -1);
+    EXPECT_LT(clock_type::now() - started, std::chrono::seconds(3));
+    EXPECT_EQ(libkvit_error_code(handle), LIBKVIT_ERROR_CONNECTION_LOST) << error_description(handle);
+    EXPECT_EQ(libkvit_is_opened(handle), 0);
+  }
   EXPECT_EQ(libkvit_set_service_mode(handle, 1), -1);
-  EXPECT_LT(clock_type::now() - started, std::chrono::seconds(3));
   EXPECT_NE(libkvit_error_code(handle), 0);
   EXPECT_FALSE(error_description(handle).empty());
 
