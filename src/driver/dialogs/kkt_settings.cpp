@@ -295,7 +295,12 @@ void Kkt_settings::slot_save_settings() {
         break;
     }
     const bool written = device_.write_device_setting() == 0;
-    if (!written) failed[number] = value;
+    // What the register took is its value now: an editor made later, with the window kept open
+    // for the refused ones, shows it, not the value read when the window opened.
+    if (written)
+      loaded_values_[number] = value;
+    else
+      failed[number] = value;
     if (QTreeWidgetItem* item = setting_item(number)) {
       filling_ = true;
       item->setForeground(0, written ? QBrush() : QBrush(Qt::red));

@@ -213,6 +213,22 @@ TEST_F(KktSettings, ImportTakesOnlySettingsOfThisRegisterWithValuesOfTheirType) 
             (std::vector<std::string>{"write 9=false", "write 12=3", "write 184=НОВАЯ СТРОКА"}));
 }
 
+// With the window kept open for a refused write, the settings that were written show their new
+// values, also in groups first opened after the save.
+TEST_F(KktSettings, AfterAPartlyRefusedSaveTheWrittenSettingsShowTheirNewValues) {
+  device.refused_writes = {50};
+  auto dialog = open_dialog();
+  write_file(R"({"params": {"0": 3, "50": 1, "71": "10.0.0.9"}})");
+  click(*dialog, "import_pb");
+  click(*dialog, "save_pb");
+  ASSERT_EQ(device.log_of("write"), (std::vector<std::string>{"write 0=3", "write 50=1", "write 71=10.0.0.9"}));
+  ASSERT_TRUE(dialog->isVisible());
+  EXPECT_EQ(editor<SpinBoxItem>(*dialog, 0)->value(), 3);
+  EXPECT_EQ(editor<LineEditItem>(*dialog, 71)->text(), QStringLiteral("10.0.0.9"));
+  EXPECT_EQ(editor<ComboBoxItem>(*dialog, 50)->currentIndex(), 1) << "the refused one is still the edit";
+  EXPECT_EQ(item(*dialog, 50)->foreground(0).color(), QColor(Qt::red));
+}
+
 TEST_F(KktSettings, ImportWithoutParamsDropsPendingEdits) {
   auto dialog = open_dialog();
   QTest::keyClicks(editor<LineEditItem>(*dialog, 185), QStringLiteral("!"));
