@@ -66,6 +66,10 @@ TEST_F(documents, text_cliche_barcodes_cut_feed_drawer_and_beep_reach_the_regist
   set_str(LIBKVIT_PARAM_TEXT, "Спасибо за покупку");
   ASSERT_EQ(code(libkvit_print_text(handle_)), 0) << why();
   EXPECT_EQ(last_line(), "Спасибо за покупку");
+  // The characters where the register's set differs from code page 866 print as given.
+  set_str(LIBKVIT_PARAM_TEXT, "Чек №7: $5 или 4,60 € ■");
+  ASSERT_EQ(code(libkvit_print_text(handle_)), 0) << why();
+  EXPECT_EQ(last_line(), "Чек №7: $5 или 4,60 € ■");
   set_str(LIBKVIT_PARAM_TEXT, "КРУПНО");
   set_bool(LIBKVIT_PARAM_FONT_DOUBLE_WIDTH, true);
   ASSERT_EQ(code(libkvit_print_text(handle_)), 0) << why();

@@ -1,7 +1,7 @@
 #pragma once
 
 // What the families that print documents share: the printed form of the register's documents
-// and the answer that carries that text back in IBM 866.
+// and the answer that carries that text back in register text.
 
 #include <cstdint>
 #include <string>
@@ -15,7 +15,7 @@ namespace ts::kkt_emulator {
 std::string date_time_text(std::int64_t seconds);
 
 // Prints the lines (unless the document goes out in electronic form only) and answers with
-// marker 00, status 00, one reserved byte and the text in IBM 866.
+// marker 00, status 00, one reserved byte and the text in register text.
 bytes document_answer(register_model& model, const std::vector<std::string>& lines, bool on_paper = true);
 
 // The FN's documents the OFD has not taken yet: how many, and the first of them (nullptr when

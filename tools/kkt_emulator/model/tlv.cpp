@@ -4,14 +4,41 @@
 #include <QString>
 #include <QTextCodec>
 #include <algorithm>
+#include <array>
+#include <map>
+#include <utility>
 
 namespace ts::kkt_emulator {
 
 namespace {
 
-QTextCodec* ibm866() {
-  static QTextCodec* const codec = QTextCodec::codecForName("IBM 866");
-  return codec;
+// The register's character set: code page 866 but for the bytes the register gives other
+// characters (the number sign where 866 has the dollar, the dollar and the euro near its end),
+// and the bytes it shows as blanks.
+struct register_code_page {
+  std::array<QChar, 256> characters;
+  std::map<QChar, std::uint8_t> bytes_of;  // the lowest byte that shows each character
+
+  register_code_page() {
+    QTextCodec* const ibm866 = QTextCodec::codecForName("IBM 866");
+    for (int b = 0; b < 256; ++b) {
+      const char byte = static_cast<char>(b);
+      characters[static_cast<std::size_t>(b)] =
+          ibm866 != nullptr ? ibm866->toUnicode(&byte, 1).at(0) : QChar(static_cast<char16_t>(b));
+    }
+    const std::pair<std::uint8_t, char16_t> own[] = {
+        {0x24, u'\u2116'}, {0x7F, u' '}, {0xF2, u'\u20AC'}, {0xF3, u' '},     {0xF4, u' '},      {0xF5, u' '},
+        {0xF6, u' '},      {0xF7, u' '}, {0xF8, u' '},      {0xF9, u' '},     {0xFA, u'\u00AD'}, {0xFB, u' '},
+        {0xFC, u'$'},      {0xFD, u' '}, {0xFE, u' '},      {0xFF, u'\u25A0'}};
+    for (const auto& [byte, character] : own) characters[byte] = QChar(character);
+    for (int b = 0; b < 256; ++b)
+      bytes_of.emplace(characters[static_cast<std::size_t>(b)], static_cast<std::uint8_t>(b));
+  }
+};
+
+const register_code_page& code_page() {
+  static const register_code_page table;
+  return table;
 }
 
 }  // namespace
@@ -72,16 +99,20 @@ const tlv* find_tlv(const std::vector<tlv>& list, std::uint16_t tag) {
 std::string register_text_to_utf8(const bytes& text, std::size_t from, std::size_t to) {
   to = std::min(to, text.size());
   if (from >= to) return {};
-  const auto* begin = reinterpret_cast<const char*>(text.data()) + from;
-  const int size = static_cast<int>(to - from);
-  const QString decoded = ibm866() != nullptr ? ibm866()->toUnicode(begin, size) : QString::fromLatin1(begin, size);
+  QString decoded;
+  decoded.reserve(static_cast<int>(to - from));
+  for (std::size_t i = from; i < to; ++i) decoded.append(code_page().characters[text[i]]);
   return decoded.toStdString();
 }
 
 bytes utf8_to_register_text(const std::string& utf8) {
-  const QString text = QString::fromStdString(utf8);
-  const QByteArray encoded = ibm866() != nullptr ? ibm866()->fromUnicode(text) : text.toLatin1();
-  return bytes(encoded.begin(), encoded.end());
+  bytes encoded;
+  // A character the register has no byte for becomes a blank.
+  for (const QChar c : QString::fromStdString(utf8)) {
+    const auto it = code_page().bytes_of.find(c);
+    encoded.push_back(it == code_page().bytes_of.end() ? std::uint8_t{0x20} : it->second);
+  }
+  return encoded;
 }
 
 }  // namespace ts::kkt_emulator

@@ -19,7 +19,7 @@ struct tlv {
 
   // The value as a little-endian unsigned number (at most eight bytes).
   std::uint64_t number() const;
-  // The value as register text (IBM 866), in UTF-8.
+  // The value as register text, in UTF-8.
   std::string text() const;
   // The first child with the tag, or nullptr.
   const tlv* child(std::uint16_t tag) const;
@@ -34,7 +34,8 @@ std::optional<std::vector<tlv>> parse_tlvs(const bytes& block, std::size_t from 
 // The first TLV with the tag in a list, or nullptr.
 const tlv* find_tlv(const std::vector<tlv>& list, std::uint16_t tag);
 
-// Register text (IBM 866) to UTF-8, and back (a character without a byte becomes '?').
+// Register text (its own character set: code page 866 with the number sign at 0x24, the euro
+// at 0xF2 and the dollar at 0xFC) to UTF-8, and back (a character without a byte becomes a blank).
 std::string register_text_to_utf8(const bytes& text, std::size_t from = 0, std::size_t to = SIZE_MAX);
 bytes utf8_to_register_text(const std::string& utf8);
 
