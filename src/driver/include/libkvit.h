@@ -37,12 +37,16 @@
 extern "C" {
 #endif
 
-/* A device handle: the address of a device object of the driver. */
+/* A device handle: an opaque number the driver hands out (never an address); a destroyed one
+   is never handed out again. */
 typedef void* libkvit_handle;
 
 /* Handles, lifecycle, errors, log and the properties dialog ------------------------------ */
 
-/* Creates a device under the identifier "1" and writes its handle into *handle (0 or -1). */
+/* Creates a device and writes its handle into *handle (0 or -1). The device takes the
+   identifier "1", or, while another handle holds "1", the first number from the count of
+   devices plus one that no handle holds; the register is asked for its device of that
+   identifier. */
 LIBKVIT_API int libkvit_create(libkvit_handle* handle);
 /* Starts the driver but creates no device: always -1, *handle is left as it is. */
 LIBKVIT_API int libkvit_create_with_id(libkvit_handle* handle, const wchar_t* id);

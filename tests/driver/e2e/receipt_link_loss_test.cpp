@@ -87,7 +87,7 @@ TEST_P(link_loss, the_call_fails_cleanly_and_the_fn_holds_the_receipt_at_most_on
     }
     ASSERT_EQ(code(libkvit_close_receipt(handle_)), 0) << why();
     EXPECT_EQ(device().fn.of_type(doc::receipt).size(), 1u);
-    EXPECT_EQ(device().fn.of_type(doc::receipt).front()->tag(1031)->number(), 10000u);
+    EXPECT_EQ(device().fn.of_type(doc::receipt).front()->tag(1031)->number(), 9100u) << "paid 100, 9 back";
   }
 }
 

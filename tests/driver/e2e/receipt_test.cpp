@@ -64,7 +64,9 @@ TEST_P(receipt_on, a_sale_with_tags_marking_tax_and_change_is_one_fiscal_documen
 
   ASSERT_EQ(pay(LIBKVIT_PT_ELECTRONICALLY, 1000), 0) << why();
   EXPECT_DOUBLE_EQ(libkvit_get_param_double(handle_, LIBKVIT_PARAM_REMAINDER), 1590.99);
-  ASSERT_EQ(pay(LIBKVIT_PT_CASH, 2000), 0) << why();
+  ASSERT_EQ(pay(LIBKVIT_PT_CASH, 1500), 0) << why();
+  EXPECT_DOUBLE_EQ(libkvit_get_param_double(handle_, LIBKVIT_PARAM_REMAINDER), 90.99);
+  ASSERT_EQ(pay(LIBKVIT_PT_CASH, 500), 0) << why();
   EXPECT_DOUBLE_EQ(libkvit_get_param_double(handle_, LIBKVIT_PARAM_REMAINDER), 0);
   EXPECT_DOUBLE_EQ(libkvit_get_param_double(handle_, LIBKVIT_PARAM_CHANGE), 409.01);
 
@@ -78,8 +80,10 @@ TEST_P(receipt_on, a_sale_with_tags_marking_tax_and_change_is_one_fiscal_documen
   const fn_document& sale = *receipts.front();
   EXPECT_EQ(sale.tag(1020)->number(), 259099u);  // 91.00 + 1999.99 + 500.00
   EXPECT_EQ(sale.tag(1054)->number(), 1u);
-  EXPECT_EQ(sale.tag(1031)->number(), 200000u);
+  // One sum a kind of payment, the cash after its change: the payments make the total.
+  EXPECT_EQ(sale.tag(1031)->number(), 159099u);
   EXPECT_EQ(sale.tag(1081)->number(), 100000u);
+  EXPECT_EQ(std::count_if(sale.tags.begin(), sale.tags.end(), [](const tlv& t) { return t.tag == 1031; }), 1);
 
   const tlv* bread = position_tlv(sale, 0);
   ASSERT_NE(bread, nullptr);
@@ -112,6 +116,8 @@ TEST_P(receipt_on, a_sale_with_tags_marking_tax_and_change_is_one_fiscal_documen
   EXPECT_TRUE(
       std::equal(sale.text.begin(), sale.text.end(), tape.end() - static_cast<std::ptrdiff_t>(sale.text.size())));
   EXPECT_NE(text.find("СДАЧА =409.01"), std::string::npos) << text;
+  EXPECT_NE(text.find("НАЛИЧНЫМИ =1500.00"), std::string::npos) << "the tape shows each payment: " << text;
+  EXPECT_NE(text.find("НАЛИЧНЫМИ =500.00"), std::string::npos) << text;
   EXPECT_EQ(state.counters.cash, 200000u - 40901u);
 
   // The document is closed, and the driver says so.

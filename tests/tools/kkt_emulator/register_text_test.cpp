@@ -19,8 +19,8 @@ TEST(register_text, the_registers_own_characters_both_ways) {
     const char* text;
   };
   const row rows[] = {
-      {"24", "№"},          {"FC", "$"},          {"F2", "€"},          {"FF", "■"},
-      {"F0 F1", "Ёё"},      {"80 9F A0 EF", "АЯая"}, {"41 7A 30", "Az0"}, {"B0", "░"},
+      {"24", "№"},         {"FC", "$"}, {"F2", "€"}, {"FF", "■"}, {"F0 F1", "Ёё"}, {"80 9F A0 EF", "АЯая"},
+      {"41 7A 30", "Az0"}, {"B0", "░"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.text);

@@ -4,6 +4,8 @@
 // refused with the register's error byte when the receipt, the shift or the arithmetic do not
 // allow it. A correction under FFD 1.05 takes no items: its payments make its total; a
 // correction of any FFD closes only with its type (1173).
+#include <algorithm>
+
 #include "kkt_emulator/commands/documents.h"
 #include "kkt_emulator/commands/families.h"
 #include "kkt_emulator/commands/wire.h"
@@ -221,10 +223,22 @@ bytes close_receipt(register_model& m, const bytes& request) {
   }
   lines.push_back("ИТОГ =" + money_text(r.total()));
   tags.push_back(number_tlv(1020, r.total()));
+  // The FN keeps one sum per kind of payment, and the cash after the change is given back: the
+  // payment tags add up to the total. The tape shows each payment as it was made.
+  std::vector<receipt_payment> kept;
   for (const receipt_payment& p : r.payments) {
     lines.push_back(std::string(p.type == 0 ? "НАЛИЧНЫМИ" : (p.type == 1 ? "БЕЗНАЛИЧНЫМИ" : "ИНОЙ ОПЛАТОЙ")) + " =" +
                     money_text(p.sum));
-    tags.push_back(number_tlv(payment_tag(p.type), p.sum));
+    const auto same =
+        std::find_if(kept.begin(), kept.end(), [&](const receipt_payment& k) { return k.type == p.type; });
+    if (same == kept.end())
+      kept.push_back(p);
+    else
+      same->sum += p.sum;
+  }
+  for (receipt_payment& k : kept) {
+    if (k.type == 0) k.sum = cash_net;
+    tags.push_back(number_tlv(payment_tag(k.type), k.sum));
   }
   for (const auto& [code, sum] : r.taxes) lines.push_back("НАЛОГ " + std::to_string(code) + " =" + money_text(sum));
   if (r.change() > 0) lines.push_back("СДАЧА =" + money_text(r.change()));
@@ -237,8 +251,8 @@ bytes close_receipt(register_model& m, const bytes& request) {
   if (r.type < receipt_type_count) {
     c.receipt_sums[r.type] += r.total();
     c.receipt_counts[r.type] += 1;
-    for (const receipt_payment& p : r.payments)
-      if (p.type < payment_type_count) c.payment_sums[r.type][p.type] += p.sum;
+    for (const receipt_payment& k : kept)
+      if (k.type < payment_type_count) c.payment_sums[r.type][k.type] += k.sum;
   }
   if (r.pays_out()) {
     c.cash -= cash_net;
