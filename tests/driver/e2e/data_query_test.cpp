@@ -471,6 +471,17 @@ TEST_F(register_data_queries, days_of_validity_and_refusals) {
   EXPECT_EQ(register_commands().size(), sent) << "a refused query reached the register";
 }
 
+// A document the FN does not hold is no data of the FN's, by its query as by its archive.
+TEST_F(register_data_queries, a_document_past_the_last_is_no_data_of_the_fn) {
+  const std::uint32_t past = device().fn.last_number() + 5;
+  set_int(LIBKVIT_PARAM_DOCUMENT_NUMBER, past);
+  EXPECT_EQ(query({"document past the last", true, LIBKVIT_FNDT_DOCUMENT_BY_NUMBER, {}, {}}),
+            LIBKVIT_ERROR_FN_NO_MORE_DATA);
+  set_int(LIBKVIT_PARAM_DOCUMENT_NUMBER, past);
+  set_int(LIBKVIT_PARAM_RECORDS_TYPE, LIBKVIT_RT_FN_DOCUMENT_TLVS);
+  EXPECT_EQ(code(libkvit_begin_read_records(handle_)), LIBKVIT_ERROR_FN_NO_MORE_DATA);
+}
+
 TEST_F(register_data_queries, an_FN_without_a_key_server_answers_116) {
   register_->change_device("1", [](ts::kkt_emulator::register_model& m) { m.fn_state.key_server.clear(); });
   EXPECT_EQ(query({"key server", true, LIBKVIT_FNDT_OKP_ADDRESS, {}, {}}), LIBKVIT_ERROR_FN_INVALID_FORMAT);

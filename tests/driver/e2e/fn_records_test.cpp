@@ -52,10 +52,10 @@ class fn_records_session : public ts::test::register_session {
     }
     return out;
   }
-  void sell(double price, double quantity) {
+  void sell(double price, double quantity, int payment = LIBKVIT_PT_CASH) {
     ASSERT_EQ(open_receipt(), 0) << why();
     ASSERT_EQ(register_position("Хлеб", price, quantity), 0) << why();
-    ASSERT_EQ(pay(LIBKVIT_PT_CASH, price * quantity), 0) << why();
+    ASSERT_EQ(pay(payment, price * quantity), 0) << why();
     ASSERT_EQ(code(libkvit_close_receipt(handle_)), 0) << why();
   }
 };
@@ -93,7 +93,7 @@ TEST_F(fn_records_session, registrations_and_counters_are_read_under_their_own_i
   }));
   ASSERT_EQ(code(libkvit_open_shift(handle_)), 0) << why();
   sell(10, 1);
-  sell(20, 1);
+  sell(20, 1, LIBKVIT_PT_ELECTRONICALLY);
 
   set_str(LIBKVIT_PARAM_RECORDS_ID, "registration");
   set_int(LIBKVIT_PARAM_REGISTRATION_NUMBER, 2);
@@ -119,13 +119,16 @@ TEST_F(fn_records_session, registrations_and_counters_are_read_under_their_own_i
   EXPECT_EQ(next("registration"), LIBKVIT_ERROR_NO_MORE_DATA);
   EXPECT_EQ(next("quantities"), LIBKVIT_ERROR_NO_MORE_DATA);
 
-  // The sums: the sale's record holds its two receipts' total.
+  // The sums: the sale's record holds its two receipts' total and what each was paid with.
   set_int(LIBKVIT_PARAM_FN_COUNTERS_TYPE, 1);
   ASSERT_EQ(begin(LIBKVIT_RT_FN_SUM_COUNTERS), 0) << why();
   ASSERT_EQ(next(), 0) << why();
   EXPECT_EQ(out_int(LIBKVIT_PARAM_RECEIPT_TYPE), LIBKVIT_RT_SELL);
   EXPECT_EQ(out_int(LIBKVIT_PARAM_RECEIPTS_COUNT), 2);
   EXPECT_DOUBLE_EQ(libkvit_get_param_double(handle_, LIBKVIT_PARAM_RECEIPTS_SUM), 30.0);
+  EXPECT_DOUBLE_EQ(libkvit_get_param_double(handle_, LIBKVIT_PARAM_PAYMENTS_SUM_CASH), 10.0);
+  EXPECT_DOUBLE_EQ(libkvit_get_param_double(handle_, LIBKVIT_PARAM_PAYMENTS_SUM_ELECTRONICALLY), 20.0);
+  EXPECT_DOUBLE_EQ(libkvit_get_param_double(handle_, LIBKVIT_PARAM_PAYMENTS_SUM_PREPAID), 0.0);
   ASSERT_EQ(begin(LIBKVIT_RT_FN_UNSENT_DOCS_COUNTERS), 0) << why();
   ASSERT_EQ(next(), 0) << why();
   EXPECT_DOUBLE_EQ(libkvit_get_param_double(handle_, LIBKVIT_PARAM_RECEIPTS_SUM), 30.0);

@@ -906,8 +906,8 @@ TEST_F(json_tasks, the_fn_answers_a_document_in_full_or_in_short) {
       {R"({"type":"getFnDocument","fiscalDocumentNumber":2,"withRawData":true})", LIBKVIT_ERROR_FN_NO_MORE_DATA,
        "В ФН нет запрошенных данных", R"({})"},
       // No such document: neither its TLVs nor its summary.
-      {R"({"type":"getFnDocument","fiscalDocumentNumber":99})", LIBKVIT_ERROR_INCORRECT_DATA,
-       "Некорректные данные от устройства", R"({})"},
+      {R"({"type":"getFnDocument","fiscalDocumentNumber":99})", LIBKVIT_ERROR_FN_NO_MORE_DATA,
+       "В ФН нет запрошенных данных", R"({})"},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     // From the second row on the FN has lost the tags of its documents 2 and 3.

@@ -278,12 +278,14 @@ const std::vector<fault_case> fault_cases = {
     {"garbage_before", rule(fault::garbage_before), "",
      [](auto& c, auto) { EXPECT_EQ(good_response(c.read_items(1).at(0)).occupy().uid(), "1"); }},
     {"split_bytes", rule(fault::split_bytes), "",
-     [](auto& c, auto) {
-       // The frame leaves one byte at a time, a millisecond apart: the first read cannot hold it whole,
-       // though a loaded reader may take a few bytes at once.
-       const auto first = c.read_raw(std::chrono::seconds(2));
-       ASSERT_TRUE(first);
-       EXPECT_LT(first->size(), 8u);
+     [](auto& c, auto sent) {
+       // The frame leaves one byte at a time, a millisecond apart. How many bytes one read takes
+       // depends on how late a loaded reader comes to them; that the whole frame cannot have come
+       // sooner than a millisecond a byte does not, and it comes whole.
+       const auto items = c.read_items(1);
+       ASSERT_EQ(items.size(), 1u);
+       EXPECT_EQ(good_response(items[0]).occupy().uid(), "1");
+       EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(items[0].payload.size()));
      }},
     {"slow_answer", rule(fault::slow_answer, 300), "",
      [](auto& c, auto sent) {

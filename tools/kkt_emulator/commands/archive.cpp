@@ -91,7 +91,13 @@ bytes sum_counters(register_model& m, const bytes& request) {
   for (const std::uint8_t t : counter_types) {
     append_le(data, c.receipt_counts[t], 4);
     append_le(data, c.receipt_sums[t], 6);
-    for (std::size_t i = 0; i < block_sums; ++i) append_le(data, 0, 6);
+    // The sums by payment, by the kinds of the FN's payment tags (every further kind of the
+    // register's counts as "other"); the taxes are not counted and read 0.
+    const auto& paid = c.payment_sums[t];
+    std::uint64_t other = 0;
+    for (std::size_t k = 4; k < payment_type_count; ++k) other += paid[k];
+    for (const std::uint64_t sum : {paid[0], paid[1], paid[2], paid[3], other}) append_le(data, sum, 6);
+    for (std::size_t i = 5; i < block_sums; ++i) append_le(data, 0, 6);
   }
   append_le(data, corrections(c), 4);
   for (const std::uint8_t t : correction_types) {

@@ -84,7 +84,8 @@ std::uint8_t flags_of(const fn_document& d, std::initializer_list<std::pair<std:
 bytes document_by_number(const register_model& m, const bytes& request) {
   if (request.size() != 6) return error_answer(err::invalid_length);
   const fn_document* d = m.fn.find(read_le(request, 2, 4));
-  if (d == nullptr) return error_answer(err::invalid_data);
+  // The FN has no document of that number: it says it holds no such data, as its archive does.
+  if (d == nullptr) return no_more_data;
   bytes data{d->type, static_cast<std::uint8_t>(has_ticket(m, d->number) ? 1 : 0)};
   append_date_time_plain(data, d->time);
   append_le(data, d->number, 4);
