@@ -17,16 +17,18 @@ TEST(deadline_timer, a_later_deadline_rides_on_the_timer_already_armed) {
   const auto first = d.set(20ms);
   ASSERT_TRUE(first.has_value());
   EXPECT_LE(first->wait, 20ms);
-  // Every later request, one after another: no timer message of its own.
+  // Every later request, one after another: no timer message of its own. The last one lies far
+  // enough beyond the first that a loaded machine's late wake-up from the first wait still
+  // comes before it.
   EXPECT_FALSE(d.set(25ms).has_value());
-  EXPECT_FALSE(d.set(30ms).has_value());
+  EXPECT_FALSE(d.set(1s).has_value());
 
   std::this_thread::sleep_for(first->wait);
   std::optional<deadline_timer::arm_order> rest;
   EXPECT_FALSE(d.fired(first->number, rest)) << "the deadline is the last request's";
   ASSERT_TRUE(rest.has_value()) << "the rest of the wait needs a timer message";
   EXPECT_GT(rest->wait, 0ms);
-  EXPECT_LE(rest->wait, 30ms);
+  EXPECT_LE(rest->wait, 1s);
 
   std::this_thread::sleep_for(rest->wait);
   std::optional<deadline_timer::arm_order> none;
