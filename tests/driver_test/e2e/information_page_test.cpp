@@ -15,7 +15,8 @@ namespace {
 namespace emu = ts::kkt_emulator;
 using ts::driver::command_type;
 
-// 2026-12-15 10:30:45 UTC.
+// 2026-12-15 10:30:45 UTC. The register's clock stands there: the texts show minutes, and a
+// slow run would otherwise reach the next one.
 constexpr std::int64_t session_start = 1797330645;
 
 class information_page_test : public ts::test::page_session {
@@ -24,7 +25,7 @@ class information_page_test : public ts::test::page_session {
     page_session::SetUp();
     open_window_on_register();
     register_->change_device("1", [](emu::register_model& m) {
-      m.clock.set(session_start);
+      m.clock.stopped_at = session_start;
       m.hardware.switched_on = session_start - 3600;
       m.hardware.shift_tax_sums[1][1] = 1667;
       m.hardware.discount_sums[1] = 150;
