@@ -45,21 +45,17 @@ std::uint64_t whole_number_limit(int type) {
 }  // namespace
 
 bool tag_value_bytes(const params::param& value, int type, std::vector<std::uint8_t>& bytes) {
-  const auto* number = dynamic_cast<const params::param_double*>(&value);
-  if (number == nullptr) {
-    bytes = value.to_bytearray();
-    return true;
+  if (const auto* number = dynamic_cast<const params::param_double*>(&value)) {
+    const double v = number->to_double();
+    if (!std::isfinite(v) || v < 0.0) return false;
+    if (const std::uint64_t limit = whole_number_limit(type); limit != 0) {
+      if (v != std::floor(v) || v > static_cast<double>(limit)) return false;
+      bytes.clear();
+      codec::write_vln(static_cast<std::uint64_t>(v), bytes);
+      return true;
+    }
   }
-  const double v = number->to_double();
-  if (!std::isfinite(v) || v < 0.0) return false;
-  const std::uint64_t limit = whole_number_limit(type);
-  if (limit == 0) {
-    bytes = value.to_bytearray();
-    return true;
-  }
-  if (v != std::floor(v) || v > static_cast<double>(limit)) return false;
-  bytes.clear();
-  codec::write_vln(static_cast<std::uint64_t>(v), bytes);
+  bytes = value.to_bytearray();
   return true;
 }
 

@@ -1,8 +1,8 @@
 // A point-of-sale program registers the register's FN under FFD 1.1 and 1.2, changes the
 // registration, replaces the FN and closes its archive; the FN keeps each as a document and
 // a registration record, and the registration data read back give the tags and the split
-// activity flags; a closed archive signs no more shifts. A registration that the register carries out and then loses
-// the link over is in the FN once.
+// activity flags; a closed archive signs no more shifts. A registration that the register
+// carries out and then loses the link over is in the FN once.
 #include <string>
 #include <vector>
 
