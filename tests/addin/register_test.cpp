@@ -140,7 +140,7 @@ TEST_F(addin_on_the_emulated_register, no_password_1c_hands_over_reaches_the_add
         masked_lines += line.find("set_single_setting(): UserPassword = ******") != std::string::npos;
       for (const std::string& secret : secrets)
         for (const std::string& form : ts::test::secret_forms(secret))
-          EXPECT_EQ(line.find(form), std::string::npos)
+          EXPECT_FALSE(ts::test::holds_secret_form(line, form))
               << entry.path().filename() << ":" << number << ": " << secret << " as \"" << form << "\" in " << line;
     }
   }

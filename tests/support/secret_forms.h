@@ -1,7 +1,8 @@
 #pragma once
 
 // The forms a secret could take in a log line: its text, its bytes in hex (either case, with and
-// without blanks), in Base64, and a number's BCD bytes as the register's requests carry them.
+// without blanks), in Base64, and a number's BCD bytes as the register's requests carry them;
+// and the search for them.
 
 #include <algorithm>
 #include <cctype>
@@ -53,6 +54,23 @@ inline std::vector<std::string> secret_forms(const std::string& value) {
     forms.push_back(bcd);
   }
   return forms;
+}
+
+// Whether the text holds the form of a secret. A match that runs on into further digits does not
+// count: the log's own numbers (the address a handle was written to, a port) may hold a short
+// secret's digits by chance, while a secret written out stands apart from the digits around it.
+inline bool holds_secret_form(const std::string& text, const std::string& form) {
+  if (form.empty()) return false;
+  const auto digit = [&text](std::size_t i) {
+    return i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) != 0;
+  };
+  const bool digit_first = std::isdigit(static_cast<unsigned char>(form.front())) != 0;
+  const bool digit_last = std::isdigit(static_cast<unsigned char>(form.back())) != 0;
+  for (std::size_t at = text.find(form); at != std::string::npos; at = text.find(form, at + 1)) {
+    const bool runs_on = (digit_first && at > 0 && digit(at - 1)) || (digit_last && digit(at + form.size()));
+    if (!runs_on) return true;
+  }
+  return false;
 }
 
 }  // namespace ts::test

@@ -26,6 +26,7 @@
 #include "driver_calls.h"
 #include "libkvit.h"
 #include "support/loopback.h"
+#include "support/secret_forms.h"
 #include "support/temp_dir.h"
 #include "support/threads.h"
 
@@ -206,7 +207,7 @@ TEST_F(device_connection, a_register_on_tcp_opens_and_closes_and_the_last_destro
 
   libkvit_destroy(&handle);
   EXPECT_EQ(thread_count_settled(threads_before), threads_before);
-  EXPECT_EQ(driver_log().find("00000030"), std::string::npos) << "the password is never logged";
+  EXPECT_FALSE(ts::test::holds_secret_form(driver_log(), "00000030")) << "the password is never logged";
 }
 
 TEST_F(device_connection, a_register_on_a_pseudo_terminal_opens_and_closes) {

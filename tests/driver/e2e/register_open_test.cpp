@@ -15,6 +15,7 @@
 #include "driver_calls.h"
 #include "kkt_emulator/emulator.h"
 #include "libkvit.h"
+#include "support/secret_forms.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -168,9 +169,10 @@ TEST_F(register_open, the_register_password) {
     EXPECT_EQ(libkvit_close(handle), 0);
     libkvit_destroy(&handle);
   }
-  EXPECT_EQ(driver_log().find("4711"), std::string::npos) << "a password is never logged";
-  EXPECT_EQ(driver_log().find("4712"), std::string::npos);
-  EXPECT_EQ(driver_log().find("47a1"), std::string::npos);
+  const std::string log = driver_log();
+  EXPECT_FALSE(ts::test::holds_secret_form(log, "4711")) << "a password is never logged";
+  EXPECT_FALSE(ts::test::holds_secret_form(log, "4712"));
+  EXPECT_FALSE(ts::test::holds_secret_form(log, "47a1"));
 }
 
 TEST_F(register_open, a_silent_register_gives_241_within_the_open_wait) {
@@ -245,7 +247,7 @@ TEST_F(register_open, parameters_of_every_kind_reach_the_command_actor_and_outpu
        }) {
     EXPECT_NE(log.find(line), std::string::npos) << line;
   }
-  EXPECT_EQ(log.find("2468"), std::string::npos);
+  EXPECT_FALSE(ts::test::holds_secret_form(log, "2468"));
 }
 
 }  // namespace

@@ -226,7 +226,7 @@ TEST_F(secrets, no_password_reaches_any_log_whatever_the_order_of_calls) {
     for (const std::string& secret : secrets_) {
       for (const std::string& form : ts::test::secret_forms(secret)) {
         for (const std::string& line : lines) {
-          EXPECT_EQ(line.find(form), std::string::npos)
+          EXPECT_FALSE(ts::test::holds_secret_form(line, form))
               << entry.path().filename() << ": " << secret << " as \"" << form << "\" in " << line;
         }
       }

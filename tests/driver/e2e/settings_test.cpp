@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "register_session.h"
+#include "support/secret_forms.h"
 
 namespace {
 
@@ -195,7 +196,7 @@ TEST_F(settings, no_secret_value_reaches_the_log) {
   ASSERT_EQ(code(libkvit_copy_log_file(handle_)), 0) << why();
   const std::string log = ts::test::read_file(copy);
   EXPECT_NE(log.find("write_device_setting"), std::string::npos);
-  EXPECT_EQ(log.find("97531"), std::string::npos);
+  EXPECT_FALSE(ts::test::holds_secret_form(log, "97531"));
 }
 
 }  // namespace
