@@ -49,6 +49,8 @@ function(ts_add_gtest name)
        "    set_tests_properties(\"\${t}\" PROPERTIES ${props})\n"
        "    set_tests_properties(\"\${t}\" PROPERTIES ENVIRONMENT [==[${env}]==])\n"
        "    set_tests_properties(\"\${t}\" PROPERTIES LABELS [==[${T_LABELS}]==])\n"
+       # An entry whose filter selects no case would pass having tested nothing: it fails instead.
+       "    set_tests_properties(\"\${t}\" PROPERTIES FAIL_REGULAR_EXPRESSION [==[${TS_GTEST_RAN_NOTHING}]==])\n"
        "  endforeach()\n"
        "else()\n"
        "  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)\n"
