@@ -249,8 +249,6 @@ caf::behavior main_client_actor::make_behavior() {
         on_init(device_manager, package, transport);
         return error::ok;
       },
-      // A chain that fails before it initialised the main client must still be able to end it.
-      terminate,
   };
   return initial_;
 }
@@ -321,8 +319,7 @@ void main_client_actor::on_device_cmd(const std::string& uid, command_type type,
     case command_type::DOWNLOAD_FILE:
       break;
     default:
-      // Not a command of the main client: said so at once instead of leaving the requester waiting.
-      return reply_to_device(uid, type, error::not_supported, std::string());
+      return;  // not a command of the main client
   }
   if (!listed) return reply_to_device(uid, type, error::device_not_found, std::string());
   switch (type) {
@@ -342,9 +339,9 @@ void main_client_actor::on_device_cmd(const std::string& uid, command_type type,
     }
     case command_type::SET_SERVICE_MODE: {
       ts::protobuf::uint32_value mode;
-      if (!mode.ParseFromString(data) || mode.value() > 1) {
-        return reply_to_device(uid, type, error::invalid_param, std::string());
-      }
+      (void)mode.ParseFromString(data);
+      // The device asks for 1 or 0 only; any other mode is no request of the register.
+      if (mode.value() > 1) return;
       if (mode.value() == 1) {
         ts::protobuf::req_occupy request;
         request.set_uid(uid);
@@ -400,7 +397,8 @@ void main_client_actor::open_connection(const std::string& uid, const std::strin
   }
   ts::protobuf::device_interface interface;
   if (!interface.ParseFromString(data)) {
-    log(prefix_ + "the interface does not parse: error spawn intf");
+    log(prefix_ + "interface refused: the interface does not parse");
+    log(prefix_ + ": error spawn intf");
     return reply_to_device(uid, command_type::OPEN_CONNECTION, error::port_not_available, std::string());
   }
   interface.clear_id();
@@ -423,7 +421,8 @@ void main_client_actor::open_connection(const std::string& uid, const std::strin
   QString refusal;
   if (!parse_link_target(interface, target, refusal)) {
     log(prefix_ + "spawning interface: " + interface_to_text(interface));
-    log(prefix_ + refusal + ": error spawn intf");
+    log(prefix_ + "interface refused: " + refusal);
+    log(prefix_ + ": error spawn intf");
     return reply_to_device(uid, command_type::OPEN_CONNECTION, error::port_not_available, std::string());
   }
 
@@ -522,8 +521,9 @@ void main_client_actor::on_close_connection(const std::string& interface_id, con
   auto& by_interface_id = interfaces_.get<by_id>();
   const auto it = by_interface_id.find(interface_id);
   if (it == by_interface_id.end()) return;
-  // A late notice of a connection that an interface of the same id had before is not this one's.
-  if (!it->conn_id.empty() && it->conn_id != conn_id) {
+  // A late notice of a connection that an interface of the same id had before is not this one's;
+  // nor is any notice one of an interface whose link is still being opened: it has none yet.
+  if (it->opening || (!it->conn_id.empty() && it->conn_id != conn_id)) {
     log(prefix_ +
         QStringLiteral("close notice of an earlier connection %1 ignored").arg(QString::fromStdString(conn_id)));
     return;

@@ -10,17 +10,18 @@
 // own, and the register's OPEN_CONNECTION is answered when the helper reports back. A response
 // is taken only for a register listed on the interface it arrived on.
 //
-// Messages taken (in every behaviour):
+// Messages taken before init:
+//   (init_atom, device manager, package actor, transport actor) -> error::ok
+// after init:
 //   (terminate_atom)                                   -> error::ok; closes every link, answers a
 //                                                         waiting OPEN_CONNECTION port_not_available
 //                                                         and quits
-// initial behaviour only:
-//   (init_atom, device manager, package actor, transport actor) -> error::ok
-// after init:
 //   (req_device_cmd_atom, std::string uid, command_type, std::string data)
 //                                                      a connection command, file transfer or
 //                                                      register request (SEND_FROM_DEVICE) of the
-//                                                      device manager
+//                                                      device manager; another command type, and
+//                                                      a service mode other than 0 and 1, is
+//                                                      answered nothing
 //   (req_open_connection_atom, std::string interface_id, link, std::string conn_id, error::value)
 //                                                      -> error::value; the link helper's report
 //   (req_close_connection_atom, std::string interface_id, std::string conn_id)

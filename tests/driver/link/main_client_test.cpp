@@ -249,7 +249,10 @@ TEST_F(main_client_test, settings_that_name_no_port_are_refused_without_spawning
       EXPECT_EQ(reply().code, error::device_not_found);
     }
   }
-  EXPECT_GE(logger_.count(": error spawn intf"), 10u);
+  // Each refusal says why on a line of its own; the failure line itself is the plain one.
+  EXPECT_EQ(logger_.count("[main_client_actor] : error spawn intf"), 11u);
+  EXPECT_EQ(logger_.count("[main_client_actor] interface refused: "), 10u);
+  EXPECT_EQ(logger_.count("[main_client_actor] interface refused: the TCP port is not a number from 1 to 65535"), 3u);
   command("x", command_type::OPEN_CONNECTION, "\xff\xff");  // not an interface at all
   EXPECT_EQ(reply().code, error::port_not_available);
 }
@@ -385,8 +388,6 @@ TEST_F(main_client_test, commands_become_service_requests_and_responses_become_r
 }
 
 TEST_F(main_client_test, commands_refused_at_once_send_nothing) {
-  ts::protobuf::uint32_value two;
-  two.set_value(2);
   struct refusal {
     const char* uid;
     command_type type;
@@ -400,8 +401,6 @@ TEST_F(main_client_test, commands_refused_at_once_send_nothing) {
       {"9", command_type::OCCUPY_DEVICE, "", 2, error::device_not_found},
       {"9", command_type::UPLOAD_FILE, "", 74, error::device_not_found},
       {"9", command_type::SEND_FROM_DEVICE, "x", -1, error::device_not_found},
-      {"1", command_type::SET_SERVICE_MODE, two.SerializeAsString(), 4, error::invalid_param},
-      {"1", command_type::BEEP, "", 21, error::not_supported},
       {"1", command_type::SEND_FROM_DEVICE, std::string(0x7E80, 'x'), -1, error::invalid_param},
   };
   for (const auto& x : refusals) {
@@ -418,6 +417,20 @@ TEST_F(main_client_test, commands_refused_at_once_send_nothing) {
     EXPECT_EQ(r.code, x.code);
   }
   EXPECT_FALSE(to_package(200ms));
+}
+
+TEST_F(main_client_test, a_service_mode_other_than_0_or_1_and_a_command_of_another_actor_get_nothing) {
+  open("1", setting_a);
+  ts::protobuf::uint32_value two;
+  two.set_value(2);
+  command("1", command_type::SET_SERVICE_MODE, two.SerializeAsString());
+  command("1", command_type::BEEP);
+  command("1", command_type::SET_PARAM_INT);
+  EXPECT_FALSE(reply(300ms).got);
+  EXPECT_FALSE(to_package(100ms));
+  // The register's own commands still go through.
+  command("1", command_type::OCCUPY_DEVICE);
+  EXPECT_TRUE(to_package());
 }
 
 TEST_F(main_client_test, a_response_is_taken_only_for_a_register_of_the_interface_and_connection_it_came_on) {
@@ -472,6 +485,27 @@ TEST_F(main_client_test, a_link_that_comes_up_after_terminate_is_ended) {
   const caf::actor late = to_link().first;  // spawned after the main client ended
   ASSERT_TRUE(late);
   EXPECT_TRUE(link_goes_down(late));
+}
+
+TEST_F(main_client_test, a_close_notice_for_an_interface_still_opening_leaves_it_opening) {
+  // Interface "1" closed by its link and removed; its id comes round again for a link that is
+  // still being opened when a late notice under that id arrives.
+  open("1", setting_a);
+  package_->send(client_, ts::req_close_connection_atom_v, std::string("1"), std::string("c1"));
+  EXPECT_EQ(reply().code, error::connection_lost);  // the register request it had waiting
+  command("2", command_type::OPEN_CONNECTION, interface_data(TCP, "slow:5005"));
+  ASSERT_TRUE(logger_.wait_for("spawning interface: ", 2));
+  package_->send(client_, ts::req_close_connection_atom_v, std::string("1"), std::string("c1"));
+  const device_reply r = reply();
+  ASSERT_TRUE(r.got);
+  EXPECT_EQ(r.uid, "2");
+  EXPECT_EQ(r.type, 0);
+  EXPECT_EQ(r.code, error::ok);
+  EXPECT_EQ(link_spawn_.calls().back().interface_id, "1");
+  command("2", command_type::OCCUPY_DEVICE);
+  const auto request = to_package();
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->get_as<std::string>(1), "1");
 }
 
 TEST_F(main_client_test, a_link_that_keeps_its_connection_id_is_still_recorded) {
@@ -597,17 +631,17 @@ TEST_F(main_client_test, terminate_removes_every_interface_and_ends) {
   EXPECT_EQ(logger_.count("terminate_atom end"), 1u);
 }
 
-TEST(main_client_uninitialised, takes_terminate_before_its_init) {
+TEST(main_client_uninitialised, takes_nothing_but_its_init) {
   ts::test::test_caf_system system;
   ts::test::recording_logger logger;
   ts::test::short_timeouts timeouts;
   caf::scoped_actor self{system.system()};
   ts::test::probe_link_spawn links{system, caf::actor_cast<caf::actor>(self)};
   const caf::actor client = ts::driver::main_client_spawn(system, logger, timeouts, links, links).spawn();
-  bool answered = false;
-  self->request(client, 5s, ts::terminate_atom_v)
-      .receive([&](error::value c) { answered = c == error::ok; }, [](caf::error&) {});
-  EXPECT_TRUE(answered);
+  bool refused = false;
+  self->request(client, 5s, ts::terminate_atom_v).receive([](error::value) {}, [&](caf::error&) { refused = true; });
+  EXPECT_TRUE(refused);
+  self->send_exit(client, caf::exit_reason::user_shutdown);
 }
 
 }  // namespace
