@@ -278,8 +278,9 @@ void device_manager_actor::abandon(const std::string& uid, const QString& log_li
   log(log_line);
   const auto it = devices_.find(uid);
   if (it == devices_.end()) return;
+  // The waiting request is left to its own wait; the register's actors end and its entry goes,
+  // so that the identifier can start again.
   exit_children(it->second);
-  answer(it->second, error::internal);
   devices_.erase(it);
 }
 

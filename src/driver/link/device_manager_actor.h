@@ -110,7 +110,8 @@ class device_manager_actor : public caf::event_based_actor {
   void init_child(const std::string& uid, int key, caf::message init, const QString& name, caf::message next);
   // One step of the shut-down chain: the terminate request to one child.
   void terminate_child(const std::string& uid, int key, const QString& name, caf::message next);
-  // A chain step failed: the register's actors are ended, its entry goes and its request hears 6.
+  // A chain step failed: the register's actors are ended and its entry goes; its request is
+  // not answered (its requester's own wait ends it).
   void abandon(const std::string& uid, const QString& log_line);
   void exit_children(device_entry& entry);
 

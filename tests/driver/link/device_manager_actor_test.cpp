@@ -48,6 +48,18 @@ class device_manager_actor_test : public ::testing::Test {
   }
 
   template <typename... Ts>
+  outcome ask_within(std::chrono::milliseconds limit, Ts&&... xs) {
+    outcome out;
+    self_->request(actor_, limit, std::forward<Ts>(xs)...)
+        .receive(
+            [&](error::value code, const std::string& text) {
+              out.code = code;
+              out.text = text;
+            },
+            [&](caf::error&) { out.failed = true; });
+    return out;
+  }
+  template <typename... Ts>
   outcome ask(caf::scoped_actor& requester, Ts&&... xs) {
     outcome out;
     requester->request(actor_, 5s, std::forward<Ts>(xs)...)
@@ -239,7 +251,7 @@ TEST_F(device_manager_actor_test, register_traffic_is_relayed_between_the_buffer
   EXPECT_TRUE(reported(200ms).first.empty());
 }
 
-TEST_F(device_manager_actor_test, a_child_that_never_answers_its_init_ends_the_start_up_with_6_and_its_actors) {
+TEST_F(device_manager_actor_test, a_child_that_never_answers_its_init_ends_the_start_up_and_its_actors) {
   struct failing_child {
     const char* role;
     const char* log_line;
@@ -258,11 +270,9 @@ TEST_F(device_manager_actor_test, a_child_that_never_answers_its_init_ends_the_s
         .init = answer_mode::never;
     actor_ = spawner_.spawn();
     init();
-    const auto started_at = std::chrono::steady_clock::now();
-    const outcome started = ask(ts::init_device_atom_v, std::string("1"));
-    EXPECT_FALSE(started.failed);
-    EXPECT_EQ(started.code, error::internal);
-    EXPECT_LT(std::chrono::steady_clock::now() - started_at, 2s);
+    // The start-up request is not answered: the requester's own wait ends it.
+    const outcome started = ask_within(1500ms, ts::init_device_atom_v, std::string("1"));
+    EXPECT_TRUE(started.failed);
     EXPECT_TRUE(logger_.wait_for(f.log_line));
     expect_children_down();
 
@@ -311,14 +321,15 @@ TEST_F(device_manager_actor_test, a_shut_down_during_start_up_ends_children_neve
   // The start-up's late steps find the register gone and do nothing.
   std::this_thread::sleep_for(400ms);
   // A new start-up runs (no leftover entry answers 107) and fails again on its silent command child.
-  EXPECT_EQ(ask(ts::init_device_atom_v, std::string("1")).code, error::internal);
+  EXPECT_TRUE(ask_within(1500ms, ts::init_device_atom_v, std::string("1")).failed);
+  EXPECT_TRUE(logger_.wait_for("[device_manager]: ошибка инициализации COMMAND: error="));
 }
 
-TEST_F(device_manager_actor_test, a_child_that_never_answers_its_terminate_ends_the_shut_down_with_6) {
+TEST_F(device_manager_actor_test, a_child_that_never_answers_its_terminate_ends_the_shut_down_unanswered) {
   world_.ofd.terminate = answer_mode::never;
   init();
   ASSERT_EQ(ask(ts::init_device_atom_v, std::string("1")).code, error::ok);
-  EXPECT_EQ(ask(ts::terminate_device_atom_v, std::string("1")).code, error::internal);
+  EXPECT_TRUE(ask_within(1500ms, ts::terminate_device_atom_v, std::string("1")).failed);
   EXPECT_TRUE(logger_.wait_for("[device_manager]: ошибка удаления OFD: error="));
   expect_children_down();
   EXPECT_EQ(ask(ts::terminate_device_atom_v, std::string("1")).code, error::device_not_found);
