@@ -1124,11 +1124,13 @@ int device::exec_driver_script() {
 // tell the caller that a script was stored or run when nothing happened.
 int device::upload_driver_script() {
   info(QStringLiteral("%1 %2").arg(log_prefix_, QStringLiteral("upload_driver_script()")));
+  reset_error();
   return not_supported();
 }
 
 int device::exec_driver_script_by_id() {
   info(QStringLiteral("%1 %2").arg(log_prefix_, QStringLiteral("exec_driver_script_by_id()")));
+  reset_error();
   return not_supported();
 }
 
@@ -1151,7 +1153,8 @@ void device::set_error(error::value code) { error_ = error::from_int(error::to_i
 void device::info(const QString& text) { logger_.write(text, 0); }
 
 int device::not_supported() {
-  reset_error();
+  // The code of a JSON task or driver script stays in front of it, as it does of every code
+  // until the next operation resets the error state.
   set_error(error::not_supported);
   info(QStringLiteral("%1 result: -1").arg(log_prefix_));
   return -1;

@@ -116,7 +116,11 @@ TEST_F(device_scripts, a_task_the_engine_refuses_gives_the_engines_code_and_text
   EXPECT_EQ(d.error_code(), 503);
   EXPECT_EQ(d.error_description().toStdString(), "type: x не поддерживается");
   EXPECT_EQ(reg->types(), (std::vector<int>{GET_JSON, SET_JSON})) << "the (empty) result is still stored";
-  // The engine's answer outlives a later driver code until the next reset.
+  // The engine's answer outlives a later driver code until the next reset: an operation the
+  // driver does not carry out sets 11 without clearing it.
+  EXPECT_EQ(d.not_supported(), -1);
+  EXPECT_EQ(d.error_code(), 503);
+  EXPECT_EQ(d.error_description().toStdString(), "type: x не поддерживается");
   reg->queue(command_type::BEEP, reply(error::value(15)));
   d.reset_error();
   EXPECT_EQ(d.error_code(), 0);
