@@ -306,12 +306,9 @@ void ofd_actor::on_open(const bytes& record) {
   if (!accepted() || record.size() < 6) return refuse_exchange(c);
   if (channel_parts* parts = exchange_channel(c)) {
     server_exchange& e = *parts->exchange;
-    if (e.connecting) {
-      // The client is still busy with an earlier exchange (of this channel or of the one that
-      // shares the client): that one ends here.
-      parts->client->stop();
-      refuse_exchange(e.channel);
-    }
+    // A client still busy with an earlier exchange (of this channel or of the one that shares
+    // the client) lets go of its connection: that exchange ends here, unanswered.
+    if (e.connecting) parts->client->stop();
     e.reset();
     for (channel_parts& other : channels) {
       if (other.exchange == parts->exchange) other.response->clear();

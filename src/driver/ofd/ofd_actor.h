@@ -36,7 +36,7 @@
 // - a record shorter than its fixed fields gets its refusal record; one without a channel (or
 //   remote code) byte is logged and dropped;
 // - channels 1 and 2 share one client: opening an exchange while another one still connects or
-//   reads ends that one first with its failure record.
+//   reads ends that one first (the register hears nothing more of it).
 
 #include <QString>
 #include <array>

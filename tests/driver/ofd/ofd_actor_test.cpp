@@ -380,8 +380,7 @@ TEST_F(ofd_actor_test, opening_an_exchange_on_the_shared_client_ends_the_one_tha
   ASSERT_TRUE(silent->wait_for([](const auto& t) { return !t.empty() && !t[0].received.empty(); }, 2s));
   auto oism = serve(server_mode::oism);
   record(join({0xDB, 0x01, 0x02, 0x01}, port_and_host(oism->port())));
-  expect_record("DB 04 01 00 01");
-  expect_record("DB 02 02 00");
+  expect_record("DB 02 02 00");  // and no failure record of the exchange it ended
   EXPECT_TRUE(silent->wait_for([](const auto& t) { return !t[0].open; }, 2s));
   const bytes container = fake_servers::make_container(fake_servers::container_kind::oism, fn_number, {2});
   record(join({0xDB, 0x03, 0x02, 0x00}, container));
