@@ -495,6 +495,8 @@ TEST_F(page_forms_test, the_marking_page_editors) {
   EXPECT_FALSE(code->acceptRichText());
   EXPECT_EQ(code->placeholderText(), QStringLiteral("GS1 = \"{FNC1}\"..."));
   EXPECT_TRUE(widget<QTextEdit>("txtMarkStatus")->isReadOnly());
+  // The caption stands at the top of the 100 px code row by its own alignment.
+  EXPECT_EQ(widget<QLabel>("label_4")->alignment(), Qt::AlignLeft | Qt::AlignTop);
   EXPECT_EQ(widget("cbMarkNotWaitAnswer")->toolTip(), QStringLiteral("Только для тестирования ФН/МГМ"));
   EXPECT_EQ(widget("cbMarkNotSendToServer")->toolTip(),
             QStringLiteral("Допускается, если маркированный товар:\n- продается через вендинговый аппарат;\n"

@@ -1,10 +1,12 @@
 #!/bin/sh
-# Usage: check_elf_flags.sh <driver.so> <schemas.so>
-# The driver and the schema library must never be unmapped (NODELETE), and the driver must
-# record its dependency on the schema library, which nothing references by symbol.
+# Usage: check_elf_flags.sh <driver.so> <schemas.so> [program...]
+# The driver and the schema library must never be unmapped (NODELETE), and the driver and each
+# program named must record their dependency on the schema library, which nothing references
+# by symbol.
 set -u
 driver=$1
 schemas=$2
+shift 2
 status=0
 for lib in "$driver" "$schemas"; do
   if ! readelf -d "$lib" | grep -q 'FLAGS_1.*NODELETE'; then
@@ -12,8 +14,10 @@ for lib in "$driver" "$schemas"; do
     status=1
   fi
 done
-if ! readelf -d "$driver" | grep -q "NEEDED.*\[$(basename "$schemas")\]"; then
-  echo "the driver does not record $(basename "$schemas") as NEEDED"
-  status=1
-fi
+for user in "$driver" "$@"; do
+  if ! readelf -d "$user" | grep -q "NEEDED.*\[$(basename "$schemas")\]"; then
+    echo "$(basename "$user") does not record $(basename "$schemas") as NEEDED"
+    status=1
+  fi
+done
 exit $status
