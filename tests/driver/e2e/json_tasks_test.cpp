@@ -375,6 +375,68 @@ TEST_F(json_tasks, a_receipt_checks_its_marking_codes_first) {
   EXPECT_FALSE(device().receipt.open);
 }
 
+// The FN's limits met through JSON tasks: a registration whose organization's name is longer
+// than its format, and receipts with a name, a buyer, a place of settlement or a cashier past
+// theirs or a position past the receipt's total, are refused with the register's error; the
+// FN signs nothing for them, no receipt stays open, and the next task goes through.
+TEST_F(json_tasks, what_is_past_the_fns_limits_is_refused_and_the_next_task_goes_through) {
+  start_register();
+  const auto repeated = [](const char* piece, std::size_t times) {
+    std::string text;
+    for (std::size_t i = 0; i < times; ++i) text += piece;
+    return text;
+  };
+  const std::string long_org =
+      std::string(R"("organization":{"name":")") + repeated("Ромашка ", 33) +
+      R"(","vatin":"7700000000","email":"shop@example.com","address":"г. Москва, ул. Тестовая, 1",)"
+      R"("taxationTypes":["osn","usnIncome"]},)";
+  const answer refused_registration =
+      run(libkvit_process_json, std::string(R"({"type":"registration",)") + long_org + dev + "}");
+  EXPECT_EQ(refused_registration.error, LIBKVIT_ERROR_INCORRECT_DATA);
+  EXPECT_TRUE(device().registrations.list.empty());
+  EXPECT_EQ(device().fn.last_number(), 0u);
+  ASSERT_NO_FATAL_FAILURE(register_and_open_shift());
+
+  const auto item = [](const std::string& name, const char* price, const char* quantity, const char* amount) {
+    return std::string(R"({"type":"position","name":")") + name + R"(","price":)" + price + R"(,"quantity":)" +
+           quantity + R"(,"amount":)" + amount + R"(,"tax":{"type":"vat20"}})";
+  };
+  const auto sell = [&](const std::string& items, const std::string& more = {}) {
+    return std::string(R"({"type":"sell",)") + more + R"("items":[)" + items +
+           R"(],"payments":[{"type":"cash","sum":100}]})";
+  };
+  struct limit_case {
+    const char* name;
+    std::string task;
+    int error;
+    const char* description;
+  };
+  const limit_case cases[] = {
+      {"a name of 129 characters", sell(item(repeated("Щ", 129), "100", "1", "100")), LIBKVIT_ERROR_INCORRECT_DATA,
+       "Некорректные данные от устройства"},
+      {"a buyer of 257 characters", sell(position, R"("clientInfo":{"name":")" + repeated("Б", 257) + R"("},)"),
+       LIBKVIT_ERROR_INCORRECT_DATA, "Некорректные данные от устройства"},
+      {"a place of settlement of 257 characters", sell(position, R"("paymentsPlace":")" + repeated("М", 257) + R"(",)"),
+       LIBKVIT_ERROR_INCORRECT_DATA, "Некорректные данные от устройства"},
+      {"a cashier of 65 characters", sell(position, R"("operator":{"name":")" + repeated("К", 65) + R"("},)"),
+       LIBKVIT_ERROR_INCORRECT_DATA, "Некорректные данные от устройства"},
+      {"1,000,000 of 150.00", sell(item("Золото", "150", "1000000", "150000000")), LIBKVIT_ERROR_FN_TOTAL_OVERFLOW,
+       "Переполнение ФН(итог чека / смены)"},
+  };
+  for (const limit_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::uint32_t documents = device().fn.last_number();
+    const answer refused = run(libkvit_process_json, c.task);
+    EXPECT_EQ(refused.error, c.error);
+    EXPECT_EQ(refused.description, c.description);
+    EXPECT_EQ(device().fn.last_number(), documents) << "nothing fiscalised";
+    EXPECT_FALSE(device().receipt.open);
+    const answer next = run(libkvit_process_json, sale("sell"));
+    EXPECT_EQ(next.error, 0) << next.description;
+    EXPECT_EQ(device().fn.last_number(), documents + 1);
+  }
+}
+
 // Tasks that do not validate, on a registered register with its shift open, through both
 // calls: each answers 501 naming its field, the run's result is "{}", and the register is sent
 // no more than the reads the check needs (the FFD version, before a correction's fields can be
