@@ -1,7 +1,8 @@
 // The emulated register's limits on their own, where the driver never reaches them: a tag
 // written for a document is refused when its value is longer than its format (a text past its
 // length, a number past its width, a structure whose members do not fit or break their own
-// format), and the document's tags written before it are given up.
+// format), and the document's tags written before it are given up; a formatted text line is
+// refused with a size byte the register has not, and prints its attributes otherwise.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -67,6 +68,20 @@ TEST_F(register_limits, a_tag_past_its_format_is_refused_and_its_document_writte
     EXPECT_EQ(write_tags(c.tlvs), c.taken ? taken : refused);
     EXPECT_EQ(model.pending_tags.size(), c.taken ? 2u : 0u) << "a refused write gives up the document's tags";
   }
+}
+
+TEST_F(register_limits, a_formatted_line_prints_its_attributes_and_needs_a_size_the_register_has) {
+  // 87, the header 00 01 line size 00 00 01 01 00 00 00, the alignment, "AB".
+  const auto line = [this](std::uint8_t font, std::uint8_t size, std::uint8_t alignment) {
+    return ask(joined({hex("87 00 01"), {font, size}, hex("00 00 01 01 00 00 00"), {alignment}, hex("41 42")}));
+  };
+  EXPECT_EQ(line(1, 5, 2), hex("00 00 00"));
+  EXPECT_EQ(model.tape.lines().back(), "[LINE 1, DOUBLE WIDTH AND HEIGHT, RIGHT] AB");
+  const std::size_t printed = model.tape.lines().size();
+  EXPECT_EQ(line(1, 2, 0), hex("55 46")) << "no size 2";
+  EXPECT_EQ(line(1, 6, 0), hex("55 46")) << "no size 6";
+  EXPECT_EQ(line(1, 4, 3), hex("55 46")) << "no alignment 3";
+  EXPECT_EQ(model.tape.lines().size(), printed);
 }
 
 }  // namespace
