@@ -99,7 +99,8 @@ class register_data_queries : public ts::test::register_session {
 };
 
 const std::string start_text = std::to_string(session_start);
-const std::string validity_end = "1828828859";  // 2027-12-15 00:00:59
+const std::string shift_end_text = std::to_string(session_start + 24 * 60 * 60);  // a day after it opened
+const std::string validity_end = "1828828859";                                    // 2027-12-15 00:00:59
 
 std::vector<query_case> cases() {
   return {
@@ -184,7 +185,7 @@ std::vector<query_case> cases() {
        {},
        {{LIBKVIT_PARAM_SHIFT_STATE, 'i', "1"},
         {LIBKVIT_PARAM_SHIFT_NUMBER, 'i', "1"},
-        {LIBKVIT_PARAM_DATE_TIME, 't', start_text}}},
+        {LIBKVIT_PARAM_DATE_TIME, 't', shift_end_text}}},
       {"receipt",
        false,
        LIBKVIT_DT_RECEIPT_STATE,
@@ -485,6 +486,55 @@ TEST_F(register_data_queries, a_document_past_the_last_is_no_data_of_the_fn) {
 TEST_F(register_data_queries, an_FN_without_a_key_server_answers_116) {
   register_->change_device("1", [](ts::kkt_emulator::register_model& m) { m.fn_state.key_server.clear(); });
   EXPECT_EQ(query({"key server", true, LIBKVIT_FNDT_OKP_ADDRESS, {}, {}}), LIBKVIT_ERROR_FN_INVALID_FORMAT);
+}
+
+// The shift's state tells when the shift ends: a day after it opened, while it is open and
+// once that day has passed; a closed shift tells the register's clock. The JSON task gives the
+// same moment as its expiredTime.
+using shift_end = ts::test::register_session;
+
+TEST_F(shift_end, the_shift_state_answers_a_day_after_the_shift_opened) {
+  constexpr std::int64_t opened = 1772445600;  // 2026-03-02 10:00:00 UTC
+  start();
+  ASSERT_TRUE(register_->change_device("1", [](ts::kkt_emulator::register_model& m) { m.clock.stopped_at = opened; }));
+  ASSERT_EQ(code(libkvit_open_shift(handle_)), 0) << why();
+  ASSERT_TRUE(register_->change_device("1", [](ts::kkt_emulator::register_model& m) { m.clock.advance(6 * 60 * 60); }));
+
+  struct phase_row {
+    const char* name;
+    std::int64_t advance_s;  // the clock moved on before the reading
+    bool close_first;
+    int state;
+    std::int64_t ends_at;
+    const char* json;
+  };
+  const phase_row rows[] = {
+      {"open, six hours on", 0, false, 1, opened + 24 * 60 * 60,
+       R"({"shiftStatus":{"number":1,"expiredTime":"2026-03-03T10:00:00+00:00","state":"opened"}})"},
+      {"expired, a day and an hour on", 19 * 60 * 60, false, 2, opened + 24 * 60 * 60,
+       R"({"shiftStatus":{"number":1,"expiredTime":"2026-03-03T10:00:00+00:00","state":"expired"}})"},
+      {"closed", 30 * 60, true, 0, opened + 25 * 60 * 60 + 30 * 60,
+       R"({"shiftStatus":{"number":1,"expiredTime":"2026-03-03T11:30:00+00:00","state":"closed","documentsCount":0}})"},
+  };
+  for (const phase_row& r : rows) {
+    SCOPED_TRACE(r.name);
+    ASSERT_TRUE(
+        register_->change_device("1", [&r](ts::kkt_emulator::register_model& m) { m.clock.advance(r.advance_s); }));
+    if (r.close_first) {
+      set_int(LIBKVIT_PARAM_REPORT_TYPE, LIBKVIT_RT_CLOSE_SHIFT);
+      ASSERT_EQ(code(libkvit_report(handle_)), 0) << why();
+    }
+    set_int(LIBKVIT_PARAM_DATA_TYPE, LIBKVIT_DT_SHIFT_STATE);
+    ASSERT_EQ(code(libkvit_query_data(handle_)), 0) << why();
+    EXPECT_EQ(libkvit_get_param_int(handle_, LIBKVIT_PARAM_SHIFT_STATE), r.state);
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
+    libkvit_get_param_datetime(handle_, LIBKVIT_PARAM_DATE_TIME, &y, &mo, &d, &h, &mi, &sec);
+    EXPECT_EQ(QDateTime(QDate(y, mo, d), QTime(h, mi, sec), Qt::UTC).toSecsSinceEpoch(), r.ends_at);
+
+    set_str(LIBKVIT_PARAM_JSON_DATA, R"({"type":"getShiftStatus"})");
+    ASSERT_EQ(code(libkvit_process_json(handle_)), 0) << why();
+    EXPECT_EQ(get_str(LIBKVIT_PARAM_JSON_DATA), r.json);
+  }
 }
 
 }  // namespace

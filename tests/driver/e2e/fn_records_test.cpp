@@ -4,6 +4,7 @@
 // last one or under an identifier that names none says so.
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,127 @@ TEST_F(fn_records_session, a_documents_tlvs_come_in_the_fns_order_and_then_no_mo
   for (const tag_record& r : tag_records()) read.push_back(r);
   EXPECT_EQ(read, records_of(receipt->tags));
   EXPECT_EQ(next(), LIBKVIT_ERROR_NO_MORE_DATA) << "and stays at the end";
+}
+
+// A day of documents signed by the FN, each read back through the driver, and every TLV in it
+// (the members of a compound tag too) in the length its type takes in the driver's dictionary:
+// one byte for a byte or a flag, two and four for the fixed widths and a time, one to eight
+// for a VLN, the digits after the point and one to eight more for an FVLN, one to four for a
+// bit field.
+class fn_document_forms : public fn_records_session {
+ protected:
+  int tag_type(int tag) {
+    const auto known = types_.find(tag);
+    if (known != types_.end()) return known->second;
+    set_int(LIBKVIT_PARAM_TAG_NUMBER, tag);
+    EXPECT_EQ(code(libkvit_util_tag_info(handle_)), 0) << why();
+    return types_[tag] = out_int(LIBKVIT_PARAM_TAG_TYPE);
+  }
+  // Checks the value against its tag's type; the tags seen go to `seen`.
+  void expect_form(int tag, const std::vector<std::uint8_t>& value, const std::string& where) {
+    seen_.insert(tag);
+    const std::string what = where + " tag " + std::to_string(tag) + " of " + std::to_string(value.size()) + " bytes";
+    const std::size_t n = value.size();
+    switch (tag_type(tag)) {
+      case LIBKVIT_TAG_TYPE_STLV: {
+        const auto members = ts::kkt_emulator::parse_tlvs(value);
+        ASSERT_TRUE(members.has_value()) << what;
+        for (const tlv& m : *members) expect_form(m.tag, m.value, where + " " + std::to_string(tag));
+        break;
+      }
+      case LIBKVIT_TAG_TYPE_BYTE:
+      case LIBKVIT_TAG_TYPE_BOOL:
+        EXPECT_EQ(n, 1u) << what;
+        break;
+      case LIBKVIT_TAG_TYPE_UINT_16:
+        EXPECT_EQ(n, 2u) << what;
+        break;
+      case LIBKVIT_TAG_TYPE_UINT_32:
+      case LIBKVIT_TAG_TYPE_UNIX_TIME:
+        EXPECT_EQ(n, 4u) << what;
+        break;
+      case LIBKVIT_TAG_TYPE_VLN:
+        EXPECT_TRUE(n >= 1 && n <= 8) << what;
+        break;
+      case LIBKVIT_TAG_TYPE_FVLN:
+        EXPECT_TRUE(n >= 2 && n <= 9) << what;
+        break;
+      case LIBKVIT_TAG_TYPE_BITS:
+        EXPECT_TRUE(n >= 1 && n <= 4) << what;
+        break;
+      default:  // texts and bytes take any length
+        break;
+    }
+  }
+  void registration_tags() {
+    set_int(1209, 120);
+    set_str(1009, "г. Москва, ул. Тестовая, 1");
+    set_str(1018, "7700000000  ");
+    set_str(1048, "ООО \"ТЕССЕЛ-ТЕСТ\"");
+    set_int(1062, 1);
+    set_str(1187, "Магазин");
+    set_str(1037, "0000000001012345    ");
+    set_bool(1001, false);
+    set_bool(1002, false);
+    set_str(1017, "7700000001");
+    set_str(1060, "www.nalog.gov.ru");
+    set_str(1117, "shop@example.com");
+    set_str(1046, "ОФД");
+    set_bool(1056, false);
+    for (const int tag : {1108, 1221, 1109, 1110, 1126, 1193, 1207}) set_bool(tag, tag == 1221);
+    set_bool(LIBKVIT_PARAM_TRADE_MARKED_PRODUCTS, true);
+    set_bool(LIBKVIT_PARAM_PAWN_SHOP_ACTIVITY, false);
+    set_bool(LIBKVIT_PARAM_INSURANCE_ACTIVITY, false);
+  }
+  // A receipt of the type with two positions, one of them weighed, paid in cash.
+  void receipt(int type) {
+    ASSERT_EQ(open_receipt(type), 0) << why();
+    ASSERT_EQ(register_position("Хлеб", 45.50, 2), 0) << why();
+    ASSERT_EQ(register_position("Сахар", 89.90, 0.5, LIBKVIT_TAX_VAT10), 0) << why();
+    ASSERT_EQ(pay(LIBKVIT_PT_CASH, 200), 0) << why();
+    ASSERT_EQ(code(libkvit_close_receipt(handle_)), 0) << why();
+  }
+  int report(int type) {
+    set_int(LIBKVIT_PARAM_REPORT_TYPE, type);
+    return code(libkvit_report(handle_));
+  }
+
+  std::map<int, int> types_;
+  std::set<int> seen_;
+};
+
+TEST_F(fn_document_forms, every_tag_of_a_days_documents_comes_in_the_length_of_its_type) {
+  start();
+  registration_tags();
+  set_int(LIBKVIT_PARAM_FN_OPERATION_TYPE, LIBKVIT_FNOP_REGISTRATION);
+  ASSERT_EQ(code(libkvit_fn_operation(handle_)), 0) << why();
+  ASSERT_EQ(code(libkvit_open_shift(handle_)), 0) << why();
+  set_double(LIBKVIT_PARAM_SUM, 1000);
+  ASSERT_EQ(code(libkvit_cash_income(handle_)), 0) << why();
+  for (const int type : {LIBKVIT_RT_SELL, LIBKVIT_RT_SELL_RETURN, LIBKVIT_RT_BUY, LIBKVIT_RT_BUY_RETURN})
+    ASSERT_NO_FATAL_FAILURE(receipt(type));
+  set_int(1173, 1);
+  ASSERT_NO_FATAL_FAILURE(receipt(LIBKVIT_RT_SELL_CORRECTION));
+  set_double(LIBKVIT_PARAM_SUM, 100);
+  ASSERT_EQ(code(libkvit_cash_outcome(handle_)), 0) << why();
+  ASSERT_EQ(report(LIBKVIT_RT_OFD_EXCHANGE_STATUS), 0) << why();
+  ASSERT_EQ(report(LIBKVIT_RT_CLOSE_SHIFT), 0) << why();
+
+  const std::uint32_t last = device().fn.last_number();
+  std::set<int> document_types;
+  for (std::uint32_t n = 1; n <= last; ++n) {
+    set_int(LIBKVIT_PARAM_DOCUMENT_NUMBER, static_cast<int>(n));
+    ASSERT_EQ(begin(LIBKVIT_RT_FN_DOCUMENT_TLVS), 0) << why();
+    const int type = out_int(LIBKVIT_PARAM_FN_DOCUMENT_TYPE);
+    document_types.insert(type);
+    const std::vector<tag_record> records = tag_records();
+    EXPECT_FALSE(records.empty()) << "document " << n;
+    for (const tag_record& r : records)
+      expect_form(r.tag, r.value, "document " + std::to_string(n) + " of type " + std::to_string(type));
+  }
+  EXPECT_EQ(document_types, (std::set<int>{1, 2, 3, 5, 21, 31}));
+  for (const int tag : {1038, 1042, 1118, 1097, 1098, 1054, 1020, 1031, 1059, 1023, 1199, 1209, 1062})
+    EXPECT_EQ(seen_.count(tag), 1u) << "tag " << tag << " was read";
 }
 
 TEST_F(fn_records_session, registrations_and_counters_are_read_under_their_own_identifiers) {

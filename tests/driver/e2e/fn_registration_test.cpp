@@ -185,6 +185,26 @@ TEST_F(fn_registration_session, an_operation_the_driver_cannot_carry_out_sends_n
   }
 }
 
+// The driver sends the texts as the caller gave them; the FN refuses one longer than its format
+// (the user's name 1048 and the address 1009 at 256 characters) as incorrect data, registers
+// nothing, and takes the registration written anew.
+TEST_F(fn_registration_session, a_text_past_its_format_is_refused_by_the_fn_and_nothing_registered) {
+  start();
+  for (const int tag : {1048, 1009}) {
+    SCOPED_TRACE(tag);
+    registration_tags(120, true, tag);
+    set_str(tag, std::string(257, 'W'));
+    EXPECT_EQ(fn_operation(LIBKVIT_FNOP_REGISTRATION), LIBKVIT_ERROR_INCORRECT_DATA);
+    EXPECT_TRUE(device().registrations.list.empty());
+    EXPECT_EQ(device().fn.last_number(), 0u);
+  }
+  registration_tags(120, true, 1048);
+  set_str(1048, std::string(256, 'W'));
+  ASSERT_EQ(fn_operation(LIBKVIT_FNOP_REGISTRATION), 0) << why();
+  ASSERT_EQ(device().registrations.list.size(), 1u);
+  EXPECT_EQ(device().registrations.list.front().tag(1048)->text(), std::string(256, 'W'));
+}
+
 TEST_F(fn_registration_session, a_link_lost_after_the_registration_leaves_it_in_the_fn_once) {
   start();
   fault_rule rule;

@@ -197,33 +197,33 @@ TEST_F(json_tasks, a_working_day_of_every_task_type) {
           {R"({"type":"setDateTime","dateTime":"2026-03-02 12:30:00"})", 0, "Ошибок нет", R"({})",
            R"(shift 0 closed; fn 1 type 1; cash 0; clock 9000; tape)"},
           {R"({"type":"openShift","operator":{"name":"Иванова"}})", 0, "Ошибок нет",
-           R"({"fiscalParams":{"fiscalDocumentNumber":2,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"146634888","shiftNumber":1},"warnings":{}})",
-           R"(shift 1 open; fn 2 type 2; cash 0; clock 9000; tape ОТЧЕТ ОБ ОТКРЫТИИ СМЕНЫ | СМЕНА 1 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 2 ФП 146634888)"},
+           R"({"fiscalParams":{"fiscalDocumentNumber":2,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"1157195736","shiftNumber":1},"warnings":{}})",
+           R"(shift 1 open; fn 2 type 2; cash 0; clock 9000; tape ОТЧЕТ ОБ ОТКРЫТИИ СМЕНЫ | СМЕНА 1 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 2 ФП 1157195736)"},
           {R"({"type":"cashIn","cashSum":500})", 0, "Ошибок нет", R"({"counters":{"cashSum":500}})",
            R"(shift 1 open; fn 2 type 2; cash 50000; clock 9000; tape ВНЕСЕНИЕ | СУММА =500.00 | НАЛИЧНЫХ В КАССЕ =500.00 | 02.03.26 12:30)"},
           {sale("sell"), 0, "Ошибок нет",
-           R"({"fiscalParams":{"fiscalDocumentNumber":3,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"972713878","total":100,"shiftNumber":1,"fiscalReceiptNumber":1},"warnings":{}})",
-           R"(shift 1 open; fn 3 type 3; cash 60000; clock 9000; tape КАССОВЫЙ ЧЕК | ПРИХОД | Хлеб |   1 x 100.00 =100.00 | ИТОГ =100.00 | НАЛИЧНЫМИ =100.00 | СМЕНА 1 ЧЕК 1 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 3 ФП 972713878)"},
+           R"({"fiscalParams":{"fiscalDocumentNumber":3,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"2563627824","total":100,"shiftNumber":1,"fiscalReceiptNumber":1},"warnings":{}})",
+           R"(shift 1 open; fn 3 type 3; cash 60000; clock 9000; tape КАССОВЫЙ ЧЕК | ПРИХОД | Хлеб |   1 x 100.00 =100.00 | ИТОГ =100.00 | НАЛИЧНЫМИ =100.00 | СМЕНА 1 ЧЕК 1 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 3 ФП 2563627824)"},
           {sale("sellReturn"), 0, "Ошибок нет",
-           R"({"fiscalParams":{"fiscalDocumentNumber":4,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"2761293","total":100,"shiftNumber":1,"fiscalReceiptNumber":2},"warnings":{}})",
-           R"(shift 1 open; fn 4 type 3; cash 50000; clock 9000; tape КАССОВЫЙ ЧЕК | ВОЗВРАТ ПРИХОДА | Хлеб |   1 x 100.00 =100.00 | ИТОГ =100.00 | НАЛИЧНЫМИ =100.00 | СМЕНА 1 ЧЕК 2 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 4 ФП 2761293)"},
+           R"({"fiscalParams":{"fiscalDocumentNumber":4,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"2967605997","total":100,"shiftNumber":1,"fiscalReceiptNumber":2},"warnings":{}})",
+           R"(shift 1 open; fn 4 type 3; cash 50000; clock 9000; tape КАССОВЫЙ ЧЕК | ВОЗВРАТ ПРИХОДА | Хлеб |   1 x 100.00 =100.00 | ИТОГ =100.00 | НАЛИЧНЫМИ =100.00 | СМЕНА 1 ЧЕК 2 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 4 ФП 2967605997)"},
           {sale("buy"), 0, "Ошибок нет",
-           R"({"fiscalParams":{"fiscalDocumentNumber":5,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"1599940124","total":100,"shiftNumber":1,"fiscalReceiptNumber":3},"warnings":{}})",
-           R"(shift 1 open; fn 5 type 3; cash 40000; clock 9000; tape КАССОВЫЙ ЧЕК | РАСХОД | Хлеб |   1 x 100.00 =100.00 | ИТОГ =100.00 | НАЛИЧНЫМИ =100.00 | СМЕНА 1 ЧЕК 3 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 5 ФП 1599940124)"},
+           R"({"fiscalParams":{"fiscalDocumentNumber":5,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"3766815822","total":100,"shiftNumber":1,"fiscalReceiptNumber":3},"warnings":{}})",
+           R"(shift 1 open; fn 5 type 3; cash 40000; clock 9000; tape КАССОВЫЙ ЧЕК | РАСХОД | Хлеб |   1 x 100.00 =100.00 | ИТОГ =100.00 | НАЛИЧНЫМИ =100.00 | СМЕНА 1 ЧЕК 3 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 5 ФП 3766815822)"},
           {sale("buyReturn"), 0, "Ошибок нет",
-           R"({"fiscalParams":{"fiscalDocumentNumber":6,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"4207787603","total":100,"shiftNumber":1,"fiscalReceiptNumber":4},"warnings":{}})",
-           R"(shift 1 open; fn 6 type 3; cash 50000; clock 9000; tape КАССОВЫЙ ЧЕК | ВОЗВРАТ РАСХОДА | Хлеб |   1 x 100.00 =100.00 | ИТОГ =100.00 | НАЛИЧНЫМИ =100.00 | СМЕНА 1 ЧЕК 4 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 6 ФП 4207787603)"},
+           R"({"fiscalParams":{"fiscalDocumentNumber":6,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"2082222115","total":100,"shiftNumber":1,"fiscalReceiptNumber":4},"warnings":{}})",
+           R"(shift 1 open; fn 6 type 3; cash 50000; clock 9000; tape КАССОВЫЙ ЧЕК | ВОЗВРАТ РАСХОДА | Хлеб |   1 x 100.00 =100.00 | ИТОГ =100.00 | НАЛИЧНЫМИ =100.00 | СМЕНА 1 ЧЕК 4 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 6 ФП 2082222115)"},
           {correction("sellCorrection"), 0, "Ошибок нет",
-           R"({"fiscalParams":{"fiscalDocumentNumber":7,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"635131635","total":100,"shiftNumber":1,"fiscalReceiptNumber":5},"warnings":{}})", R"(shift 1 open; fn 7 type 31; cash 60000; clock 9000; tape КАССОВЫЙ ЧЕК КОРРЕКЦИИ | ПРИХОД | Хлеб |   1 x 100.00 =100.00 | ИТОГ =100.00 | НАЛИЧНЫМИ =100.00 | СМЕНА 1 ЧЕК 5 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 7 ФП 635131635)"},
+           R"({"fiscalParams":{"fiscalDocumentNumber":7,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"509526117","total":100,"shiftNumber":1,"fiscalReceiptNumber":5},"warnings":{}})", R"(shift 1 open; fn 7 type 31; cash 60000; clock 9000; tape КАССОВЫЙ ЧЕК КОРРЕКЦИИ | ПРИХОД | Хлеб |   1 x 100.00 =100.00 | ИТОГ =100.00 | НАЛИЧНЫМИ =100.00 | СМЕНА 1 ЧЕК 5 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 7 ФП 509526117)"},
           {correction("sellReturnCorrection"), 0, "Ошибок нет",
-           R"({"fiscalParams":{"fiscalDocumentNumber":8,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"1283840376","total":100,"shiftNumber":1,"fiscalReceiptNumber":6},"warnings":{}})",
-           R"(shift 1 open; fn 8 type 31; cash 50000; clock 9000; tape КАССОВЫЙ ЧЕК КОРРЕКЦИИ | ВОЗВРАТ ПРИХОДА | Хлеб |   1 x 100.00 =100.00 | ИТОГ =100.00 | НАЛИЧНЫМИ =100.00 | СМЕНА 1 ЧЕК 6 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 8 ФП 1283840376)"},
+           R"({"fiscalParams":{"fiscalDocumentNumber":8,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"734026616","total":100,"shiftNumber":1,"fiscalReceiptNumber":6},"warnings":{}})",
+           R"(shift 1 open; fn 8 type 31; cash 50000; clock 9000; tape КАССОВЫЙ ЧЕК КОРРЕКЦИИ | ВОЗВРАТ ПРИХОДА | Хлеб |   1 x 100.00 =100.00 | ИТОГ =100.00 | НАЛИЧНЫМИ =100.00 | СМЕНА 1 ЧЕК 6 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 8 ФП 734026616)"},
           {correction("buyCorrection"), 0, "Ошибок нет",
-           R"({"fiscalParams":{"fiscalDocumentNumber":9,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"763256989","total":100,"shiftNumber":1,"fiscalReceiptNumber":7},"warnings":{}})",
-           R"(shift 1 open; fn 9 type 31; cash 40000; clock 9000; tape КАССОВЫЙ ЧЕК КОРРЕКЦИИ | РАСХОД | Хлеб |   1 x 100.00 =100.00 | ИТОГ =100.00 | НАЛИЧНЫМИ =100.00 | СМЕНА 1 ЧЕК 7 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 9 ФП 763256989)"},
+           R"({"fiscalParams":{"fiscalDocumentNumber":9,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"2610841515","total":100,"shiftNumber":1,"fiscalReceiptNumber":7},"warnings":{}})",
+           R"(shift 1 open; fn 9 type 31; cash 40000; clock 9000; tape КАССОВЫЙ ЧЕК КОРРЕКЦИИ | РАСХОД | Хлеб |   1 x 100.00 =100.00 | ИТОГ =100.00 | НАЛИЧНЫМИ =100.00 | СМЕНА 1 ЧЕК 7 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 9 ФП 2610841515)"},
           {correction("buyReturnCorrection"), 0, "Ошибок нет",
-           R"({"fiscalParams":{"fiscalDocumentNumber":10,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"1705198978","total":100,"shiftNumber":1,"fiscalReceiptNumber":8},"warnings":{}})",
-           R"(shift 1 open; fn 10 type 31; cash 50000; clock 9000; tape КАССОВЫЙ ЧЕК КОРРЕКЦИИ | ВОЗВРАТ РАСХОДА | Хлеб |   1 x 100.00 =100.00 | ИТОГ =100.00 | НАЛИЧНЫМИ =100.00 | СМЕНА 1 ЧЕК 8 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 10 ФП 1705198978)"},
+           R"({"fiscalParams":{"fiscalDocumentNumber":10,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"3362338182","total":100,"shiftNumber":1,"fiscalReceiptNumber":8},"warnings":{}})",
+           R"(shift 1 open; fn 10 type 31; cash 50000; clock 9000; tape КАССОВЫЙ ЧЕК КОРРЕКЦИИ | ВОЗВРАТ РАСХОДА | Хлеб |   1 x 100.00 =100.00 | ИТОГ =100.00 | НАЛИЧНЫМИ =100.00 | СМЕНА 1 ЧЕК 8 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 10 ФП 3362338182)"},
           {R"({"type":"cashOut","cashSum":50})", 0, "Ошибок нет", R"({"counters":{"cashSum":450}})",
            R"(shift 1 open; fn 10 type 31; cash 45000; clock 9000; tape ВЫПЛАТА | СУММА =50.00 | НАЛИЧНЫХ В КАССЕ =450.00 | 02.03.26 12:30)"},
           {R"({"type":"nonFiscal","items":[{"type":"text","text":"Спасибо"}]})", LIBKVIT_ERROR_NOT_SUPPORTED,
@@ -235,11 +235,11 @@ TEST_F(json_tasks, a_working_day_of_every_task_type) {
            "Не поддерживается в данной версии(драйвера или ККТ)", R"({})",
            R"(shift 1 open; fn 10 type 31; cash 45000; clock 9000; tape)"},
           {R"({"type":"reportOfdExchangeStatus"})", 0, "Ошибок нет",
-           R"({"status":{"notSentCount":11,"notSentFirstDocDateTime":"2026-03-02T10:00:59+00:00","notSentFirstDocNumber":1},"errors":{"fnCommandCode":0,"documentNumber":0,"fn":{"code":0,"description":"Ошибок нет"},"network":{"code":0,"description":"Ошибок нет"},"ofd":{"code":0,"description":"Ошибок нет"},"lastSuccessConnectionDateTime":"1970-01-01T00:00:00+00:00"},"fnTotals":{"sell":{"receipts":1,"corrections":1,"receiptsSum":100,"correctionsSum":100,"cashSum":100,"noncashSum":0,"prepaidSum":0,"creditSum":0,"barterSum":0,"vat20Sum":0,"vat10Sum":0,"vat120Sum":0,"vat110Sum":0,"vat0Sum":0,"vatNoSum":0},"sellReturn":{"receipts":1,"corrections":1,"receiptsSum":100,"correctionsSum":100,"cashSum":100,"noncashSum":0,"prepaidSum":0,"creditSum":0,"barterSum":0,"vat20Sum":0,"vat10Sum":0,"vat120Sum":0,"vat110Sum":0,"vat0Sum":0,"vatNoSum":0},"buy":{"receipts":1,"corrections":1,"receiptsSum":100,"correctionsSum":100,"cashSum":100,"noncashSum":0,"prepaidSum":0,"creditSum":0,"barterSum":0,"vat20Sum":0,"vat10Sum":0,"vat120Sum":0,"vat110Sum":0,"vat0Sum":0,"vatNoSum":0},"buyReturn":{"receipts":1,"corrections":1,"receiptsSum":100,"correctionsSum":100,"cashSum":100,"noncashSum":0,"prepaidSum":0,"creditSum":0,"barterSum":0,"vat20Sum":0,"vat10Sum":0,"vat120Sum":0,"vat110Sum":0,"vat0Sum":0,"vatNoSum":0}},"fnQuantityCounters":{"shiftNumber":1,"countAll":4,"sell":{"count":1,"corrections":1},"sellReturn":{"count":1,"corrections":1},"buy":{"count":1,"corrections":1},"buyReturn":{"count":1,"corrections":1}},"fnUnsentDocsCounters":{"countAll":4,"sell":{"count":1,"sum":100},"sellReturn":{"count":1,"sum":100},"buy":{"count":1,"sum":100},"buyReturn":{"count":1,"sum":100}},"fiscalParams":{"fiscalDocumentNumber":11,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"855676738","shiftNumber":1},"warnings":{}})", R"(shift 1 open; fn 11 type 21; cash 45000; clock 9000; tape ОТЧЕТ О СОСТОЯНИИ ОБМЕНА С ОФД | НЕПЕРЕДАННЫХ ФД 10 | ПЕРВЫЙ НЕПЕРЕДАННЫЙ 02.03.26 10:00 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 11 ФП 855676738)"},
+           R"({"status":{"notSentCount":11,"notSentFirstDocDateTime":"2026-03-02T10:00:59+00:00","notSentFirstDocNumber":1},"errors":{"fnCommandCode":0,"documentNumber":0,"fn":{"code":0,"description":"Ошибок нет"},"network":{"code":0,"description":"Ошибок нет"},"ofd":{"code":0,"description":"Ошибок нет"},"lastSuccessConnectionDateTime":"1970-01-01T00:00:00+00:00"},"fnTotals":{"sell":{"receipts":1,"corrections":1,"receiptsSum":100,"correctionsSum":100,"cashSum":100,"noncashSum":0,"prepaidSum":0,"creditSum":0,"barterSum":0,"vat20Sum":0,"vat10Sum":0,"vat120Sum":0,"vat110Sum":0,"vat0Sum":0,"vatNoSum":0},"sellReturn":{"receipts":1,"corrections":1,"receiptsSum":100,"correctionsSum":100,"cashSum":100,"noncashSum":0,"prepaidSum":0,"creditSum":0,"barterSum":0,"vat20Sum":0,"vat10Sum":0,"vat120Sum":0,"vat110Sum":0,"vat0Sum":0,"vatNoSum":0},"buy":{"receipts":1,"corrections":1,"receiptsSum":100,"correctionsSum":100,"cashSum":100,"noncashSum":0,"prepaidSum":0,"creditSum":0,"barterSum":0,"vat20Sum":0,"vat10Sum":0,"vat120Sum":0,"vat110Sum":0,"vat0Sum":0,"vatNoSum":0},"buyReturn":{"receipts":1,"corrections":1,"receiptsSum":100,"correctionsSum":100,"cashSum":100,"noncashSum":0,"prepaidSum":0,"creditSum":0,"barterSum":0,"vat20Sum":0,"vat10Sum":0,"vat120Sum":0,"vat110Sum":0,"vat0Sum":0,"vatNoSum":0}},"fnQuantityCounters":{"shiftNumber":1,"countAll":4,"sell":{"count":1,"corrections":1},"sellReturn":{"count":1,"corrections":1},"buy":{"count":1,"corrections":1},"buyReturn":{"count":1,"corrections":1}},"fnUnsentDocsCounters":{"countAll":4,"sell":{"count":1,"sum":100},"sellReturn":{"count":1,"sum":100},"buy":{"count":1,"sum":100},"buyReturn":{"count":1,"sum":100}},"fiscalParams":{"fiscalDocumentNumber":11,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"25003880","shiftNumber":1},"warnings":{}})", R"(shift 1 open; fn 11 type 21; cash 45000; clock 9000; tape ОТЧЕТ О СОСТОЯНИИ ОБМЕНА С ОФД | НЕПЕРЕДАННЫХ ФД 10 | ПЕРВЫЙ НЕПЕРЕДАННЫЙ 02.03.26 10:00 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 11 ФП 25003880)"},
           {R"({"type":"printLastReceiptCopy"})", 0, "Ошибок нет", R"({})",
-           R"(shift 1 open; fn 11 type 21; cash 45000; clock 9000; tape КОПИЯ | ОТЧЕТ О СОСТОЯНИИ ОБМЕНА С ОФД | НЕПЕРЕДАННЫХ ФД 10 | ПЕРВЫЙ НЕПЕРЕДАННЫЙ 02.03.26 10:00 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 11 ФП 855676738)"},
+           R"(shift 1 open; fn 11 type 21; cash 45000; clock 9000; tape КОПИЯ | ОТЧЕТ О СОСТОЯНИИ ОБМЕНА С ОФД | НЕПЕРЕДАННЫХ ФД 10 | ПЕРВЫЙ НЕПЕРЕДАННЫЙ 02.03.26 10:00 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 11 ФП 25003880)"},
           {R"({"type":"printFnDocument","fiscalDocumentNumber":2})", 0, "Ошибок нет", R"({})",
-           R"(shift 1 open; fn 11 type 21; cash 45000; clock 9000; tape КОПИЯ | ОТЧЕТ ОБ ОТКРЫТИИ СМЕНЫ | СМЕНА 1 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 2 ФП 146634888)"},
+           R"(shift 1 open; fn 11 type 21; cash 45000; clock 9000; tape КОПИЯ | ОТЧЕТ ОБ ОТКРЫТИИ СМЕНЫ | СМЕНА 1 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 2 ФП 1157195736)"},
           {R"({"type":"printDocumentsFromJournal","filter":"fiscalDocumentNumber","from":2,"to":3})",
            LIBKVIT_ERROR_NOT_SUPPORTED, "Не поддерживается в данной версии(драйвера или ККТ)", R"({})",
            R"(shift 1 open; fn 11 type 21; cash 45000; clock 9000; tape)"},
@@ -252,7 +252,7 @@ TEST_F(json_tasks, a_working_day_of_every_task_type) {
            R"({"documentTLV":{"1020":100,"1031":100,"1038":1,"1042":1,"1054":1,"1059":[{"1023":1,"1030":"Хлеб","1043":100,"1079":100,"1163":{},"1199":1,"1200":0,"2108":0}],"short":false,"fiscalDocumentType":"receipt"}})",
            R"(shift 1 open; fn 11 type 21; cash 45000; clock 9000; tape)"},
           {R"({"type":"getFnDocument","fiscalDocumentNumber":3,"withRawData":true})", 0, "Ошибок нет",
-           R"({"documentTLV":{"1020":100,"1031":100,"1038":1,"1042":1,"1054":1,"1059":[{"1023":1,"1030":"Хлеб","1043":100,"1079":100,"1163":{},"1199":1,"1200":0,"2108":0}],"short":false,"fiscalDocumentType":"receipt"},"rawData":"HgQBAAEjBC4ABgQEAJWrpaE3BAIAECf/AwMAA+gDEwQCABAnrwQBAAGwBAEAADwIAQAAiwQAAPwDAgAQJwcEAgAQJw4EAQABEgQBAAE="})",
+           R"({"documentTLV":{"1020":100,"1031":100,"1038":1,"1042":1,"1054":1,"1059":[{"1023":1,"1030":"Хлеб","1043":100,"1079":100,"1163":{},"1199":1,"1200":0,"2108":0}],"short":false,"fiscalDocumentType":"receipt"},"rawData":"HgQBAAEjBC4ABgQEAJWrpaE3BAIAECf/AwMAA+gDEwQCABAnrwQBAAGwBAEAADwIAQAAiwQAAPwDAgAQJwcEAgAQJw4EBAABAAAAEgQEAAEAAAA="})",
            R"(shift 1 open; fn 11 type 21; cash 45000; clock 9000; tape)"},
           {R"({"type":"getShiftTotals"})", 0, "Ошибок нет",
            R"({"shiftTotals":{"receipts":{"sell":{"count":1,"sum":100,"payments":{"cash":100,"electronically":0,"prepaid":0,"credit":0,"other":0,"userPaymentType-5":0,"userPaymentType-6":0,"userPaymentType-7":0,"userPaymentType-8":0,"userPaymentType-9":0}},"sellReturn":{"count":1,"sum":100,"payments":{"cash":100,"electronically":0,"prepaid":0,"credit":0,"other":0,"userPaymentType-5":0,"userPaymentType-6":0,"userPaymentType-7":0,"userPaymentType-8":0,"userPaymentType-9":0}},"buy":{"count":1,"sum":100,"payments":{"cash":100,"electronically":0,"prepaid":0,"credit":0,"other":0,"userPaymentType-5":0,"userPaymentType-6":0,"userPaymentType-7":0,"userPaymentType-8":0,"userPaymentType-9":0}},"buyReturn":{"count":1,"sum":100,"payments":{"cash":100,"electronically":0,"prepaid":0,"credit":0,"other":0,"userPaymentType-5":0,"userPaymentType-6":0,"userPaymentType-7":0,"userPaymentType-8":0,"userPaymentType-9":0}}},"income":{"sum":500,"count":1},"outcome":{"sum":50,"count":1},"cashDrawer":{"sum":450},"shiftNumber":1}})", R"(shift 1 open; fn 11 type 21; cash 45000; clock 9000; tape)"},
@@ -300,8 +300,8 @@ TEST_F(json_tasks, a_working_day_of_every_task_type) {
           {R"({"type":"validateMarks","timeout":5000,"params":[{)" + code + "}]}", 0, "Ошибок нет",
            R"([{"offlineValidation":{"fmCheck":true,"fmCheckResult":true},"onlineValidation":{"itemInfoCheckResult":{"imcCheckFlag":true,"imcCheckResult":true,"imcStatusInfo":true,"imcEstimatedStatusCorrect":true,"ecrStandAloneFlag":false},"markOperatorItemStatus":"itemEstimatedStatusCorrect"},"driverError":{"code":0,"description":"Ошибок нет"},"sentImcRequest":true,"itemInfoCheckResult":{"imcCheckFlag":true,"imcCheckResult":true,"imcStatusInfo":true,"imcEstimatedStatusCorrect":true,"ecrStandAloneFlag":false}}])", R"(shift 1 open; fn 11 type 21; cash 45000; clock 9000; tape)"},
           {R"({"type":"closeShift","operator":{"name":"Иванова"}})", 0, "Ошибок нет",
-           R"({"fiscalParams":{"fiscalDocumentNumber":12,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"827340935","shiftNumber":1,"receiptsCount":8},"warnings":{}})",
-           R"(shift 1 closed; fn 12 type 5; cash 45000; clock 9000; tape ОТЧЕТ О ЗАКРЫТИИ СМЕНЫ | СМЕНА 1 | ЧЕКОВ ЗА СМЕНУ 8 | ПРИХОД 100.00 | ВОЗВРАТ ПРИХОДА 100.00 | ВНЕСЕНИЙ 500.00 | ВЫПЛАТ 50.00 | НАЛИЧНЫХ В КАССЕ 450.00 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 12 ФП 827340935)"},
+           R"({"fiscalParams":{"fiscalDocumentNumber":12,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"3477875127","shiftNumber":1,"receiptsCount":8},"warnings":{}})",
+           R"(shift 1 closed; fn 12 type 5; cash 45000; clock 9000; tape ОТЧЕТ О ЗАКРЫТИИ СМЕНЫ | СМЕНА 1 | ЧЕКОВ ЗА СМЕНУ 8 | ПРИХОД 100.00 | ВОЗВРАТ ПРИХОДА 100.00 | ВНЕСЕНИЙ 500.00 | ВЫПЛАТ 50.00 | НАЛИЧНЫХ В КАССЕ 450.00 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 12 ФП 3477875127)"},
       };
   std::set<std::string> types;
   run_rows(day, &types);
@@ -373,6 +373,68 @@ TEST_F(json_tasks, a_receipt_checks_its_marking_codes_first) {
   EXPECT_EQ(failed.result.rfind(R"({"validateMarks":[{)", 0), 0u) << failed.result;
   EXPECT_EQ(device().fn.last_number(), documents);
   EXPECT_FALSE(device().receipt.open);
+}
+
+// The FN's limits met through JSON tasks: a registration whose organization's name is longer
+// than its format, and receipts with a name, a buyer, a place of settlement or a cashier past
+// theirs or a position past the receipt's total, are refused with the register's error; the
+// FN signs nothing for them, no receipt stays open, and the next task goes through.
+TEST_F(json_tasks, what_is_past_the_fns_limits_is_refused_and_the_next_task_goes_through) {
+  start_register();
+  const auto repeated = [](const char* piece, std::size_t times) {
+    std::string text;
+    for (std::size_t i = 0; i < times; ++i) text += piece;
+    return text;
+  };
+  const std::string long_org =
+      std::string(R"("organization":{"name":")") + repeated("Ромашка ", 33) +
+      R"(","vatin":"7700000000","email":"shop@example.com","address":"г. Москва, ул. Тестовая, 1",)"
+      R"("taxationTypes":["osn","usnIncome"]},)";
+  const answer refused_registration =
+      run(libkvit_process_json, std::string(R"({"type":"registration",)") + long_org + dev + "}");
+  EXPECT_EQ(refused_registration.error, LIBKVIT_ERROR_INCORRECT_DATA);
+  EXPECT_TRUE(device().registrations.list.empty());
+  EXPECT_EQ(device().fn.last_number(), 0u);
+  ASSERT_NO_FATAL_FAILURE(register_and_open_shift());
+
+  const auto item = [](const std::string& name, const char* price, const char* quantity, const char* amount) {
+    return std::string(R"({"type":"position","name":")") + name + R"(","price":)" + price + R"(,"quantity":)" +
+           quantity + R"(,"amount":)" + amount + R"(,"tax":{"type":"vat20"}})";
+  };
+  const auto sell = [&](const std::string& items, const std::string& more = {}) {
+    return std::string(R"({"type":"sell",)") + more + R"("items":[)" + items +
+           R"(],"payments":[{"type":"cash","sum":100}]})";
+  };
+  struct limit_case {
+    const char* name;
+    std::string task;
+    int error;
+    const char* description;
+  };
+  const limit_case cases[] = {
+      {"a name of 129 characters", sell(item(repeated("Щ", 129), "100", "1", "100")), LIBKVIT_ERROR_INCORRECT_DATA,
+       "Некорректные данные от устройства"},
+      {"a buyer of 257 characters", sell(position, R"("clientInfo":{"name":")" + repeated("Б", 257) + R"("},)"),
+       LIBKVIT_ERROR_INCORRECT_DATA, "Некорректные данные от устройства"},
+      {"a place of settlement of 257 characters", sell(position, R"("paymentsPlace":")" + repeated("М", 257) + R"(",)"),
+       LIBKVIT_ERROR_INCORRECT_DATA, "Некорректные данные от устройства"},
+      {"a cashier of 65 characters", sell(position, R"("operator":{"name":")" + repeated("К", 65) + R"("},)"),
+       LIBKVIT_ERROR_INCORRECT_DATA, "Некорректные данные от устройства"},
+      {"1,000,000 of 150.00", sell(item("Золото", "150", "1000000", "150000000")), LIBKVIT_ERROR_FN_TOTAL_OVERFLOW,
+       "Переполнение ФН(итог чека / смены)"},
+  };
+  for (const limit_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::uint32_t documents = device().fn.last_number();
+    const answer refused = run(libkvit_process_json, c.task);
+    EXPECT_EQ(refused.error, c.error);
+    EXPECT_EQ(refused.description, c.description);
+    EXPECT_EQ(device().fn.last_number(), documents) << "nothing fiscalised";
+    EXPECT_FALSE(device().receipt.open);
+    const answer next = run(libkvit_process_json, sale("sell"));
+    EXPECT_EQ(next.error, 0) << next.description;
+    EXPECT_EQ(device().fn.last_number(), documents + 1);
+  }
 }
 
 // Tasks that do not validate, on a registered register with its shift open, through both
@@ -882,11 +944,11 @@ TEST_F(json_tasks, the_fn_answers_a_document_in_full_or_in_short) {
   ASSERT_EQ(report.error, 0) << report.description;
   EXPECT_EQ(
       report.result,
-      R"({"status":{"notSentCount":3,"notSentFirstDocDateTime":"2026-03-02T10:00:59+00:00","notSentFirstDocNumber":1},"errors":{"fnCommandCode":0,"documentNumber":0,"fn":{"code":0,"description":"Ошибок нет"},"network":{"code":0,"description":"Ошибок нет"},"ofd":{"code":0,"description":"Ошибок нет"},"lastSuccessConnectionDateTime":"1970-01-01T00:00:00+00:00"},"fnTotals":{"sell":{"receipts":0,"corrections":0,"receiptsSum":0,"correctionsSum":0,"cashSum":0,"noncashSum":0,"prepaidSum":0,"creditSum":0,"barterSum":0,"vat20Sum":0,"vat10Sum":0,"vat120Sum":0,"vat110Sum":0,"vat0Sum":0,"vatNoSum":0},"sellReturn":{"receipts":0,"corrections":0,"receiptsSum":0,"correctionsSum":0,"cashSum":0,"noncashSum":0,"prepaidSum":0,"creditSum":0,"barterSum":0,"vat20Sum":0,"vat10Sum":0,"vat120Sum":0,"vat110Sum":0,"vat0Sum":0,"vatNoSum":0},"buy":{"receipts":0,"corrections":0,"receiptsSum":0,"correctionsSum":0,"cashSum":0,"noncashSum":0,"prepaidSum":0,"creditSum":0,"barterSum":0,"vat20Sum":0,"vat10Sum":0,"vat120Sum":0,"vat110Sum":0,"vat0Sum":0,"vatNoSum":0},"buyReturn":{"receipts":0,"corrections":0,"receiptsSum":0,"correctionsSum":0,"cashSum":0,"noncashSum":0,"prepaidSum":0,"creditSum":0,"barterSum":0,"vat20Sum":0,"vat10Sum":0,"vat120Sum":0,"vat110Sum":0,"vat0Sum":0,"vatNoSum":0}},"fnQuantityCounters":{"shiftNumber":1,"countAll":0,"sell":{"count":0,"corrections":0},"sellReturn":{"count":0,"corrections":0},"buy":{"count":0,"corrections":0},"buyReturn":{"count":0,"corrections":0}},"fnUnsentDocsCounters":{"countAll":0,"sell":{"count":0,"sum":0},"sellReturn":{"count":0,"sum":0},"buy":{"count":0,"sum":0},"buyReturn":{"count":0,"sum":0}},"fiscalParams":{"fiscalDocumentNumber":3,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T10:00:59+00:00","fiscalDocumentSign":"1375978977","shiftNumber":1},"warnings":{}})");
+      R"({"status":{"notSentCount":3,"notSentFirstDocDateTime":"2026-03-02T10:00:59+00:00","notSentFirstDocNumber":1},"errors":{"fnCommandCode":0,"documentNumber":0,"fn":{"code":0,"description":"Ошибок нет"},"network":{"code":0,"description":"Ошибок нет"},"ofd":{"code":0,"description":"Ошибок нет"},"lastSuccessConnectionDateTime":"1970-01-01T00:00:00+00:00"},"fnTotals":{"sell":{"receipts":0,"corrections":0,"receiptsSum":0,"correctionsSum":0,"cashSum":0,"noncashSum":0,"prepaidSum":0,"creditSum":0,"barterSum":0,"vat20Sum":0,"vat10Sum":0,"vat120Sum":0,"vat110Sum":0,"vat0Sum":0,"vatNoSum":0},"sellReturn":{"receipts":0,"corrections":0,"receiptsSum":0,"correctionsSum":0,"cashSum":0,"noncashSum":0,"prepaidSum":0,"creditSum":0,"barterSum":0,"vat20Sum":0,"vat10Sum":0,"vat120Sum":0,"vat110Sum":0,"vat0Sum":0,"vatNoSum":0},"buy":{"receipts":0,"corrections":0,"receiptsSum":0,"correctionsSum":0,"cashSum":0,"noncashSum":0,"prepaidSum":0,"creditSum":0,"barterSum":0,"vat20Sum":0,"vat10Sum":0,"vat120Sum":0,"vat110Sum":0,"vat0Sum":0,"vatNoSum":0},"buyReturn":{"receipts":0,"corrections":0,"receiptsSum":0,"correctionsSum":0,"cashSum":0,"noncashSum":0,"prepaidSum":0,"creditSum":0,"barterSum":0,"vat20Sum":0,"vat10Sum":0,"vat120Sum":0,"vat110Sum":0,"vat0Sum":0,"vatNoSum":0}},"fnQuantityCounters":{"shiftNumber":1,"countAll":0,"sell":{"count":0,"corrections":0},"sellReturn":{"count":0,"corrections":0},"buy":{"count":0,"corrections":0},"buyReturn":{"count":0,"corrections":0}},"fnUnsentDocsCounters":{"countAll":0,"sell":{"count":0,"sum":0},"sellReturn":{"count":0,"sum":0},"buy":{"count":0,"sum":0},"buyReturn":{"count":0,"sum":0}},"fiscalParams":{"fiscalDocumentNumber":3,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T10:00:59+00:00","fiscalDocumentSign":"1805589561","shiftNumber":1},"warnings":{}})");
   // The report counts the registration and the shift's opening as waiting for the OFD.
   EXPECT_EQ(state_of(),
             "shift 1 open; fn 3 type 21; cash 0; clock 0; tape ОТЧЕТ О СОСТОЯНИИ ОБМЕНА С ОФД | НЕПЕРЕДАННЫХ ФД 2 | "
-            "ПЕРВЫЙ НЕПЕРЕДАННЫЙ 02.03.26 10:00 | 02.03.26 10:00 | ФН 9999078900012345 | ФД 3 ФП 1375978977");
+            "ПЕРВЫЙ НЕПЕРЕДАННЫЙ 02.03.26 10:00 | 02.03.26 10:00 | ФН 9999078900012345 | ФД 3 ФП 1805589561");
 
   struct case_row {
     std::string task;
@@ -900,9 +962,9 @@ TEST_F(json_tasks, the_fn_answers_a_document_in_full_or_in_short) {
       {R"({"type":"getFnDocument","fiscalDocumentNumber":3})", 0, "Ошибок нет",
        R"({"documentTLV":{"1097":2,"1098":"2026-03-02T10:00:00+00:00","short":false,"fiscalDocumentType":"ofdExchangeStatus"}})"},
       {R"({"type":"getFnDocument","fiscalDocumentNumber":2})", 0, "Ошибок нет",
-       R"({"documentTLV":{"1012":"2026-03-02T10:00:59+00:00","1038":1,"1040":2,"1077":"9DF8C93E","short":true,"fiscalDocumentType":"openShift"}})"},
+       R"({"documentTLV":{"1012":"2026-03-02T10:00:59+00:00","1038":1,"1040":2,"1077":"0E4D4F2A","short":true,"fiscalDocumentType":"openShift"}})"},
       {R"({"type":"getFnDocument","fiscalDocumentNumber":3})", 0, "Ошибок нет",
-       R"({"documentTLV":{"1012":"2026-03-02T10:00:59+00:00","1040":3,"1077":"5203C5E1","1097":2,"1098":"2026-03-02T00:00:59+00:00","short":true,"fiscalDocumentType":"ofdExchangeStatus"}})"},
+       R"({"documentTLV":{"1012":"2026-03-02T10:00:59+00:00","1040":3,"1077":"6B9F1C39","1097":2,"1098":"2026-03-02T00:00:59+00:00","short":true,"fiscalDocumentType":"ofdExchangeStatus"}})"},
       {R"({"type":"getFnDocument","fiscalDocumentNumber":2,"withRawData":true})", LIBKVIT_ERROR_FN_NO_MORE_DATA,
        "В ФН нет запрошенных данных", R"({})"},
       // No such document: neither its TLVs nor its summary.
@@ -1049,7 +1111,7 @@ TEST_F(json_tasks, the_models_capabilities_choose_what_prints) {
       {R"({"type":"closeShift","preItems":[{"type":"text","text":"ДО ЗАВТРА"}]})",
        "shift 1 closed; fn 3 type 5; cash 0; clock 0; tape ДО ЗАВТРА | ОТЧЕТ О ЗАКРЫТИИ СМЕНЫ | СМЕНА 1 | ЧЕКОВ ЗА "
        "СМЕНУ 0 | ПРИХОД 0.00 | ВОЗВРАТ ПРИХОДА 0.00 | ВНЕСЕНИЙ 0.00 | ВЫПЛАТ 0.00 | НАЛИЧНЫХ В КАССЕ 0.00 | 02.03.26 "
-       "10:00 | ФН 9999078900012345 | ФД 3 ФП 2065557094"},
+       "10:00 | ФН 9999078900012345 | ФД 3 ФП 2262467826"},
   };
   for (const case_row& c : rows) {
     const answer a = run(libkvit_process_json, c.task);

@@ -73,7 +73,7 @@ TEST_F(documents, text_cliche_barcodes_cut_feed_drawer_and_beep_reach_the_regist
   set_str(LIBKVIT_PARAM_TEXT, "КРУПНО");
   set_bool(LIBKVIT_PARAM_FONT_DOUBLE_WIDTH, true);
   ASSERT_EQ(code(libkvit_print_text(handle_)), 0) << why();
-  EXPECT_EQ(last_line(), "КРУПНО");
+  EXPECT_EQ(last_line(), "[LINE 0, DOUBLE WIDTH, LEFT] КРУПНО");
 
   ASSERT_EQ(code(libkvit_print_cliche(handle_)), 0) << why();
   EXPECT_EQ(last_line(), device().cliche.back());
@@ -105,6 +105,46 @@ TEST_F(documents, text_cliche_barcodes_cut_feed_drawer_and_beep_reach_the_regist
   ASSERT_EQ(code(libkvit_beep(handle_)), 0) << why();
   EXPECT_EQ(device().drawer_openings, 1);
   EXPECT_EQ(device().beeps, 2);
+}
+
+// Each line prints with the attributes the register took: its alignment, and for a formatted
+// line its line byte (the font, or the line spacing when one is given) and its size, so that
+// double width and double height, or the font and the spacing, cannot stand in for each other.
+TEST_F(documents, each_text_line_prints_with_its_size_font_and_alignment) {
+  struct line_row {
+    const char* text;
+    int alignment;  // -1: not given
+    int width;      // -1: not given, else false or true
+    int height;
+    int font;  // -1: not given
+    int spacing;
+    const char* printed;
+  };
+  const line_row rows[] = {
+      {"Простая", -1, -1, -1, -1, -1, "Простая"},
+      {"Слева", LIBKVIT_ALIGNMENT_LEFT, -1, -1, -1, -1, "Слева"},
+      {"По центру", LIBKVIT_ALIGNMENT_CENTER, -1, -1, -1, -1, "[CENTER] По центру"},
+      {"Справа", LIBKVIT_ALIGNMENT_RIGHT, -1, -1, -1, -1, "[RIGHT] Справа"},
+      {"Широкая", -1, 1, -1, -1, -1, "[LINE 0, DOUBLE WIDTH, LEFT] Широкая"},
+      {"Высокая", -1, -1, 1, -1, -1, "[LINE 0, DOUBLE HEIGHT, LEFT] Высокая"},
+      {"Крупная", LIBKVIT_ALIGNMENT_CENTER, 1, 1, -1, -1, "[LINE 0, DOUBLE WIDTH AND HEIGHT, CENTER] Крупная"},
+      {"Высокая справа", LIBKVIT_ALIGNMENT_RIGHT, 0, 1, -1, -1, "[LINE 0, DOUBLE HEIGHT, RIGHT] Высокая справа"},
+      {"Обычная", -1, 0, 0, -1, -1, "[LINE 0, NORMAL SIZE, LEFT] Обычная"},
+      {"Шрифт", -1, -1, -1, 2, -1, "[LINE 2, DEFAULT SIZE, LEFT] Шрифт"},
+      {"Интервал", LIBKVIT_ALIGNMENT_RIGHT, -1, -1, 2, 5, "[LINE 5, DEFAULT SIZE, RIGHT] Интервал"},
+      {"Широкий шрифт", LIBKVIT_ALIGNMENT_CENTER, 1, 0, 3, -1, "[LINE 3, DOUBLE WIDTH, CENTER] Широкий шрифт"},
+  };
+  for (const line_row& r : rows) {
+    SCOPED_TRACE(r.text);
+    set_str(LIBKVIT_PARAM_TEXT, r.text);
+    if (r.alignment >= 0) set_int(LIBKVIT_PARAM_ALIGNMENT, r.alignment);
+    if (r.width >= 0) set_bool(LIBKVIT_PARAM_FONT_DOUBLE_WIDTH, r.width == 1);
+    if (r.height >= 0) set_bool(LIBKVIT_PARAM_FONT_DOUBLE_HEIGHT, r.height == 1);
+    if (r.font >= 0) set_int(LIBKVIT_PARAM_FONT, r.font);
+    if (r.spacing >= 0) set_int(LIBKVIT_PARAM_LINESPACING, r.spacing);
+    ASSERT_EQ(code(libkvit_print_text(handle_)), 0) << why();
+    EXPECT_EQ(last_line(), r.printed);
+  }
 }
 
 // Print commands given a deferral wait for their place: PRE items print before the receipt,

@@ -262,6 +262,108 @@ TEST_P(receipt_on, the_register_refuses_with_its_codes) {
   EXPECT_EQ(code(libkvit_cash_outcome(handle_)), 80) << "beyond the cash";
 }
 
+// The FN's limits, which the driver leaves to it: a text longer than its format (the name
+// 1030 at 128 characters, the buyer 1227, the place 1187 and the address 1009 at 256, the
+// cashier 1021 at 64) is refused as incorrect data, and a position that would take the
+// receipt's total past its five BCD bytes or the shift's sales past their six as an
+// overflow of the FN's totals. Nothing is fiscalised, nothing of the refused receipt stays,
+// and the next receipt goes through.
+TEST_P(receipt_on, what_is_past_the_fns_limits_is_refused_and_the_next_receipt_goes_through) {
+  const auto repeated = [](const char* piece, std::size_t times) {
+    std::string text;
+    for (std::size_t i = 0; i < times; ++i) text += piece;
+    return text;
+  };
+  struct limit_case {
+    const char* name;
+    std::function<int()> attempt;  // the call the register refuses, after a shift is open
+    int expected;
+    std::size_t positions_kept = 0;  // of the open receipt, taken before the refusal
+  };
+  const std::vector<limit_case> cases = {
+      {"a name of 129 characters",
+       [&] {
+         if (open_receipt() != 0) return -1;
+         return register_position(repeated("Щ", 129), 10, 1);
+       },
+       LIBKVIT_ERROR_INCORRECT_DATA},
+      {"a name of 300 characters",
+       [&] {
+         if (open_receipt() != 0) return -1;
+         return register_position(repeated("Молоко ", 42) + "!!!!!!", 10, 1);
+       },
+       LIBKVIT_ERROR_INCORRECT_DATA},
+      {"a buyer of 257 characters",
+       [&] {
+         set_str(1227, repeated("Б", 257));
+         return open_receipt();
+       },
+       LIBKVIT_ERROR_INCORRECT_DATA},
+      {"a place of settlement of 257 characters",
+       [&] {
+         set_str(1187, repeated("М", 257));
+         return open_receipt();
+       },
+       LIBKVIT_ERROR_INCORRECT_DATA},
+      {"an address of 300 characters",
+       [&] {
+         set_str(1009, repeated("Адрес ", 50));
+         return open_receipt();
+       },
+       LIBKVIT_ERROR_INCORRECT_DATA},
+      {"a cashier of 65 characters",
+       [&] {
+         set_str(1021, repeated("К", 65));
+         return code(libkvit_operator_login(handle_));
+       },
+       LIBKVIT_ERROR_INCORRECT_DATA},
+      {"1,000,000 of 150.00 past the receipt's total",
+       [&] {
+         if (open_receipt() != 0) return -1;
+         return register_position("Золото", 1000000, 150);
+       },
+       LIBKVIT_ERROR_FN_TOTAL_OVERFLOW},
+      {"a second position past the receipt's total",
+       [&] {
+         if (open_receipt() != 0 || register_position("Слиток", 60000000, 1) != 0) return -1;
+         return register_position("Слиток", 40000000, 1);
+       },
+       LIBKVIT_ERROR_FN_TOTAL_OVERFLOW, 1},
+      {"a position past the shift's sales",
+       [&] {
+         register_->change_device("1", [](ts::kkt_emulator::register_model& m) {
+           m.counters.receipt_sums[LIBKVIT_RT_SELL] = 999'999'999'000u;
+         });
+         if (open_receipt() != 0) return -1;
+         return register_position("Хлеб", 10.01, 1);
+       },
+       LIBKVIT_ERROR_FN_TOTAL_OVERFLOW},
+  };
+  ASSERT_EQ(code(libkvit_open_shift(handle_)), 0) << why();
+  for (const limit_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::uint32_t documents = device().fn.last_number();
+    EXPECT_EQ(c.attempt(), c.expected);
+    auto state = device();
+    EXPECT_EQ(state.fn.last_number(), documents) << "nothing fiscalised";
+    EXPECT_EQ(state.receipt.positions.size(), c.positions_kept);
+    if (state.receipt.open) {
+      ASSERT_EQ(code(libkvit_cancel_receipt(handle_)), 0) << why();
+    }
+    register_->change_device("1", [](ts::kkt_emulator::register_model& m) { m.counters.receipt_sums = {}; });
+
+    ASSERT_EQ(open_receipt(), 0) << why();
+    ASSERT_EQ(register_position("Хлеб", 45.50, 1), 0) << why();
+    ASSERT_EQ(pay(LIBKVIT_PT_CASH, 45.50), 0) << why();
+    ASSERT_EQ(code(libkvit_close_receipt(handle_)), 0) << why();
+    state = device();
+    ASSERT_EQ(state.fn.last_number(), documents + 1);
+    const fn_document& next = *state.fn.last();
+    EXPECT_EQ(next.tag(1020)->number(), 4550u);
+    for (const std::uint16_t tag : {1021, 1227, 1187, 1009}) EXPECT_EQ(next.tag(tag), nullptr) << tag;
+  }
+}
+
 // What the driver refuses itself ends with its code and leaves the register untouched.
 struct refusal_case {
   const char* name;

@@ -323,6 +323,73 @@ TEST_F(archive_pages_test, each_data_type_reads_into_its_sub_page_with_the_value
   EXPECT_TRUE(box.isEmpty());
 }
 
+// A shift of the day after the fixed archive, carried out through the window's driver: the
+// FN's numbers of the shift, the receipt and the count of receipts show in both document views.
+TEST_F(archive_pages_test, the_numbers_of_a_shift_and_its_receipts_show_in_both_document_views) {
+  open_on_fixed_archive();
+  register_->change_device("1", [](emu::register_model& m) { m.shift.number = 6; });
+  Protocol::Kvit::Kvit& kvit = window_->wrapper();
+  ASSERT_EQ(window_->async_func(ts::driver::command_type::OPEN_SHIFT), 0);  // document 5, shift 7
+  for (const double price : {12.50, 30.00}) {                               // documents 6 and 7
+    kvit.setParam(LIBKVIT_PARAM_RECEIPT_TYPE, LIBKVIT_RT_SELL);
+    ASSERT_EQ(window_->async_func(ts::driver::command_type::OPEN_RECEIPT), 0);
+    kvit.setParam(LIBKVIT_PARAM_COMMODITY_NAME, std::wstring(L"Хлеб"));
+    kvit.setParam(LIBKVIT_PARAM_PRICE, price);
+    kvit.setParam(LIBKVIT_PARAM_QUANTITY, 1.0);
+    kvit.setParam(LIBKVIT_PARAM_TAX_TYPE, LIBKVIT_TAX_VAT20);
+    ASSERT_EQ(window_->async_func(ts::driver::command_type::REGISTRATION), 0);
+    kvit.setParam(LIBKVIT_PARAM_PAYMENT_TYPE, LIBKVIT_PT_CASH);
+    kvit.setParam(LIBKVIT_PARAM_PAYMENT_SUM, price);
+    ASSERT_EQ(window_->async_func(ts::driver::command_type::PAYMENT), 0);
+    ASSERT_EQ(window_->async_func(ts::driver::command_type::CLOSE_RECEIPT), 0);
+  }
+  kvit.setParam(LIBKVIT_PARAM_REPORT_TYPE, LIBKVIT_RT_CLOSE_SHIFT);
+  ASSERT_EQ(window_->async_func(ts::driver::command_type::REPORT), 0);  // document 8
+  ASSERT_EQ(register_->device("1").fn.last_number(), 8u);
+
+  // "Чтение данных": each number in the description of its tag.
+  const struct {
+    int document;
+    const char* tag;
+    const char* value;
+  } described[] = {
+      {5, "Номер смены", "7"},
+      {7, "Номер смены", "7"},
+      {7, "Номер чека за смену", "2"},
+      {8, "Номер смены", "7"},
+      {8, "Количество кассовых чеков (БСО) за смену", "2"},
+  };
+  click("btnReadDataPage");
+  choose("cbTypeReadData", 0);
+  for (const auto& d : described) {
+    SCOPED_TRACE(std::to_string(d.document) + " " + d.tag);
+    widget<QSpinBox>("sbReadDataDocNumber")->setValue(d.document);
+    click("btnReadData");
+    QTreeWidgetItem* item = find_item(widget<QTreeWidget>("twReadDataDocTags"), QString::fromUtf8(d.tag));
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->data(0, Qt::UserRole).toString().endsWith(QStringLiteral("Значение: [%1]").arg(d.value)))
+        << item->data(0, Qt::UserRole).toString().toStdString();
+  }
+
+  // "Архив ФН ЦРПТ": the same numbers in each document's text.
+  click("btnFnCrptPage");
+  modal_script script;
+  script.then([](QWidget* w) {
+    w->findChild<QSpinBox*>(QStringLiteral("sbFirstDoc"))->setValue(5);
+    w->findChild<QSpinBox*>(QStringLiteral("spLastDoc"))->setValue(8);
+    QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("btnApply")), Qt::LeftButton);
+  });
+  click("btnFnCrptDownload");
+  auto* start = widget<QSpinBox>("sbFnCrptDocNumStart");
+  auto* view = widget<QPlainTextEdit>("txtFnCrptDoc");
+  for (const auto& d : described) {
+    SCOPED_TRACE(std::to_string(d.document) + " " + d.tag);
+    start->setValue(d.document);
+    EXPECT_TRUE(view->toPlainText().contains(QStringLiteral("\n    %1: %2\n").arg(QString::fromUtf8(d.tag), d.value)))
+        << view->toPlainText().toStdString();
+  }
+}
+
 TEST_F(archive_pages_test, a_listing_that_fails_midway_is_shown_after_the_reading_is_closed) {
   open_on_fixed_archive();
   click("btnReadDataPage");

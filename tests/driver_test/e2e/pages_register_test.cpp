@@ -636,7 +636,7 @@ TEST_F(pages_register_test, the_print_and_other_pages_reach_the_tape_the_beeper_
   open_on("btnPrintPage");
   click("btnPrintText");
   ASSERT_EQ(status_text(), QStringLiteral("Выполнено успешно"));
-  EXPECT_EQ(last_tape_line(), "Тестовая печать");
+  EXPECT_EQ(last_tape_line(), "[LINE 0, NORMAL SIZE, LEFT] Тестовая печать");
   click("btnPrintCliche");
   EXPECT_EQ(last_tape_line(), "ИНН 7700000000");
 

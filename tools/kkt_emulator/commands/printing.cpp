@@ -29,10 +29,47 @@ bool is_ean13(const std::string& code) {
   return (10 - sum % 10) % 10 == code[12] - '0';
 }
 
-bytes print_line(register_model& m, const bytes& request, std::size_t text_from) {
-  if (request.size() < text_from || request[text_from - 1] > 2) return error_answer(err::invalid_data);
-  m.tape.print(register_text_to_utf8(request, text_from));
+const char* const alignment_names[] = {"LEFT", "CENTER", "RIGHT"};
+
+// 4C alignment text: a left-aligned line prints as it is, another shows its alignment.
+bytes print_plain_line(register_model& m, const bytes& request) {
+  if (request.size() < 2 || request[1] > 2) return error_answer(err::invalid_data);
+  const std::string text = register_text_to_utf8(request, 2);
+  m.tape.print(request[1] == 0 ? text : "[" + std::string(alignment_names[request[1]]) + "] " + text);
   return success_answer();
+}
+
+// The size byte of the format header: 0 the size the register is set to, 3 the plain size.
+const char* size_name(std::uint8_t size) {
+  switch (size) {
+    case 0:
+      return "DEFAULT SIZE";
+    case 1:
+      return "DOUBLE HEIGHT";
+    case 3:
+      return "NORMAL SIZE";
+    case 4:
+      return "DOUBLE WIDTH";
+    case 5:
+      return "DOUBLE WIDTH AND HEIGHT";
+    default:
+      return nullptr;
+  }
+}
+
+// 87 header alignment text, the header 00 01 line size 00 00 01 01 00 00 00: the line shows
+// its line byte, its size and its alignment; a size the register has not is refused.
+bytes print_formatted_line(register_model& m, const bytes& request) {
+  constexpr std::size_t header_from = 1;
+  constexpr std::size_t text_from = header_from + format_header + 1;
+  if (request.size() < text_from) return error_answer(err::invalid_length);
+  const std::uint8_t line = request[header_from + 2];
+  const char* size = size_name(request[header_from + 3]);
+  const std::uint8_t alignment = request[text_from - 1];
+  if (size == nullptr || alignment > 2) return error_answer(err::invalid_data);
+  m.tape.print("[LINE " + std::to_string(line) + ", " + size + ", " + alignment_names[alignment] + "] " +
+               register_text_to_utf8(request, text_from));
+  return success_answer({0x00});
 }
 
 bytes print_barcode(register_model& m, const bytes& request) {
@@ -124,12 +161,8 @@ bytes beep_tone_command(register_model& m, const bytes& request) {
 }  // namespace
 
 void add_printing_commands(command_table& table) {
-  table.add({0x4C}, [](register_model& m, const bytes& request) { return print_line(m, request, 2); });
-  table.add({0x87}, [](register_model& m, const bytes& request) {
-    if (request.size() < 2 + format_header) return error_answer(err::invalid_length);
-    const bytes answer = print_line(m, request, 2 + format_header);
-    return answer.size() == 2 && answer[0] == 0x55 ? answer : success_answer({0x00});
-  });
+  table.add({0x4C}, print_plain_line);
+  table.add({0x87}, print_formatted_line);
   table.add({0x6C}, [](register_model& m, const bytes&) { return document_answer(m, m.cliche); });
   table.add({0x75}, [](register_model& m, const bytes& request) {
     if (request.size() != 2 || request[1] > 1) return error_answer(err::invalid_data);

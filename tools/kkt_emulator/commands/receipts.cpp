@@ -10,6 +10,7 @@
 #include "kkt_emulator/commands/families.h"
 #include "kkt_emulator/commands/wire.h"
 #include "kkt_emulator/model/register_errors.h"
+#include "kkt_emulator/model/tag_formats.h"
 
 namespace ts::kkt_emulator {
 
@@ -63,12 +64,35 @@ bytes write_tags(register_model& m, const bytes& request) {
   } else if (request[1] == 0x03) {
     return error_answer(err::receipt_closed);
   }
+  // A tag longer than its format is refused, and the document or position it was written for
+  // is given up with the tags written for it so far, as a refused registration drops its tags:
+  // they are written anew. An open receipt keeps its own.
+  if (!std::all_of(tags->begin(), tags->end(), [](const tlv& t) { return within_format(t); })) {
+    if (into != &r.tags) into->clear();
+    r.position_begun = false;
+    return error_answer(err::invalid_data);
+  }
   into->insert(into->end(), tags->begin(), tags->end());
   return success_answer();
 }
 
+// The register keeps a receipt's total in five BCD bytes and the shift's sums of a receipt
+// type in six (kopecks): a position that would take either past them is refused.
+constexpr std::uint64_t receipt_total_field = 9'999'999'999;
+constexpr std::uint64_t shift_sum_field = 999'999'999'999;
+
+bool past_total_fields(const register_model& m, std::uint64_t sum) {
+  std::uint64_t receipt = sum;
+  for (const receipt_position& p : m.receipt.positions) receipt += p.sum;
+  const std::uint64_t shift = m.receipt.type < receipt_type_count ? m.counters.receipt_sums[m.receipt.type] : 0;
+  return receipt > receipt_total_field || shift > shift_sum_field || receipt > shift_sum_field - shift;
+}
+
 bytes take_position(register_model& m, receipt_position position) {
   if (m.receipt.without_items) return error_answer(err::invalid_mode);
+  // Its name (1030) and its tags as the FN keeps them, each within its format.
+  if (!within_format(position.to_tlv())) return error_answer(err::invalid_data);
+  if (past_total_fields(m, position.sum)) return error_answer(err::fn_total_overflow);
   m.receipt.positions.push_back(std::move(position));
   return success_answer();
 }

@@ -38,11 +38,10 @@ bytes exchange_report(register_model& m) {
     lines.push_back(date_time_text(m.clock.now()));
     return document_answer(m, lines);
   }
-  tlv first_time;
-  first_time.tag = 1098;
-  append_le(first_time.value, static_cast<std::uint64_t>(unsent.first != nullptr ? unsent.first->time : 0), 4);
-  const fn_document& d = sign_document(m, fn_document_type::exchange_status,
-                                       {number_tlv(1097, unsent.count), std::move(first_time)}, std::move(lines));
+  const auto first_time = static_cast<std::uint64_t>(unsent.first != nullptr ? unsent.first->time : 0);
+  const fn_document& d =
+      sign_document(m, fn_document_type::exchange_status,
+                    {number_tlv(1097, unsent.count), number_tlv(1098, first_time)}, std::move(lines));
   return document_answer(m, d.text);
 }
 

@@ -84,8 +84,10 @@ bytes register_read(register_model& m, const bytes& request) {
       append_date_time_bcd(data, m.clock.now());
       break;
     case 0x12:
+      // The state and the moment the shift ends: a day after it opened, also once that has
+      // passed; with no shift open, the register's clock.
       data.push_back(static_cast<std::uint8_t>(m.shift.phase(m.clock.now())));
-      append_date_time_bcd(data, m.shift.open ? m.shift.opened_at : m.clock.now());
+      append_date_time_bcd(data, m.shift.open ? m.shift.opened_at + shift_length_s : m.clock.now());
       break;
     case 0x13:
       data.push_back(0x00);

@@ -11,13 +11,6 @@ tlv bytes_tlv(std::uint16_t tag, bytes value) {
   return t;
 }
 
-tlv le_tlv(std::uint16_t tag, std::uint64_t value, std::size_t size) {
-  tlv t;
-  t.tag = tag;
-  for (std::size_t i = 0; i < size; ++i) t.value.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-  return t;
-}
-
 }  // namespace
 
 void load_fixed_archive(register_model& m, const fixed_archive_options& options) {
@@ -36,14 +29,14 @@ void load_fixed_archive(register_model& m, const fixed_archive_options& options)
       text_tlv(1048, "ООО Ромашка"),
       text_tlv(1018, "7701234567  "),
       text_tlv(1037, "0000000001012345    "),
-      le_tlv(1062, 1, 1),
-      le_tlv(1002, options.autonomous ? 1 : 0, 1),
-      le_tlv(1056, 0, 1),
-      le_tlv(1001, 0, 1),
-      le_tlv(1290, 0x0104, 4),
+      number_tlv(1062, 1),
+      number_tlv(1002, options.autonomous ? 1 : 0),
+      number_tlv(1056, 0),
+      number_tlv(1001, 0),
+      number_tlv(1290, 0x0104),
       text_tlv(1017, "7704211201  "),
-      le_tlv(1012, static_cast<std::uint64_t>(fixed_archive_start), 4),
-      le_tlv(1040, 1, 4),
+      number_tlv(1012, static_cast<std::uint64_t>(fixed_archive_start)),
+      number_tlv(1040, 1),
       text_tlv(1041, m.fn.serial),
   };
   fn_document& stored = m.fn.add(registration);
@@ -55,7 +48,7 @@ void load_fixed_archive(register_model& m, const fixed_archive_options& options)
   opening.type = fn_document_type::shift_open;
   opening.time = fixed_archive_start + 5 * 60;
   opening.shift = 1;
-  opening.tags = {le_tlv(1038, 1, 4), le_tlv(1012, static_cast<std::uint64_t>(opening.time), 4)};
+  opening.tags = {number_tlv(1038, 1), number_tlv(1012, static_cast<std::uint64_t>(opening.time))};
   m.fn.add(opening).fiscal_sign = 2002;
 
   fn_document receipt;
@@ -64,9 +57,9 @@ void load_fixed_archive(register_model& m, const fixed_archive_options& options)
   receipt.shift = 1;
   tlv position;
   position.tag = 1059;
-  position.children = {text_tlv(1030, "Молоко"), le_tlv(1079, 12345, 2), bytes_tlv(1023, {0x03, 0xe8, 0x03}),
-                       le_tlv(1043, 12345, 2), bytes_tlv(1162, {0x00, 0x05, 0x04, 0x60, 0x71, 0x22})};
-  receipt.tags = {le_tlv(1054, 1, 1), le_tlv(1020, 12345, 2), position};
+  position.children = {text_tlv(1030, "Молоко"), number_tlv(1079, 12345), fvln_tlv(1023, 3, 1000),
+                       number_tlv(1043, 12345), bytes_tlv(1162, {0x00, 0x05, 0x04, 0x60, 0x71, 0x22})};
+  receipt.tags = {number_tlv(1054, 1), number_tlv(1020, 12345), position};
   m.fn.add(receipt).fiscal_sign = fixed_receipt_sign;
   m.exchange.tickets[m.fn.last_number()] = 1;
 
@@ -74,7 +67,7 @@ void load_fixed_archive(register_model& m, const fixed_archive_options& options)
   closing.type = fn_document_type::shift_close;
   closing.time = fixed_archive_start + 20 * 60;
   closing.shift = 1;
-  closing.tags = {le_tlv(1038, 1, 4)};
+  closing.tags = {number_tlv(1038, 1)};
   m.fn.add(closing).fiscal_sign = 4004;
 
   m.shift.number = 1;

@@ -21,11 +21,8 @@ tlv receipt_position::to_tlv() const {
   position.tag = 1059;
   position.children.push_back(text_tlv(1030, name));
   position.children.push_back(number_tlv(1079, price));
-  // The quantity is a number with a decimal point: the count of digits after it, then the
-  // digits as an integer.
-  tlv count = number_tlv(1023, quantity);
-  count.value.insert(count.value.begin(), 3);
-  position.children.push_back(count);
+  // The quantity in thousandths: three digits after the point.
+  position.children.push_back(fvln_tlv(1023, 3, quantity));
   position.children.push_back(number_tlv(1043, sum));
   position.children.push_back(number_tlv(1199, tax_code));
   position.children.push_back(number_tlv(1200, tax_sum));

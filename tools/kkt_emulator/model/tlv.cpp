@@ -8,6 +8,8 @@
 #include <map>
 #include <utility>
 
+#include "kkt_emulator/model/tag_formats.h"
+
 namespace ts::kkt_emulator {
 
 namespace {
@@ -54,13 +56,51 @@ std::string tlv::text() const { return register_text_to_utf8(value); }
 
 const tlv* tlv::child(std::uint16_t wanted) const { return find_tlv(children, wanted); }
 
+namespace {
+
+// The bytes a number takes in its tag's form; 0 for as few as the value needs.
+std::size_t number_width(std::uint16_t tag) {
+  const std::optional<tag_format> format = format_of(tag);
+  if (!format) return 0;
+  switch (format->form) {
+    case tag_form::byte:
+    case tag_form::flag:
+    case tag_form::bits:
+    case tag_form::uint16:
+    case tag_form::uint32:
+    case tag_form::unixtime:
+      return format->max_length;
+    default:
+      return 0;
+  }
+}
+
+void append_vln(bytes& out, std::uint64_t value) {
+  do {
+    out.push_back(static_cast<std::uint8_t>(value & 0xFF));
+    value >>= 8;
+  } while (value != 0);
+}
+
+}  // namespace
+
 tlv number_tlv(std::uint16_t tag, std::uint64_t value) {
   tlv t;
   t.tag = tag;
-  do {
-    t.value.push_back(static_cast<std::uint8_t>(value & 0xFF));
-    value >>= 8;
-  } while (value != 0);
+  const std::size_t width = number_width(tag);
+  if (width == 0) {
+    append_vln(t.value, value);
+    return t;
+  }
+  for (std::size_t i = 0; i < width; ++i) t.value.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+  return t;
+}
+
+tlv fvln_tlv(std::uint16_t tag, std::uint8_t point, std::uint64_t digits) {
+  tlv t;
+  t.tag = tag;
+  t.value.push_back(point);
+  append_vln(t.value, digits);
   return t;
 }
 

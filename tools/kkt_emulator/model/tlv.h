@@ -25,7 +25,11 @@ struct tlv {
   const tlv* child(std::uint16_t tag) const;
 };
 
+// A number in the form of its tag (tag_formats.h): a fixed width in that width, a VLN (and a
+// tag the FN's table does not name) in as few bytes as the value needs.
 tlv number_tlv(std::uint16_t tag, std::uint64_t value);
+// A number with a decimal point: the count of digits after it, then the digits as a VLN.
+tlv fvln_tlv(std::uint16_t tag, std::uint8_t point, std::uint64_t digits);
 tlv text_tlv(std::uint16_t tag, const std::string& utf8);
 
 // The TLVs of a block, one after the other; nullopt when one runs past the end of the block.

@@ -1,0 +1,87 @@
+// The emulated register's limits on their own, where the driver never reaches them: a tag
+// written for a document is refused when its value is longer than its format (a text past its
+// length, a number past its width, a structure whose members do not fit or break their own
+// format), and the document's tags written before it are given up; a formatted text line is
+// refused with a size byte the register has not, and prints its attributes otherwise.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kkt_emulator/command_table.h"
+#include "kkt_emulator/model/register_state.h"
+#include "support/hex.h"
+
+namespace {
+
+using ts::kkt_emulator::bytes;
+using ts::kkt_emulator::command_table;
+using ts::kkt_emulator::register_model;
+using ts::test::hex;
+
+bytes tlv(std::uint16_t tag, const bytes& value) {
+  bytes out = {static_cast<std::uint8_t>(tag & 0xFF), static_cast<std::uint8_t>(tag >> 8),
+               static_cast<std::uint8_t>(value.size() & 0xFF), static_cast<std::uint8_t>(value.size() >> 8)};
+  out.insert(out.end(), value.begin(), value.end());
+  return out;
+}
+
+bytes joined(const std::vector<bytes>& parts) {
+  bytes out;
+  for (const bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+class register_limits : public ::testing::Test {
+ protected:
+  bytes ask(const bytes& request) { return table.answer(model, request); }
+  bytes write_tags(const bytes& tlvs) { return ask(joined({hex("E8 01 01 00"), tlvs})); }
+
+  command_table table;
+  register_model model;
+};
+
+TEST_F(register_limits, a_tag_past_its_format_is_refused_and_its_document_written_anew) {
+  const bytes taken = hex("00 00");
+  const bytes refused = hex("55 46");
+  struct write_case {
+    const char* name;
+    bytes tlvs;
+    bool taken;
+  };
+  const write_case cases[] = {
+      {"a cashier of 64 characters", tlv(1021, bytes(64, 0x8A)), true},
+      {"a cashier of 65 characters", tlv(1021, bytes(65, 0x8A)), false},
+      {"a shift number in its four bytes", tlv(1038, hex("07 00 00 00")), true},
+      {"a shift number in five", tlv(1038, hex("07 00 00 00 00")), false},
+      {"a subject of two bytes", tlv(1212, hex("01 00")), false},
+      {"a supplier whose name is past its format", tlv(1224, tlv(1225, bytes(257, 0x41))), false},
+      {"a supplier whose member runs past it", tlv(1224, hex("D9 04 0C 00 37 37")), false},
+      {"a supplier within its formats", tlv(1224, joined({tlv(1225, bytes(256, 0x41)), tlv(1226, bytes(12, 0x37))})),
+       true},
+      {"a tag the fn has no format for", tlv(9999, bytes(1000, 0x01)), true},
+  };
+  for (const write_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    model.pending_tags.clear();
+    ASSERT_EQ(write_tags(tlv(1008, bytes(10, 0x40))), taken);
+    EXPECT_EQ(write_tags(c.tlvs), c.taken ? taken : refused);
+    EXPECT_EQ(model.pending_tags.size(), c.taken ? 2u : 0u) << "a refused write gives up the document's tags";
+  }
+}
+
+TEST_F(register_limits, a_formatted_line_prints_its_attributes_and_needs_a_size_the_register_has) {
+  // 87, the header 00 01 line size 00 00 01 01 00 00 00, the alignment, "AB".
+  const auto line = [this](std::uint8_t font, std::uint8_t size, std::uint8_t alignment) {
+    return ask(joined({hex("87 00 01"), {font, size}, hex("00 00 01 01 00 00 00"), {alignment}, hex("41 42")}));
+  };
+  EXPECT_EQ(line(1, 5, 2), hex("00 00 00"));
+  EXPECT_EQ(model.tape.lines().back(), "[LINE 1, DOUBLE WIDTH AND HEIGHT, RIGHT] AB");
+  const std::size_t printed = model.tape.lines().size();
+  EXPECT_EQ(line(1, 2, 0), hex("55 46")) << "no size 2";
+  EXPECT_EQ(line(1, 6, 0), hex("55 46")) << "no size 6";
+  EXPECT_EQ(line(1, 4, 3), hex("55 46")) << "no alignment 3";
+  EXPECT_EQ(model.tape.lines().size(), printed);
+}
+
+}  // namespace
