@@ -8,8 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QFile>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,9 +26,12 @@
 #include "dialogs/dialog_font.h"
 #include "dialogs/mark_data_dialog.h"
 #include "dialogs/reason_dialogs.h"
+#include "driver_test/golden_hex.h"
+#include "driver_test/modal_answers.h"
 #include "fake_core_window.h"
 #include "pages/crpt_dialogs.h"
 #include "screenshot.h"
+#include "support/temp_dir.h"
 #include "window/about.h"
 #include "window/start_up.h"
 
@@ -141,6 +148,42 @@ TEST_F(text_fits_window_test, the_registration_page_scrolls_at_the_windows_small
   settle(window_.get());
   ASSERT_EQ(window_->size(), QSize(1024, 768));
   expect_none(cut_texts(widget("pageEcrRegistration")), "pageEcrRegistration at 1024 x 768");
+}
+
+class text_fits_archive_test : public ts::test::modal_answers_test {
+ protected:
+  void SetUp() override {
+    modal_answers_test::SetUp();
+    make_window(ts::test::fake_core_path());
+  }
+};
+
+// A tax-service archive opened from its file: the list shows whole what tells its rows apart (its
+// reports differ only past "Отчет о" and "Отчет об"), and the tag tree of each row its names and
+// values, in their columns or in their cells' tool tips.
+TEST_F(text_fits_archive_test, the_tax_service_archive_shows_its_rows_and_their_tags_whole) {
+  ts::test::temp_dir folder;
+  const QString path = QString::fromStdString((folder.path() / "archive.fnc").string());
+  const std::vector<std::uint8_t> bytes = ts::test::golden_bytes(ts::test::golden_path("emulator_ffd11.fnc.hex"));
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+  }
+  ts::driver_test::apply_program_style(window_.get());
+  settle(window_.get());
+  QTest::mouseClick(widget<QPushButton>("btnFnFnsPage"), Qt::LeftButton);
+  answer_file(path);
+  QTest::mouseClick(widget<QPushButton>("btnFnFnsOpenFile"), Qt::LeftButton);
+  auto* list = widget<QTableWidget>("twFnFnsDocList");
+  ASSERT_EQ(list->rowCount(), 4);
+  settle(window_.get());
+  ts::test::keep_screenshot(window_.get(), "page_fns_archive_opened");
+  for (int row = 0; row < list->rowCount(); ++row) {
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row, 1)).center());
+    settle(window_.get());
+    expect_none(cut_texts(widget("pageFnFns")), "pageFnFns with row " + std::to_string(row) + " shown");
+  }
 }
 
 }  // namespace

@@ -12,12 +12,15 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
+#include <QTableView>
+#include <QTreeView>
 #include <string>
 #include <vector>
 
@@ -94,8 +97,52 @@ inline QRect seen_part(const QWidget* w, const QWidget* top) {
   return seen;
 }
 
-// The texts in `top` that its visible labels, buttons, group box titles and spin and date boxes
-// do not show whole.
+inline std::string describe_cell(const QAbstractItemView* view, const QModelIndex& index, const QString& text) {
+  return describe(view, text) + " in row " + std::to_string(index.row()) + ", column " + std::to_string(index.column());
+}
+
+// The cells of the column headers and rows of a table or tree view (every row a reader can expand
+// to) whose texts their columns do not show whole, unless the cell's tool tip holds the whole text.
+inline void cut_cells(const QAbstractItemView* view, std::vector<finding>& found) {
+  const QAbstractItemModel* model = view->model();
+  const auto* tree = qobject_cast<const QTreeView*>(view);
+  const auto* table = qobject_cast<const QTableView*>(view);
+  const QHeaderView* header = tree != nullptr ? tree->header() : table != nullptr ? table->horizontalHeader() : nullptr;
+  if (model == nullptr || header == nullptr) return;
+  const auto whole_in_tip = [](const QVariant& tip, const QString& text) { return tip.toString().contains(text); };
+  for (int column = 0; column < model->columnCount(); ++column) {
+    const QString text = model->headerData(column, Qt::Horizontal).toString();
+    if (header->isHidden() || header->isSectionHidden(column) || text.isEmpty()) continue;
+    const int needed = header->sectionSizeHint(column);
+    if (needed > header->sectionSize(column) &&
+        !whole_in_tip(model->headerData(column, Qt::Horizontal, Qt::ToolTipRole), text))
+      found.push_back(describe(view, text) + " header of column " + std::to_string(column) +
+                      shortfall({needed, 0}, {header->sectionSize(column), 0}));
+  }
+  std::vector<QModelIndex> parents{QModelIndex()};
+  while (!parents.empty()) {
+    const QModelIndex parent = parents.back();
+    parents.pop_back();
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+      if (table != nullptr && table->isRowHidden(row)) continue;
+      if (tree != nullptr && tree->isRowHidden(row, parent)) continue;
+      for (int column = 0; column < model->columnCount(parent); ++column) {
+        const QModelIndex index = model->index(row, column, parent);
+        if (column == 0 && tree != nullptr && model->hasChildren(index) && tree->isExpanded(index))
+          parents.push_back(index);
+        const QString text = index.data().toString();
+        if (text.isEmpty() || header->isSectionHidden(column)) continue;
+        const QSize needed = view->sizeHintForIndex(index);
+        const QRect room = view->visualRect(index);
+        if (needed.width() > room.width() && !whole_in_tip(index.data(Qt::ToolTipRole), text))
+          found.push_back(describe_cell(view, index, text) + shortfall({needed.width(), 0}, {room.width(), 0}));
+      }
+    }
+  }
+}
+
+// The texts in `top` that its visible labels, buttons, group box titles, spin and date boxes and
+// the columns of its tables and trees do not show whole.
 inline std::vector<finding> cut_texts(QWidget* top) {
   std::vector<finding> found;
   for (QWidget* w : top->findChildren<QWidget*>()) {
@@ -129,13 +176,15 @@ inline std::vector<finding> cut_texts(QWidget* top) {
     if (!inside_scrolled_view(w, top) && seen_part(w, top) != w->rect())
       found.push_back(describe(w, text) + " is cut off by its parents");
   }
-  // Labels placed in the cells of a view are there to be read, not scrolled to.
+  // Labels placed in the cells of a view are there to be read, not scrolled to; the texts of
+  // its cells may be scrolled to, but not cut by their columns.
   for (auto* view : top->findChildren<QAbstractItemView*>()) {
     if (!view->isVisible()) continue;
     for (auto* label : view->viewport()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
       if (!label->isVisible() || !view->viewport()->rect().contains(label->geometry()))
         found.push_back(describe(label, label->text()) + " lies outside the visible rows of " +
                         view->objectName().toStdString());
+    cut_cells(view, found);
   }
   return found;
 }

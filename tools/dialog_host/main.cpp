@@ -1,7 +1,9 @@
 // A point-of-sale program that shows the driver's properties dialog, for tests: it creates a
 // handle through the exported interface, calls libkvit_show_properties the way the mode says and
-// prints "result <n> shown <count>". Whenever the dialog shows, the host backs out of it with
-// "Отмена", as a user would, after printing the first items of two of its lists.
+// prints "result <n> shown <count>". Its own application speaks Russian, Qt's texts included, as
+// a Russian program's does. Whenever the dialog shows, the host backs out of it with "Отмена", as
+// a user would, after printing the first items of two of its lists and the text Qt gives its
+// standard Cancel button meanwhile ("qt_cancel <text>").
 //   dialog_host qt | qt-invalid | native-own | native-widget | core | unknown | other-thread
 //   dialog_host test-closed <port>
 // Anything else is refused with its usage and exit code 2.
@@ -18,6 +20,7 @@
 #include <string>
 #include <thread>
 
+#include "dialogs/qt_texts.h"
 #include "libkvit.h"
 
 namespace {
@@ -44,6 +47,8 @@ void cancel_when_shown() {
         for (int i = 0; i < box->count(); ++i) texts << box->itemText(i);
         std::printf("%s %d %s\n", list, box->count(), texts.mid(0, 2).join(QLatin1Char('|')).toUtf8().constData());
       }
+      // What a file dialog or a message box of the dialog would call its Cancel button.
+      std::printf("qt_cancel %s\n", QCoreApplication::translate("QPlatformTheme", "Cancel").toUtf8().constData());
       if (test_first) {
         w->findChild<QLineEdit*>(QStringLiteral("ip_address_le"))->setText(QStringLiteral("127.0.0.2"));
         w->findChild<QPushButton*>(QStringLiteral("test_connection_pb"))->click();
@@ -121,12 +126,14 @@ int main(int argc, char** argv) {
     watcher.join();
   } else if (mode == "core") {
     QCoreApplication app(count, arguments);
+    ts::driver::dialogs::translate_qt_texts(app);
     if (libkvit_create(&handle) != 0) return 3;
     const int native = libkvit_show_properties(handle, LIBKVIT_GUI_PARENT_NATIVE, nullptr);
     const int qt = libkvit_show_properties(handle, LIBKVIT_GUI_PARENT_QT, nullptr);
     result = native == -1 && qt == -1 ? -1 : -2;
   } else {
     QApplication app(count, arguments);
+    ts::driver::dialogs::translate_qt_texts(app);
     QWidget parent;
     if (libkvit_create(&handle) != 0) return 3;
     // Where no dialog may show, none is waited for: one that showed would never be closed.

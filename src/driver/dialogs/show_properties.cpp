@@ -7,6 +7,7 @@
 #include "dialogs/dialog_operation.h"
 #include "dialogs/dialog_style.h"
 #include "dialogs/properties.h"
+#include "dialogs/qt_texts.h"
 #include "libkvit.h"
 
 namespace ts::driver::dialogs {
@@ -25,6 +26,8 @@ int show_properties(device_link_base& link, int parent_kind, void* parent, const
   register_dialog_resources();
   if (parent_kind == LIBKVIT_GUI_PARENT_QT) {
     if (!widget_application_here()) return -1;
+    // Qt's texts in Russian in the host's application while the dialog lives, and only then.
+    const qt_texts_scope russian;
     Properties dialog(static_cast<QWidget*>(parent), &link, version);
     return dialog.exec();
   }
@@ -34,6 +37,7 @@ int show_properties(device_link_base& link, int parent_kind, void* parent, const
     static char* arguments[] = {name, nullptr};
     int count = 1;
     auto app = std::make_unique<QApplication>(count, arguments);
+    translate_qt_texts(*app);
     auto dialog = std::make_unique<Properties>(nullptr, &link, version);
     dialog->show();
     const int result = app->exec();
@@ -44,6 +48,7 @@ int show_properties(device_link_base& link, int parent_kind, void* parent, const
   // A second application object would abort the host: only a widget application of this thread
   // can carry the dialog.
   if (!widget_application_here()) return -1;
+  const qt_texts_scope russian;
   Properties dialog(nullptr, &link, version);
   return dialog.exec();
 }

@@ -12,6 +12,7 @@
 #include "helpers/page_helpers.h"
 #include "libkvit.h"
 #include "pages/page_files.h"
+#include "pages/view_columns.h"
 #include "ui_mainwindow.h"
 #include "window/main_window.h"
 
@@ -83,6 +84,8 @@ bool MainWindow::append_registration_tag(std::uint16_t tag, std::vector<std::uin
 
 void MainWindow::on_btnFnFnsDownload_clicked() {
   clear_fn_fns_state(true);
+  // Also the rows of a download that ends early.
+  const columns_fitted_at_end fitted(ui->twFnFnsDocList);
   kvit.setParam(LIBKVIT_PARAM_FN_DATA_TYPE, LIBKVIT_FNDT_FN_INFO);
   if (async_func(command_type::FN_QUERY_DATA) != 0) return;
   const int fn_state = kvit.getParamInt(LIBKVIT_PARAM_FN_STATE);
@@ -193,6 +196,7 @@ void MainWindow::on_twFnFnsDocList_cellClicked(int row, int) {
   const std::vector<ar::tlv_node> nodes = ar::parse_tlv_tree(ar::bytes(record.begin(), record.end()));
   if (!nodes.empty()) create_qtreewidget_items_fn_fns(nodes.front(), top);
   ui->twFnFnsDoc->expandAll();
+  fit_columns(ui->twFnFnsDoc);
 }
 
 void MainWindow::on_btnFnFnsSaveFile_clicked() {
@@ -274,6 +278,7 @@ void MainWindow::on_btnFnFnsOpenFile_clicked() {
     list->setItem(row, 1, new QTableWidgetItem(r.name));
     list->setItem(row, 2, new QTableWidgetItem(r.date));
   }
+  fit_columns(list);
   on_twFnFnsDocList_cellClicked(0, 0);
 }
 

@@ -5,6 +5,8 @@
 #include <QMessageBox>
 #include <memory>
 
+#include "dialogs/qt_texts.h"
+
 // The resource bundle of the static library, registered by name in the global namespace.
 static void init_driver_test_resources() { Q_INIT_RESOURCE(driver_test); }
 
@@ -14,6 +16,7 @@ void prepare_application() {
   static const bool prepared = [] {
     init_driver_test_resources();
     QFontDatabase::addApplicationFont(QStringLiteral(":/font/JetBrainsMono-Regular.ttf"));
+    ts::driver::dialogs::translate_qt_texts(*QCoreApplication::instance());
     return true;
   }();
   (void)prepared;

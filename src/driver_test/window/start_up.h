@@ -1,7 +1,7 @@
 #pragma once
 
-// The program's start: its resources and font, the main window on the driver bound through
-// `library`, its style sheet (window/program_style.h), and the event loop.
+// The program's start: its resources, font and Qt's Russian texts, the main window on the driver
+// bound through `library`, its style sheet (window/program_style.h), and the event loop.
 
 #include <string>
 
@@ -10,8 +10,8 @@
 
 namespace ts::driver_test {
 
-// The resources of the static library (pictures, font) and the program font; once per process,
-// after the application object exists.
+// The resources of the static library (pictures, font), the program font and Qt's own texts in
+// Russian (dialogs/qt_texts.h); once per process, after the application object exists.
 void prepare_application();
 
 // Builds and shows the window and runs the event loop; its exit code. A driver that cannot be

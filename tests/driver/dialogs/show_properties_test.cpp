@@ -50,10 +50,12 @@ TEST(ShowProperties, ParentKindsAndApplications) {
     SCOPED_TRACE(r.mode);
     const QStringList lines = run_host(env, {QString::fromLatin1(r.mode)});
     EXPECT_TRUE(lines.contains(QString::fromLatin1(r.answer))) << lines.join(QLatin1Char('|')).toStdString();
-    // Wherever the dialog showed, its lists came from the driver's mapping of the settings keys.
+    // Wherever the dialog showed, its lists came from the driver's mapping of the settings keys,
+    // and Qt's own texts were Russian, in the driver's own application as in the host's.
     if (QString::fromLatin1(r.answer).endsWith(QLatin1String("shown 1"))) {
       EXPECT_TRUE(lines.contains(QStringLiteral("channel_cb 2 COM / VCOM|TCP/IP")));
       EXPECT_TRUE(lines.contains(QStringLiteral("com_port_cb 256 COM1|COM2")));
+      EXPECT_TRUE(lines.contains(QStringLiteral("qt_cancel Отмена"))) << lines.join(QLatin1Char('|')).toStdString();
     }
   }
 }

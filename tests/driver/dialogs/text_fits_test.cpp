@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QTest>
+#include <QTreeWidget>
 #include <functional>
 #include <memory>
 #include <string>
@@ -55,6 +57,23 @@ TEST(text_fits_test, each_driver_dialog_keeps_its_font_and_shows_its_texts_whole
     ts::test::expect_none(ts::test::cut_texts(dialog.get()), std::string(c.name) + ", cut texts");
     ts::test::keep_screenshot(dialog.get(), (std::string(c.name) + "_in_program").c_str());
   }
+}
+
+// The settings tree keeps the 300 px its form gives the names: with every group open, a name that
+// column cuts ("Система налогообложения по умолчанию") is whole in its row's tool tip.
+TEST(text_fits_test, the_settings_trees_names_are_whole_in_their_column_or_their_tool_tips) {
+  ts::test::ensure_application();
+  ts::test::program_window window;
+  dialog_inputs inputs;
+  Kkt_settings dialog(&window, &inputs.link);
+  ts::test::settle(&dialog);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !inputs.device.log_of("end_read_records").empty(); }, 5000));
+  auto* tree = dialog.findChild<QTreeWidget*>(QStringLiteral("settings_tw"));
+  tree->expandAll();
+  ts::test::settle(&dialog);
+  ASSERT_EQ(tree->columnWidth(0), 300);
+  ts::test::expect_none(ts::test::cut_texts(&dialog), "kkt_settings, every group open");
+  ts::test::keep_screenshot(&dialog, "kkt_settings_open_in_program");
 }
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include "kkt_emulator/emulator.h"
 #include "kkt_emulator/model/fn_fixture.h"
 #include "support/temp_dir.h"
+#include "support/text_fits.h"
 
 namespace {
 
@@ -444,6 +445,11 @@ TEST_F(archive_pages_test, the_tax_service_archive_is_saved_byte_for_byte_and_re
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(2, 0)).center());
   ASSERT_EQ(tree->topLevelItem(0)->childCount(), 2) << "the receipt and its confirmation";
   EXPECT_EQ(tree->topLevelItem(0)->child(1)->text(0), QStringLiteral("107"));
+  // The download fits the columns to their texts as opening a file does.
+  std::vector<ts::test::finding> cut;
+  ts::test::cut_cells(list, cut);
+  ts::test::cut_cells(tree, cut);
+  ts::test::expect_none(cut, "the list and the tag tree after the download");
   screenshot("driver_test_fns_archive.png");
 
   ASSERT_EQ(window_->wrapper().version(), "1.2.40") << "the golden file carries the driver's version";

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QJsonDocument>
@@ -21,12 +22,15 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
 #include "dictionary/device_setting_info.h"
 #include "driver/dialogs/modal.h"
 #include "driver/e2e/register_session.h"
+#include "driver_test/qstring_printer.h"
+#include "support/qt_dialog_texts.h"
 
 // fontconfig keeps its configuration and Qt's offscreen platform its screen for the life of the
 // process: neither is a leak of the dialogs.
@@ -308,6 +312,63 @@ TEST_F(DialogsOnTheRegister, ExportHoldsTheRegisterValuesAndEditsAndSurvivesABro
   struct stat st {};
   ASSERT_EQ(stat(QFile::encodeName(path).constData(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// Counts the language changes a window of the host is told of.
+class language_changes : public QObject {
+ public:
+  int count = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::LanguageChange) ++count;
+    return false;
+  }
+};
+
+// In a host's application that translates nothing, Qt's own texts are Russian while the driver's
+// dialogs show (the export's save dialog and its question whether to replace the file) and the
+// host's again once they close; the host's windows hear of no language change either time.
+TEST_F(DialogsOnTheRegister, QtTextsAreRussianWhileTheDialogsShowAndTheHostsAgainAfter) {
+  QTemporaryDir folder;
+  const QString existing = folder.path() + QStringLiteral("/Lirak3F.json");
+  const QByteArray previous = "{\"params\": {\"0\": 7}}\n";
+  {
+    QFile file(existing);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(previous);
+  }
+  QWidget host_window;
+  host_window.show();
+  language_changes heard;
+  host_window.installEventFilter(&heard);
+  ts::test::save_dialog_texts seen;
+  show_properties([&](QWidget& d) {
+    with_register_settings(d, [&](QWidget& s) {
+      ts::test::when_modal<QFileDialog>([&](QFileDialog* f) { seen = ts::test::refuse_to_replace(f, existing); });
+      click(s, "export_pb");
+      click(s, "exit_pb");
+    });
+    click(d, "cancel_pb");
+  });
+  QApplication::processEvents();
+
+  EXPECT_EQ(seen.title, QStringLiteral("Экспорт настроек в файл"));
+  EXPECT_EQ(seen.labels,
+            QStringList({QStringLiteral("Перейти к:"), QStringLiteral("&Имя файла:"), QStringLiteral("Типы файлов:")}));
+  EXPECT_EQ(seen.filter, QStringLiteral("Файл JSON (*.json)"));
+  QStringList buttons = seen.buttons;
+  std::sort(buttons.begin(), buttons.end());
+  EXPECT_EQ(buttons, QStringList({QStringLiteral("&Сохранить"), QStringLiteral("Отмена")}));
+  EXPECT_EQ(seen.question, QStringLiteral("Lirak3F.json уже существует.\nЗаменить его?"));
+  QStringList answers = seen.question_buttons;
+  std::sort(answers.begin(), answers.end());
+  EXPECT_EQ(answers, QStringList({QStringLiteral("&Да"), QStringLiteral("&Нет")}));
+  EXPECT_TRUE(seen.open_after_no);
+  QFile kept(existing);
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), previous);
+
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+  EXPECT_EQ(heard.count, 0);
 }
 
 }  // namespace
