@@ -284,6 +284,7 @@ const refusal_case refusal_cases[] = {
     {"nan_price", true, std::nan(""), 1, nullptr, 13},
     {"negative_quantity", true, 1, -1, nullptr, 17},
     {"quantity_too_wide", true, 1, 1e8, nullptr, 17},
+    {"position_sum_too_wide", true, 999999999999.99, 1.5, nullptr, 13},
     {"department_too_wide", true, 1, 1,
      [](libkvit_handle h) { libkvit_set_param_int(h, LIBKVIT_PARAM_DEPARTMENT, 100); }, 13},
     {"tag_1212_too_wide", true, 1, 1, [](libkvit_handle h) { libkvit_set_param_int(h, 1212, 100); }, 13},
@@ -319,6 +320,70 @@ TEST_P(driver_refusals, a_position_the_register_cannot_take_is_not_sent) {
   EXPECT_EQ(code(libkvit_registration(handle_)), GetParam().expected) << why();
   EXPECT_EQ(register_commands().size(), before) << "nothing went to the register";
   EXPECT_TRUE(device().receipt.positions.empty());
+}
+
+// A position's sum without the caller's is the register's own: the price in kopecks times the
+// quantity in thousandths as they are sent, over a thousand, halves away from zero. The FN's
+// document, the tape and the receipt's total show it, and a register that checks the sum
+// (LIBKVIT_PARAM_CHECK_SUM) takes it.
+struct position_sum_case {
+  const char* name;
+  double price;
+  double quantity;
+  std::uint64_t kopecks;      // the price as sent
+  std::uint64_t thousandths;  // the quantity as sent
+  std::uint64_t sum;          // kopecks
+  const char* tape;           // the position's line; nullptr: no payment holds the sum
+};
+
+const position_sum_case position_sum_cases[] = {
+    {"1.15 x 0.5", 1.15, 0.5, 115, 500, 58, "  0.5 x 1.15 =0.58"},
+    {"8782.65 x 1.5", 8782.65, 1.5, 878265, 1500, 1317398, "  1.5 x 8782.65 =13173.98"},
+    {"1000 x 0.0015", 1000, 0.0015, 100000, 2, 200, "  0.002 x 1000.00 =2.00"},
+    {"100 x 1.2345", 100, 1.2345, 10000, 1235, 12350, "  1.235 x 100.00 =123.50"},
+    {"0.01 x 0.5", 0.01, 0.5, 1, 500, 1, "  0.5 x 0.01 =0.01"},
+    {"89.90 x 1.5", 89.90, 1.5, 8990, 1500, 13485, "  1.5 x 89.90 =134.85"},
+    {"the top of the price field", 999999999999.99, 1, 99999999999999ULL, 1000, 99999999999999ULL, nullptr},
+};
+
+class position_sums : public ts::test::register_session, public ::testing::WithParamInterface<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(checks, position_sums, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "checked_by_the_register" : "as_sent"; });
+
+TEST_P(position_sums, are_the_registers_product_of_the_price_and_quantity_sent) {
+  start();
+  ASSERT_EQ(code(libkvit_open_shift(handle_)), 0) << why();
+  for (const position_sum_case& c : position_sum_cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(open_receipt(), 0) << why();
+    if (GetParam()) set_bool(LIBKVIT_PARAM_CHECK_SUM, true);
+    ASSERT_EQ(register_position(c.name, c.price, c.quantity), 0) << why();
+    const auto taken = device().receipt.positions;
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(taken[0].price, c.kopecks);
+    EXPECT_EQ(taken[0].quantity, c.thousandths);
+    EXPECT_EQ(taken[0].sum, c.sum);
+    if (c.tape == nullptr) {
+      ASSERT_EQ(code(libkvit_cancel_receipt(handle_)), 0) << why();
+      continue;
+    }
+    ASSERT_EQ(pay(LIBKVIT_PT_CASH, static_cast<double>(c.sum) / 100), 0) << why();
+    ASSERT_EQ(code(libkvit_close_receipt(handle_)), 0) << why();
+    const auto state = device();
+    const fn_document* d = state.fn.last();
+    ASSERT_NE(d, nullptr);
+    const tlv* position = position_tlv(*d, 0);
+    ASSERT_NE(position, nullptr);
+    EXPECT_EQ(position->child(1079)->number(), c.kopecks);
+    std::vector<std::uint8_t> quantity = {3};  // three digits after the point
+    for (std::uint64_t q = c.thousandths; q != 0; q >>= 8) quantity.push_back(static_cast<std::uint8_t>(q & 0xFF));
+    EXPECT_EQ(position->child(1023)->value, quantity);
+    EXPECT_EQ(position->child(1043)->number(), c.sum);
+    EXPECT_EQ(d->tag(1020)->number(), c.sum);
+    EXPECT_NE(std::find(d->text.begin(), d->text.end(), c.tape), d->text.end())
+        << ts::kkt_emulator::paper_tape::joined(d->text);
+  }
 }
 
 using amounts = ts::test::register_session;
