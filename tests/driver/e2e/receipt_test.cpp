@@ -386,6 +386,20 @@ TEST_P(position_sums, are_the_registers_product_of_the_price_and_quantity_sent) 
   }
 }
 
+// A register that checks a position's sum takes only its exact product: 99999999999999 kopecks
+// times 184468 thousandths is 18446799999999815 kopecks, which no field holds, while modulo
+// 2^64 it gives the sum sent here.
+using checked_sums = ts::test::register_session;
+
+TEST_F(checked_sums, one_matching_the_product_only_modulo_two_to_the_64_is_refused) {
+  start();
+  ASSERT_EQ(open_receipt(), 0) << why();
+  set_bool(LIBKVIT_PARAM_CHECK_SUM, true);
+  set_double(LIBKVIT_PARAM_POSITION_SUM, 559262902.64);
+  EXPECT_EQ(register_position("Хлеб", 999999999999.99, 184.468), LIBKVIT_ERROR_INVALID_SUM);
+  EXPECT_TRUE(device().receipt.positions.empty());
+}
+
 using amounts = ts::test::register_session;
 
 TEST_F(amounts, payments_and_taxes_that_have_no_register_form_are_not_sent) {
