@@ -400,6 +400,39 @@ TEST_F(checked_sums, one_matching_the_product_only_modulo_two_to_the_64_is_refus
   EXPECT_TRUE(device().receipt.positions.empty());
 }
 
+// A tax type that is none of the interface's is refused with 144 before anything is sent; the
+// department's rate (0) is a rate, and the receipt goes on.
+using tax_types = ts::test::register_session;
+
+TEST_F(tax_types, one_the_driver_does_not_know_is_refused_and_nothing_is_sent) {
+  start();
+  ASSERT_EQ(open_receipt(), 0) << why();
+  for (const int type : {LIBKVIT_TAX_INVALID, 99, -1}) {
+    SCOPED_TRACE(type);
+    const std::size_t before = register_commands().size();
+    EXPECT_EQ(register_position("Хлеб", 10, 1, type), LIBKVIT_ERROR_INVALID_TAX_TYPE);
+    set_int(LIBKVIT_PARAM_TAX_TYPE, type);
+    set_double(LIBKVIT_PARAM_TAX_SUM, 1);
+    EXPECT_EQ(code(libkvit_receipt_tax(handle_)), LIBKVIT_ERROR_INVALID_TAX_TYPE);
+    wait_until_quiet();
+    EXPECT_EQ(register_commands().size(), before) << "nothing went to the register";
+  }
+  auto state = device();
+  EXPECT_TRUE(state.receipt.positions.empty());
+  EXPECT_TRUE(state.receipt.taxes.empty());
+
+  ASSERT_EQ(register_position("Соль", 20, 1, LIBKVIT_TAX_DEPARTMENT), 0) << why();
+  ASSERT_EQ(register_position("Хлеб", 10, 1, LIBKVIT_TAX_VAT10), 0) << why();
+  ASSERT_EQ(pay(LIBKVIT_PT_CASH, 30), 0) << why();
+  ASSERT_EQ(code(libkvit_close_receipt(handle_)), 0) << why();
+  state = device();
+  const auto receipts = state.fn.of_type(doc::receipt);
+  ASSERT_EQ(receipts.size(), 1u);
+  EXPECT_EQ(receipts.front()->tag(1020)->number(), 3000u);
+  EXPECT_EQ(position_tlv(*receipts.front(), 0)->child(1199)->number(), 0u);
+  EXPECT_EQ(position_tlv(*receipts.front(), 1)->child(1199)->number(), 2u);
+}
+
 using amounts = ts::test::register_session;
 
 TEST_F(amounts, payments_and_taxes_that_have_no_register_form_are_not_sent) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include "codec/codec_readers.h"
 #include "codec/codec_writers.h"
@@ -156,7 +157,9 @@ bool append_position_block(command_engine& e, std::vector<std::uint8_t>& block) 
                              ? codec::scale_and_round(input_double(e, LIBKVIT_PARAM_POSITION_SUM), 100, sum)
                              : codec::price_times_quantity(price, quantity, sum);
   if (!sum_known || !codec::write_bcd(sum, 7, block)) return refuse_field(e, "the position sum", error::invalid_param);
-  codec::write_uint8(tax_type_to_device(p.input(LIBKVIT_PARAM_TAX_TYPE)->to_int()), block);
+  const std::optional<std::uint8_t> tax_code = tax_code_input(e);
+  if (!tax_code) return false;
+  codec::write_uint8(*tax_code, block);
   if (!append_scaled_bcd(input_double(e, LIBKVIT_PARAM_TAX_SUM), 100, 7, block))
     return refuse_field(e, "the tax sum", error::invalid_param);
   const params::param* department = p.input(LIBKVIT_PARAM_DEPARTMENT);
@@ -306,7 +309,9 @@ void queue_registration(command_engine& e, const std::string&) {
 
 void queue_receipt_tax(command_engine& e, const std::string&) {
   if (!require(e, {LIBKVIT_PARAM_TAX_TYPE, LIBKVIT_PARAM_TAX_SUM})) return;
-  std::vector<std::uint8_t> data = {tax_type_to_device(e.params().input(LIBKVIT_PARAM_TAX_TYPE)->to_int())};
+  const std::optional<std::uint8_t> tax_code = tax_code_input(e);
+  if (!tax_code) return;
+  std::vector<std::uint8_t> data = {*tax_code};
   if (!append_scaled_bcd(input_double(e, LIBKVIT_PARAM_TAX_SUM), 100, 5, data)) {
     refuse_field(e, "the tax sum", error::invalid_param);
     return;
