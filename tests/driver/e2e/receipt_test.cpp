@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "register_session.h"
+#include "support/hex.h"
 
 namespace {
 
@@ -431,6 +432,47 @@ TEST_F(tax_types, one_the_driver_does_not_know_is_refused_and_nothing_is_sent) {
   EXPECT_EQ(receipts.front()->tag(1020)->number(), 3000u);
   EXPECT_EQ(position_tlv(*receipts.front(), 0)->child(1199)->number(), 0u);
   EXPECT_EQ(position_tlv(*receipts.front(), 1)->child(1199)->number(), 2u);
+}
+
+// The driver rounds no total of its own accord: libkvit_receipt_total answers 11 and sends
+// nothing, and a JSON task's total only stands in for the positions' sum in its payment check;
+// the register's total is the sum of the positions' sums. A driver script's Kvit.receiptTotal
+// has the register round it down.
+using totals = ts::test::register_session;
+
+TEST_F(totals, are_the_positions_sums_unless_a_driver_script_rounds_them) {
+  start();
+  ASSERT_EQ(open_receipt(), 0) << why();
+  ASSERT_EQ(register_position("Хлеб", 100.45, 1), 0) << why();
+  const std::size_t before = register_commands().size();
+  set_double(LIBKVIT_PARAM_SUM, 100);
+  EXPECT_EQ(code(libkvit_receipt_total(handle_)), LIBKVIT_ERROR_NOT_SUPPORTED);
+  wait_until_quiet();
+  EXPECT_EQ(register_commands().size(), before) << "nothing went to the register";
+
+  set_str(LIBKVIT_PARAM_SCRIPT_CODE,
+          "Kvit.setParam(Kvit.LIBKVIT_PARAM_SUM, 100); return Kvit.ok({total: Kvit.receiptTotal()});");
+  ASSERT_EQ(code(libkvit_exec_driver_script(handle_)), 0) << why();
+  ASSERT_EQ(pay(LIBKVIT_PT_CASH, 100), 0) << why();
+  ASSERT_EQ(code(libkvit_close_receipt(handle_)), 0) << why();
+  EXPECT_EQ(device().fn.last()->tag(1020)->number(), 10000u) << "rounded down by 0.45";
+
+  // The task's total of 90 passes its payment check; the register's total is 100.00, so the
+  // closing is refused and the receipt cancelled.
+  const std::size_t documents = device().fn.last_number();
+  const std::size_t sent = register_commands().size();
+  set_str(LIBKVIT_PARAM_JSON_DATA,
+          R"({"type":"sell","total":90,"items":[{"type":"position","name":"Хлеб","price":100,"quantity":1,)"
+          R"("amount":100,"tax":{"type":"vat20"}}],"payments":[{"type":"cash","sum":90}]})");
+  EXPECT_EQ(code(libkvit_process_json(handle_)), LIBKVIT_ERROR_NOT_FULLY_PAID);
+  const auto commands = register_commands();
+  EXPECT_NE(std::find(commands.begin() + static_cast<std::ptrdiff_t>(sent), commands.end(),
+                      ts::test::hex("99 00 01 00 00 00 90 00")),
+            commands.end())
+      << "the payment check passed";
+  const auto state = device();
+  EXPECT_EQ(state.fn.last_number(), documents);
+  EXPECT_FALSE(state.receipt.open);
 }
 
 using amounts = ts::test::register_session;
