@@ -2,6 +2,8 @@
 // registration inside the open receipt.
 #include <iterator>
 #include <map>
+#include <stdexcept>
+#include <string>
 
 #include "libkvit.h"
 #include "object/lirak_tessel_dox.h"
@@ -74,6 +76,9 @@ void check_integer_members(const pugi::xml_node& element, const member_tag* memb
 void LirakTesselDOX::check_receipt_values(const pugi::xml_node& package, bool correction) {
   for (const pugi::xml_node position : package.child("Positions").children("FiscalString")) {
     for (const char* name : amounts) addin_values::read_amount(position.attribute(name).value(), name);
+    // A rate the driver does not know would leave the receipt open halfway through its positions.
+    if (const char* rate = position.attribute("VATRate").value(); *rate != 0 && vat_rate(rate) < 0)
+      throw std::invalid_argument(std::string("VATRate=\"") + rate + "\" is no VAT rate");
     for (const char* name : optional_amounts)
       if (const char* value = position.attribute(name).value(); *value != 0) addin_values::read_amount(value, name);
     if (const std::string discount = attribute_or_child(position, "DiscountAmount"); !discount.empty())

@@ -172,8 +172,10 @@ void set_product_code(parameter_store& store, const QString& code) {
   store.append_tag(tag, std::make_shared<params::param_string>(value));
 }
 
-std::uint8_t tax_type_to_device(std::uint64_t tax_type) {
+std::optional<std::uint8_t> tax_type_to_device(std::uint64_t tax_type) {
   switch (tax_type) {
+    case 0:  // the department's rate
+      return 0;
     case 1:  // VAT 18
     case 7:  // VAT 20
       return 1;
@@ -187,7 +189,7 @@ std::uint8_t tax_type_to_device(std::uint64_t tax_type) {
     case 6:
       return static_cast<std::uint8_t>(tax_type);
     default:
-      return 0;
+      return std::nullopt;
   }
 }
 

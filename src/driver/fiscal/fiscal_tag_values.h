@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "codec/byte_cursor.h"
@@ -44,8 +45,10 @@ tag_tlv_result append_tag_tlv(const parameter_store& store, int tag, std::vector
 // Files a marking code under the product-code tag its form selects (1300 to 1309).
 void set_product_code(parameter_store& store, const QString& code);
 
-// The register's VAT rate code of a driver tax type; 0 for a type it has no rate for.
-std::uint8_t tax_type_to_device(std::uint64_t tax_type);
+// The register's VAT rate code of a driver tax type (0, the department's rate, for
+// LIBKVIT_TAX_DEPARTMENT); none for a value that is no LIBKVIT_TAX_ type, which must be refused:
+// sent as code 0, it would fiscalise a position without a valid rate.
+std::optional<std::uint8_t> tax_type_to_device(std::uint64_t tax_type);
 // FFD version code of the register <-> LIBKVIT_FFD_ constant; 0 for a value without a match.
 std::uint64_t ffd_version_to_param(std::uint64_t code);
 std::uint64_t ffd_version_from_param(std::uint64_t value);

@@ -181,6 +181,56 @@ INSTANTIATE_TEST_SUITE_P(table, scaling,
                              {-inf, 100, false, 0},
                              {18446744073709551616.0, 1, false, 0},  // 2^64
                              {1e18, 100, false, 0},
+                             // As the decimal text reads: the product of doubles gives 100.49999999999999,
+                             // 28.499999999999996 and 57.49999999999999 for the first three.
+                             {1.005, 100, true, 101},
+                             {0.285, 100, true, 29},
+                             {0.575, 100, true, 58},
+                             {1.15, 100, true, 115},
+                             {8782.65, 100, true, 878265},
+                             {0.0015, 1000, true, 2},
+                             {1.2345, 1000, true, 1235},
+                             {0.0049999, 100, true, 0},
+                             {999999999999.99, 100, true, 99999999999999ULL},  // the top of a price
+                             {1e-300, 100, true, 0},
+                             {12.34, 3, false, 0},  // no power of ten
+                             {12.34, 0, false, 0},
+                         }));
+
+struct product_case {
+  std::uint64_t price;     // kopecks
+  std::uint64_t quantity;  // thousandths
+  bool fits;
+  std::uint64_t sum;  // kopecks
+};
+
+void PrintTo(const product_case& c, std::ostream* os) { *os << c.price << " x " << c.quantity; }
+
+class position_sums : public ::testing::TestWithParam<product_case> {};
+
+TEST_P(position_sums, are_the_integer_product_over_a_thousand_halves_away_from_zero) {
+  const product_case& c = GetParam();
+  std::uint64_t sum = 777;
+  EXPECT_EQ(price_times_quantity(c.price, c.quantity, sum), c.fits);
+  EXPECT_EQ(sum, c.fits ? c.sum : 777);
+}
+
+INSTANTIATE_TEST_SUITE_P(table, position_sums,
+                         ::testing::ValuesIn(std::vector<product_case>{
+                             {115, 500, true, 58},           // 1.15 x 0.5 = 0.575
+                             {878265, 1500, true, 1317398},  // 8782.65 x 1.5 = 13173.975
+                             {100000, 2, true, 200},         // 1000.00 x 0.002
+                             {10000, 1235, true, 12350},     // 100.00 x 1.235
+                             {1, 500, true, 1},              // 0.01 x 0.5 = 0.005
+                             {8990, 1500, true, 13485},      // 89.90 x 1.5
+                             {1, 499, true, 0},              // below half a kopeck
+                             {0, 1234, true, 0},
+                             {99999999999999ULL, 1000, true, 99999999999999ULL},
+                             {99999999999999ULL, 9999999999ULL, false, 0},
+                             // 10^22 does not fit 64 bits; its thousandth does.
+                             {10000000000000ULL, 1000000000ULL, true, 10000000000000000000ULL},
+                             {UINT64_MAX, 1000, true, UINT64_MAX},
+                             {UINT64_MAX, 1001, false, 0},
                          }));
 
 }  // namespace

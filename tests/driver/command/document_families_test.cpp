@@ -79,26 +79,39 @@ TEST_F(document_families, a_position_goes_in_pieces_before_it_and_the_block_is_t
   EXPECT_EQ(sent.back(), hex(std::string("EB ") + bread_block));
 }
 
+// Without a sum of the caller's, the sum is the price in kopecks times the quantity in
+// thousandths as they are sent, over a thousand; the caller's own sum goes as given.
 TEST_F(document_families, money_fields_round_halves_away_from_zero_and_the_discount_keeps_its_sign) {
   engine.set_firmware_version(10200040);
+  constexpr double none = -1;
   struct row {
-    double price, quantity, discount;
+    double price, quantity, discount, position_sum;
     const char* price_bcd;
     const char* quantity_bcd;
     const char* sum_bcd;
     const char* discount_part;
   };
   const row rows[] = {
-      {0.005, 1, 0, "00 00 00 00 00 00 01", "00 00 00 10 00", "00 00 00 00 00 00 01", "01 00 00 00 00 00 00 00"},
-      {99999999.99, 0.001, 5, "00 00 99 99 99 99 99", "00 00 00 00 01", "00 00 00 10 00 00 00",
+      {0.005, 1, 0, none, "00 00 00 00 00 00 01", "00 00 00 10 00", "00 00 00 00 00 00 01", "01 00 00 00 00 00 00 00"},
+      {99999999.99, 0.001, 5, none, "00 00 99 99 99 99 99", "00 00 00 00 01", "00 00 00 10 00 00 00",
        "00 00 00 00 00 00 05 00"},
-      {10, 1.5, -2.5, "00 00 00 00 00 10 00", "00 00 00 15 00", "00 00 00 00 00 15 00", "01 00 00 00 00 00 02 50"},
+      {10, 1.5, -2.5, none, "00 00 00 00 00 10 00", "00 00 00 15 00", "00 00 00 00 00 15 00",
+       "01 00 00 00 00 00 02 50"},
+      // 0.575 as the product of doubles is 0.57499999999999996.
+      {1.15, 0.5, 0, none, "00 00 00 00 00 01 15", "00 00 00 05 00", "00 00 00 00 00 00 58", "01 00 00 00 00 00 00 00"},
+      {1.15, 0.5, 0, 0.57, "00 00 00 00 00 01 15", "00 00 00 05 00", "00 00 00 00 00 00 57", "01 00 00 00 00 00 00 00"},
+      // The quantity goes as 0.002 and 1.235: the sum is of those, not of 0.0015 and 1.2345.
+      {1000, 0.0015, 0, none, "00 00 00 00 10 00 00", "00 00 00 00 02", "00 00 00 00 00 02 00",
+       "01 00 00 00 00 00 00 00"},
+      {100, 1.2345, 0, none, "00 00 00 00 01 00 00", "00 00 00 12 35", "00 00 00 00 01 23 50",
+       "01 00 00 00 00 00 00 00"},
   };
   for (const row& c : rows) {
     SCOPED_TRACE(c.price);
     outbox.events.clear();
     position(c.price, c.quantity);
     if (c.discount != 0) set_double(LIBKVIT_PARAM_INFO_DISCOUNT_SUM, c.discount);
+    if (c.position_sum != none) set_double(LIBKVIT_PARAM_POSITION_SUM, c.position_sum);
     run(command_type::REGISTRATION);
     ASSERT_EQ(outbox.sent().size(), 1u);
     const auto r = outbox.sent()[0];

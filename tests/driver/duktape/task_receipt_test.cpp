@@ -132,6 +132,38 @@ TEST_F(task_receipt_test, payments_are_rounded_ordered_and_zero_sums_skipped) {
   }
 }
 
+// The payment check counts kopecks as the driver sends each sum, from its decimal text: 1.005
+// is 1.01 and 0.285 is 0.29 (rounded as doubles times 100, they were 1.00 and 0.28), for the
+// positions' amounts, the task's total and the payments alike, in a receipt as in a correction.
+TEST_F(task_receipt_test, the_payment_check_counts_the_kopecks_the_register_gets) {
+  const std::string correction =
+      R"(,"correctionType":"self","correctionBaseNumber":"12","correctionBaseDate":"2024-05-06")";
+  struct row {
+    const char* type;
+    std::string items;
+    std::string payment;
+    std::string extra;
+    bool closed;
+  };
+  const row rows[] = {
+      {"sell", position("a", 1.005), R"({"type":"cash","sum":1})", "", false},
+      {"sell", position("a", 1.005), R"({"type":"cash","sum":1.01})", "", true},
+      {"sell", position("a", 0.29), R"({"type":"cash","sum":0.285})", "", true},
+      {"sell", position("a", 0.1) + "," + position("b", 0.2), R"({"type":"cash","sum":0.3})", "", true},
+      {"sell", position("a", 1), R"({"type":"cash","sum":1})", R"(,"total":1.005)", false},
+      {"sellCorrection", position("a", 1), R"({"type":"cash","sum":0.57})", R"(,"total":0.575)" + correction, false},
+      {"sellCorrection", position("a", 1), R"({"type":"cash","sum":0.58})", R"(,"total":0.575)" + correction, true},
+  };
+  for (const row& c : rows) {
+    const std::string text = std::string(R"({"type":")") + c.type + R"(","items":[)" + c.items + R"(],"payments":[)" +
+                             c.payment + "]" + c.extra + "}";
+    SCOPED_TRACE(text);
+    const auto r = task(text);
+    EXPECT_EQ(called("close_receipt"), c.closed);
+    EXPECT_EQ(r.error, c.closed ? 0 : LIBKVIT_ERROR_NOT_FULLY_PAID) << r.errorDescription;
+  }
+}
+
 TEST_F(task_receipt_test, a_failure_inside_the_receipt_cancels_it_and_answers_the_failure) {
   struct row {
     const char* operation;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "register_session.h"
+#include "support/hex.h"
 
 namespace {
 
@@ -386,6 +387,7 @@ const refusal_case refusal_cases[] = {
     {"nan_price", true, std::nan(""), 1, nullptr, 13},
     {"negative_quantity", true, 1, -1, nullptr, 17},
     {"quantity_too_wide", true, 1, 1e8, nullptr, 17},
+    {"position_sum_too_wide", true, 999999999999.99, 1.5, nullptr, 13},
     {"department_too_wide", true, 1, 1,
      [](libkvit_handle h) { libkvit_set_param_int(h, LIBKVIT_PARAM_DEPARTMENT, 100); }, 13},
     {"tag_1212_too_wide", true, 1, 1, [](libkvit_handle h) { libkvit_set_param_int(h, 1212, 100); }, 13},
@@ -421,6 +423,158 @@ TEST_P(driver_refusals, a_position_the_register_cannot_take_is_not_sent) {
   EXPECT_EQ(code(libkvit_registration(handle_)), GetParam().expected) << why();
   EXPECT_EQ(register_commands().size(), before) << "nothing went to the register";
   EXPECT_TRUE(device().receipt.positions.empty());
+}
+
+// A position's sum without the caller's is the register's own: the price in kopecks times the
+// quantity in thousandths as they are sent, over a thousand, halves away from zero. The FN's
+// document, the tape and the receipt's total show it, and a register that checks the sum
+// (LIBKVIT_PARAM_CHECK_SUM) takes it.
+struct position_sum_case {
+  const char* name;
+  double price;
+  double quantity;
+  std::uint64_t kopecks;      // the price as sent
+  std::uint64_t thousandths;  // the quantity as sent
+  std::uint64_t sum;          // kopecks
+  const char* tape;           // the position's line; nullptr: no payment holds the sum
+};
+
+const position_sum_case position_sum_cases[] = {
+    {"1.15 x 0.5", 1.15, 0.5, 115, 500, 58, "  0.5 x 1.15 =0.58"},
+    {"8782.65 x 1.5", 8782.65, 1.5, 878265, 1500, 1317398, "  1.5 x 8782.65 =13173.98"},
+    {"1000 x 0.0015", 1000, 0.0015, 100000, 2, 200, "  0.002 x 1000.00 =2.00"},
+    {"100 x 1.2345", 100, 1.2345, 10000, 1235, 12350, "  1.235 x 100.00 =123.50"},
+    {"0.01 x 0.5", 0.01, 0.5, 1, 500, 1, "  0.5 x 0.01 =0.01"},
+    {"89.90 x 1.5", 89.90, 1.5, 8990, 1500, 13485, "  1.5 x 89.90 =134.85"},
+    {"the top of the price field", 999999999999.99, 1, 99999999999999ULL, 1000, 99999999999999ULL, nullptr},
+};
+
+class position_sums : public ts::test::register_session, public ::testing::WithParamInterface<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(checks, position_sums, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "checked_by_the_register" : "as_sent"; });
+
+TEST_P(position_sums, are_the_registers_product_of_the_price_and_quantity_sent) {
+  start();
+  ASSERT_EQ(code(libkvit_open_shift(handle_)), 0) << why();
+  for (const position_sum_case& c : position_sum_cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(open_receipt(), 0) << why();
+    if (GetParam()) set_bool(LIBKVIT_PARAM_CHECK_SUM, true);
+    ASSERT_EQ(register_position(c.name, c.price, c.quantity), 0) << why();
+    const auto taken = device().receipt.positions;
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(taken[0].price, c.kopecks);
+    EXPECT_EQ(taken[0].quantity, c.thousandths);
+    EXPECT_EQ(taken[0].sum, c.sum);
+    if (c.tape == nullptr) {
+      ASSERT_EQ(code(libkvit_cancel_receipt(handle_)), 0) << why();
+      continue;
+    }
+    ASSERT_EQ(pay(LIBKVIT_PT_CASH, static_cast<double>(c.sum) / 100), 0) << why();
+    ASSERT_EQ(code(libkvit_close_receipt(handle_)), 0) << why();
+    const auto state = device();
+    const fn_document* d = state.fn.last();
+    ASSERT_NE(d, nullptr);
+    const tlv* position = position_tlv(*d, 0);
+    ASSERT_NE(position, nullptr);
+    EXPECT_EQ(position->child(1079)->number(), c.kopecks);
+    std::vector<std::uint8_t> quantity = {3};  // three digits after the point
+    for (std::uint64_t q = c.thousandths; q != 0; q >>= 8) quantity.push_back(static_cast<std::uint8_t>(q & 0xFF));
+    EXPECT_EQ(position->child(1023)->value, quantity);
+    EXPECT_EQ(position->child(1043)->number(), c.sum);
+    EXPECT_EQ(d->tag(1020)->number(), c.sum);
+    EXPECT_NE(std::find(d->text.begin(), d->text.end(), c.tape), d->text.end())
+        << ts::kkt_emulator::paper_tape::joined(d->text);
+  }
+}
+
+// A register that checks a position's sum takes only its exact product: 99999999999999 kopecks
+// times 184468 thousandths is 18446799999999815 kopecks, which no field holds, while modulo
+// 2^64 it gives the sum sent here.
+using checked_sums = ts::test::register_session;
+
+TEST_F(checked_sums, one_matching_the_product_only_modulo_two_to_the_64_is_refused) {
+  start();
+  ASSERT_EQ(open_receipt(), 0) << why();
+  set_bool(LIBKVIT_PARAM_CHECK_SUM, true);
+  set_double(LIBKVIT_PARAM_POSITION_SUM, 559262902.64);
+  EXPECT_EQ(register_position("Хлеб", 999999999999.99, 184.468), LIBKVIT_ERROR_INVALID_SUM);
+  EXPECT_TRUE(device().receipt.positions.empty());
+}
+
+// A tax type that is none of the interface's is refused with 144 before anything is sent; the
+// department's rate (0) is a rate, and the receipt goes on.
+using tax_types = ts::test::register_session;
+
+TEST_F(tax_types, one_the_driver_does_not_know_is_refused_and_nothing_is_sent) {
+  start();
+  ASSERT_EQ(open_receipt(), 0) << why();
+  for (const int type : {LIBKVIT_TAX_INVALID, 99, -1}) {
+    SCOPED_TRACE(type);
+    const std::size_t before = register_commands().size();
+    EXPECT_EQ(register_position("Хлеб", 10, 1, type), LIBKVIT_ERROR_INVALID_TAX_TYPE);
+    set_int(LIBKVIT_PARAM_TAX_TYPE, type);
+    set_double(LIBKVIT_PARAM_TAX_SUM, 1);
+    EXPECT_EQ(code(libkvit_receipt_tax(handle_)), LIBKVIT_ERROR_INVALID_TAX_TYPE);
+    wait_until_quiet();
+    EXPECT_EQ(register_commands().size(), before) << "nothing went to the register";
+  }
+  auto state = device();
+  EXPECT_TRUE(state.receipt.positions.empty());
+  EXPECT_TRUE(state.receipt.taxes.empty());
+
+  ASSERT_EQ(register_position("Соль", 20, 1, LIBKVIT_TAX_DEPARTMENT), 0) << why();
+  ASSERT_EQ(register_position("Хлеб", 10, 1, LIBKVIT_TAX_VAT10), 0) << why();
+  ASSERT_EQ(pay(LIBKVIT_PT_CASH, 30), 0) << why();
+  ASSERT_EQ(code(libkvit_close_receipt(handle_)), 0) << why();
+  state = device();
+  const auto receipts = state.fn.of_type(doc::receipt);
+  ASSERT_EQ(receipts.size(), 1u);
+  EXPECT_EQ(receipts.front()->tag(1020)->number(), 3000u);
+  EXPECT_EQ(position_tlv(*receipts.front(), 0)->child(1199)->number(), 0u);
+  EXPECT_EQ(position_tlv(*receipts.front(), 1)->child(1199)->number(), 2u);
+}
+
+// The driver rounds no total of its own accord: libkvit_receipt_total answers 11 and sends
+// nothing, and a JSON task's total only stands in for the positions' sum in its payment check;
+// the register's total is the sum of the positions' sums. A driver script's Kvit.receiptTotal
+// has the register round it down.
+using totals = ts::test::register_session;
+
+TEST_F(totals, are_the_positions_sums_unless_a_driver_script_rounds_them) {
+  start();
+  ASSERT_EQ(open_receipt(), 0) << why();
+  ASSERT_EQ(register_position("Хлеб", 100.45, 1), 0) << why();
+  const std::size_t before = register_commands().size();
+  set_double(LIBKVIT_PARAM_SUM, 100);
+  EXPECT_EQ(code(libkvit_receipt_total(handle_)), LIBKVIT_ERROR_NOT_SUPPORTED);
+  wait_until_quiet();
+  EXPECT_EQ(register_commands().size(), before) << "nothing went to the register";
+
+  set_str(LIBKVIT_PARAM_SCRIPT_CODE,
+          "Kvit.setParam(Kvit.LIBKVIT_PARAM_SUM, 100); return Kvit.ok({total: Kvit.receiptTotal()});");
+  ASSERT_EQ(code(libkvit_exec_driver_script(handle_)), 0) << why();
+  ASSERT_EQ(pay(LIBKVIT_PT_CASH, 100), 0) << why();
+  ASSERT_EQ(code(libkvit_close_receipt(handle_)), 0) << why();
+  EXPECT_EQ(device().fn.last()->tag(1020)->number(), 10000u) << "rounded down by 0.45";
+
+  // The task's total of 90 passes its payment check; the register's total is 100.00, so the
+  // closing is refused and the receipt cancelled.
+  const std::size_t documents = device().fn.last_number();
+  const std::size_t sent = register_commands().size();
+  set_str(LIBKVIT_PARAM_JSON_DATA,
+          R"({"type":"sell","total":90,"items":[{"type":"position","name":"Хлеб","price":100,"quantity":1,)"
+          R"("amount":100,"tax":{"type":"vat20"}}],"payments":[{"type":"cash","sum":90}]})");
+  EXPECT_EQ(code(libkvit_process_json(handle_)), LIBKVIT_ERROR_NOT_FULLY_PAID);
+  const auto commands = register_commands();
+  EXPECT_NE(std::find(commands.begin() + static_cast<std::ptrdiff_t>(sent), commands.end(),
+                      ts::test::hex("99 00 01 00 00 00 90 00")),
+            commands.end())
+      << "the payment check passed";
+  const auto state = device();
+  EXPECT_EQ(state.fn.last_number(), documents);
+  EXPECT_FALSE(state.receipt.open);
 }
 
 using amounts = ts::test::register_session;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -160,11 +161,13 @@ TEST(fiscal_tag_values, product_codes_by_form) {
   }
 }
 
-// The mappings as the command actor's description lists them.
+// The mappings of tax types and FFD versions; a tax type that is none of the LIBKVIT_TAX_ ones
+// has no rate code.
 TEST(fiscal_tag_values, tax_and_ffd_mappings) {
-  const std::vector<std::pair<int, int>> tax = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5},
-                                                {6, 6}, {7, 1}, {8, 3}, {9, 0}, {10, 0}};
-  for (const auto& [type, rate] : tax) EXPECT_EQ(ts::driver::tax_type_to_device(type), rate) << type;
+  const std::vector<std::pair<int, int>> tax = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 1}, {8, 3}};
+  for (const auto& [type, code] : tax) EXPECT_EQ(ts::driver::tax_type_to_device(type), code) << type;
+  for (const std::uint64_t type : {std::uint64_t{9}, std::uint64_t{10}, std::uint64_t{99}, UINT64_MAX})
+    EXPECT_EQ(ts::driver::tax_type_to_device(type), std::nullopt) << type;
   const std::vector<std::pair<int, int>> ffd = {{0, 0}, {1, 100}, {2, 105}, {3, 110}, {4, 120}, {5, 0}};
   for (const auto& [code, value] : ffd) {
     EXPECT_EQ(ts::driver::ffd_version_to_param(code), static_cast<std::uint64_t>(value)) << code;

@@ -9,9 +9,24 @@ namespace {
 
 constexpr std::size_t position_block_head = 41;  // the block without its name
 
-// price × quantity in kopecks, halves away from zero.
-std::uint64_t price_times_quantity(std::uint64_t price, std::uint64_t quantity) {
-  return (price * quantity + 500) / 1000;
+// Whether `sum` is price × quantity / 1000 in kopecks, halves away from zero, counted in whole
+// numbers. With price = a × 1000 + b and quantity = c × 1000 + d the product over 1000 is
+// a c 1000 + a d + b c + b d / 1000; a part past 64 bits is past any sum the field holds, and
+// a product taken modulo 2^64 would match a sum nobody meant.
+bool is_price_times_quantity(std::uint64_t sum, std::uint64_t price, std::uint64_t quantity) {
+  const std::uint64_t a = price / 1000;
+  const std::uint64_t b = price % 1000;
+  const std::uint64_t c = quantity / 1000;
+  const std::uint64_t d = quantity % 1000;
+  std::uint64_t total = (b * d + 500) / 1000;
+  std::uint64_t part = 0;
+  if (__builtin_mul_overflow(a, d, &part) || __builtin_add_overflow(total, part, &total)) return false;
+  if (__builtin_mul_overflow(b, c, &part) || __builtin_add_overflow(total, part, &total)) return false;
+  if (__builtin_mul_overflow(a, c, &part) || __builtin_mul_overflow(part, std::uint64_t{1000}, &part) ||
+      __builtin_add_overflow(total, part, &total)) {
+    return false;
+  }
+  return total == sum;
 }
 
 }  // namespace
@@ -64,7 +79,7 @@ std::uint8_t parse_position_block(const bytes& block, std::size_t from, receipt_
   if (out.tax_code > 6) return register_error::invalid_data;
   if (out.subject > 33 || out.payment_method > 7) return register_error::invalid_data;
   // Flag 0x02 clear: the register checks the sum against price × quantity.
-  if ((out.flags & 0x02) == 0 && out.sum != price_times_quantity(out.price, out.quantity)) {
+  if ((out.flags & 0x02) == 0 && !is_price_times_quantity(out.sum, out.price, out.quantity)) {
     return register_error::invalid_sum;
   }
   if (out.tax_sum > out.sum) return register_error::invalid_sum;

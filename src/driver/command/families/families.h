@@ -68,6 +68,9 @@ command_row plain_command(command_type type, void (*queue)(command_engine&, cons
 
 // Ends the command with 8 when one of the inputs is missing; false then.
 bool require(command_engine& e, std::initializer_list<int> ids);
+// The register's rate code of LIBKVIT_PARAM_TAX_TYPE, which the caller has set; none, with the
+// command ended with 144, for a value that is no LIBKVIT_TAX_ type.
+std::optional<std::uint8_t> tax_code_input(command_engine& e);
 
 // An amount (factor 100) or a quantity (factor 1000) as `size` packed-BCD bytes appended to
 // `out`, halves rounded away from zero; false for a value without that form (negative,

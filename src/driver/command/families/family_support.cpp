@@ -5,6 +5,8 @@
 #include "codec/scale_and_round.h"
 #include "command/command_engine.h"
 #include "command/families/families.h"
+#include "fiscal/fiscal_tag_values.h"
+#include "libkvit.h"
 #include "tessel.pb.h"
 
 namespace ts::driver {
@@ -22,6 +24,16 @@ bool require(command_engine& e, std::initializer_list<int> ids) {
 bool append_scaled_bcd(double value, std::uint32_t factor, std::size_t size, std::vector<std::uint8_t>& out) {
   std::uint64_t units = 0;
   return codec::scale_and_round(value, factor, units) && codec::write_bcd(units, size, out);
+}
+
+std::optional<std::uint8_t> tax_code_input(command_engine& e) {
+  const std::uint64_t type = e.params().input(LIBKVIT_PARAM_TAX_TYPE)->to_int();
+  const std::optional<std::uint8_t> code = tax_type_to_device(type);
+  if (!code) {
+    e.log(QStringLiteral("error tax type %1 is none the driver knows").arg(type));
+    e.finish_with_error(error::invalid_tax_type);
+  }
+  return code;
 }
 
 bool append_number_bcd(std::uint64_t value, std::size_t size, std::vector<std::uint8_t>& out) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include "codec/codec_readers.h"
 #include "codec/codec_writers.h"
@@ -141,14 +142,24 @@ bool append_position_block(command_engine& e, std::vector<std::uint8_t>& block) 
   if (const params::param* v = p.input(LIBKVIT_PARAM_COMMODITY_PIECE)) flags |= v->to_int() << 4;
   codec::write_uint8(static_cast<std::uint8_t>(flags & 0xFF), block);
 
-  const double price = input_double(e, LIBKVIT_PARAM_PRICE);
-  const double quantity = input_double(e, LIBKVIT_PARAM_QUANTITY);
-  if (!append_scaled_bcd(price, 100, 7, block)) return refuse_field(e, "the price", error::invalid_param);
-  if (!append_scaled_bcd(quantity, 1000, 5, block)) return refuse_field(e, "the quantity", error::invalid_quantity);
-  const double sum =
-      p.has_input(LIBKVIT_PARAM_POSITION_SUM) ? input_double(e, LIBKVIT_PARAM_POSITION_SUM) : price * quantity;
-  if (!append_scaled_bcd(sum, 100, 7, block)) return refuse_field(e, "the position sum", error::invalid_param);
-  codec::write_uint8(tax_type_to_device(p.input(LIBKVIT_PARAM_TAX_TYPE)->to_int()), block);
+  // Without a sum of the caller's, the sum is the register's own product of the price and the
+  // quantity as they are sent, so that it matches the quantity on the tape and a register that
+  // checks it takes it.
+  std::uint64_t price = 0;
+  std::uint64_t quantity = 0;
+  if (!codec::scale_and_round(input_double(e, LIBKVIT_PARAM_PRICE), 100, price) || !codec::write_bcd(price, 7, block))
+    return refuse_field(e, "the price", error::invalid_param);
+  if (!codec::scale_and_round(input_double(e, LIBKVIT_PARAM_QUANTITY), 1000, quantity) ||
+      !codec::write_bcd(quantity, 5, block))
+    return refuse_field(e, "the quantity", error::invalid_quantity);
+  std::uint64_t sum = 0;
+  const bool sum_known = p.has_input(LIBKVIT_PARAM_POSITION_SUM)
+                             ? codec::scale_and_round(input_double(e, LIBKVIT_PARAM_POSITION_SUM), 100, sum)
+                             : codec::price_times_quantity(price, quantity, sum);
+  if (!sum_known || !codec::write_bcd(sum, 7, block)) return refuse_field(e, "the position sum", error::invalid_param);
+  const std::optional<std::uint8_t> tax_code = tax_code_input(e);
+  if (!tax_code) return false;
+  codec::write_uint8(*tax_code, block);
   if (!append_scaled_bcd(input_double(e, LIBKVIT_PARAM_TAX_SUM), 100, 7, block))
     return refuse_field(e, "the tax sum", error::invalid_param);
   const params::param* department = p.input(LIBKVIT_PARAM_DEPARTMENT);
@@ -298,7 +309,9 @@ void queue_registration(command_engine& e, const std::string&) {
 
 void queue_receipt_tax(command_engine& e, const std::string&) {
   if (!require(e, {LIBKVIT_PARAM_TAX_TYPE, LIBKVIT_PARAM_TAX_SUM})) return;
-  std::vector<std::uint8_t> data = {tax_type_to_device(e.params().input(LIBKVIT_PARAM_TAX_TYPE)->to_int())};
+  const std::optional<std::uint8_t> tax_code = tax_code_input(e);
+  if (!tax_code) return;
+  std::vector<std::uint8_t> data = {*tax_code};
   if (!append_scaled_bcd(input_double(e, LIBKVIT_PARAM_TAX_SUM), 100, 5, data)) {
     refuse_field(e, "the tax sum", error::invalid_param);
     return;

@@ -278,11 +278,12 @@ void queue_query_data(command_engine& e, const std::string&) {
         read(0x22, low_byte(other + 1), low_byte(rt));
       return;
     case LIBKVIT_DT_SHIFT_TAX_SUM:
-      if (required_input(e, LIBKVIT_PARAM_RECEIPT_TYPE, rt) && required_input(e, LIBKVIT_PARAM_TAX_TYPE, other))
-        read(0x3C, low_byte(rt), tax_type_to_device(other));
+      if (required_input(e, LIBKVIT_PARAM_RECEIPT_TYPE, rt) && require(e, {LIBKVIT_PARAM_TAX_TYPE}))
+        if (const auto code = tax_code_input(e)) read(0x3C, low_byte(rt), *code);
       return;
     case LIBKVIT_DT_RECEIPT_TAX_SUM:
-      if (required_input(e, LIBKVIT_PARAM_TAX_TYPE, other)) read(0x3D, tax_type_to_device(other));
+      if (require(e, {LIBKVIT_PARAM_TAX_TYPE}))
+        if (const auto code = tax_code_input(e)) read(0x3D, *code);
       return;
     case LIBKVIT_DT_NON_NULLABLE_SUM:
       if (required_input(e, LIBKVIT_PARAM_RECEIPT_TYPE, rt)) read(0x28, low_byte(rt));

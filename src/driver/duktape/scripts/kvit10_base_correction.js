@@ -94,7 +94,7 @@ function executeNewCorrection(task) {
   if (opened.failure) return opened.failure;
   var registered = s.registerItems(task);
   if (registered.failure) return registered.failure;
-  var total = typeof task.total === 'number' ? task.total : registered.total;
+  var total = typeof task.total === 'number' ? s.kopecks(task.total) : registered.total;
   failure = s.finish(task, total, true);
   if (failure) return failure;
   return s.answer(checked && checked.list, opened.shiftAutoOpened);

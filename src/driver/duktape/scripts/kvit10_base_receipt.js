@@ -22,7 +22,22 @@ var CLIENT_FIELDS = ['emailOrPhone', 'vatin', 'name', 'birthDate', 'citizenship'
                      'identityDocumentData', 'address'];
 
 function given(x) { return !v.isMissing(x); }
-function round2(x) { return Math.round(x * 100) / 100; }
+
+// A sum as a whole number of kopecks, taken as its decimal text reads, halves away from zero,
+// as the driver sends it: String(1.005) is "1.005", 101 kopecks, where Math.round(1.005 * 100)
+// rounds 100.49999999999999 to 100. A position's sum holds at most 14 digits of kopecks and a
+// payment 10, so what a receipt adds up stays a whole number far below 2^53, which doubles hold
+// exactly.
+function kopecks(x) {
+  var m = /^(\d+)(?:\.(\d+))?(?:e([+-]\d+))?$/.exec(String(Math.abs(x)));
+  if (!m) return x;
+  var digits = m[1] + (m[2] || '');
+  var point = m[1].length + (m[3] ? parseInt(m[3], 10) : 0) + 2;  // the digits before the point, in kopecks
+  var whole = 0;
+  for (var i = 0; i < point; i++) whole = whole * 10 + (i < digits.length ? digits.charCodeAt(i) - 48 : 0);
+  if (point >= 0 && point < digits.length && digits.charAt(point) >= '5') whole += 1;
+  return x < 0 ? -whole : whole;
+}
 
 // --- validation ----------------------------------------------------------------------------
 
@@ -267,7 +282,7 @@ var attributes = {
   pixels: items.executePixelsBuffer
 };
 
-// Registers the items: {total} or {failure} (the receipt cancelled).
+// Registers the items: {total} in kopecks, or {failure} (the receipt cancelled).
 function registerItems(task) {
   var total = 0;
   var list = task.items || [];
@@ -276,7 +291,7 @@ function registerItems(task) {
     if (item.type === 'position') {
       r = items.executePosition(item);
       if (r.isError) return {failure: cancel(r)};
-      total += round2(item.amount);
+      total += kopecks(item.amount);
     } else if (Object.prototype.hasOwnProperty.call(printers, item.type)) {
       r = printers[item.type](item);
       if (r.isError && task.ignoreNonFiscalPrintErrors !== true) return {failure: cancel(r)};
@@ -299,10 +314,11 @@ function registerTaxes(task) {
   return null;
 }
 
+// `total` in kopecks, as the payments are counted.
 function checkPaid(task, total) {
   var paid = 0;
-  task.payments.forEach(function (p) { paid += round2(p.sum); });
-  if (round2(paid) < round2(total)) return cancel(K.result(K.LIBKVIT_ERROR_NOT_FULLY_PAID));
+  task.payments.forEach(function (p) { paid += kopecks(p.sum); });
+  if (paid < total) return cancel(K.result(K.LIBKVIT_ERROR_NOT_FULLY_PAID));
   return null;
 }
 
@@ -327,7 +343,8 @@ function registerPayments(task) {
   return null;
 }
 
-// Taxes, the payment check (when checkTotal), payments and closing; an answer when one failed.
+// Taxes, the payment check (when checkTotal, against `total` in kopecks), payments and closing;
+// an answer when one failed.
 function finish(task, total, checkTotal) {
   var failure = registerTaxes(task);
   if (!failure && checkTotal) failure = checkPaid(task, total);
@@ -398,7 +415,7 @@ function executeReceipt(task) {
       if (notice) C.writeSalesNotice();
     }
 
-    var total = typeof task.total === 'number' ? task.total : registered.total;
+    var total = typeof task.total === 'number' ? kopecks(task.total) : registered.total;
     failure = finish(task, total, true);
     if (failure) return failure;
     return answer(checked && checked.list, opened.shiftAutoOpened);
@@ -424,6 +441,7 @@ exports.steps = {
   setSupplierPhones: setSupplierPhones,
   open: open,
   checkMarks: checkMarks,
+  kopecks: kopecks,
   registerItems: registerItems,
   registerTaxes: registerTaxes,
   registerPayments: registerPayments,
