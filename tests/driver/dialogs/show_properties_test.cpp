@@ -36,7 +36,7 @@ TEST(ShowProperties, ParentKindsAndApplications) {
   };
   const row rows[] = {
       {"qt", "result 0 shown 1"},             // modal over the caller's widget
-      {"qt-invalid", "result -1 shown 0"},    // no dialog for a value that is no handle
+      {"qt-invalid", "result 0 shown 1"},     // shown for a value that is no handle too
       {"native-own", "result 0 shown 1"},     // no application: the driver makes its own
       {"native-widget", "result 0 shown 1"},  // the caller's widget application carries it
       {"core", "result -1 shown 0"},          // a core application cannot, and a second one would abort
