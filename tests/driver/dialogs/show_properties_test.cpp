@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <string>
 
 namespace {
 
@@ -50,8 +51,9 @@ TEST(ShowProperties, ParentKindsAndApplications) {
     SCOPED_TRACE(r.mode);
     const QStringList lines = run_host(env, {QString::fromLatin1(r.mode)});
     EXPECT_TRUE(lines.contains(QString::fromLatin1(r.answer))) << lines.join(QLatin1Char('|')).toStdString();
-    // Wherever the dialog showed, its lists came from the driver's mapping of the settings keys.
-    if (QString::fromLatin1(r.answer).endsWith(QLatin1String("shown 1"))) {
+    // Wherever the dialog showed for a handle, its lists came from the driver's mapping of the
+    // settings keys; for a value that is no handle the driver has nothing to give them.
+    if (QString::fromLatin1(r.answer).endsWith(QLatin1String("shown 1")) && std::string(r.mode) != "qt-invalid") {
       EXPECT_TRUE(lines.contains(QStringLiteral("channel_cb 2 COM / VCOM|TCP/IP")));
       EXPECT_TRUE(lines.contains(QStringLiteral("com_port_cb 256 COM1|COM2")));
     }
