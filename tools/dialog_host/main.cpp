@@ -137,7 +137,8 @@ int main(int argc, char** argv) {
     QWidget parent;
     if (libkvit_create(&handle) != 0) return 3;
     // Where no dialog may show, none is waited for: one that showed would never be closed.
-    if (mode == "qt" || mode == "native-widget" || mode == "test-closed") QTimer::singleShot(0, &cancel_when_shown);
+    if (mode == "qt" || mode == "qt-invalid" || mode == "native-widget" || mode == "test-closed")
+      QTimer::singleShot(0, &cancel_when_shown);
     if (mode == "qt") {
       result = libkvit_show_properties(handle, LIBKVIT_GUI_PARENT_QT, &parent);
     } else if (mode == "qt-invalid") {

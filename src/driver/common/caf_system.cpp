@@ -16,7 +16,6 @@ void add_driver_message_types(caf::actor_system_config& config) {
 
 caf_system_config::caf_system_config() {
   set("scheduler.policy", caf::atom("sharing"));
-  set("scheduler.max-threads", 1);
   load<caf::io::middleman>();
   add_driver_message_types(*this);
 }

@@ -143,11 +143,11 @@ int device_settings::set_settings(const QString& json, const char** refusal) {
   if (!object.contains(setting_key::port)) {
     return refuse("settings has no Port");
   }
-  // Only a number is taken as Model or Port: a text or boolean Port would pass
-  // here as one connection kind and then be dropped for its type, leaving the
-  // default connection kind in force.
+  // Only a number is taken as Port: a text or boolean Port would pass here as
+  // one connection kind and then be dropped for its type, leaving the default
+  // connection kind in force.
   int port = 0;
-  if (!object.value(setting_key::model).isDouble() || !rounded_int(object.value(setting_key::port), port)) {
+  if (!rounded_int(object.value(setting_key::port), port)) {
     return refuse("settings has not supported Port");
   }
   switch (port) {

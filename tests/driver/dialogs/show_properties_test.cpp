@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <string>
 
 namespace {
 
@@ -36,7 +37,7 @@ TEST(ShowProperties, ParentKindsAndApplications) {
   };
   const row rows[] = {
       {"qt", "result 0 shown 1"},             // modal over the caller's widget
-      {"qt-invalid", "result -1 shown 0"},    // no dialog for a value that is no handle
+      {"qt-invalid", "result 0 shown 1"},     // shown for a value that is no handle too
       {"native-own", "result 0 shown 1"},     // no application: the driver makes its own
       {"native-widget", "result 0 shown 1"},  // the caller's widget application carries it
       {"core", "result -1 shown 0"},          // a core application cannot, and a second one would abort
@@ -50,12 +51,15 @@ TEST(ShowProperties, ParentKindsAndApplications) {
     SCOPED_TRACE(r.mode);
     const QStringList lines = run_host(env, {QString::fromLatin1(r.mode)});
     EXPECT_TRUE(lines.contains(QString::fromLatin1(r.answer))) << lines.join(QLatin1Char('|')).toStdString();
-    // Wherever the dialog showed, its lists came from the driver's mapping of the settings keys,
-    // and Qt's own texts were Russian, in the driver's own application as in the host's.
+    // Wherever the dialog showed, Qt's own texts were Russian, in the driver's own application as
+    // in the host's; for a handle, its lists came from the driver's mapping of the settings keys
+    // (for a value that is no handle the driver has nothing to give them).
     if (QString::fromLatin1(r.answer).endsWith(QLatin1String("shown 1"))) {
-      EXPECT_TRUE(lines.contains(QStringLiteral("channel_cb 2 COM / VCOM|TCP/IP")));
-      EXPECT_TRUE(lines.contains(QStringLiteral("com_port_cb 256 COM1|COM2")));
       EXPECT_TRUE(lines.contains(QStringLiteral("qt_cancel Отмена"))) << lines.join(QLatin1Char('|')).toStdString();
+      if (std::string(r.mode) != "qt-invalid") {
+        EXPECT_TRUE(lines.contains(QStringLiteral("channel_cb 2 COM / VCOM|TCP/IP")));
+        EXPECT_TRUE(lines.contains(QStringLiteral("com_port_cb 256 COM1|COM2")));
+      }
     }
   }
 }

@@ -160,12 +160,13 @@ const set_case set_cases[] = {
     {"bluetooth", R"({"Model": 500, "Port": 3})", -1, "settings has not supported Port", "{}"},
     {"negative_port", R"({"Model": 500, "Port": -1})", -1, "settings has not supported Port", "{}"},
     {"huge_port", R"({"Model": 500, "Port": 1e300})", -1, "settings has not supported Port", "{}"},
-    // A Port or Model that is not a number is refused outright: a text "0"
-    // would otherwise be validated as serial and leave TCP in force.
+    // A Port that is not a number is refused outright: a text "0" would
+    // otherwise be validated as serial and leave TCP in force.
     {"port_as_text", R"({"Model": 500, "Port": "0", "ComFile": "5"})", -1, "settings has not supported Port", "{}"},
     {"port_as_boolean", R"({"Model": 500, "Port": true})", -1, "settings has not supported Port", "{}"},
     {"port_null", R"({"Model": 500, "Port": null})", -1, "settings has not supported Port", "{}"},
-    {"model_as_text", R"({"Model": "500", "Port": 1})", -1, "settings has not supported Port", "{}"},
+    // Model needs only to be there; a text is dropped for its type like any member.
+    {"model_as_text", R"({"Model": "93", "Port": 1})", 0, "", R"({"Port": 1})"},
     {"usb", R"({"Model": 500, "Port": 1})", 0, "", R"({"Port": 1})"},
     // A member of the wrong JSON type keeps the default.
     {"serial_with_text_speed", R"({"Model": 93, "Port": 0, "ComFile": "5", "BaudRate": "9600"})", 0, "",

@@ -81,13 +81,25 @@ TEST_F(handles_and_log, a_callers_record_goes_to_the_log_at_its_level) {
   EXPECT_EQ(KVIT(driver, libkvit_log_write_ex)(&stranger, L"t", LIBKVIT_LOG_INFO, L"m"), -1);
 }
 
+// One huge record must not rotate every earlier one out of the log: the tag and the message
+// show their first 4 KiB and then their length.
+TEST_F(handles_and_log, a_callers_huge_record_is_cut_with_its_length) {
+  const std::wstring tag(5000, L't');
+  const std::wstring message(6000, L'm');
+  EXPECT_EQ(KVIT(driver, libkvit_log_write)(tag.c_str(), LIBKVIT_LOG_INFO, message.c_str()), 0);
+  EXPECT_EQ(KVIT(driver, libkvit_log_write_ex)(handle, tag.c_str(), LIBKVIT_LOG_INFO, message.c_str()), 0);
+  const std::string cut_tag = std::string(4096, 't') + "… (5000 characters)";
+  const std::string cut_message = std::string(4096, 'm') + "… (6000 characters)";
+  EXPECT_TRUE(folder.log_has("[info] [library] [" + cut_tag + "]: " + cut_message + "\n"));
+  EXPECT_TRUE(folder.log_has("[info] dev:1 [" + cut_tag + "]: " + cut_message + "\n"));
+}
+
 TEST_F(handles_and_log, the_properties_dialog_answers_the_handle_check_and_names_nothing) {
   int stranger = 0;
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(KVIT(driver, libkvit_show_properties)(handle, 2, nullptr), 0);
   EXPECT_EQ(KVIT(driver, libkvit_show_properties)(&stranger, 2, nullptr), -1);
-  EXPECT_EQ(KVIT(driver, libkvit_show_properties)(&stranger, LIBKVIT_GUI_PARENT_QT, &stranger), -1);
-  EXPECT_EQ(KVIT(driver, libkvit_show_properties)(&stranger, LIBKVIT_GUI_PARENT_NATIVE, nullptr), -1);
+  // The two kinds of parent show the dialog whatever the check says (tests/driver/dialogs).
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(driver.calls(), calls{});
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QStringList>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -101,6 +104,19 @@ TEST_F(library_run, a_run_logs_its_start_its_module_folder_and_its_end) {
   EXPECT_NE(lines[1].find("[debug] library::path - " + lib.module_folder()), std::string::npos);
   EXPECT_FALSE(lib.module_folder().empty());
   EXPECT_NE(lines[lines.size() - 2].find("[debug] done work"), std::string::npos);
+}
+
+// The driver's folder joins Qt's plug-in folders: the folders the host had (Qt's own, with the
+// platform plug-ins a dialog's application needs) stay on the list.
+TEST_F(library_run, the_module_folder_joins_the_qt_library_paths_the_host_had) {
+  const QStringList before = QCoreApplication::libraryPaths();
+  ASSERT_FALSE(before.isEmpty()) << "no Qt plug-in folder on this machine";
+  ASSERT_TRUE(lib.start());
+  serial_of_running_graph();
+  const QStringList after = QCoreApplication::libraryPaths();
+  const QString folder = QDir(QString::fromStdString(lib.module_folder())).canonicalPath();
+  EXPECT_TRUE(after.contains(folder)) << folder.toStdString();
+  for (const QString& path : before) EXPECT_TRUE(after.contains(path)) << path.toStdString();
 }
 
 TEST_F(library_run, every_one_of_many_concurrent_callers_gets_its_own_result) {

@@ -1,6 +1,8 @@
 #include "logger/logger_file.h"
 
 #include <gtest/gtest.h>
+#include <spdlog/sinks/null_sink.h>
+#include <spdlog/spdlog.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -85,6 +87,19 @@ TEST_F(logger_file_test, a_new_run_appends_and_records_after_shutdown_are_droppe
   for (const auto& l : lines()) got.push_back(record(l));
   EXPECT_EQ(got, (std::vector<std::string>{"[info] run 0", "[debug] logger shutdown", "[info] run 1",
                                            "[debug] logger shutdown"}));
+}
+
+// Another module of the process (the 1C add-in) keeps its own logger in spdlog's registry: the
+// driver's log ending must leave it there, or that module would make a second one on its file.
+TEST_F(logger_file_test, its_end_leaves_the_other_loggers_of_the_process_registered) {
+  auto other = spdlog::create<spdlog::sinks::null_sink_mt>("dox");
+  {
+    ts::logger::logger_file log(info, paths);
+    log.write("a record", 0);
+    log.shutdown();
+  }
+  EXPECT_EQ(spdlog::get("dox"), other);
+  spdlog::drop("dox");
 }
 
 TEST_F(logger_file_test, at_the_size_limit_the_file_rotates_into_one_kept_file) {

@@ -319,7 +319,7 @@ TEST_F(ofd_actor_test, failed_exchanges_end_in_their_record) {
   EXPECT_EQ(fetch_answer(1, count), server->answer());
 }
 
-// Two registers' OFD actors on the driver's one scheduler thread: the first one's OFD server is a
+// Two registers' OFD actors sharing the driver's scheduler: the first one's OFD server is a
 // host name behind a name server that never answers. The second one's exchange is carried out
 // in its usual time meanwhile, and the first one's ends with its connection error at the
 // connect limit.

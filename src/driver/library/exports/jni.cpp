@@ -14,10 +14,17 @@
 
 namespace {
 
-// A handle keeps its full width in a Java long, both ways.
-libkvit_handle handle_of(jlong value) { return reinterpret_cast<libkvit_handle>(static_cast<std::intptr_t>(value)); }
+// A handle crosses to Java in the low 32 bits of a long: going in the high bits are ignored,
+// coming out the 32 bits are sign-extended. Handles are small numbers, never addresses, so
+// they fit.
+libkvit_handle handle_of(jlong value) {
+  return reinterpret_cast<libkvit_handle>(static_cast<std::uintptr_t>(static_cast<std::uint32_t>(value)));
+}
 
-jlong long_of(libkvit_handle handle) { return static_cast<jlong>(reinterpret_cast<std::intptr_t>(handle)); }
+jlong long_of(libkvit_handle handle) {
+  return static_cast<jlong>(
+      static_cast<std::int32_t>(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(handle))));
+}
 
 // Java text to driver text through its UTF-16 units, so that characters outside the basic
 // plane arrive whole. A null string is the empty text.
@@ -41,13 +48,11 @@ jstring java_of(JNIEnv* env, const wchar_t* text) {
 template <typename Getter>
 jstring read_text(JNIEnv* env, Getter&& get) {
   std::vector<wchar_t> buffer(32, L'\0');
-  int needed = get(buffer.data(), static_cast<int>(buffer.size()));
-  // The value may change between the calls: ask again until it fits, a few times at most.
-  for (int attempt = 0; attempt < 3 && needed > static_cast<int>(buffer.size()); ++attempt) {
+  const int needed = get(buffer.data(), static_cast<int>(buffer.size()));
+  if (needed > static_cast<int>(buffer.size())) {
     buffer.assign(static_cast<std::size_t>(needed), L'\0');
-    needed = get(buffer.data(), static_cast<int>(buffer.size()));
+    get(buffer.data(), static_cast<int>(buffer.size()));
   }
-  if (needed > static_cast<int>(buffer.size())) buffer.assign(1, L'\0');
   buffer.push_back(L'\0');  // the text ends at its first NUL in any case
   return java_of(env, buffer.data());
 }
@@ -55,11 +60,11 @@ jstring read_text(JNIEnv* env, Getter&& get) {
 jbyteArray read_bytes(JNIEnv* env, libkvit_handle handle, jint id) {
   std::vector<unsigned char> buffer(32, 0);
   unsigned int length = libkvit_get_param_bytearray(handle, id, buffer.data(), static_cast<int>(buffer.size()));
-  for (int attempt = 0; attempt < 3 && length > buffer.size(); ++attempt) {
-    if (length > static_cast<unsigned int>(INT32_MAX)) break;
+  if (length > buffer.size() && length <= static_cast<unsigned int>(INT32_MAX)) {
     buffer.assign(length, 0);
     length = libkvit_get_param_bytearray(handle, id, buffer.data(), static_cast<int>(buffer.size()));
   }
+  // Never more than the buffer holds.
   const jsize n = length <= buffer.size() ? static_cast<jsize>(length) : 0;
   jbyteArray array = env->NewByteArray(n);
   if (array != nullptr && n > 0) env->SetByteArrayRegion(array, 0, n, reinterpret_cast<const jbyte*>(buffer.data()));

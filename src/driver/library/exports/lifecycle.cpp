@@ -7,6 +7,7 @@
 #include "library/dialog_device_link.h"
 #include "library/exports/copy_text_out.h"
 #include "library/exports/frame.h"
+#include "logger/log_value.h"
 #include "logger/log_write.h"
 
 using ts::driver::device_base;
@@ -145,7 +146,8 @@ LIBKVIT_API int libkvit_log_write_ex(libkvit_handle handle, const wchar_t* tag, 
   return ex::device_call("libkvit_log_write_ex", handle, -1, [&](device_base& d, logger_base& log) -> int {
     if (tag == nullptr || message == nullptr) return d.invalid_param();
     const QString text = QStringLiteral("dev:%1 [%2]: %3")
-                             .arg(QString::fromStdString(d.uid()), ex::from_wide(tag), ex::from_wide(message));
+                             .arg(QString::fromStdString(d.uid()), ts::logger::log_value(ex::from_wide(tag)),
+                                  ts::logger::log_value(ex::from_wide(message)));
     // A record of a device's caller is not the library's own: no prefix at any level.
     return write_at_level(log, level, text, QString()) ? 0 : -1;
   });
@@ -163,8 +165,9 @@ LIBKVIT_API int libkvit_show_properties(libkvit_handle handle, int parent_type, 
           return devices.check_handle(handle) ? 0 : -1;
         },
         -1);
-    // No dialog is ever opened for a value that is not a handle.
-    if (checked != 0) return checked;
+    // Another kind shows nothing and answers the handle check. The two kinds of parent show the
+    // dialog whatever the check said: its register accesses check the handle themselves.
+    if (parent_type != LIBKVIT_GUI_PARENT_QT && parent_type != LIBKVIT_GUI_PARENT_NATIVE) return checked;
     ts::driver::dialog_device_link link(handle);
     return ts::driver::dialogs::show_properties(link, parent_type, parent, lib.version());
   } catch (...) {

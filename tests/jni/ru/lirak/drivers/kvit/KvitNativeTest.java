@@ -65,7 +65,10 @@ public final class KvitNativeTest {
     final long h = kvit.create();
     check(h != 0, "a handle");
 
-    // The handle that came back reaches the very device, all 64 bits of it.
+    // The handle that came back reaches the very device; only its low 32 bits count.
+    RecordingDevice.reset();
+    RecordingDevice.scriptInt(242);
+    checkEquals(242, kvit.errorCode(h | 0x7fff_0000_0000_0000L), "the high 32 bits are ignored");
     RecordingDevice.reset();
     RecordingDevice.scriptInt(241);
     checkEquals(241, kvit.errorCode(h), "errorCode reaches the device");
