@@ -5,6 +5,10 @@
 // fake marking server, the shift closed; then the registration changed, the FN replaced and the
 // FN's archive closed last. The register's clock stands still, so each answer is exact JSON;
 // what the register did shows in its state after each task.
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -921,6 +925,101 @@ TEST_F(json_tasks, the_fn_answers_a_document_in_full_or_in_short) {
     EXPECT_EQ(a.description, rows[i].description) << rows[i].task;
     EXPECT_EQ(a.result, rows[i].result) << rows[i].task << "\n" << a.result;
   }
+}
+
+// A text as a JSON string.
+std::string json_string(const std::string& text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+// The tags object of a getFnDocument answer.
+QJsonObject document_tags(const std::string& result) {
+  return QJsonDocument::fromJson(QByteArray::fromStdString(result)).object().value("documentTLV").toObject();
+}
+std::string text_of(const QJsonObject& tags, const char* tag) { return tags.value(tag).toString().toStdString(); }
+
+// Texts the register keeps come back as they were given, every character of its own set
+// included (ASCII with its number sign at 0x24, its dollar, euro, soft hyphen and square near the
+// end, the Cyrillic alphabet with Ё and ё, the box drawing of code page 866): the names of a
+// sale's positions and its cashier, the organisation's name and addresses, read back through
+// getFnDocument and through the exported FN readers.
+TEST_F(json_tasks, texts_read_back_in_the_registers_own_characters) {
+  start_register();
+  const std::vector<std::string> names = {
+      "Товар №5 за $10 €",
+      R"(x !"#№%&'()*+,-./0123456789:;<=>?@)",
+      R"(ABCDEFGHIJKLMNOPQRSTUVWXYZ[\]^_`abcdefghijklmnopqrstuvwxyz{|}~)",
+      "АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдежзийклмнопрстуфхцчшщъыьэюяЁё",
+      "░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀ €\u00AD$■",
+  };
+  const std::string cashier = "Ёжикова ё. №7 $€";
+  const std::string organization = "ООО №1 \"$ и €\" Ёлка";
+  const std::string address = "г. Ёлкино, ул. №2, д. $3 ■";
+  const std::string place = "Павильон №4 $€";
+  std::string device_part = dev;
+  device_part.replace(device_part.find(R"("Магазин")"), std::strlen(R"("Магазин")"), json_string(place));
+  const std::string registration = R"({"type":"registration","operator":{"name":)" + json_string(cashier) +
+                                   R"(},"organization":{"name":)" + json_string(organization) +
+                                   R"(,"vatin":"7700000000","email":"shop@example.com","address":)" +
+                                   json_string(address) + R"(,"taxationTypes":["osn"]},)" + device_part + "}";
+  const answer registered = run(libkvit_process_json, registration);
+  ASSERT_EQ(registered.error, 0) << registered.description;
+  ASSERT_EQ(run(libkvit_process_json, R"({"type":"openShift"})").error, 0);
+  std::string items;
+  for (const std::string& name : names)
+    items += (items.empty() ? "" : ",") + std::string(R"({"type":"position","name":)") + json_string(name) +
+             R"(,"price":1,"quantity":1,"amount":1,"tax":{"type":"vat20"}})";
+  const answer sold =
+      run(libkvit_process_json, R"({"type":"sell","operator":{"name":)" + json_string(cashier) + R"(},"items":[)" +
+                                    items + R"(],"payments":[{"type":"cash","sum":5}]})");
+  ASSERT_EQ(sold.error, 0) << sold.description;
+  const std::uint32_t receipt = device().fn.last_number();
+
+  const answer read =
+      run(libkvit_process_json, R"({"type":"getFnDocument","fiscalDocumentNumber":)" + std::to_string(receipt) + "}");
+  ASSERT_EQ(read.error, 0) << read.description;
+  const QJsonObject tags = document_tags(read.result);
+  std::vector<std::string> read_names;
+  for (const QJsonValue& position : tags.value("1059").toArray())
+    read_names.push_back(text_of(position.toObject(), "1030"));
+  EXPECT_EQ(read_names, names) << read.result;
+  EXPECT_EQ(text_of(tags, "1021"), cashier) << read.result;
+
+  const answer first = run(libkvit_process_json, R"({"type":"getFnDocument","fiscalDocumentNumber":1})");
+  ASSERT_EQ(first.error, 0) << first.description;
+  const QJsonObject registration_tags = document_tags(first.result);
+  EXPECT_EQ(text_of(registration_tags, "1048"), organization) << first.result;
+  EXPECT_EQ(text_of(registration_tags, "1009"), address) << first.result;
+  EXPECT_EQ(text_of(registration_tags, "1187"), place) << first.result;
+
+  // The same texts through the exported readers of the registration's tags.
+  struct reader_row {
+    int data_type;
+    int tag;
+    const std::string& text;
+  };
+  const reader_row readers[] = {
+      {LIBKVIT_FNDT_TAG_VALUE, 1048, organization},
+      {LIBKVIT_FNDT_TAG_VALUE, 1009, address},
+      {LIBKVIT_FNDT_REGISTRATION_TLV, 1187, place},
+      {LIBKVIT_FNDT_REGISTRATION_TLV, 1048, organization},
+  };
+  for (const reader_row& r : readers) {
+    set_int(LIBKVIT_PARAM_FN_DATA_TYPE, r.data_type);
+    set_int(LIBKVIT_PARAM_REGISTRATION_NUMBER, 1);
+    set_int(LIBKVIT_PARAM_TAG_NUMBER, r.tag);
+    ASSERT_EQ(code(libkvit_fn_query_data(handle_)), 0) << why();
+    EXPECT_EQ(get_str(LIBKVIT_PARAM_TAG_VALUE), r.text) << r.tag;
+  }
+  set_int(LIBKVIT_PARAM_FN_DATA_TYPE, LIBKVIT_FNDT_REG_INFO);
+  ASSERT_EQ(code(libkvit_fn_query_data(handle_)), 0) << why();
+  EXPECT_EQ(get_str(1048), organization);
+  EXPECT_EQ(get_str(1009), address);
 }
 
 // Registrations in each format the register takes, on fresh registers: under FFD 1.05 a
