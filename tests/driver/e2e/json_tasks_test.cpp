@@ -383,7 +383,7 @@ TEST_F(json_tasks, a_receipt_checks_its_marking_codes_first) {
 // calls: each answers 501 naming its field, the run's result is "{}", and the register is sent
 // no more than the reads the check needs (the FFD version, before a correction's fields can be
 // judged); nothing is written, printed or fiscalised. Dates out of range are refused, never
-// rolled over into a day nobody asked for.
+// rolled over into a day nobody asked for, and numbers that must be whole are never cut.
 TEST_F(json_tasks, tasks_that_do_not_validate_leave_the_register_as_it_was) {
   start_register();
   register_and_open_shift();
@@ -415,6 +415,14 @@ TEST_F(json_tasks, tasks_that_do_not_validate_leave_the_register_as_it_was) {
        "Некорректное значение поля \"correctionType\" ()", true},
       {R"({"type":"registration","organization":{"name":"o"},"device":{"defaultTaxationType":"osn"},"ofd":{"a":1}})",
        "Некорректное значение поля \"device.defaultTaxationType\" (osn)", false},
+      // Whole numbers are not cut: 1.5 is no document 1, department 2.5 no department 2.
+      {R"({"type":"getFnDocument","fiscalDocumentNumber":1.5})",
+       "Некорректное значение поля \"fiscalDocumentNumber\" (1.5)", false},
+      {R"({"type":"printFnDocument","fiscalDocumentNumber":1.9})",
+       "Некорректное значение поля \"fiscalDocumentNumber\" (1.9)", false},
+      {R"({"type":"sell","items":[{"type":"position","name":"Хлеб","price":100,"quantity":1,"amount":100,)"
+       R"("department":2.5}],"payments":[{"type":"cash","sum":100}]})",
+       "Некорректное значение поля \"items[0].department\" (2.5)", false},
   };
   const ts::kkt_emulator::device_state before = device();
   printed_ = before.tape.lines().size();

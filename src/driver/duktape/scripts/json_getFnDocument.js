@@ -12,7 +12,7 @@ var DOCUMENT_TYPES = {
 
 function validateTask(task) {
   return v.validation(function () {
-    v.mustNumber(task.fiscalDocumentNumber, 'fiscalDocumentNumber');
+    v.mustWholeNumber(task.fiscalDocumentNumber, 'fiscalDocumentNumber', v.WHOLE_NUMBER_RANGES.documentNumber);
     v.mustBooleanOrMissing(task.withRawData, 'withRawData');
   });
 }
