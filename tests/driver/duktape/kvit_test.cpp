@@ -96,6 +96,20 @@ TEST_F(kvit_test, getters_turn_the_device_values_into_script_values) {
   EXPECT_EQ(run("Kvit.getParamInt('1');").error, 503);
 }
 
+// Register bytes to text through the driver's own table: one character per byte, a view's own
+// bytes only, the device untouched; a value that is no buffer is a script error.
+TEST_F(kvit_test, device_text_decodes_register_bytes_in_the_registers_character_set) {
+  EXPECT_EQ(json_of("Kvit.decodeDeviceText(new Uint8Array([0x8F, 0xE0, 0xA8, 0xA2, 0xA5, 0xE2, 0x20, 0x24, 0xFC, "
+                    "0xF2, 0xF0, 0xF1, 0xB0, 0xFF, 0x7F, 0x41]))"),
+            R"("Привет №$€Ёё░■ A")");
+  EXPECT_EQ(json_of("Kvit.decodeDeviceText(new Uint8Array([0x41, 0x24, 0x42, 0x43]).subarray(1, 3))"), R"("№B")");
+  EXPECT_EQ(json_of("Kvit.decodeDeviceText(new Uint8Array(0))"), R"("")");
+  EXPECT_TRUE(calls().empty());
+  const auto r = run("Kvit.decodeDeviceText('abc');");
+  EXPECT_EQ(r.error, 503);
+  EXPECT_EQ(r.errorDescription.rfind("TypeError", 0), 0u) << r.errorDescription;
+}
+
 TEST_F(kvit_test, every_operation_function_reaches_its_device_operation) {
   const std::pair<const char*, const char*> operations[] = {
       {"runCommand", "run_command"},

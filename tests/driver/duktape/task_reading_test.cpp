@@ -147,6 +147,8 @@ TEST_F(task_reading_test, totals_skip_the_counters_the_register_does_not_keep) {
                       R"("buyReturn":{"sum":0}}}})");
 }
 
+// A text tag reads in the register's own character set: 0x24 is its number sign, 0xFC its
+// dollar, 0xF2 its euro and 0xFF its square.
 TEST_F(task_reading_test, an_fn_document_reads_in_full_with_nested_tags_and_raw_data) {
   device_.answer(
       "begin_read_records", LIBKVIT_RT_FN_DOCUMENT_TLVS,
@@ -155,7 +157,8 @@ TEST_F(task_reading_test, an_fn_document_reads_in_full_with_nested_tags_and_raw_
                  outputs({{LIBKVIT_PARAM_RECORDS_ID, param_value::of("inner")}}));
   device_.answer("read_next_record", record(1040, LIBKVIT_TAG_TYPE_UINT_32, {0x07, 0x00, 0x00, 0x00}));
   device_.answer_next("read_next_record", record(1077, LIBKVIT_TAG_TYPE_ARRAY, {0x31, 0x04, 0xD1, 0xF0, 0x2E, 0x3D}));
-  device_.answer_next("read_next_record", record(1048, LIBKVIT_TAG_TYPE_STRING, {0x8E, 0x8E, 0x8E, 0x20, 'A', 0xFF}));
+  device_.answer_next("read_next_record", record(1048, LIBKVIT_TAG_TYPE_STRING,
+                                                 {0x8E, 0x8E, 0x8E, 0x20, 'A', 0x24, 0xFC, 0xF2, 0xF0, 0xF1, 0xFF}));
   device_.answer_next("read_next_record", record(1059, LIBKVIT_TAG_TYPE_STLV, {0x01}, true));
   // The nested read of 1059.
   device_.answer_next("read_next_record", record(1023, LIBKVIT_TAG_TYPE_FVLN, {0x03, 0xE8, 0x03}));
@@ -168,10 +171,11 @@ TEST_F(task_reading_test, an_fn_document_reads_in_full_with_nested_tags_and_raw_
 
   const auto r = task(R"({"type":"getFnDocument","fiscalDocumentNumber":7,"withRawData":true})");
   ASSERT_EQ(r.error, 0) << r.errorDescription;
-  EXPECT_EQ(r.result.substr(0, r.result.find(",\"rawData\"")),
-            // Tag numbers are index-like keys: the object lists them in ascending order.
-            R"({"documentTLV":{"1012":"2024-05-18T03:24:48+00:00","1020":100,"1040":7,"1048":"ООО A�","1056":true,)"
-            R"("1059":[{"1023":1,"1214":4}],"1077":3522178621,"short":false,"fiscalDocumentType":"receipt"})");
+  EXPECT_EQ(
+      r.result.substr(0, r.result.find(",\"rawData\"")),
+      // Tag numbers are index-like keys: the object lists them in ascending order.
+      R"({"documentTLV":{"1012":"2024-05-18T03:24:48+00:00","1020":100,"1040":7,"1048":"ООО A№$€Ёё■","1056":true,)"
+      R"("1059":[{"1023":1,"1214":4}],"1077":3522178621,"short":false,"fiscalDocumentType":"receipt"})");
   EXPECT_NE(r.result.find(R"("rawData":"EAQEAAcAAAA)"), std::string::npos) << r.result;
   EXPECT_EQ(calls_of("end_read_records"), (std::vector<std::string>{R"(end_read_records(RECORDS_ID="inner"))",
                                                                     R"(end_read_records(RECORDS_ID="outer"))"}));

@@ -110,6 +110,97 @@ TEST_F(task_validation_test, invalid_tasks_name_the_field_and_leave_the_register
   }
 }
 
+// Every field a task hands the register as a whole number, each in its own place: a fraction
+// (document 1.5 would be read as document 1), a number below its range and one above it answer
+// 501 with the value and send nothing; both ends of the range pass. A code given as text takes
+// decimal digits only.
+TEST_F(task_validation_test, whole_number_fields_refuse_fractions_and_numbers_out_of_their_range) {
+  struct row {
+    std::string before, after;  // the task around the value
+    std::string path;
+    std::int64_t low, high;
+    bool text;  // the number is written as a text
+  };
+  const std::string pay = R"(,"payments":[{"type":"cash","sum":1}]})";
+  const std::string position = R"({"type":"position","name":"x","price":1,"quantity":1,"amount":1)";
+  const std::string checked = R"("itemInfoCheckResult":{"imcCheckFlag":true,"imcCheckResult":true,)"
+                              R"("imcStatusInfo":true,"imcEstimatedStatusCorrect":true,"ecrStandAloneFlag":false})";
+  const std::string imc = R"({"type":"sell","items":[)" + position + R"(,"imcParams":{"imc":"YQ==",)" + checked + ",";
+  const std::string begin = R"({"type":"beginMarkingCodeValidation","params":{"imc":"YQ==","itemQuantity":1,)";
+  const std::string registration = R"({"type":"registration","organization":{"name":"o"},"device":{"a":1},)";
+  const std::string sell_item = R"({"type":"sell","items":[)" + position + "},";
+  const std::int64_t u32 = 4294967295;
+  const row rows[] = {
+      {R"({"type":"getFnDocument","fiscalDocumentNumber":)", "}", "fiscalDocumentNumber", 1, u32, false},
+      {R"({"type":"printFnDocument","fiscalDocumentNumber":)", "}", "fiscalDocumentNumber", 1, u32, false},
+      {R"({"type":"printDocumentsFromJournal","filter":"shiftNumber","from":)", R"(,"to":9})", "from", 1, u32, false},
+      {R"({"type":"printDocumentsFromJournal","filter":"fiscalDocumentNumber","from":3,"to":)", "}", "to", 1, u32,
+       false},
+      {R"({"type":"getDeviceParameters","keys":[122,)", "]}", "keys[1]", 0, 65535, false},
+      {R"({"type":"setDeviceParameters","deviceParameters":[{"key":)", R"(,"value":1}]})", "deviceParameters[0].key", 0,
+       65535, false},
+      {registration + R"("ofd":{"port":)", "}}", "ofd.port", 0, 65535, false},
+      {registration + R"("ofd":{"a":1},"ism":{"host":5,"port":)", "}}", "ism.port", 0, 65535, false},
+      {R"({"type":"fnChange","organization":{"a":1},"device":{"a":1},"ofd":{"a":1},"changeInfoReasons":[)", "]}",
+       "changeInfoReasons[0]", 0, 31, false},
+      {R"({"type":"sell","operationInfo":{"id":)", "}," + std::string(sell_items) + pay, "operationInfo.id", 0, 255,
+       false},
+      {R"({"type":"sell","items":[)" + position + R"(,"department":)", "}]" + pay, "items[0].department", 0, 99, false},
+      {R"({"type":"sell","items":[)" + position + R"(,"measurementUnit":)", "}]" + pay, "items[0].measurementUnit", 0,
+       255, false},
+      {R"({"type":"sell","items":[)" + position + R"(,"paymentMethod":)", "}]" + pay, "items[0].paymentMethod", 1, 7,
+       true},
+      {R"({"type":"sell","items":[)" + position + R"(,"paymentObject":)", "}]" + pay, "items[0].paymentObject", 1, 33,
+       true},
+      {R"({"type":"sell",)" + std::string(sell_items) + R"(,"payments":[{"type":"cash","sum":1},{"sum":1,"type":)",
+       "}]}", "payments[1].type", 0, 98, true},
+      {imc + R"("imcModeProcessing":)", "}}]" + pay, "items[0].imcParams.imcModeProcessing", 0, 255, false},
+      {imc + R"("imcType":)", "}}]" + pay, "items[0].imcParams.imcType", 0, 256, false},
+      {imc + R"("itemEstimatedStatus":)", "}}]" + pay, "items[0].imcParams.itemEstimatedStatus", 0, 255, false},
+      {sell_item + R"({"type":"text","font":)", "}]" + pay, "items[1].font", 0, 255, false},
+      {sell_item + R"({"type":"barcode","barcode":"1","barcodeType":"QR","scale":)", "}]" + pay, "items[1].scale", 0,
+       255, false},
+      {sell_item + R"({"type":"barcode","barcode":"1","barcodeType":"QR","height":)", "}]" + pay, "items[1].height", 0,
+       u32, false},
+      {sell_item + R"({"type":"pictureFromMemory","pictureNumber":)", "}]" + pay, "items[1].pictureNumber", 0, 255,
+       false},
+      {sell_item + R"({"type":"pixels","pixels":"AA==","width":)", "}]" + pay, "items[1].width", 0, u32, false},
+      {sell_item + R"({"type":"pixels","pixels":"AA==","width":8,"scale":)", "}]" + pay, "items[1].scale", 0,
+       2147483647, false},
+      {R"({"type":"reportX","postItems":[{"type":"text","font":)", "}]}", "postItems[0].font", 0, 255, false},
+      {R"({"type":"validateMarks","params":[{"imc":"YQ==","imcModeProcessing":)", "}]}",
+       "params[0].params.imcModeProcessing", 0, 255, false},
+      {R"({"type":"validateMarks","params":[{"imc":"YQ==","itemUnits":)", "}]}", "params[0].params.itemUnits", 0, 255,
+       false},
+      {begin + R"("imcType":"auto","imcModeProcessing":)", "}}", "params.imcModeProcessing", 0, 255, false},
+      // 256 is the automatic type.
+      {begin + R"("imcModeProcessing":0,"imcType":)", "}}", "params.imcType", 0, 256, false},
+  };
+  for (const row& c : rows) {
+    const auto quoted = [&](const std::string& v) { return c.text ? "\"" + v + "\"" : v; };
+    for (const std::string& wrong :
+         {std::to_string(c.low) + ".5", std::to_string(c.low - 1), std::to_string(c.high + 1)}) {
+      const std::string t = c.before + quoted(wrong) + c.after;
+      for (const bool through_execute : {false, true}) {
+        const auto r = through_execute ? task(t) : validate(t);
+        EXPECT_EQ(r.error, LIBKVIT_ERROR_RECEIPT_PARSE_ERROR) << t;
+        EXPECT_EQ(r.errorDescription, bad_value(c.path, wrong)) << t;
+        EXPECT_TRUE(device_.calls().empty()) << t << ": " << device_.calls().front();
+      }
+    }
+    for (const std::int64_t right : {c.low, c.high}) {
+      const std::string t = c.before + quoted(std::to_string(right)) + c.after;
+      const auto r = validate(t);
+      EXPECT_EQ(r.error, 0) << t << ": " << r.errorDescription;
+    }
+  }
+  // A code in text is decimal digits and nothing else.
+  for (const char* text : {"4abc", "+4", " 4", "4e0", "0x4"}) {
+    const auto r = validate(R"({"type":"sell","items":[)" + position + R"(,"paymentMethod":")" + text + "\"}]" + pay);
+    EXPECT_EQ(r.errorDescription, bad_value("items[0].paymentMethod", text)) << text;
+  }
+}
+
 TEST_F(task_validation_test, corrections_ask_the_format_first_and_validate_by_it) {
   const std::string task = R"({"type":"sellCorrection","correctionType":"other",)" + std::string(sell_items) +
                            R"(,"payments":[{"type":"cash","sum":1}]})";

@@ -5,6 +5,10 @@
 // fake marking server, the shift closed; then the registration changed, the FN replaced and the
 // FN's archive closed last. The register's clock stands still, so each answer is exact JSON;
 // what the register did shows in its state after each task.
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -49,6 +53,15 @@ const char* const dev =
     R"("internet":false,"service":false,"excise":false,"gambling":false,"lottery":false,"pawnShop":false,)"
     R"("insurance":false,"marking":true,"ffdVersion":"1.2","defaultTaxationType":"osn"},)"
     R"("ofd":{"name":"ОФД","vatin":"7700000001","host":"127.0.0.1","port":7777})";
+
+// The number a tag of an FN document holds, in decimal; else what is missing, so that a case
+// that looks up a document or a tag the FN does not hold fails with a message, not a crash.
+template <typename Document>  // an FN document or a registration
+std::string tag_number(const Document* document, std::uint16_t tag) {
+  if (document == nullptr) return "no document";
+  const ts::kkt_emulator::tlv* t = document->tag(tag);
+  return t == nullptr ? "no tag " + std::to_string(tag) : std::to_string(t->number());
+}
 
 class json_tasks : public ts::test::relayed_register_session {
  protected:
@@ -133,6 +146,21 @@ class json_tasks : public ts::test::relayed_register_session {
     register_->faults().add(rule);
   }
 
+  // The FN's last document and the register's current registration; an empty one, and a failed
+  // case, when there is none.
+  ts::kkt_emulator::fn_document last_document() const {
+    const ts::kkt_emulator::device_state d = device();
+    if (d.fn.last() != nullptr) return *d.fn.last();
+    ADD_FAILURE() << "the FN holds no document";
+    return {};
+  }
+  ts::kkt_emulator::fn_registration current_registration() const {
+    const ts::kkt_emulator::device_state d = device();
+    if (d.registrations.current() != nullptr) return *d.registrations.current();
+    ADD_FAILURE() << "the register is not registered";
+    return {};
+  }
+
   std::size_t printed_ = 0;
 };
 
@@ -145,6 +173,17 @@ std::string marked(const char* name, const char* code) {
          R"(","price":50,"quantity":1,"amount":50,"tax":{"type":"vat20"},"imcParams":{"imc":")" + code +
          R"(","imcType":"auto","itemEstimatedStatus":"itemPieceSold","imcModeProcessing":0}})";
 }
+// A receipt of one position of the amount, paid in cash; the working day gives each receipt
+// type an amount of its own, so that one type's totals in the FN cannot pass for another's.
+std::string priced(const char* type, const std::string& amount, const std::string& rest = "") {
+  return std::string(R"({"type":")") + type + R"(","items":[{"type":"position","name":"Хлеб","price":)" + amount +
+         R"(,"quantity":1,"amount":)" + amount + R"(,"tax":{"type":"vat20"}}])" + rest +
+         R"(,"payments":[{"type":"cash","sum":)" + amount + "}]}";
+}
+std::string priced_correction(const char* type, const std::string& amount) {
+  return priced(type, amount,
+                R"(,"correctionType":"self","correctionBaseDate":"2026-03-01","correctionBaseNumber":"7")");
+}
 std::string correction(const char* type) {
   return sale(type, R"(,"correctionType":"self","correctionBaseDate":"2026-03-01","correctionBaseNumber":"7",)"
                     R"("payments":[{"type":"cash","sum":100}])");
@@ -155,6 +194,8 @@ TEST_F(json_tasks, a_working_day_of_every_task_type) {
   (void)state_of();
   const std::string code = R"("imc":")" MARK R"(","imcType":"auto","itemEstimatedStatus":"itemPieceSold",)"
                            R"("imcModeProcessing":0,"itemQuantity":1)";
+  // One row per task, each answer on a line of its own.
+  // clang-format off
   const std::vector<row> day =
       {
           {std::string(R"({"type":"registration",)") + org + dev + "}", 0, "Ошибок нет",
@@ -201,108 +242,109 @@ TEST_F(json_tasks, a_working_day_of_every_task_type) {
            R"(shift 1 open; fn 2 type 2; cash 0; clock 9000; tape ОТЧЕТ ОБ ОТКРЫТИИ СМЕНЫ | СМЕНА 1 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 2 ФП 1157195736)"},
           {R"({"type":"cashIn","cashSum":500})", 0, "Ошибок нет", R"({"counters":{"cashSum":500}})",
            R"(shift 1 open; fn 2 type 2; cash 50000; clock 9000; tape ВНЕСЕНИЕ | СУММА =500.00 | НАЛИЧНЫХ В КАССЕ =500.00 | 02.03.26 12:30)"},
-          {sale("sell"), 0, "Ошибок нет",
-           R"({"fiscalParams":{"fiscalDocumentNumber":3,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"2563627824","total":100,"shiftNumber":1,"fiscalReceiptNumber":1},"warnings":{}})",
-           R"(shift 1 open; fn 3 type 3; cash 60000; clock 9000; tape КАССОВЫЙ ЧЕК | ПРИХОД | Хлеб |   1 x 100.00 =100.00 | ИТОГ =100.00 | НАЛИЧНЫМИ =100.00 | СМЕНА 1 ЧЕК 1 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 3 ФП 2563627824)"},
-          {sale("sellReturn"), 0, "Ошибок нет",
-           R"({"fiscalParams":{"fiscalDocumentNumber":4,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"2967605997","total":100,"shiftNumber":1,"fiscalReceiptNumber":2},"warnings":{}})",
-           R"(shift 1 open; fn 4 type 3; cash 50000; clock 9000; tape КАССОВЫЙ ЧЕК | ВОЗВРАТ ПРИХОДА | Хлеб |   1 x 100.00 =100.00 | ИТОГ =100.00 | НАЛИЧНЫМИ =100.00 | СМЕНА 1 ЧЕК 2 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 4 ФП 2967605997)"},
-          {sale("buy"), 0, "Ошибок нет",
-           R"({"fiscalParams":{"fiscalDocumentNumber":5,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"3766815822","total":100,"shiftNumber":1,"fiscalReceiptNumber":3},"warnings":{}})",
-           R"(shift 1 open; fn 5 type 3; cash 40000; clock 9000; tape КАССОВЫЙ ЧЕК | РАСХОД | Хлеб |   1 x 100.00 =100.00 | ИТОГ =100.00 | НАЛИЧНЫМИ =100.00 | СМЕНА 1 ЧЕК 3 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 5 ФП 3766815822)"},
-          {sale("buyReturn"), 0, "Ошибок нет",
-           R"({"fiscalParams":{"fiscalDocumentNumber":6,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"2082222115","total":100,"shiftNumber":1,"fiscalReceiptNumber":4},"warnings":{}})",
-           R"(shift 1 open; fn 6 type 3; cash 50000; clock 9000; tape КАССОВЫЙ ЧЕК | ВОЗВРАТ РАСХОДА | Хлеб |   1 x 100.00 =100.00 | ИТОГ =100.00 | НАЛИЧНЫМИ =100.00 | СМЕНА 1 ЧЕК 4 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 6 ФП 2082222115)"},
-          {correction("sellCorrection"), 0, "Ошибок нет",
-           R"({"fiscalParams":{"fiscalDocumentNumber":7,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"509526117","total":100,"shiftNumber":1,"fiscalReceiptNumber":5},"warnings":{}})", R"(shift 1 open; fn 7 type 31; cash 60000; clock 9000; tape КАССОВЫЙ ЧЕК КОРРЕКЦИИ | ПРИХОД | Хлеб |   1 x 100.00 =100.00 | ИТОГ =100.00 | НАЛИЧНЫМИ =100.00 | СМЕНА 1 ЧЕК 5 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 7 ФП 509526117)"},
-          {correction("sellReturnCorrection"), 0, "Ошибок нет",
-           R"({"fiscalParams":{"fiscalDocumentNumber":8,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"734026616","total":100,"shiftNumber":1,"fiscalReceiptNumber":6},"warnings":{}})",
-           R"(shift 1 open; fn 8 type 31; cash 50000; clock 9000; tape КАССОВЫЙ ЧЕК КОРРЕКЦИИ | ВОЗВРАТ ПРИХОДА | Хлеб |   1 x 100.00 =100.00 | ИТОГ =100.00 | НАЛИЧНЫМИ =100.00 | СМЕНА 1 ЧЕК 6 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 8 ФП 734026616)"},
-          {correction("buyCorrection"), 0, "Ошибок нет",
-           R"({"fiscalParams":{"fiscalDocumentNumber":9,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"2610841515","total":100,"shiftNumber":1,"fiscalReceiptNumber":7},"warnings":{}})",
-           R"(shift 1 open; fn 9 type 31; cash 40000; clock 9000; tape КАССОВЫЙ ЧЕК КОРРЕКЦИИ | РАСХОД | Хлеб |   1 x 100.00 =100.00 | ИТОГ =100.00 | НАЛИЧНЫМИ =100.00 | СМЕНА 1 ЧЕК 7 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 9 ФП 2610841515)"},
-          {correction("buyReturnCorrection"), 0, "Ошибок нет",
-           R"({"fiscalParams":{"fiscalDocumentNumber":10,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"3362338182","total":100,"shiftNumber":1,"fiscalReceiptNumber":8},"warnings":{}})",
-           R"(shift 1 open; fn 10 type 31; cash 50000; clock 9000; tape КАССОВЫЙ ЧЕК КОРРЕКЦИИ | ВОЗВРАТ РАСХОДА | Хлеб |   1 x 100.00 =100.00 | ИТОГ =100.00 | НАЛИЧНЫМИ =100.00 | СМЕНА 1 ЧЕК 8 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 10 ФП 3362338182)"},
-          {R"({"type":"cashOut","cashSum":50})", 0, "Ошибок нет", R"({"counters":{"cashSum":450}})",
-           R"(shift 1 open; fn 10 type 31; cash 45000; clock 9000; tape ВЫПЛАТА | СУММА =50.00 | НАЛИЧНЫХ В КАССЕ =450.00 | 02.03.26 12:30)"},
+          {priced("sell", "123.45"), 0, "Ошибок нет",
+           R"({"fiscalParams":{"fiscalDocumentNumber":3,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"1036955524","total":123.45,"shiftNumber":1,"fiscalReceiptNumber":1},"warnings":{}})",
+           R"(shift 1 open; fn 3 type 3; cash 62345; clock 9000; tape КАССОВЫЙ ЧЕК | ПРИХОД | Хлеб |   1 x 123.45 =123.45 | ИТОГ =123.45 | НАЛИЧНЫМИ =123.45 | СМЕНА 1 ЧЕК 1 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 3 ФП 1036955524)"},
+          {priced("sellReturn", "23.4"), 0, "Ошибок нет",
+           R"({"fiscalParams":{"fiscalDocumentNumber":4,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"2105550889","total":23.4,"shiftNumber":1,"fiscalReceiptNumber":2},"warnings":{}})",
+           R"(shift 1 open; fn 4 type 3; cash 60005; clock 9000; tape КАССОВЫЙ ЧЕК | ВОЗВРАТ ПРИХОДА | Хлеб |   1 x 23.40 =23.40 | ИТОГ =23.40 | НАЛИЧНЫМИ =23.40 | СМЕНА 1 ЧЕК 2 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 4 ФП 2105550889)"},
+          {priced("buy", "67.8"), 0, "Ошибок нет",
+           R"({"fiscalParams":{"fiscalDocumentNumber":5,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"2003570342","total":67.8,"shiftNumber":1,"fiscalReceiptNumber":3},"warnings":{}})",
+           R"(shift 1 open; fn 5 type 3; cash 53225; clock 9000; tape КАССОВЫЙ ЧЕК | РАСХОД | Хлеб |   1 x 67.80 =67.80 | ИТОГ =67.80 | НАЛИЧНЫМИ =67.80 | СМЕНА 1 ЧЕК 3 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 5 ФП 2003570342)"},
+          {priced("buyReturn", "12.34"), 0, "Ошибок нет",
+           R"({"fiscalParams":{"fiscalDocumentNumber":6,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"3294117263","total":12.34,"shiftNumber":1,"fiscalReceiptNumber":4},"warnings":{}})",
+           R"(shift 1 open; fn 6 type 3; cash 54459; clock 9000; tape КАССОВЫЙ ЧЕК | ВОЗВРАТ РАСХОДА | Хлеб |   1 x 12.34 =12.34 | ИТОГ =12.34 | НАЛИЧНЫМИ =12.34 | СМЕНА 1 ЧЕК 4 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 6 ФП 3294117263)"},
+          {priced_correction("sellCorrection", "45.6"), 0, "Ошибок нет",
+           R"({"fiscalParams":{"fiscalDocumentNumber":7,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"2459452385","total":45.6,"shiftNumber":1,"fiscalReceiptNumber":5},"warnings":{}})", R"(shift 1 open; fn 7 type 31; cash 59019; clock 9000; tape КАССОВЫЙ ЧЕК КОРРЕКЦИИ | ПРИХОД | Хлеб |   1 x 45.60 =45.60 | ИТОГ =45.60 | НАЛИЧНЫМИ =45.60 | СМЕНА 1 ЧЕК 5 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 7 ФП 2459452385)"},
+          {priced_correction("sellReturnCorrection", "5.67"), 0, "Ошибок нет",
+           R"({"fiscalParams":{"fiscalDocumentNumber":8,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"692128236","total":5.67,"shiftNumber":1,"fiscalReceiptNumber":6},"warnings":{}})",
+           R"(shift 1 open; fn 8 type 31; cash 58452; clock 9000; tape КАССОВЫЙ ЧЕК КОРРЕКЦИИ | ВОЗВРАТ ПРИХОДА | Хлеб |   1 x 5.67 =5.67 | ИТОГ =5.67 | НАЛИЧНЫМИ =5.67 | СМЕНА 1 ЧЕК 6 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 8 ФП 692128236)"},
+          {priced_correction("buyCorrection", "8.9"), 0, "Ошибок нет",
+           R"({"fiscalParams":{"fiscalDocumentNumber":9,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"435167727","total":8.9,"shiftNumber":1,"fiscalReceiptNumber":7},"warnings":{}})",
+           R"(shift 1 open; fn 9 type 31; cash 57562; clock 9000; tape КАССОВЫЙ ЧЕК КОРРЕКЦИИ | РАСХОД | Хлеб |   1 x 8.90 =8.90 | ИТОГ =8.90 | НАЛИЧНЫМИ =8.90 | СМЕНА 1 ЧЕК 7 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 9 ФП 435167727)"},
+          {priced_correction("buyReturnCorrection", "3.21"), 0, "Ошибок нет",
+           R"({"fiscalParams":{"fiscalDocumentNumber":10,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"2519010542","total":3.21,"shiftNumber":1,"fiscalReceiptNumber":8},"warnings":{}})",
+           R"(shift 1 open; fn 10 type 31; cash 57883; clock 9000; tape КАССОВЫЙ ЧЕК КОРРЕКЦИИ | ВОЗВРАТ РАСХОДА | Хлеб |   1 x 3.21 =3.21 | ИТОГ =3.21 | НАЛИЧНЫМИ =3.21 | СМЕНА 1 ЧЕК 8 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 10 ФП 2519010542)"},
+          {R"({"type":"cashOut","cashSum":50})", 0, "Ошибок нет", R"({"counters":{"cashSum":528.83}})",
+           R"(shift 1 open; fn 10 type 31; cash 52883; clock 9000; tape ВЫПЛАТА | СУММА =50.00 | НАЛИЧНЫХ В КАССЕ =528.83 | 02.03.26 12:30)"},
           {R"({"type":"nonFiscal","items":[{"type":"text","text":"Спасибо"}]})", LIBKVIT_ERROR_NOT_SUPPORTED,
            "Не поддерживается в данной версии(драйвера или ККТ)", R"({})",
-           R"(shift 1 open; fn 10 type 31; cash 45000; clock 9000; tape)"},
+           R"(shift 1 open; fn 10 type 31; cash 52883; clock 9000; tape)"},
           {R"({"type":"reportX"})", 0, "Ошибок нет", R"({})",
-           R"(shift 1 open; fn 10 type 31; cash 45000; clock 9000; tape ОТЧЕТ БЕЗ ГАШЕНИЯ | СМЕНА 1 | ЧЕКОВ ЗА СМЕНУ 8 | ПРИХОД 100.00 | ВОЗВРАТ ПРИХОДА 100.00 | ВНЕСЕНИЙ 500.00 | ВЫПЛАТ 50.00 | НАЛИЧНЫХ В КАССЕ 450.00 | 02.03.26 12:30)"},
+           R"(shift 1 open; fn 10 type 31; cash 52883; clock 9000; tape ОТЧЕТ БЕЗ ГАШЕНИЯ | СМЕНА 1 | ЧЕКОВ ЗА СМЕНУ 8 | ПРИХОД 123.45 | ВОЗВРАТ ПРИХОДА 23.40 | ВНЕСЕНИЙ 500.00 | ВЫПЛАТ 50.00 | НАЛИЧНЫХ В КАССЕ 528.83 | 02.03.26 12:30)"},
           {R"({"type":"reportDepartments"})", LIBKVIT_ERROR_NOT_SUPPORTED,
            "Не поддерживается в данной версии(драйвера или ККТ)", R"({})",
-           R"(shift 1 open; fn 10 type 31; cash 45000; clock 9000; tape)"},
+           R"(shift 1 open; fn 10 type 31; cash 52883; clock 9000; tape)"},
           {R"({"type":"reportOfdExchangeStatus"})", 0, "Ошибок нет",
-           R"({"status":{"notSentCount":11,"notSentFirstDocDateTime":"2026-03-02T10:00:59+00:00","notSentFirstDocNumber":1},"errors":{"fnCommandCode":0,"documentNumber":0,"fn":{"code":0,"description":"Ошибок нет"},"network":{"code":0,"description":"Ошибок нет"},"ofd":{"code":0,"description":"Ошибок нет"},"lastSuccessConnectionDateTime":"1970-01-01T00:00:00+00:00"},"fnTotals":{"sell":{"receipts":1,"corrections":1,"receiptsSum":100,"correctionsSum":100,"cashSum":100,"noncashSum":0,"prepaidSum":0,"creditSum":0,"barterSum":0,"vat20Sum":0,"vat10Sum":0,"vat120Sum":0,"vat110Sum":0,"vat0Sum":0,"vatNoSum":0},"sellReturn":{"receipts":1,"corrections":1,"receiptsSum":100,"correctionsSum":100,"cashSum":100,"noncashSum":0,"prepaidSum":0,"creditSum":0,"barterSum":0,"vat20Sum":0,"vat10Sum":0,"vat120Sum":0,"vat110Sum":0,"vat0Sum":0,"vatNoSum":0},"buy":{"receipts":1,"corrections":1,"receiptsSum":100,"correctionsSum":100,"cashSum":100,"noncashSum":0,"prepaidSum":0,"creditSum":0,"barterSum":0,"vat20Sum":0,"vat10Sum":0,"vat120Sum":0,"vat110Sum":0,"vat0Sum":0,"vatNoSum":0},"buyReturn":{"receipts":1,"corrections":1,"receiptsSum":100,"correctionsSum":100,"cashSum":100,"noncashSum":0,"prepaidSum":0,"creditSum":0,"barterSum":0,"vat20Sum":0,"vat10Sum":0,"vat120Sum":0,"vat110Sum":0,"vat0Sum":0,"vatNoSum":0}},"fnQuantityCounters":{"shiftNumber":1,"countAll":4,"sell":{"count":1,"corrections":1},"sellReturn":{"count":1,"corrections":1},"buy":{"count":1,"corrections":1},"buyReturn":{"count":1,"corrections":1}},"fnUnsentDocsCounters":{"countAll":4,"sell":{"count":1,"sum":100},"sellReturn":{"count":1,"sum":100},"buy":{"count":1,"sum":100},"buyReturn":{"count":1,"sum":100}},"fiscalParams":{"fiscalDocumentNumber":11,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"25003880","shiftNumber":1},"warnings":{}})", R"(shift 1 open; fn 11 type 21; cash 45000; clock 9000; tape ОТЧЕТ О СОСТОЯНИИ ОБМЕНА С ОФД | НЕПЕРЕДАННЫХ ФД 10 | ПЕРВЫЙ НЕПЕРЕДАННЫЙ 02.03.26 10:00 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 11 ФП 25003880)"},
+           R"({"status":{"notSentCount":11,"notSentFirstDocDateTime":"2026-03-02T10:00:59+00:00","notSentFirstDocNumber":1},"errors":{"fnCommandCode":0,"documentNumber":0,"fn":{"code":0,"description":"Ошибок нет"},"network":{"code":0,"description":"Ошибок нет"},"ofd":{"code":0,"description":"Ошибок нет"},"lastSuccessConnectionDateTime":"1970-01-01T00:00:00+00:00"},"fnTotals":{"sell":{"receipts":1,"corrections":1,"receiptsSum":123.45,"correctionsSum":45.6,"cashSum":123.45,"noncashSum":0,"prepaidSum":0,"creditSum":0,"barterSum":0,"vat20Sum":0,"vat10Sum":0,"vat120Sum":0,"vat110Sum":0,"vat0Sum":0,"vatNoSum":0},"sellReturn":{"receipts":1,"corrections":1,"receiptsSum":23.4,"correctionsSum":5.67,"cashSum":23.4,"noncashSum":0,"prepaidSum":0,"creditSum":0,"barterSum":0,"vat20Sum":0,"vat10Sum":0,"vat120Sum":0,"vat110Sum":0,"vat0Sum":0,"vatNoSum":0},"buy":{"receipts":1,"corrections":1,"receiptsSum":67.8,"correctionsSum":8.9,"cashSum":67.8,"noncashSum":0,"prepaidSum":0,"creditSum":0,"barterSum":0,"vat20Sum":0,"vat10Sum":0,"vat120Sum":0,"vat110Sum":0,"vat0Sum":0,"vatNoSum":0},"buyReturn":{"receipts":1,"corrections":1,"receiptsSum":12.34,"correctionsSum":3.21,"cashSum":12.34,"noncashSum":0,"prepaidSum":0,"creditSum":0,"barterSum":0,"vat20Sum":0,"vat10Sum":0,"vat120Sum":0,"vat110Sum":0,"vat0Sum":0,"vatNoSum":0}},"fnQuantityCounters":{"shiftNumber":1,"countAll":4,"sell":{"count":1,"corrections":1},"sellReturn":{"count":1,"corrections":1},"buy":{"count":1,"corrections":1},"buyReturn":{"count":1,"corrections":1}},"fnUnsentDocsCounters":{"countAll":4,"sell":{"count":1,"sum":123.45},"sellReturn":{"count":1,"sum":23.4},"buy":{"count":1,"sum":67.8},"buyReturn":{"count":1,"sum":12.34}},"fiscalParams":{"fiscalDocumentNumber":11,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"25003880","shiftNumber":1},"warnings":{}})", R"(shift 1 open; fn 11 type 21; cash 52883; clock 9000; tape ОТЧЕТ О СОСТОЯНИИ ОБМЕНА С ОФД | НЕПЕРЕДАННЫХ ФД 10 | ПЕРВЫЙ НЕПЕРЕДАННЫЙ 02.03.26 10:00 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 11 ФП 25003880)"},
           {R"({"type":"printLastReceiptCopy"})", 0, "Ошибок нет", R"({})",
-           R"(shift 1 open; fn 11 type 21; cash 45000; clock 9000; tape КОПИЯ | ОТЧЕТ О СОСТОЯНИИ ОБМЕНА С ОФД | НЕПЕРЕДАННЫХ ФД 10 | ПЕРВЫЙ НЕПЕРЕДАННЫЙ 02.03.26 10:00 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 11 ФП 25003880)"},
+           R"(shift 1 open; fn 11 type 21; cash 52883; clock 9000; tape КОПИЯ | ОТЧЕТ О СОСТОЯНИИ ОБМЕНА С ОФД | НЕПЕРЕДАННЫХ ФД 10 | ПЕРВЫЙ НЕПЕРЕДАННЫЙ 02.03.26 10:00 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 11 ФП 25003880)"},
           {R"({"type":"printFnDocument","fiscalDocumentNumber":2})", 0, "Ошибок нет", R"({})",
-           R"(shift 1 open; fn 11 type 21; cash 45000; clock 9000; tape КОПИЯ | ОТЧЕТ ОБ ОТКРЫТИИ СМЕНЫ | СМЕНА 1 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 2 ФП 1157195736)"},
+           R"(shift 1 open; fn 11 type 21; cash 52883; clock 9000; tape КОПИЯ | ОТЧЕТ ОБ ОТКРЫТИИ СМЕНЫ | СМЕНА 1 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 2 ФП 1157195736)"},
           {R"({"type":"printDocumentsFromJournal","filter":"fiscalDocumentNumber","from":2,"to":3})",
            LIBKVIT_ERROR_NOT_SUPPORTED, "Не поддерживается в данной версии(драйвера или ККТ)", R"({})",
-           R"(shift 1 open; fn 11 type 21; cash 45000; clock 9000; tape)"},
+           R"(shift 1 open; fn 11 type 21; cash 52883; clock 9000; tape)"},
           {R"({"type":"openCashDrawer"})", 0, "Ошибок нет", R"({})",
-           R"(shift 1 open; fn 11 type 21; cash 45000; clock 9000; tape)"},
+           R"(shift 1 open; fn 11 type 21; cash 52883; clock 9000; tape)"},
           {R"({"type":"continuePrint"})", LIBKVIT_ERROR_NOT_SUPPORTED,
            "Не поддерживается в данной версии(драйвера или ККТ)", R"({})",
-           R"(shift 1 open; fn 11 type 21; cash 45000; clock 9000; tape)"},
+           R"(shift 1 open; fn 11 type 21; cash 52883; clock 9000; tape)"},
           {R"({"type":"getFnDocument","fiscalDocumentNumber":3})", 0, "Ошибок нет",
-           R"({"documentTLV":{"1020":100,"1031":100,"1038":1,"1042":1,"1054":1,"1059":[{"1023":1,"1030":"Хлеб","1043":100,"1079":100,"1163":{},"1199":1,"1200":0,"2108":0}],"short":false,"fiscalDocumentType":"receipt"}})",
-           R"(shift 1 open; fn 11 type 21; cash 45000; clock 9000; tape)"},
+           R"({"documentTLV":{"1020":123.45,"1031":123.45,"1038":1,"1042":1,"1054":1,"1059":[{"1023":1,"1030":"Хлеб","1043":123.45,"1079":123.45,"1163":{},"1199":1,"1200":0,"2108":0}],"short":false,"fiscalDocumentType":"receipt"}})",
+           R"(shift 1 open; fn 11 type 21; cash 52883; clock 9000; tape)"},
           {R"({"type":"getFnDocument","fiscalDocumentNumber":3,"withRawData":true})", 0, "Ошибок нет",
-           R"({"documentTLV":{"1020":100,"1031":100,"1038":1,"1042":1,"1054":1,"1059":[{"1023":1,"1030":"Хлеб","1043":100,"1079":100,"1163":{},"1199":1,"1200":0,"2108":0}],"short":false,"fiscalDocumentType":"receipt"},"rawData":"HgQBAAEjBC4ABgQEAJWrpaE3BAIAECf/AwMAA+gDEwQCABAnrwQBAAGwBAEAADwIAQAAiwQAAPwDAgAQJwcEAgAQJw4EBAABAAAAEgQEAAEAAAA="})",
-           R"(shift 1 open; fn 11 type 21; cash 45000; clock 9000; tape)"},
+           R"({"documentTLV":{"1020":123.45,"1031":123.45,"1038":1,"1042":1,"1054":1,"1059":[{"1023":1,"1030":"Хлеб","1043":123.45,"1079":123.45,"1163":{},"1199":1,"1200":0,"2108":0}],"short":false,"fiscalDocumentType":"receipt"},"rawData":"HgQBAAEjBC4ABgQEAJWrpaE3BAIAOTD/AwMAA+gDEwQCADkwrwQBAAGwBAEAADwIAQAAiwQAAPwDAgA5MAcEAgA5MA4EBAABAAAAEgQEAAEAAAA="})",
+           R"(shift 1 open; fn 11 type 21; cash 52883; clock 9000; tape)"},
           {R"({"type":"getShiftTotals"})", 0, "Ошибок нет",
-           R"({"shiftTotals":{"receipts":{"sell":{"count":1,"sum":100,"payments":{"cash":100,"electronically":0,"prepaid":0,"credit":0,"other":0,"userPaymentType-5":0,"userPaymentType-6":0,"userPaymentType-7":0,"userPaymentType-8":0,"userPaymentType-9":0}},"sellReturn":{"count":1,"sum":100,"payments":{"cash":100,"electronically":0,"prepaid":0,"credit":0,"other":0,"userPaymentType-5":0,"userPaymentType-6":0,"userPaymentType-7":0,"userPaymentType-8":0,"userPaymentType-9":0}},"buy":{"count":1,"sum":100,"payments":{"cash":100,"electronically":0,"prepaid":0,"credit":0,"other":0,"userPaymentType-5":0,"userPaymentType-6":0,"userPaymentType-7":0,"userPaymentType-8":0,"userPaymentType-9":0}},"buyReturn":{"count":1,"sum":100,"payments":{"cash":100,"electronically":0,"prepaid":0,"credit":0,"other":0,"userPaymentType-5":0,"userPaymentType-6":0,"userPaymentType-7":0,"userPaymentType-8":0,"userPaymentType-9":0}}},"income":{"sum":500,"count":1},"outcome":{"sum":50,"count":1},"cashDrawer":{"sum":450},"shiftNumber":1}})", R"(shift 1 open; fn 11 type 21; cash 45000; clock 9000; tape)"},
+           R"({"shiftTotals":{"receipts":{"sell":{"count":1,"sum":123.45,"payments":{"cash":123.45,"electronically":0,"prepaid":0,"credit":0,"other":0,"userPaymentType-5":0,"userPaymentType-6":0,"userPaymentType-7":0,"userPaymentType-8":0,"userPaymentType-9":0}},"sellReturn":{"count":1,"sum":23.4,"payments":{"cash":23.4,"electronically":0,"prepaid":0,"credit":0,"other":0,"userPaymentType-5":0,"userPaymentType-6":0,"userPaymentType-7":0,"userPaymentType-8":0,"userPaymentType-9":0}},"buy":{"count":1,"sum":67.8,"payments":{"cash":67.8,"electronically":0,"prepaid":0,"credit":0,"other":0,"userPaymentType-5":0,"userPaymentType-6":0,"userPaymentType-7":0,"userPaymentType-8":0,"userPaymentType-9":0}},"buyReturn":{"count":1,"sum":12.34,"payments":{"cash":12.34,"electronically":0,"prepaid":0,"credit":0,"other":0,"userPaymentType-5":0,"userPaymentType-6":0,"userPaymentType-7":0,"userPaymentType-8":0,"userPaymentType-9":0}}},"income":{"sum":500,"count":1},"outcome":{"sum":50,"count":1},"cashDrawer":{"sum":528.83},"shiftNumber":1}})", R"(shift 1 open; fn 11 type 21; cash 52883; clock 9000; tape)"},
           {R"({"type":"getOverallTotals"})", 0, "Ошибок нет",
-           R"({"overallTotals":{"receipts":{"sell":{"sum":100,"payments":{"cash":100,"electronically":0,"prepaid":0,"credit":0,"other":0,"userPaymentType-5":0,"userPaymentType-6":0,"userPaymentType-7":0,"userPaymentType-8":0,"userPaymentType-9":0}},"sellReturn":{"sum":100,"payments":{"cash":100,"electronically":0,"prepaid":0,"credit":0,"other":0,"userPaymentType-5":0,"userPaymentType-6":0,"userPaymentType-7":0,"userPaymentType-8":0,"userPaymentType-9":0}},"buy":{"sum":100,"payments":{"cash":100,"electronically":0,"prepaid":0,"credit":0,"other":0,"userPaymentType-5":0,"userPaymentType-6":0,"userPaymentType-7":0,"userPaymentType-8":0,"userPaymentType-9":0}},"buyReturn":{"sum":100,"payments":{"cash":100,"electronically":0,"prepaid":0,"credit":0,"other":0,"userPaymentType-5":0,"userPaymentType-6":0,"userPaymentType-7":0,"userPaymentType-8":0,"userPaymentType-9":0}}}}})", R"(shift 1 open; fn 11 type 21; cash 45000; clock 9000; tape)"},
+           R"({"overallTotals":{"receipts":{"sell":{"sum":123.45,"payments":{"cash":123.45,"electronically":0,"prepaid":0,"credit":0,"other":0,"userPaymentType-5":0,"userPaymentType-6":0,"userPaymentType-7":0,"userPaymentType-8":0,"userPaymentType-9":0}},"sellReturn":{"sum":23.4,"payments":{"cash":23.4,"electronically":0,"prepaid":0,"credit":0,"other":0,"userPaymentType-5":0,"userPaymentType-6":0,"userPaymentType-7":0,"userPaymentType-8":0,"userPaymentType-9":0}},"buy":{"sum":67.8,"payments":{"cash":67.8,"electronically":0,"prepaid":0,"credit":0,"other":0,"userPaymentType-5":0,"userPaymentType-6":0,"userPaymentType-7":0,"userPaymentType-8":0,"userPaymentType-9":0}},"buyReturn":{"sum":12.34,"payments":{"cash":12.34,"electronically":0,"prepaid":0,"credit":0,"other":0,"userPaymentType-5":0,"userPaymentType-6":0,"userPaymentType-7":0,"userPaymentType-8":0,"userPaymentType-9":0}}}}})", R"(shift 1 open; fn 11 type 21; cash 52883; clock 9000; tape)"},
           {R"({"type":"checkImcWorkState"})", 0, "Ошибок нет",
            R"({"fm":{"status":"noImcForCheck","checkingCount":0,"soldImcCount":0,"noticeIsBegin":false,"noticeFreeMemory":"50to80","noticeUnsentCount":0},"ecr":{"status":"notExecuted","type":"waitForResult","stage":"waitForTask"}})",
-           R"(shift 1 open; fn 11 type 21; cash 45000; clock 9000; tape)"},
+           R"(shift 1 open; fn 11 type 21; cash 52883; clock 9000; tape)"},
           {R"({"type":"checkImcTime"})", 0, "Ошибок нет",
            R"({"fmCheckTime":120,"sendingTime":80,"serverExchangeTime":250,"fullTime":450})",
-           R"(shift 1 open; fn 11 type 21; cash 45000; clock 9000; tape)"},
+           R"(shift 1 open; fn 11 type 21; cash 52883; clock 9000; tape)"},
           {R"({"type":"pingIsm","timeout":1000})", 0, "Ошибок нет", R"({"ready":true,"time":250})",
-           R"(shift 1 open; fn 11 type 21; cash 45000; clock 9000; tape)"},
+           R"(shift 1 open; fn 11 type 21; cash 52883; clock 9000; tape)"},
           {R"({"type":"beginMarkingCodeValidation","params":{)" + code + "}}", 0, "Ошибок нет",
            R"({"offlineValidation":{"fmCheck":true,"fmCheckResult":true}})",
-           R"(shift 1 open; fn 11 type 21; cash 45000; clock 9000; tape)"},
+           R"(shift 1 open; fn 11 type 21; cash 52883; clock 9000; tape)"},
           {R"({"type":"checkMarkingCodeValidationsReady"})", 0, "Ошибок нет", R"({"validationReady":true})",
-           R"(shift 1 open; fn 11 type 21; cash 45000; clock 9000; tape)"},
+           R"(shift 1 open; fn 11 type 21; cash 52883; clock 9000; tape)"},
           {R"({"type":"getMarkingCodeValidationStatus"})", 0, "Ошибок нет",
            R"({"ready":true,"driverError":{"code":0},"sentImcRequest":true,"onlineValidation":{"itemInfoCheckResult":{"imcCheckFlag":true,"imcCheckResult":true,"imcStatusInfo":true,"imcEstimatedStatusCorrect":true,"ecrStandAloneFlag":false},"markOperatorItemStatus":"itemEstimatedStatusCorrect"}})",
-           R"(shift 1 open; fn 11 type 21; cash 45000; clock 9000; tape)"},
+           R"(shift 1 open; fn 11 type 21; cash 52883; clock 9000; tape)"},
           {R"({"type":"acceptMarkingCode"})", 0, "Ошибок нет",
            R"({"itemInfoCheckResult":{"imcCheckFlag":true,"imcCheckResult":true,"imcStatusInfo":true,"imcEstimatedStatusCorrect":true,"ecrStandAloneFlag":false}})",
-           R"(shift 1 open; fn 11 type 21; cash 45000; clock 9000; tape)"},
+           R"(shift 1 open; fn 11 type 21; cash 52883; clock 9000; tape)"},
           {R"({"type":"clearMarkingCodeValidationResult"})", 0, "Ошибок нет", R"({})",
-           R"(shift 1 open; fn 11 type 21; cash 45000; clock 9000; tape)"},
+           R"(shift 1 open; fn 11 type 21; cash 52883; clock 9000; tape)"},
           {R"({"type":"beginMarkingCodeValidation","params":{)" + code + "}}", 0, "Ошибок нет",
            R"({"offlineValidation":{"fmCheck":true,"fmCheckResult":true}})",
-           R"(shift 1 open; fn 11 type 21; cash 45000; clock 9000; tape)"},
+           R"(shift 1 open; fn 11 type 21; cash 52883; clock 9000; tape)"},
           {R"({"type":"getMarkingCodeValidationStatus"})", 0, "Ошибок нет",
            R"({"ready":true,"driverError":{"code":0},"sentImcRequest":true,"onlineValidation":{"itemInfoCheckResult":{"imcCheckFlag":true,"imcCheckResult":true,"imcStatusInfo":true,"imcEstimatedStatusCorrect":true,"ecrStandAloneFlag":false},"markOperatorItemStatus":"itemEstimatedStatusCorrect"}})",
-           R"(shift 1 open; fn 11 type 21; cash 45000; clock 9000; tape)"},
+           R"(shift 1 open; fn 11 type 21; cash 52883; clock 9000; tape)"},
           {R"({"type":"declineMarkingCode"})", 0, "Ошибок нет", R"({})",
-           R"(shift 1 open; fn 11 type 21; cash 45000; clock 9000; tape)"},
+           R"(shift 1 open; fn 11 type 21; cash 52883; clock 9000; tape)"},
           {R"({"type":"beginMarkingCodeValidation","params":{)" + code + "}}", 0, "Ошибок нет",
            R"({"offlineValidation":{"fmCheck":true,"fmCheckResult":true}})",
-           R"(shift 1 open; fn 11 type 21; cash 45000; clock 9000; tape)"},
+           R"(shift 1 open; fn 11 type 21; cash 52883; clock 9000; tape)"},
           {R"({"type":"cancelMarkingCodeValidation"})", 0, "Ошибок нет", R"({})",
-           R"(shift 1 open; fn 11 type 21; cash 45000; clock 9000; tape)"},
+           R"(shift 1 open; fn 11 type 21; cash 52883; clock 9000; tape)"},
           {R"({"type":"addMarksToBuffer","params":[{)" + code + "}]}", 0, "Ошибок нет",
            R"([{"driverError":{"code":0,"description":"Ошибок нет"},"offlineValidation":{"fmCheck":true,"fmCheckResult":true},"itemInfoCheckResult":{"imcCheckFlag":true,"imcCheckResult":true,"imcStatusInfo":true,"imcEstimatedStatusCorrect":true,"ecrStandAloneFlag":false}}])",
-           R"(shift 1 open; fn 11 type 21; cash 45000; clock 9000; tape)"},
+           R"(shift 1 open; fn 11 type 21; cash 52883; clock 9000; tape)"},
           {R"({"type":"clearMarkingCodeValidationResult"})", 0, "Ошибок нет", R"({})",
-           R"(shift 1 open; fn 11 type 21; cash 45000; clock 9000; tape)"},
+           R"(shift 1 open; fn 11 type 21; cash 52883; clock 9000; tape)"},
           {R"({"type":"validateMarks","timeout":5000,"params":[{)" + code + "}]}", 0, "Ошибок нет",
-           R"([{"offlineValidation":{"fmCheck":true,"fmCheckResult":true},"onlineValidation":{"itemInfoCheckResult":{"imcCheckFlag":true,"imcCheckResult":true,"imcStatusInfo":true,"imcEstimatedStatusCorrect":true,"ecrStandAloneFlag":false},"markOperatorItemStatus":"itemEstimatedStatusCorrect"},"driverError":{"code":0,"description":"Ошибок нет"},"sentImcRequest":true,"itemInfoCheckResult":{"imcCheckFlag":true,"imcCheckResult":true,"imcStatusInfo":true,"imcEstimatedStatusCorrect":true,"ecrStandAloneFlag":false}}])", R"(shift 1 open; fn 11 type 21; cash 45000; clock 9000; tape)"},
+           R"([{"offlineValidation":{"fmCheck":true,"fmCheckResult":true},"onlineValidation":{"itemInfoCheckResult":{"imcCheckFlag":true,"imcCheckResult":true,"imcStatusInfo":true,"imcEstimatedStatusCorrect":true,"ecrStandAloneFlag":false},"markOperatorItemStatus":"itemEstimatedStatusCorrect"},"driverError":{"code":0,"description":"Ошибок нет"},"sentImcRequest":true,"itemInfoCheckResult":{"imcCheckFlag":true,"imcCheckResult":true,"imcStatusInfo":true,"imcEstimatedStatusCorrect":true,"ecrStandAloneFlag":false}}])", R"(shift 1 open; fn 11 type 21; cash 52883; clock 9000; tape)"},
           {R"({"type":"closeShift","operator":{"name":"Иванова"}})", 0, "Ошибок нет",
            R"({"fiscalParams":{"fiscalDocumentNumber":12,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"3477875127","shiftNumber":1,"receiptsCount":8},"warnings":{}})",
-           R"(shift 1 closed; fn 12 type 5; cash 45000; clock 9000; tape ОТЧЕТ О ЗАКРЫТИИ СМЕНЫ | СМЕНА 1 | ЧЕКОВ ЗА СМЕНУ 8 | ПРИХОД 100.00 | ВОЗВРАТ ПРИХОДА 100.00 | ВНЕСЕНИЙ 500.00 | ВЫПЛАТ 50.00 | НАЛИЧНЫХ В КАССЕ 450.00 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 12 ФП 3477875127)"},
+           R"(shift 1 closed; fn 12 type 5; cash 52883; clock 9000; tape ОТЧЕТ О ЗАКРЫТИИ СМЕНЫ | СМЕНА 1 | ЧЕКОВ ЗА СМЕНУ 8 | ПРИХОД 123.45 | ВОЗВРАТ ПРИХОДА 23.40 | ВНЕСЕНИЙ 500.00 | ВЫПЛАТ 50.00 | НАЛИЧНЫХ В КАССЕ 528.83 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 12 ФП 3477875127)"},
       };
+  // clang-format on
   std::set<std::string> types;
   run_rows(day, &types);
 
@@ -312,13 +354,13 @@ TEST_F(json_tasks, a_working_day_of_every_task_type) {
       {std::string(R"({"type":"changeRegistrationParameters",)") + org + dev + R"(,"changeInfoReasons":[2,5]})", 0,
        "Ошибок нет",
        R"({"fiscalParams":{"fiscalDocumentNumber":13,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"4119076172","shiftNumber":1},"warnings":{}})",
-       R"(shift 1 closed; fn 13 type 11; cash 45000; clock 9000; tape ОТЧЕТ ОБ ИЗМ. ПАРАМЕТРОВ РЕГИСТРАЦИИ | РН ККТ 0000000001012345 | ИНН 7700000000 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 13 ФП 4119076172)"},
+       R"(shift 1 closed; fn 13 type 11; cash 52883; clock 9000; tape ОТЧЕТ ОБ ИЗМ. ПАРАМЕТРОВ РЕГИСТРАЦИИ | РН ККТ 0000000001012345 | ИНН 7700000000 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 13 ФП 4119076172)"},
       {std::string(R"({"type":"fnChange",)") + org + dev + "}", 0, "Ошибок нет",
        R"({"fiscalParams":{"fiscalDocumentNumber":14,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"1363889240","shiftNumber":1},"warnings":{}})",
-       R"(shift 1 closed; fn 14 type 11; cash 45000; clock 9000; tape ОТЧЕТ ОБ ИЗМ. ПАРАМЕТРОВ РЕГИСТРАЦИИ (ЗАМЕНА ФН) | РН ККТ 0000000001012345 | ИНН 7700000000 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 14 ФП 1363889240)"},
+       R"(shift 1 closed; fn 14 type 11; cash 52883; clock 9000; tape ОТЧЕТ ОБ ИЗМ. ПАРАМЕТРОВ РЕГИСТРАЦИИ (ЗАМЕНА ФН) | РН ККТ 0000000001012345 | ИНН 7700000000 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 14 ФП 1363889240)"},
       {R"({"type":"closeArchive","operator":{"name":"Иванова"}})", 0, "Ошибок нет",
        R"({"fiscalParams":{"fiscalDocumentNumber":15,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"4115014338","shiftNumber":1},"warnings":{"nonFiscal":true}})",
-       R"(shift 1 closed; fn 15 type 6; cash 45000; clock 9000; tape ОТЧЕТ О ЗАКРЫТИИ ФН | 02.03.26 12:30 | ФН 9999078900012345 | ФД 15 ФП 4115014338)"},
+       R"(shift 1 closed; fn 15 type 6; cash 52883; clock 9000; tape ОТЧЕТ О ЗАКРЫТИИ ФН | 02.03.26 12:30 | ФН 9999078900012345 | ФД 15 ФП 4115014338)"},
   };
   run_rows(registrations, &types);
 
@@ -441,7 +483,7 @@ TEST_F(json_tasks, what_is_past_the_fns_limits_is_refused_and_the_next_task_goes
 // calls: each answers 501 naming its field, the run's result is "{}", and the register is sent
 // no more than the reads the check needs (the FFD version, before a correction's fields can be
 // judged); nothing is written, printed or fiscalised. Dates out of range are refused, never
-// rolled over into a day nobody asked for.
+// rolled over into a day nobody asked for, and numbers that must be whole are never cut.
 TEST_F(json_tasks, tasks_that_do_not_validate_leave_the_register_as_it_was) {
   start_register();
   register_and_open_shift();
@@ -473,6 +515,14 @@ TEST_F(json_tasks, tasks_that_do_not_validate_leave_the_register_as_it_was) {
        "Некорректное значение поля \"correctionType\" ()", true},
       {R"({"type":"registration","organization":{"name":"o"},"device":{"defaultTaxationType":"osn"},"ofd":{"a":1}})",
        "Некорректное значение поля \"device.defaultTaxationType\" (osn)", false},
+      // Whole numbers are not cut: 1.5 is no document 1, department 2.5 no department 2.
+      {R"({"type":"getFnDocument","fiscalDocumentNumber":1.5})",
+       "Некорректное значение поля \"fiscalDocumentNumber\" (1.5)", false},
+      {R"({"type":"printFnDocument","fiscalDocumentNumber":1.9})",
+       "Некорректное значение поля \"fiscalDocumentNumber\" (1.9)", false},
+      {R"({"type":"sell","items":[{"type":"position","name":"Хлеб","price":100,"quantity":1,"amount":100,)"
+       R"("department":2.5}],"payments":[{"type":"cash","sum":100}]})",
+       "Некорректное значение поля \"items[0].department\" (2.5)", false},
   };
   const ts::kkt_emulator::device_state before = device();
   printed_ = before.tape.lines().size();
@@ -591,9 +641,8 @@ TEST_F(json_tasks, a_receipt_is_paid_to_the_kopeck_or_cancelled) {
   register_and_open_shift();
   const answer paid = run(libkvit_process_json, sale("sell", R"(,"payments":[{"type":"cash","sum":99.999}])"));
   ASSERT_EQ(paid.error, 0) << paid.description;
-  ASSERT_NE(device().fn.last()->tag(1031), nullptr);
-  EXPECT_EQ(device().fn.last()->tag(1031)->number(), 10000u);
-  EXPECT_EQ(device().fn.last()->tag(1020)->number(), 10000u);
+  EXPECT_EQ(tag_number(device().fn.last(), 1031), "10000");
+  EXPECT_EQ(tag_number(device().fn.last(), 1020), "10000");
 
   // The first payment is taken, the second (electronic, type 2 on the wire) refused.
   const ts::kkt_emulator::device_state before = device();
@@ -853,8 +902,8 @@ TEST_F(json_tasks, what_the_task_gives_is_what_the_register_gets) {
   const answer done = run(libkvit_process_json, changed);
   ASSERT_EQ(done.error, 0) << done.description;
   EXPECT_EQ(flags_of(device().fn.last_number()), "1001=true 1002=true 1056=true 1205=2147483652 ");
-  const auto registered = device();
-  const ts::kkt_emulator::tlv* reasons = registered.registrations.current()->tag(1205);
+  const ts::kkt_emulator::fn_registration registered = current_registration();
+  const ts::kkt_emulator::tlv* reasons = registered.tag(1205);
   ASSERT_NE(reasons, nullptr);
   EXPECT_EQ(reasons->value.size(), 4u) << "a 32-bit tag in its four bytes";
 }
@@ -975,13 +1024,188 @@ TEST_F(json_tasks, the_fn_answers_a_document_in_full_or_in_short) {
     // From the second row on the FN has lost the tags of its documents 2 and 3.
     if (i == 1) {
       ASSERT_TRUE(register_->change_device("1", [](ts::kkt_emulator::register_model& m) {
-        for (const std::uint32_t n : {2u, 3u}) m.fn.find(n)->tlvs_gone = true;
+        for (const std::uint32_t n : {2u, 3u}) {
+          ts::kkt_emulator::fn_document* document = m.fn.find(n);
+          ASSERT_NE(document, nullptr) << "the FN holds no document " << n;
+          document->tlvs_gone = true;
+        }
       }));
     }
     const answer a = run(libkvit_process_json, rows[i].task);
     EXPECT_EQ(a.error, rows[i].error) << rows[i].task;
     EXPECT_EQ(a.description, rows[i].description) << rows[i].task;
     EXPECT_EQ(a.result, rows[i].result) << rows[i].task << "\n" << a.result;
+  }
+}
+
+// A text as a JSON string.
+std::string json_string(const std::string& text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+// The tags object of a getFnDocument answer.
+QJsonObject document_tags(const std::string& result) {
+  return QJsonDocument::fromJson(QByteArray::fromStdString(result)).object().value("documentTLV").toObject();
+}
+std::string text_of(const QJsonObject& tags, const char* tag) { return tags.value(tag).toString().toStdString(); }
+
+// Texts the register keeps come back as they were given, every character of its own set
+// included (ASCII with its number sign at 0x24, its dollar, euro, soft hyphen and square near the
+// end, the Cyrillic alphabet with Ё and ё, the box drawing of code page 866): the names of a
+// sale's positions and its cashier, the organisation's name and addresses, read back through
+// getFnDocument and through the exported FN readers.
+TEST_F(json_tasks, texts_read_back_in_the_registers_own_characters) {
+  start_register();
+  const std::vector<std::string> names = {
+      "Товар №5 за $10 €",
+      R"(x !"#№%&'()*+,-./0123456789:;<=>?@)",
+      R"(ABCDEFGHIJKLMNOPQRSTUVWXYZ[\]^_`abcdefghijklmnopqrstuvwxyz{|}~)",
+      "АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдежзийклмнопрстуфхцчшщъыьэюяЁё",
+      "░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀ €\u00AD$■",
+  };
+  const std::string cashier = "Ёжикова ё. №7 $€";
+  const std::string organization = "ООО №1 \"$ и €\" Ёлка";
+  const std::string address = "г. Ёлкино, ул. №2, д. $3 ■";
+  const std::string place = "Павильон №4 $€";
+  std::string device_part = dev;
+  device_part.replace(device_part.find(R"("Магазин")"), std::strlen(R"("Магазин")"), json_string(place));
+  const std::string registration = R"({"type":"registration","operator":{"name":)" + json_string(cashier) +
+                                   R"(},"organization":{"name":)" + json_string(organization) +
+                                   R"(,"vatin":"7700000000","email":"shop@example.com","address":)" +
+                                   json_string(address) + R"(,"taxationTypes":["osn"]},)" + device_part + "}";
+  const answer registered = run(libkvit_process_json, registration);
+  ASSERT_EQ(registered.error, 0) << registered.description;
+  ASSERT_EQ(run(libkvit_process_json, R"({"type":"openShift"})").error, 0);
+  std::string items;
+  for (const std::string& name : names)
+    items += (items.empty() ? "" : ",") + std::string(R"({"type":"position","name":)") + json_string(name) +
+             R"(,"price":1,"quantity":1,"amount":1,"tax":{"type":"vat20"}})";
+  const answer sold =
+      run(libkvit_process_json, R"({"type":"sell","operator":{"name":)" + json_string(cashier) + R"(},"items":[)" +
+                                    items + R"(],"payments":[{"type":"cash","sum":5}]})");
+  ASSERT_EQ(sold.error, 0) << sold.description;
+  const std::uint32_t receipt = device().fn.last_number();
+
+  const answer read =
+      run(libkvit_process_json, R"({"type":"getFnDocument","fiscalDocumentNumber":)" + std::to_string(receipt) + "}");
+  ASSERT_EQ(read.error, 0) << read.description;
+  const QJsonObject tags = document_tags(read.result);
+  std::vector<std::string> read_names;
+  for (const QJsonValue& position : tags.value("1059").toArray())
+    read_names.push_back(text_of(position.toObject(), "1030"));
+  EXPECT_EQ(read_names, names) << read.result;
+  EXPECT_EQ(text_of(tags, "1021"), cashier) << read.result;
+
+  const answer first = run(libkvit_process_json, R"({"type":"getFnDocument","fiscalDocumentNumber":1})");
+  ASSERT_EQ(first.error, 0) << first.description;
+  const QJsonObject registration_tags = document_tags(first.result);
+  EXPECT_EQ(text_of(registration_tags, "1048"), organization) << first.result;
+  EXPECT_EQ(text_of(registration_tags, "1009"), address) << first.result;
+  EXPECT_EQ(text_of(registration_tags, "1187"), place) << first.result;
+
+  // The same texts through the exported readers of the registration's tags.
+  struct reader_row {
+    int data_type;
+    int tag;
+    const std::string& text;
+  };
+  const reader_row readers[] = {
+      {LIBKVIT_FNDT_TAG_VALUE, 1048, organization},
+      {LIBKVIT_FNDT_TAG_VALUE, 1009, address},
+      {LIBKVIT_FNDT_REGISTRATION_TLV, 1187, place},
+      {LIBKVIT_FNDT_REGISTRATION_TLV, 1048, organization},
+  };
+  for (const reader_row& r : readers) {
+    set_int(LIBKVIT_PARAM_FN_DATA_TYPE, r.data_type);
+    set_int(LIBKVIT_PARAM_REGISTRATION_NUMBER, 1);
+    set_int(LIBKVIT_PARAM_TAG_NUMBER, r.tag);
+    ASSERT_EQ(code(libkvit_fn_query_data(handle_)), 0) << why();
+    EXPECT_EQ(get_str(LIBKVIT_PARAM_TAG_VALUE), r.text) << r.tag;
+  }
+  set_int(LIBKVIT_PARAM_FN_DATA_TYPE, LIBKVIT_FNDT_REG_INFO);
+  ASSERT_EQ(code(libkvit_fn_query_data(handle_)), 0) << why();
+  EXPECT_EQ(get_str(1048), organization);
+  EXPECT_EQ(get_str(1009), address);
+}
+
+// Every name a position's payment method (1214) and payment object (1212) takes, each in a
+// position of its own named after it, as the FN keeps the position: a name bound to another
+// name's value shows at its own position.
+TEST_F(json_tasks, every_payment_method_and_object_name_reaches_the_fn) {
+  start_register();
+  register_and_open_shift();
+  struct name_value {
+    const char* name;
+    std::uint64_t value;
+  };
+  const std::vector<name_value> methods = {{"fullPrepayment", 1}, {"prepayment", 2},     {"advance", 3},
+                                           {"fullPayment", 4},    {"partialPayment", 5}, {"credit", 6},
+                                           {"creditPayment", 7}};
+  const std::vector<name_value> objects = {{"commodity", 1},
+                                           {"excise", 2},
+                                           {"job", 3},
+                                           {"service", 4},
+                                           {"gamblingBet", 5},
+                                           {"gamblingPrize", 6},
+                                           {"lottery", 7},
+                                           {"lotteryPrize", 8},
+                                           {"intellectualActivity", 9},
+                                           {"payment", 10},
+                                           {"agentCommission", 11},
+                                           {"composite", 12},
+                                           {"pay", 12},
+                                           {"another", 13},
+                                           {"proprietaryLaw", 14},
+                                           {"nonOperatingIncome", 15},
+                                           {"insuranceContributions", 16},
+                                           {"otherContributions", 16},
+                                           {"merchantTax", 17},
+                                           {"resortFee", 18},
+                                           {"deposit", 19},
+                                           {"consumption", 20},
+                                           {"soleProprietorCPIContributions", 21},
+                                           {"cpiContributions", 22},
+                                           {"soleProprietorCMIContributions", 23},
+                                           {"cmiContributions", 24},
+                                           {"csiContributions", 25},
+                                           {"casinoPayment", 26},
+                                           {"fundsIssuance", 27},
+                                           {"exciseWithoutMarking", 30},
+                                           {"exciseWithMarking", 31},
+                                           {"commodityWithoutMarking", 32},
+                                           {"commodityWithMarking", 33}};
+  const struct {
+    const char* key;
+    std::uint16_t tag;
+    const std::vector<name_value>& names;
+  } lists[] = {{"paymentMethod", 1214, methods}, {"paymentObject", 1212, objects}};
+  for (const auto& list : lists) {
+    SCOPED_TRACE(list.key);
+    std::string items;
+    for (const name_value& n : list.names)
+      items += std::string(items.empty() ? "" : ",") + R"({"type":"position","name":")" + n.name +
+               R"(","price":1,"quantity":1,"amount":1,"tax":{"type":"vat20"},")" + list.key + R"(":")" + n.name + "\"}";
+    const answer sold =
+        run(libkvit_process_json, R"({"type":"sell","items":[)" + items + R"(],"payments":[{"type":"cash","sum":)" +
+                                      std::to_string(list.names.size()) + "}]}");
+    ASSERT_EQ(sold.error, 0) << sold.description;
+    const ts::kkt_emulator::device_state d = device();
+    ASSERT_NE(d.fn.last(), nullptr);
+    std::vector<std::string> wanted, kept;
+    for (const name_value& n : list.names) wanted.push_back(std::string(n.name) + "=" + std::to_string(n.value));
+    for (const ts::kkt_emulator::tlv& t : d.fn.last()->tags) {
+      if (t.tag != 1059) continue;
+      const ts::kkt_emulator::tlv* name = t.child(1030);
+      const ts::kkt_emulator::tlv* value = t.child(list.tag);
+      kept.push_back((name != nullptr ? name->text() : "?") + "=" +
+                     (value != nullptr ? std::to_string(value->number()) : "?"));
+    }
+    EXPECT_EQ(kept, wanted);
   }
 }
 
@@ -1034,7 +1258,7 @@ TEST_F(json_tasks, each_format_registers_and_keeps_its_own_tags) {
   untyped_correction_refused();
   const answer corrected = run(libkvit_process_json, correction("sellCorrection"));
   ASSERT_EQ(corrected.error, 0) << corrected.description;
-  const ts::kkt_emulator::fn_document correction_document = *device().fn.last();
+  const ts::kkt_emulator::fn_document correction_document = last_document();
   EXPECT_EQ(correction_document.type, ts::kkt_emulator::fn_document_type::correction_receipt);
   EXPECT_EQ(correction_document.tag(1059), nullptr) << "the old format has no items";
   ASSERT_NE(correction_document.tag(1031), nullptr);
@@ -1042,7 +1266,7 @@ TEST_F(json_tasks, each_format_registers_and_keeps_its_own_tags) {
   const answer sold = run(libkvit_process_json, sale("sell", R"(,"clientInfo":{"name":"Петров","vatin":"7700000002"},)"
                                                              R"("payments":[{"type":"cash","sum":100}])"));
   ASSERT_EQ(sold.error, 0) << sold.description;
-  const ts::kkt_emulator::fn_document receipt = *device().fn.last();
+  const ts::kkt_emulator::fn_document receipt = last_document();
   ASSERT_NE(receipt.tag(1227), nullptr);
   EXPECT_EQ(receipt.tag(1227)->text(), "Петров");
   ASSERT_NE(receipt.tag(1228), nullptr);
@@ -1053,8 +1277,8 @@ TEST_F(json_tasks, each_format_registers_and_keeps_its_own_tags) {
   untyped_correction_refused();
   const answer returned = run(libkvit_process_json, correction("buyReturnCorrection"));
   ASSERT_EQ(returned.error, 0) << returned.description;
-  ASSERT_NE(device().fn.last()->tag(1059), nullptr) << "a correction of the new format has its items";
-  EXPECT_EQ(device().fn.last()->tag(1054)->number(), 4u);
+  EXPECT_NE(last_document().tag(1059), nullptr) << "a correction of the new format has its items";
+  EXPECT_EQ(tag_number(device().fn.last(), 1054), "4");
 
   // The OFD's address (setting 273) cannot be written: online that fails the registration,
   // offline the OFD is never reached and the registration goes on.
@@ -1075,10 +1299,10 @@ TEST_F(json_tasks, each_format_registers_and_keeps_its_own_tags) {
   const answer offline =
       run(libkvit_process_json, with(registration, R"("offlineMode":false)", R"("offlineMode":true)"));
   ASSERT_EQ(offline.error, 0) << offline.description;
-  const ts::kkt_emulator::fn_registration first = *device().registrations.current();
+  const ts::kkt_emulator::fn_registration first = current_registration();
   ASSERT_NE(first.tag(1017), nullptr);
   EXPECT_EQ(first.tag(1017)->text(), "000000000000");
-  EXPECT_EQ(first.tag(1002)->number(), 1u);
+  EXPECT_EQ(tag_number(&first, 1002), "1");
   const std::string reasons = R"(,"changeInfoReasons":[2,5]})";
   for (const auto& [type, expected] : {std::pair<const char*, std::uint64_t>{"fnChange", 37},
                                        std::pair<const char*, std::uint64_t>{"changeRegistrationParameters", 36}}) {
@@ -1087,8 +1311,7 @@ TEST_F(json_tasks, each_format_registers_and_keeps_its_own_tags) {
         run(libkvit_process_json, std::string(R"({"type":")") + type + R"(",)" + org + dev + reasons);
     ASSERT_EQ(changed.error, 0) << changed.description;
     std::uint64_t bits = 0;
-    const ts::kkt_emulator::device_state d = device();
-    for (const ts::kkt_emulator::tlv& t : d.registrations.current()->tags)
+    for (const ts::kkt_emulator::tlv& t : current_registration().tags)
       if (t.tag == 1205) bits |= t.number();
     EXPECT_EQ(bits, expected);
   }

@@ -22,6 +22,8 @@ const std::vector<function_entry>& result_functions();
 const std::vector<function_entry>& state_functions();
 // Parameter setters and getters.
 const std::vector<function_entry>& param_functions();
+// Register bytes to text in the register's own character set.
+const std::vector<function_entry>& text_functions();
 
 // The global class Result.
 void define_result_class(duk_context* ctx);

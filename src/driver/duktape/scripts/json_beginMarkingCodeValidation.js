@@ -9,7 +9,7 @@ function validateTask(task) {
       v.mustDictValue(p.imcType, 'imcType', utils.MARKING_CODE_TYPES_1_2);
       v.mustString(p.imc, 'imc');
       v.mustDictValueOrMissing(p.itemEstimatedStatus, 'itemEstimatedStatus', utils.MARKING_ESTIMATED_STATUS);
-      v.mustNumber(p.imcModeProcessing, 'imcModeProcessing');
+      v.mustWholeNumber(p.imcModeProcessing, 'imcModeProcessing', v.WHOLE_NUMBER_RANGES.byte);
       v.mustStringOrMissing(p.itemFractionalAmount, 'itemFractionalAmount');
       v.mustStringOrMissing(p.imcBarcode, 'imcBarcode');
       v.mustNumber(p.itemQuantity, 'itemQuantity');

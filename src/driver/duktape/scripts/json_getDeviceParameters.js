@@ -4,7 +4,7 @@ var K = Kvit;
 
 function validateTask(task) {
   return v.validation(function () {
-    v.eachOf(task.keys, 'keys', function (key) { v.mustNumber(key, ''); }, true);
+    v.eachOf(task.keys, 'keys', function (key) { v.mustWholeNumber(key, '', v.WHOLE_NUMBER_RANGES.uint16); }, true);
   });
 }
 

@@ -12,7 +12,7 @@ var DOCUMENT_TYPES = {
 
 function validateTask(task) {
   return v.validation(function () {
-    v.mustNumber(task.fiscalDocumentNumber, 'fiscalDocumentNumber');
+    v.mustWholeNumber(task.fiscalDocumentNumber, 'fiscalDocumentNumber', v.WHOLE_NUMBER_RANGES.documentNumber);
     v.mustBooleanOrMissing(task.withRawData, 'withRawData');
   });
 }
@@ -43,7 +43,9 @@ function recordValue(number, type, bytes) {
       if (bytes.length > 4) bytes = bytes.subarray(2);
       return bytes.length >= 4 ? utils.deserializeUInt32BE(bytes) : utils.deserializeIntLE(bytes);
     case K.LIBKVIT_TAG_TYPE_STRING:
-      return new TextDecoder().decode(utils.convertCP866toUTF8(bytes));
+      // The register's own character set, in which the driver wrote the text: code page 866
+      // would read its number sign, dollar and euro as other characters.
+      return K.decodeDeviceText(bytes);
     case K.LIBKVIT_TAG_TYPE_UNIX_TIME:
       return utils.dateToIsoString(new Date(utils.deserializeIntLE(bytes) * 1000));
     default:

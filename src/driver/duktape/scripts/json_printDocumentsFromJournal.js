@@ -6,8 +6,9 @@ var utils = require('kvit10_utils');
 function validateTask(task) {
   return v.validation(function () {
     v.mustStringValues(task.filter, 'filter', ['fiscalDocumentNumber', 'shiftNumber']);
-    v.mustNumber(task.from, 'from');
-    v.mustNumber(task.to, 'to');
+    // Document numbers or shift numbers, both counted by the FN from 1.
+    v.mustWholeNumber(task.from, 'from', v.WHOLE_NUMBER_RANGES.documentNumber);
+    v.mustWholeNumber(task.to, 'to', v.WHOLE_NUMBER_RANGES.documentNumber);
   });
 }
 

@@ -4,7 +4,9 @@ var items = require('kvit10_items');
 var utils = require('kvit10_utils');
 
 function validateTask(task) {
-  return v.validation(function () { v.mustNumber(task.fiscalDocumentNumber, 'fiscalDocumentNumber'); });
+  return v.validation(function () {
+    v.mustWholeNumber(task.fiscalDocumentNumber, 'fiscalDocumentNumber', v.WHOLE_NUMBER_RANGES.documentNumber);
+  });
 }
 
 function execute(task) {

@@ -54,15 +54,15 @@ function validateTask(task) {
       v.mustStringOrMissing(o.vatin, 'vatin');
       v.mustStringOrMissing(o.host, 'host');
       v.mustStringOrMissing(o.dns, 'dns');
-      v.mustNumberOrMissing(o.port, 'port');
+      v.mustWholeNumberOrMissing(o.port, 'port', v.WHOLE_NUMBER_RANGES.uint16);
     });
+    // The marking server's fields go unchecked, but a port given as a number is still one.
+    if (task.ism !== null && typeof task.ism === 'object' && typeof task.ism.port === 'number')
+      v.within('ism', function () { v.wholeNumber(task.ism.port, 'port', v.WHOLE_NUMBER_RANGES.uint16); });
     if (task.type !== 'registration')
-      v.eachOf(task.changeInfoReasons, 'changeInfoReasons', function (n) {
-        v.mustNumber(n, '');
-        // The number of a bit of tag 1205, which has 32: JavaScript shifts by the count modulo
-        // 32, so 32 would set bit 0 and a fraction or a negative number some other bit.
-        if (n % 1 !== 0 || n < 0 || n > 31) throw new v.InvalidJsonValueError('', n);
-      }, false);
+      // The number of a bit of tag 1205, which has 32: JavaScript shifts by the count modulo
+      // 32, so 32 would set bit 0 and a fraction or a negative number some other bit.
+      v.eachOf(task.changeInfoReasons, 'changeInfoReasons', function (n) { v.mustWholeNumber(n, '', [0, 31]); }, false);
   });
 }
 

@@ -50,10 +50,13 @@ var itemValidators = {
   pixels: v.validatePixelsItem
 };
 
+// A payment type by its number: the register takes the number plus one in two decimal digits.
+var PAYMENT_TYPE_NUMBERS = [0, 98];
+
 function validatePayment(payment) {
   v.mustString(payment.type, 'type');
-  if (!Object.prototype.hasOwnProperty.call(utils.PAYMENT_TYPES, payment.type) && isNaN(parseInt(payment.type, 10)))
-    throw new v.InvalidJsonValueError('type', payment.type);
+  if (!Object.prototype.hasOwnProperty.call(utils.PAYMENT_TYPES, payment.type))
+    v.wholeNumberText(payment.type, 'type', PAYMENT_TYPE_NUMBERS);
   v.mustNumber(payment.sum, 'sum');
   v.eachOf(payment.printItems, 'printItems', v.validatePrintItem, false);
 }
@@ -86,7 +89,7 @@ function validateBody(task, needCheckResult) {
     CLIENT_FIELDS.forEach(function (key) { v.mustStringOrMissing(c[key], key); });
   });
   v.mustObjectOrMissingValidator(task.operationInfo, 'operationInfo', function (o) {
-    v.mustNumberOrMissing(o.id, 'id');
+    v.mustWholeNumberOrMissing(o.id, 'id', v.WHOLE_NUMBER_RANGES.byte);
     v.mustStringOrMissing(o.data, 'data');
     v.mustStringOrMissing(o.dateTime, 'dateTime');
     if (typeof o.dateTime === 'string') v.mustDateText(o.dateTime, 'dateTime', DATE_TIME, true);

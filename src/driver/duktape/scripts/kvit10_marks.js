@@ -221,7 +221,8 @@ function validateCodeList(task) {
       validators.mustDictValueOrMissing(p.imcType, 'imcType', utils.MARKING_CODE_TYPES_1_2);
       validators.mustStringOrMissing(p.itemFractionalAmount, 'itemFractionalAmount');
       validators.mustDictValueOrMissing(p.itemEstimatedStatus, 'itemEstimatedStatus', utils.MARKING_ESTIMATED_STATUS);
-      validators.mustNumberOrMissing(p.imcModeProcessing, 'imcModeProcessing');
+      validators.mustWholeNumberOrMissing(p.imcModeProcessing, 'imcModeProcessing',
+                                          validators.WHOLE_NUMBER_RANGES.byte);
       validators.mustNumberOrMissing(p.itemQuantity, 'itemQuantity');
       validators.mustDictValueOrMissing(p.itemUnits, 'itemUnits', utils.ITEM_UNITS);
     });

@@ -117,6 +117,47 @@ function mustArrayOrMissing(field, name) {
   return field;
 }
 
+// Whole numbers. A field that the register takes as a whole number is refused with its value
+// when it is not whole or lies outside what its place holds: the setters and the register's
+// fields would otherwise cut a fraction off (document 1.5 read as document 1) or wrap a number
+// that does not fit. Each range is [lowest, highest].
+var WHOLE_NUMBER_RANGES = {
+  byte: [0, 255],
+  bcdByte: [0, 99],  // a register field of two decimal digits
+  uint16: [0, 65535],
+  uint32: [0, 4294967295],
+  int32: [0, 2147483647],  // read as a signed 32-bit number: its positive half
+  documentNumber: [1, 4294967295]  // the FN numbers its documents from 1
+};
+
+// The range of the values of a table of codes, for a code given by its number.
+function rangeOfTable(table) {
+  var values = Object.keys(table).map(function (key) { return table[key]; });
+  return [Math.min.apply(null, values), Math.max.apply(null, values)];
+}
+
+// The one test of the rule; NaN and the infinities are not whole.
+function isWholeIn(n, range) { return n % 1 === 0 && n >= range[0] && n <= range[1]; }
+
+function wholeNumber(field, name, range) {
+  if (!isWholeIn(field, range)) throw new InvalidJsonValueError(name, field);
+  return field;
+}
+
+function mustWholeNumber(field, name, range) { return wholeNumber(mustNumber(field, name), name, range); }
+
+function mustWholeNumberOrMissing(field, name, range) {
+  mustNumberOrMissing(field, name);
+  return typeof field === 'number' ? wholeNumber(field, name, range) : field;
+}
+
+// A whole number written in decimal digits (a code that its table has no name for): digits
+// only, so that "4.5" or "4abc" are not read as 4.
+function wholeNumberText(text, name, range) {
+  if (!/^[0-9]+$/.test(text) || !isWholeIn(Number(text), range)) throw new InvalidJsonValueError(name, text);
+  return text;
+}
+
 function mustStringValues(field, name, values) {
   mustString(field, name);
   if (values.indexOf(field) < 0) throw new InvalidJsonValueError(name, field);
@@ -129,9 +170,13 @@ function mustStringOrMissingValues(field, name, values) {
   return field;
 }
 
+// A key of the table, or a code given by its number: the register takes these codes as bytes,
+// and a larger value of the table itself (the automatic marking-code type, 256) is one too.
 function dictValue(field, name, table) {
   if (typeof field === 'string' && field !== '' && !Object.prototype.hasOwnProperty.call(table, field))
     throw new InvalidJsonValueError(name, field);
+  if (typeof field === 'number')
+    wholeNumber(field, name, [0, Math.max(WHOLE_NUMBER_RANGES.byte[1], rangeOfTable(table)[1])]);
   return field;
 }
 
@@ -198,7 +243,7 @@ function validateTextItem(item) {
   mustStringOrMissing(item.text, 'text');
   mustStringOrMissingValues(item.alignment, 'alignment', ALIGNMENTS);
   mustStringOrMissingValues(item.wrap, 'wrap', WRAPS);
-  mustNumberOrMissing(item.font, 'font');
+  mustWholeNumberOrMissing(item.font, 'font', WHOLE_NUMBER_RANGES.byte);
   mustBooleanOrMissing(item.doubleWidth, 'doubleWidth');
   mustBooleanOrMissing(item.doubleHeight, 'doubleHeight');
 }
@@ -207,8 +252,8 @@ function validateBarcodeItem(item) {
   mustString(item.barcode, 'barcode');
   mustStringValues(item.barcodeType, 'barcodeType', BARCODE_TYPES);
   mustStringOrMissingValues(item.alignment, 'alignment', ALIGNMENTS);
-  mustNumberOrMissing(item.scale, 'scale');
-  mustNumberOrMissing(item.height, 'height');
+  mustWholeNumberOrMissing(item.scale, 'scale', WHOLE_NUMBER_RANGES.byte);
+  mustWholeNumberOrMissing(item.height, 'height', WHOLE_NUMBER_RANGES.uint32);
   mustBooleanOrMissing(item.printText, 'printText');
   eachOf(item.overlay, 'overlay', function (entry) {
     mustString(entry.type, 'type');
@@ -217,7 +262,7 @@ function validateBarcodeItem(item) {
 }
 
 function validatePictureFromMemoryItem(item) {
-  mustNumber(item.pictureNumber, 'pictureNumber');
+  mustWholeNumber(item.pictureNumber, 'pictureNumber', WHOLE_NUMBER_RANGES.byte);
   mustStringOrMissingValues(item.alignment, 'alignment', ALIGNMENTS);
 }
 
@@ -226,8 +271,8 @@ function isBase64(text) { return utils.decodeBase64(text) !== null; }
 function validatePixelsItem(item) {
   mustString(item.pixels, 'pixels');
   if (!isBase64(item.pixels)) throw new InvalidJsonValueError('pixels', 'not-base64-string');
-  mustNumber(item.width, 'width');
-  mustNumberOrMissing(item.scale, 'scale');
+  mustWholeNumber(item.width, 'width', WHOLE_NUMBER_RANGES.uint32);
+  mustWholeNumberOrMissing(item.scale, 'scale', WHOLE_NUMBER_RANGES.int32);
   mustStringOrMissingValues(item.alignment, 'alignment', ALIGNMENTS);
 }
 
@@ -294,12 +339,12 @@ function validateSupplierInfo(info) {
   });
 }
 
-// A string key of the table or a text of decimal digits; a number is a type error.
+// A string key of the table or a code of the table's range in decimal digits; a number is a
+// type error.
 function mustKeyOrNumberText(field, name, table) {
   mustStringOrMissing(field, name);
-  if (typeof field === 'string' && field !== '' && !Object.prototype.hasOwnProperty.call(table, field) &&
-      isNaN(parseInt(field, 10)))
-    throw new InvalidJsonValueError(name, field);
+  if (typeof field === 'string' && field !== '' && !Object.prototype.hasOwnProperty.call(table, field))
+    wholeNumberText(field, name, rangeOfTable(table));
 }
 
 // The industry requisites; a date 2023.01.31 is rewritten as 31.01.2023 for the register.
@@ -344,8 +389,10 @@ function validatePositionItem(p) {
   mustNumber(p.amount, 'amount');
 
   mustNumberOrMissing(p.infoDiscountAmount, 'infoDiscountAmount');
-  mustNumberOrMissing(p.department, 'department');
+  mustWholeNumberOrMissing(p.department, 'department', WHOLE_NUMBER_RANGES.bcdByte);
   mustTypesOrMissing(p.measurementUnit, 'measurementUnit', ['number', 'string']);
+  if (typeof p.measurementUnit === 'number')
+    wholeNumber(p.measurementUnit, 'measurementUnit', WHOLE_NUMBER_RANGES.byte);
   mustBooleanOrMissing(p.piece, 'piece');
 
   mustKeyOrNumberText(p.paymentMethod, 'paymentMethod', utils.PAYMENT_METHODS);
@@ -368,7 +415,7 @@ function validatePositionItem(p) {
     mustDictValueOrMissing(imc.imcType, 'imcType', utils.MARKING_CODE_TYPES_1_2);
     mustStringOrMissing(imc.itemFractionalAmount, 'itemFractionalAmount');
     mustDictValueOrMissing(imc.itemEstimatedStatus, 'itemEstimatedStatus', utils.MARKING_ESTIMATED_STATUS);
-    mustNumberOrMissing(imc.imcModeProcessing, 'imcModeProcessing');
+    mustWholeNumberOrMissing(imc.imcModeProcessing, 'imcModeProcessing', WHOLE_NUMBER_RANGES.byte);
     mustObjectOrMissingValidator(imc.itemInfoCheckResult, 'itemInfoCheckResult', function (r) {
       mustBoolean(r.imcCheckFlag, 'imcCheckFlag');
       mustBoolean(r.imcCheckResult, 'imcCheckResult');
@@ -454,6 +501,11 @@ exports.mustObjectOrMissing = mustObjectOrMissing;
 exports.mustArray = mustArray;
 exports.mustByteArray = mustByteArray;
 exports.mustArrayOrMissing = mustArrayOrMissing;
+exports.WHOLE_NUMBER_RANGES = WHOLE_NUMBER_RANGES;
+exports.wholeNumber = wholeNumber;
+exports.mustWholeNumber = mustWholeNumber;
+exports.mustWholeNumberOrMissing = mustWholeNumberOrMissing;
+exports.wholeNumberText = wholeNumberText;
 exports.mustStringValues = mustStringValues;
 exports.mustStringOrMissingValues = mustStringOrMissingValues;
 exports.mustDictValue = mustDictValue;
