@@ -280,7 +280,8 @@ TEST_F(receipts, a_marking_request_sets_the_quantity_only_for_measured_goods_and
        {},
        {"\"0104601234567890215abc\""}},
       {R"(<R><RequestKM MarkingCode=")" + code + R"("/></R>)", true, {}, {}, {}, {"\"0104601234567890215abc\""}},
-      {R"(<RequestMarkingCode MarkingCode=")" + code + R"("/>)", false, {}, {}, {}, {}},
+      // Another root element reads no attribute: the check is asked for without a code.
+      {R"(<RequestMarkingCode MarkingCode=")" + code + R"("/>)", true, {}, {}, {}, {}},
       {R"(<RequestKM PlannedStatus="4" Quantity="-1" MarkingCode=")" + code + R"("/>)", false, {}, {}, {}, {}},
       // A number that is not written as 1C writes it sets nothing, whichever attribute follows.
       {R"(<RequestKM PlannedStatus="2" MarkingCode=")" + code + R"(" Quantity="1,5" MeasureOfQuantity="кг"/>)",
@@ -308,10 +309,18 @@ TEST_F(receipts, a_marking_request_sets_the_quantity_only_for_measured_goods_and
   }
 }
 
-TEST_F(receipts, a_marking_request_of_another_root_element_is_refused_with_its_line) {
+// A request of another root element carries no code: the check is asked for without one, and it
+// is the driver that refuses it.
+TEST_F(receipts, a_marking_request_of_another_root_element_reads_no_attribute) {
+  script("on libkvit_begin_marking_code_validation result -1");
   variant_value result = std::string("kept");
-  EXPECT_FALSE(std::get<bool>(object.requestKM(device, std::string(R"(<ProcessingKM MarkingCode="AA=="/>)"), result)));
-  EXPECT_EQ(log().back(), "requestKM error: the document has no RequestKM element");
+  EXPECT_FALSE(std::get<bool>(object.requestKM(
+      device, std::string(R"(<ProcessingKM MarkingCode="AA==" PlannedStatus="2" GUID="g-5"/>)"), result)));
+  EXPECT_EQ(log().back(), "requestKM error beginMarkingCodeValidation()");
+  EXPECT_TRUE(called("libkvit_begin_marking_code_validation"));
+  EXPECT_TRUE(set_values(LIBKVIT_PARAM_MARKING_CODE).empty());
+  EXPECT_TRUE(set_values(LIBKVIT_PARAM_MARKING_CODE_STATUS).empty());
+  EXPECT_EQ(set_values(LIBKVIT_PARAM_MARKING_CODE_TYPE), std::vector<std::string>{"256"});
   EXPECT_EQ(std::get<std::string>(result), "kept");
 }
 

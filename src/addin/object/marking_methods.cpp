@@ -101,8 +101,7 @@ variant_value LirakTesselDOX::requestKM(const variant_value& deviceId, const var
       logger("requestKM error beginMarkingCodeValidation()");
       return false;
     }
-    const pugi::xml_node element = root_element(document, "RequestKM", "requestKM");
-    if (!element) return false;
+    const pugi::xml_node element = root_element(document, "RequestKM");
     // Read everything before anything is set: a code that does not decode sets nothing.
     int status = m_kmPlannedStatus;
     if (const pugi::xml_attribute planned = element.attribute("PlannedStatus"); planned && *planned.value())

@@ -75,11 +75,9 @@ bool LirakTesselDOX::parse_document(const variant_value& text, pugi::xml_documen
   return static_cast<bool>(parsed);
 }
 
-pugi::xml_node LirakTesselDOX::root_element(const pugi::xml_document& document, const char* name, const char* method) {
-  pugi::xml_node element = document.child(name);
-  if (!element) element = document.first_child().child(name);
-  if (!element) logger(std::string(method) + " error: the document has no " + name + " element");
-  return element;
+pugi::xml_node LirakTesselDOX::root_element(const pugi::xml_document& document, const char* name) {
+  if (const pugi::xml_node element = document.child(name)) return element;
+  return document.first_child().child(name);
 }
 
 bool LirakTesselDOX::cashier_block(const variant_value& input, const char* login_failure) {
