@@ -22,7 +22,7 @@ class receipts : public addin_object_over_fake_core {
     addin_object_over_fake_core::SetUp();
     variant_value opened;
     ASSERT_TRUE(std::get<bool>(object.open(opened)));
-    object.set_marking_wait(std::chrono::milliseconds(1), std::chrono::milliseconds(50));
+    object.set_marking_wait(std::chrono::milliseconds(50));
   }
   void fresh() {
     object.close(device);
@@ -388,7 +388,10 @@ TEST_F(receipts, a_check_result_waits_a_bounded_time_and_confirmations_name_thei
   };
   const case_ cases[] = {
       {std::string("g-2"), 0, false, nullptr},
-      {std::string("g-1"), 2, true, nullptr},  // another confirmation type asks nothing of the register
+      {std::string("g-2"), 1, false, nullptr},
+      // Another confirmation type asks nothing of the register, whatever request it names.
+      {std::string("g-1"), 2, true, nullptr},
+      {std::string("g-2"), 7, true, nullptr},
       {std::string("g-1"), 1, true, "libkvit_cancel_marking_code_validation"},
       {std::string(""), 0, true, "libkvit_accept_marking_code"},
   };
@@ -403,7 +406,22 @@ TEST_F(receipts, a_check_result_waits_a_bounded_time_and_confirmations_name_thei
     } else {
       EXPECT_TRUE(made.empty());
     }
+    if (c.type != 0 && c.type != 1) {
+      EXPECT_EQ(log().back(), "confirmKM") << "and logs nothing more";
+    }
   }
+}
+
+// The status of a check is asked for again at once, as long as the wait lasts.
+TEST_F(receipts, a_check_result_is_asked_for_again_without_a_pause) {
+  object.set_marking_wait(std::chrono::milliseconds(1000));
+  variant_value result, status;
+  ASSERT_TRUE(std::get<bool>(
+      object.requestKM(device, R"(<RequestKM GUID="g-4" MarkingCode=")" + b64("code") + R"("/>)", result)));
+  ASSERT_TRUE(std::get<bool>(object.getProcessingKMResult(device, result, status)));
+  EXPECT_EQ(std::get<std::int32_t>(status), 1);
+  // A pause of even 50 ms between the queries would allow at most 21 of them.
+  EXPECT_GT(fake.calls("libkvit_get_marking_code_validation_status").size(), 40u);
 }
 
 TEST_F(receipts, each_marked_position_carries_its_own_codes_check_result) {

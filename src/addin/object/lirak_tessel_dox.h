@@ -103,8 +103,8 @@ class LirakTesselDOX : public Component {
   // The decoded marking code of a Base64 text; false when the text is cut by a character other
   // than padding or white space, or decodes to nothing.
   static bool decode_marking_code(const std::string& text, std::string& code);
-  // The pause between the status queries of a marking check and the time they go on for.
-  void set_marking_wait(std::chrono::milliseconds pause, std::chrono::milliseconds limit);
+  // How long the status queries of a marking check go on for.
+  void set_marking_wait(std::chrono::milliseconds limit);
 
   int connectionCount() const { return device_count; }
   bool driverBound() const { return static_cast<bool>(kvit_for_xdo); }
@@ -190,6 +190,5 @@ class LirakTesselDOX : public Component {
   bool km_check_running = false;
   // Cancels the check this object runs, if any; false when the register refuses.
   bool cancel_running_check();
-  std::chrono::milliseconds marking_pause{300};
   std::chrono::milliseconds marking_limit{60000};
 };
