@@ -106,7 +106,7 @@ TEST_F(register_methods, open_shift_writes_the_shift_and_fn_state_and_a_refused_
   }
 }
 
-TEST_F(register_methods, close_shift_appends_one_counter_element_per_record_and_reads_at_most_256) {
+TEST_F(register_methods, close_shift_appends_one_counter_element_per_record_until_the_records_end) {
   script("on libkvit_fn_query_data" + out_int(LIBKVIT_PARAM_DOCUMENT_NUMBER, 41) +
          out_date(LIBKVIT_PARAM_DATE_TIME, "2026 12 15 20 0 0"));
   script("on libkvit_fn_query_data" + out_int(LIBKVIT_PARAM_RECEIPT_NUMBER, 9) +
@@ -140,10 +140,19 @@ TEST_F(register_methods, close_shift_appends_one_counter_element_per_record_and_
   EXPECT_EQ(fake.calls("libkvit_set_param_str").back(),
             "libkvit_set_param_str(0x1001, " + id(LIBKVIT_PARAM_RECORDS_ID) + ", \"r1\")");
 
-  // A register that never ends the records.
+  // Every record the driver gives is written, however many: the read ends at its first failure.
   fresh();
+  constexpr int many = 300;
+  for (int i = 0; i < many; ++i) script("on libkvit_read_next_record result 0");
+  script("on libkvit_read_next_record result -1");
   ASSERT_TRUE(ok(object.closeShift(device, std::string("<InputParameters/>"), output)));
-  EXPECT_EQ(fake.calls("libkvit_read_next_record").size(), 256u);
+  const std::string& text = std::get<std::string>(output);
+  std::size_t elements = 0;
+  for (std::size_t at = text.find("<CountersOperationType"); at != std::string::npos;
+       at = text.find("<CountersOperationType", at + 1))
+    ++elements;
+  EXPECT_EQ(elements, static_cast<std::size_t>(many));
+  EXPECT_EQ(fake.calls("libkvit_read_next_record").size(), static_cast<std::size_t>(many + 1));
   EXPECT_EQ(fake.calls("libkvit_end_read_records").size(), 1u);
 }
 

@@ -11,10 +11,6 @@ using addin_values::unsigned_text;
 
 namespace {
 
-// The counter records CloseShift reads at most: a register that keeps answering cannot hold
-// the call.
-constexpr int max_counter_records = 256;
-
 std::string operation_number(int receipt_type) {
   switch (receipt_type) {
     case LIBKVIT_RT_SELL:
@@ -170,7 +166,7 @@ variant_value LirakTesselDOX::closeShift(const variant_value& deviceId, const va
     }
     const std::wstring records = kvit_for_xdo->getParamString(LIBKVIT_PARAM_RECORDS_ID);
     kvit_for_xdo->setParam(LIBKVIT_PARAM_RECORDS_ID, records);
-    for (int read = 0; read < max_counter_records && kvit_for_xdo->readNextRecord() == 0; ++read) {
+    while (kvit_for_xdo->readNextRecord() == 0) {
       const std::string n = operation_number(kvit_for_xdo->getParamInt(LIBKVIT_PARAM_RECEIPT_TYPE));
       const std::string receipts = unsigned_text(kvit_for_xdo->getParamInt(LIBKVIT_PARAM_RECEIPTS_COUNT));
       const std::string corrections = unsigned_text(kvit_for_xdo->getParamInt(LIBKVIT_PARAM_CORRECTIONS_COUNT));
