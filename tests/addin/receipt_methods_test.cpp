@@ -70,7 +70,8 @@ TEST_F(receipts, a_receipt_document_becomes_its_tags_and_the_fiscal_data_come_ba
                   R"("/><AgentData AgentPhone="+7111"/></FiscalString>)"
                   R"(<TextString Text="между"/>)" +
                   std::string(position) + R"(<Unknown Text="never printed"/>)",
-              R"(Cash="0" ElectronicPayment="150.50" Barter="")");
+              // An attribute the payments do not know is not read.
+              R"(Cash="0" ElectronicPayment="150.50" Barter="" Comment="оплачено")");
   variant_value output;
   {
     ts::test::russian_locale russian;
