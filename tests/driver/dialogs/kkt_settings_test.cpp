@@ -238,7 +238,8 @@ TEST_F(KktSettings, ImportWithoutParamsDropsPendingEdits) {
   EXPECT_EQ(editor<LineEditItem>(*dialog, 185)->text(), QStringLiteral("ЖДЕМ ВАС"));
 }
 
-// The cliche line's menu: the picture chooser and the doubling mark, each recorded as an edit.
+// The cliche line's menu: the picture chooser and the doubling mark, each recorded as an edit;
+// the chooser's line is recorded also when it was cancelled and the line stayed as it was.
 TEST_F(KktSettings, ClicheMenuInsertsPictureCodeAndDoubling) {
   struct row {
     const char* name;
@@ -248,12 +249,12 @@ TEST_F(KktSettings, ClicheMenuInsertsPictureCodeAndDoubling) {
     const char* expected;
   };
   const row rows[] = {
-      {"code alone, confirmed", 184, true, 5, "¶5,1001¶"},
-      {"text kept around the code", 186, true, 0, "ИТОГ ¶3,0¶ "},
-      {"cancel keeps the text", 185, false, 7, "ЖДЕМ ВАС"},
-      {"empty line", 187, true, 0, "¶1,0¶"},
+      {"code alone, confirmed", 184, true, 5, "¶5,1001¶"},  {"text kept around the code", 186, true, 0, "ИТОГ ¶3,0¶ "},
+      {"cancel keeps the text", 185, false, 7, "ЖДЕМ ВАС"}, {"empty line", 187, true, 0, "¶1,0¶"},
+      {"cancel keeps a code", 188, false, 9, "¶2,1000¶"},
   };
   device.register_settings.push_back({186, QStringLiteral("ИТОГ ¶3,1001¶ ")});
+  device.register_settings.push_back({188, QStringLiteral("¶2,1000¶")});
   auto dialog = open_dialog();
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -268,8 +269,9 @@ TEST_F(KktSettings, ClicheMenuInsertsPictureCodeAndDoubling) {
   }
   editor<LineEditItem>(*dialog, 185)->slot_add_doubling();
   click(*dialog, "save_pb");
-  EXPECT_EQ(device.log_of("write"), (std::vector<std::string>{"write 184=¶5,1001¶", "write 185=ЖДЕМ ВАС»",
-                                                              "write 186=ИТОГ ¶3,0¶ ", "write 187=¶1,0¶"}));
+  EXPECT_EQ(device.log_of("write"),
+            (std::vector<std::string>{"write 184=¶5,1001¶", "write 185=ЖДЕМ ВАС»", "write 186=ИТОГ ¶3,0¶ ",
+                                      "write 187=¶1,0¶", "write 188=¶2,1000¶"}));
 }
 
 }  // namespace
