@@ -200,12 +200,13 @@ TEST_F(KktSettings, FailedListingKeepsThePreviousExport) {
   }
 }
 
-// The import example: 9 = false, then cliche line 1; what is not a plain setting number of this
-// register, or not of the setting's type, is skipped.
+// The import example: 9 = false, then cliche line 1; a name of decimal digits is the setting's
+// number ("012" is 12); what is no setting number of this register, or not of the setting's type,
+// is skipped.
 TEST_F(KktSettings, ImportTakesOnlySettingsOfThisRegisterWithValuesOfTheirType) {
   auto dialog = open_dialog();
   write_file(R"({"params": {"184": "НОВАЯ СТРОКА", "9": 0, "007": 1, "abc": 1, "99999": 1, "65536": 1,
-               "2": 1, "50": "4", "71": 5, "0": 1.5, "12": 3}})");
+               "2": 1, "50": "4", "71": 5, "0": 1.5, "012": 3}})");
   click(*dialog, "import_pb");
   EXPECT_EQ(editor<LineEditItem>(*dialog, 184)->text(), QStringLiteral("НОВАЯ СТРОКА"));
   click(*dialog, "save_pb");
