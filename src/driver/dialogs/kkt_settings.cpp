@@ -253,7 +253,9 @@ void Kkt_settings::create_number_editor(QTreeWidgetItem* item, const QVariant& v
 void Kkt_settings::create_text_editor(QTreeWidgetItem* item, int number, const QString& text, bool with_menu) {
   auto* editor = new LineEditItem(item, with_menu);
   connect(editor, &QLineEdit::textEdited, editor, &LineEditItem::changeItem);
-  if (dlg::is_password_setting(number)) editor->setEchoMode(QLineEdit::PasswordEchoOnEdit);
+  // A password or the binding code is shown only while it is being typed.
+  if (find_device_setting_info(static_cast<std::uint16_t>(number)).secret)
+    editor->setEchoMode(QLineEdit::PasswordEchoOnEdit);
   editor->setText(with_menu ? text : text.trimmed());
   settings_tw_->setItemWidget(item, 1, editor);
 }

@@ -109,6 +109,8 @@ TEST_F(KktSettings, EditorsShowTheRegisterValuesByType) {
   EXPECT_EQ(editor<LineEditItem>(*dialog, 71)->text(), QStringLiteral("10.0.0.5"));
   EXPECT_EQ(editor<LineEditItem>(*dialog, 184)->text(), QStringLiteral(" ¶3,1001¶ "));
   EXPECT_EQ(editor<LineEditItem>(*dialog, 94)->echoMode(), QLineEdit::PasswordEchoOnEdit);
+  EXPECT_EQ(editor<LineEditItem>(*dialog, 181)->echoMode(), QLineEdit::PasswordEchoOnEdit);
+  EXPECT_EQ(editor<LineEditItem>(*dialog, 283)->echoMode(), QLineEdit::PasswordEchoOnEdit);  // binding code
   EXPECT_EQ(editor<LineEditItem>(*dialog, 122)->echoMode(), QLineEdit::Normal);
   EXPECT_EQ(editor<LineEditItem>(*dialog, 186)->text(), QString());  // not listed: empty
   // A second expansion keeps the editors; nothing was recorded as a change.
