@@ -256,6 +256,31 @@ TEST_F(document_families, text_barcode_cut_and_drawer_requests) {
   }
 }
 
+// A number the register's field cannot hold is refused before anything is sent: cut to the
+// field, the register would take another value than the caller's.
+TEST_F(document_families, values_past_their_field_send_nothing) {
+  struct row {
+    int id;
+    std::uint32_t value;
+    command_type command;
+    const char* request;  // nullptr: refused with 13
+  };
+  const row rows[] = {
+      {LIBKVIT_PARAM_DRAWER_ON_TIMEOUT, 150, command_type::OPEN_DRAWER, "85 01 50"},
+      {LIBKVIT_PARAM_DRAWER_ON_TIMEOUT, 9999, command_type::OPEN_DRAWER, "85 99 99"},
+      {LIBKVIT_PARAM_DRAWER_ON_TIMEOUT, 10000, command_type::OPEN_DRAWER, nullptr},
+      {LIBKVIT_PARAM_PAYMENT_TYPE, 254, command_type::CLOSE_RECEIPT, "4A 00 FF 00 00 00 00 00"},
+      {LIBKVIT_PARAM_PAYMENT_TYPE, 255, command_type::CLOSE_RECEIPT, nullptr},
+  };
+  for (const row& c : rows) {
+    SCOPED_TRACE(c.value);
+    outbox.events.clear();
+    set_int(c.id, c.value);
+    run(c.command);
+    if (sent_only(c.request, err::invalid_param)) answer_all();
+  }
+}
+
 // A text line with any font setting goes as a text area, whose answer holds the register's
 // text from offset 3; the reply names the command the caller sent, also when the register
 // refuses the line.
