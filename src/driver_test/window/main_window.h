@@ -83,7 +83,7 @@ class MainWindow : public QMainWindow {
 
  private Q_SLOTS:
   // The notice of a newer published version, once after the window shows; a failed download
-  // stays silent.
+  // leaves the copy of the last check to compare with.
   void check_version();
   // Downloads the published version file; its version of the test program, empty without one.
   QString get_last_version();
