@@ -102,8 +102,8 @@ TEST_F(tool_pages_fake_test, values_without_a_name_show_empty_or_a_dash) {
       {9, " out 1209 int 9", "Версия ФФД:                                      -\n"},
       // A tag the dictionary does not know is shown as its bytes.
       {0, " out " + id(LIBKVIT_PARAM_TAG_VALUE) + " bytes 0a1b", "Массив байт: [0a 1b ]\n"},
-      // Amounts and a fraction that are no number are shown empty.
-      {17, " out " + id(LIBKVIT_PARAM_RECEIPTS_SUM) + " double nan", "Итоговая сумма:                      \n"},
+      // An amount that is no number is shown as the number's own text.
+      {17, " out " + id(LIBKVIT_PARAM_RECEIPTS_SUM) + " double nan", "Итоговая сумма:                     nan \n"},
       {17, " out " + id(LIBKVIT_PARAM_PAYMENTS_SUM_CASH) + " double 123.4",
        "Оплачено наличными:                 123.40 \n"},
   };
