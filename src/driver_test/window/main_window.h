@@ -62,12 +62,8 @@ class MainWindow : public QMainWindow {
   QString qt_conf_path() const { return qt_conf_path_; }
   std::uint8_t ffd_version_code() const { return ffd_version_code_; }
   Protocol::Kvit::Kvit& wrapper() { return kvit; }
-  // How long "Статус проверки" waits for a marking-code check, and the pause between its
-  // polls; tests shorten them.
-  void set_mark_poll_timing(std::chrono::milliseconds limit, std::chrono::milliseconds interval) {
-    mark_poll_limit_ = limit;
-    mark_poll_interval_ = interval;
-  }
+  // How long "Статус проверки" waits for a marking-code check; tests shorten it.
+  void set_mark_poll_limit(std::chrono::milliseconds limit) { mark_poll_limit_ = limit; }
 
  public Q_SLOTS:
   void disabled_in_version();
@@ -324,7 +320,6 @@ class MainWindow : public QMainWindow {
  private:
   std::uint8_t ffd_version_code_ = 0;
   std::chrono::milliseconds mark_poll_limit_{60000};
-  std::chrono::milliseconds mark_poll_interval_{300};
 
  public:
   std::vector<MarkValidation> mark_history;
