@@ -7,6 +7,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -196,6 +199,46 @@ TEST_F(tool_pages_fake_test, a_json_result_that_is_no_json_is_shown_as_it_came) 
   widget<QPlainTextEdit>("txtJsonTask")->setPlainText(QStringLiteral(R"({"type":"x"})"));
   click("btnJsonExecute");
   EXPECT_EQ(widget<QPlainTextEdit>("txtJsonResult")->toPlainText(), QStringLiteral("not json {"));
+}
+
+// The settings file keeps a setting as its editor shows it: the clock settings 20 and 21, numbers
+// the register keeps but edited as text lines, travel as texts, the others by their editor.
+TEST_F(tool_pages_fake_test, the_settings_file_keeps_each_setting_in_the_form_of_its_editor) {
+  const std::string value = id(LIBKVIT_PARAM_SETTING_VALUE);
+  const std::string setting = " out " + id(LIBKVIT_PARAM_SETTING_ID) + " int ";
+  ASSERT_TRUE(core_.script("on libkvit_begin_read_records out " + id(LIBKVIT_PARAM_RECORDS_ID) + " text \"L1\""));
+  ASSERT_TRUE(core_.script("on libkvit_read_next_record" + setting + "20 out " + value + " text \" 7 \""));
+  ASSERT_TRUE(core_.script("on libkvit_read_next_record" + setting + "66 out " + value + " int 1"));
+  ASSERT_TRUE(core_.script("on libkvit_read_next_record" + setting + "13 out " + value + " int 2"));
+  ASSERT_TRUE(core_.script("on libkvit_read_next_record result -1 error " + id(LIBKVIT_ERROR_NO_MORE_DATA) +
+                           " \"Нет данных\""));
+  ts::test::temp_dir folder;
+  const QString exported = QString::fromStdString((folder.path() / "export.json").string());
+  answer_file(exported);
+  click("btnExport");
+  QFile file(exported);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QJsonObject params =
+      QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("params")).toObject();
+  file.close();
+  EXPECT_EQ(params.value(QStringLiteral("20")), QJsonValue(QStringLiteral("7")));
+  EXPECT_EQ(params.value(QStringLiteral("66")), QJsonValue(1));
+  EXPECT_EQ(params.value(QStringLiteral("13")), QJsonValue(2));
+
+  // Imported: a text for a text line, a number for the others; another form is skipped.
+  const QString imported = QString::fromStdString((folder.path() / "import.json").string());
+  QFile import(imported);
+  ASSERT_TRUE(import.open(QIODevice::WriteOnly));
+  import.write(R"({"params": {"20": "5", "21": 5, "66": 1}})");
+  import.close();
+  const std::size_t from = core_.calls().size();
+  answer_file(imported);
+  click("btnImport");
+  EXPECT_EQ(status_text(), QStringLiteral("Записано 2, пропущено 1, ошибок 0"));
+  const std::string id_setter = "libkvit_set_param_int(0x1001, " + id(LIBKVIT_PARAM_SETTING_ID) + ", ";
+  EXPECT_EQ(calls_since(from),
+            (std::vector<std::string>{id_setter + "20)", "libkvit_set_param_str(0x1001, " + value + ", \"5\")",
+                                      id_setter + "66)", "libkvit_set_param_int(0x1001, " + value + ", 1)"}));
 }
 
 TEST_F(tool_pages_fake_test, an_import_counts_the_writes_the_register_refused) {
