@@ -163,8 +163,8 @@ void MainWindow::on_btnFnCrptSaveFile_clicked() {
       if (chosen(n)) blocks.push_back(as_bytes(store->property(store_name("hex_data_", n)).toByteArray()));
     data = ar::crpt_file(as_bytes(store->property(store_name("hex_data_", 0)).toByteArray()), blocks);
   }
-  QString error;
-  if (!save_whole_file(path, data, &error)) show_error_text(error);
+  // A file that cannot be written is left as it was, without a word.
+  (void)save_whole_file(path, data);
 }
 
 void MainWindow::on_btnSalesOfLabeledProducts_clicked() {

@@ -63,7 +63,8 @@ void MainWindow::on_btnJsonSave_clicked() {
   const QString path =
       ask_save_path(this, QStringLiteral("Сохранить JSON в файл"), json_filter, QString(), QStringLiteral("json"));
   if (path.isEmpty()) return;
-  (void)save_text_file(path, ui->txtJsonTask->toPlainText().toUtf8());
+  // A file that cannot be written is left as it was, without a word.
+  (void)save_whole_file(path, ui->txtJsonTask->toPlainText().toUtf8());
 }
 
 void MainWindow::on_txtJsonTask_cursorPositionChanged() {

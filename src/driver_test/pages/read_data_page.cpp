@@ -371,8 +371,8 @@ void MainWindow::on_btnSaveDataFD_clicked() {
   if (path.isEmpty()) return;
   QByteArray text = (ui->lblReadDataDocType->text() + QStringLiteral("\n\n")).toUtf8();
   for (int i = 0; i < tree->topLevelItemCount(); ++i) save_item_qtreewidget_doc(tree->topLevelItem(i), text, 0);
-  QString error;
-  if (!save_whole_file(path, text, &error)) show_error_text(error);
+  // A file that cannot be written is left as it was, without a word, and no success is told.
+  (void)save_whole_file(path, text);
 }
 
 // Data type 30 ---------------------------------------------------------------------------
@@ -439,11 +439,8 @@ void MainWindow::on_btnSaveDocArchive_clicked() {
     save_item_qtreewidget_doc_archive(section, text, 1);
     text += '\n';
   }
-  QString error;
-  if (!save_whole_file(path, text, &error)) {
-    show_error_text(error);
-    return;
-  }
+  // Confirmed only once the file is written; a file that cannot be written gets no word.
+  if (!save_whole_file(path, text)) return;
   QMessageBox::information(this, QStringLiteral("Уведомление"),
                            QStringLiteral("Файл документа из архива ФН был успешно сохранен!"), QMessageBox::Ok);
 }

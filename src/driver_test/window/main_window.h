@@ -290,8 +290,6 @@ class MainWindow : public QMainWindow {
   bool send_tag_rows(ts::driver::command_type command, const QString& nothing_to_send);
   // The register's clock into `into`; unchanged when the query fails.
   void read_register_clock(QDateTimeEdit* into);
-  // A file written whole through QSaveFile; the refusal shown in red with the path.
-  bool save_text_file(const QString& path, const QByteArray& content);
   // A log saved by a command into a path chosen in the log save dialog, then confirmed.
   void save_log(const QString& proposed, const std::function<int(const QString&)>& run, const QString& confirmation);
 

@@ -311,17 +311,17 @@ TEST_F(archive_pages_test, each_data_type_reads_into_its_sub_page_with_the_value
                            "   1078 - ФПО: f0 df be 9d f4 e3 c2 a1 f8 e7 c6 a5 fc eb ca a9 00 ef \n"
                            "\n"));
 
-  // A file that cannot be written: red, with its path, and no confirmation.
-  const QString unwritable = scratch("missing/archive.txt");
+  // Files that cannot be written: no confirmation and no word, for either tree.
+  window_->show_error_text(QStringLiteral("прежний"));
   box.clear();
-  script.then(answer_file(unwritable));
+  script.then(answer_file(scratch("missing/archive.txt")));
   click("btnSaveDocArchive");
-  // The dialog takes a path below a missing folder as one below the folder it shows.
-  EXPECT_TRUE(status_text().startsWith(QStringLiteral("Не удалось сохранить файл /")) &&
-              status_text().endsWith(QStringLiteral("/missing/archive.txt")))
-      << status_text().toStdString();
-  EXPECT_EQ(status_style(), QStringLiteral("color: red"));
+  script.then(answer_file(scratch("missing/document.txt")));
+  choose("cbTypeReadData", 0);
+  click("btnSaveDataFD");
+  EXPECT_EQ(status_text(), QStringLiteral("прежний"));
   EXPECT_TRUE(box.isEmpty());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 // A shift of the day after the fixed archive, carried out through the window's driver: the
@@ -490,6 +490,23 @@ TEST_F(archive_pages_test, the_tax_service_archive_is_saved_byte_for_byte_and_re
   EXPECT_EQ(crc_colour(), QColor(255, 102, 102));
   EXPECT_EQ(list->rowCount(), 4);
 
+  // A file that cannot be opened leaves the page and the status bar as they were; one that
+  // cannot be written is not written, without a word either.
+  window_->show_error_text(QStringLiteral("прежний"));
+  // Taken as typed: the dialog's own check of an open dialog would keep it up for a missing file.
+  script.then([this](QWidget* w) {
+    auto* dialog = qobject_cast<QFileDialog*>(w);
+    ASSERT_NE(dialog, nullptr);
+    dialog->selectFile(scratch("absent.fnc"));
+    static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
+  });
+  click("btnFnFnsOpenFile");
+  EXPECT_EQ(list->rowCount(), 4);
+  script.then(answer_file(scratch("missing/fn_archive.fnc")));
+  click("btnFnFnsSaveFile");
+  EXPECT_FALSE(QFile::exists(scratch("missing/fn_archive.fnc")));
+  EXPECT_EQ(status_text(), QStringLiteral("прежний"));
+
   // Cut short, or with a record longer than the file: refused in a box, the page emptied.
   const struct {
     const char* name;
@@ -636,6 +653,14 @@ TEST_F(archive_pages_test, the_marking_operator_archive_is_read_shown_and_saved_
       EXPECT_EQ(file_bytes(scratch(c.file)), std::vector<std::uint8_t>(expected.begin(), expected.end()));
     }
   }
+
+  // A file that cannot be written: nothing written, and nothing said after the FN query's report.
+  script.then(
+      [](QWidget* w) { QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("btnApply")), Qt::LeftButton); });
+  script.then(answer_file(scratch("missing/all.crpt")));
+  click("btnFnCrptSaveFile");
+  EXPECT_FALSE(QFile::exists(scratch("missing/all.crpt")));
+  EXPECT_EQ(status_text(), QStringLiteral("Выполнено успешно"));
 
   // A second reading replaces the first: a narrower range leaves nothing of the wider one.
   script.then([](QWidget* w) {
