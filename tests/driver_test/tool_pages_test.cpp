@@ -194,11 +194,14 @@ TEST_F(tool_pages_fake_test, initialisation_with_nothing_but_the_date_sets_the_d
   EXPECT_EQ(calls[1], "libkvit_init_device(0x1001)");
 }
 
-TEST_F(tool_pages_fake_test, a_json_result_that_is_no_json_is_shown_as_it_came) {
+TEST_F(tool_pages_fake_test, a_json_result_that_is_no_json_leaves_the_result_empty) {
   ASSERT_TRUE(core_.script("on libkvit_process_json out " + id(LIBKVIT_PARAM_JSON_DATA) + " text \"not json {\""));
+  auto* result = widget<QPlainTextEdit>("txtJsonResult");
+  result->setPlainText(QStringLiteral("прежний"));
   widget<QPlainTextEdit>("txtJsonTask")->setPlainText(QStringLiteral(R"({"type":"x"})"));
   click("btnJsonExecute");
-  EXPECT_EQ(widget<QPlainTextEdit>("txtJsonResult")->toPlainText(), QStringLiteral("not json {"));
+  EXPECT_TRUE(result->toPlainText().isEmpty()) << result->toPlainText().toStdString();
+  EXPECT_EQ(status_text(), QStringLiteral("Выполнено успешно"));
 }
 
 // The settings file keeps a setting as its editor shows it: the clock settings 20 and 21, numbers
