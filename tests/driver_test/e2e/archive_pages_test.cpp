@@ -673,6 +673,25 @@ TEST_F(archive_pages_test, the_marking_operator_archive_is_read_shown_and_saved_
   EXPECT_EQ(start->maximum(), 2);
   EXPECT_FALSE(start->property("hex_data_3").isValid());
   EXPECT_TRUE(start->property("hex_data_2").isValid());
+
+  // A reading whose FN validity query fails keeps the one before it, range and documents.
+  emu::fault_rule refuse;
+  refuse.kind = emu::fault::command_refuse;
+  refuse.command = {0x91, 0x1A};
+  refuse.param = 0x02;
+  refuse.count = 1;
+  register_->faults().add(refuse);
+  script.then([](QWidget* w) {
+    w->findChild<QSpinBox*>(QStringLiteral("sbFirstDoc"))->setValue(1);
+    w->findChild<QSpinBox*>(QStringLiteral("spLastDoc"))->setValue(4);
+    QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("btnApply")), Qt::LeftButton);
+  });
+  click("btnFnCrptDownload");
+  EXPECT_EQ(status_style(), QStringLiteral("color: red"));
+  EXPECT_EQ(start->minimum(), 2);
+  EXPECT_EQ(start->maximum(), 2);
+  EXPECT_TRUE(start->property("hex_data_2").isValid());
+  EXPECT_FALSE(start->property("hex_data_1").isValid());
 }
 
 TEST_F(archive_pages_test, the_sales_notices_summary) {
