@@ -14,6 +14,7 @@
 #include "helpers/page_helpers.h"
 #include "libkvit.h"
 #include "pages/page_files.h"
+#include "pages/view_columns.h"
 #include "ui_mainwindow.h"
 #include "window/main_window.h"
 
@@ -217,6 +218,9 @@ void MainWindow::on_btnReadData_clicked() {
               node.children = ar::parse_tlv_tree(node.value);
             fill_doc_tag_item(node, new QTreeWidgetItem(ui->twReadDataDocTags, {QString()}));
           });
+      // The tree's one column takes the page's width, less than the longest names need: each
+      // name is whole in its tool tip.
+      fit_columns(ui->twReadDataDocTags);
       return;
     }
     case 5: {

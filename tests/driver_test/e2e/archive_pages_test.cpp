@@ -192,6 +192,13 @@ TEST_F(archive_pages_test, each_data_type_reads_into_its_sub_page_with_the_value
   ASSERT_NE(position, nullptr);
   EXPECT_EQ(position->childCount(), 5);
   tags->expandAll();
+  // In the program's font the longest names ("Цена за единицу предмета расчета с учетом скидок
+  // и наценок") do not fit the one column: whole in their tool tips.
+  ts::driver_test::apply_program_style(window_.get());
+  ts::test::settle(window_.get());
+  std::vector<ts::test::finding> cut;
+  ts::test::cut_cells(tags, cut);
+  ts::test::expect_none(cut, "the document's tag tree");
   tags->scrollToItem(position);
   QTest::mouseClick(tags->viewport(), Qt::LeftButton, {}, tags->visualItemRect(position).center());
   EXPECT_EQ(widget<QTextEdit>("txtReadDataDocTagsValue")->toPlainText(),
