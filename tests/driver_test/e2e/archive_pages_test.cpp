@@ -699,6 +699,25 @@ TEST_F(archive_pages_test, the_marking_operator_archive_is_read_shown_and_saved_
   EXPECT_EQ(start->maximum(), 2);
   EXPECT_TRUE(start->property("hex_data_2").isValid());
   EXPECT_FALSE(start->property("hex_data_1").isValid());
+
+  // A document whose records a failure cuts short is not kept, and the failure is shown: the
+  // register refuses a TLV of the first document read.
+  emu::fault_rule cut;
+  cut.kind = emu::fault::command_refuse;
+  cut.command = {0xA4, 0x46};
+  cut.param = 0x02;
+  cut.count = 1;
+  register_->faults().add(cut);
+  script.then([](QWidget* w) {
+    w->findChild<QSpinBox*>(QStringLiteral("sbFirstDoc"))->setValue(3);
+    w->findChild<QSpinBox*>(QStringLiteral("spLastDoc"))->setValue(4);
+    QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("btnApply")), Qt::LeftButton);
+  });
+  click("btnFnCrptDownload");
+  EXPECT_EQ(status_style(), QStringLiteral("color: red"));
+  EXPECT_FALSE(status_text().startsWith(QStringLiteral("[30]"))) << "the end of the records is no failure";
+  EXPECT_FALSE(start->property("hex_data_3").isValid());
+  EXPECT_EQ(start->maximum(), 0) << "nothing of the reading is offered for saving";
 }
 
 TEST_F(archive_pages_test, the_sales_notices_summary) {
