@@ -218,7 +218,15 @@ TEST_F(tool_pages_fake_test, the_settings_file_keeps_each_setting_in_the_form_of
   ts::test::temp_dir folder;
   const QString exported = QString::fromStdString((folder.path() / "export.json").string());
   answer_file(exported);
+  testing::internal::CaptureStdout();
   click("btnExport");
+  const std::string trace = testing::internal::GetCapturedStdout();
+  // Every record is a command of the runner of its own: the beginning, four reads, the end.
+  std::size_t commands = 0;
+  for (std::size_t at = trace.find("MainWindow::async_func: "); at != std::string::npos;
+       at = trace.find("MainWindow::async_func: ", at + 1))
+    ++commands;
+  EXPECT_EQ(commands, 6u) << trace;
   QFile file(exported);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QJsonObject params =
