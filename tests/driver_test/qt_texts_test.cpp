@@ -43,18 +43,9 @@ TEST_F(qt_texts_test, the_save_dialog_of_the_registers_log_and_its_replace_quest
   QTest::mouseClick(widget<QPushButton>("pbSaveLogKKT"), Qt::LeftButton);
 
   EXPECT_EQ(seen.title, QStringLiteral("Сохранить в файл"));
-  EXPECT_EQ(seen.labels,
-            QStringList({QStringLiteral("Перейти к:"), QStringLiteral("&Имя файла:"), QStringLiteral("Типы файлов:")}));
   EXPECT_EQ(seen.filter, QStringLiteral("Log files (*.log)"));
-  QStringList buttons = seen.buttons;
-  std::sort(buttons.begin(), buttons.end());
-  EXPECT_EQ(buttons, QStringList({QStringLiteral("&Сохранить"), QStringLiteral("Отмена")}));
-  EXPECT_EQ(seen.question, QStringLiteral("tessel_KKT.log уже существует.\nЗаменить его?"));
-  QStringList answers = seen.question_buttons;
-  std::sort(answers.begin(), answers.end());
-  EXPECT_EQ(answers, QStringList({QStringLiteral("&Да"), QStringLiteral("&Нет")}));
   // "Нет" keeps the file and the dialog; cancelled then, the register is not asked for its log.
-  EXPECT_TRUE(seen.open_after_no);
+  ts::test::expect_russian_save_dialog(seen, QStringLiteral("tessel_KKT.log"));
   for (const std::string& call : core_.calls()) EXPECT_EQ(call.rfind("libkvit_download_file", 0), std::string::npos);
   QFile kept(existing);
   ASSERT_TRUE(kept.open(QIODevice::ReadOnly));

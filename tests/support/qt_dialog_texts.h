@@ -3,6 +3,8 @@
 // What Qt's own save dialog shows, its labels and buttons read from its widgets by their object
 // names, and the question it asks before it replaces a file, with that question's buttons.
 
+#include <gtest/gtest.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -12,6 +14,7 @@
 #include <QMessageBox>
 #include <QStringList>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -75,6 +78,21 @@ inline save_dialog_texts refuse_to_replace(QFileDialog* dialog, const QString& e
   seen.open_after_no = dialog->isVisible();
   dialog->reject();
   return seen;
+}
+
+// The labels, buttons and replace question of a save dialog over `file` in Qt's Russian texts;
+// "Нет" keeps the dialog for another name.
+inline void expect_russian_save_dialog(const save_dialog_texts& seen, const QString& file) {
+  EXPECT_EQ(seen.labels,
+            QStringList({QStringLiteral("Перейти к:"), QStringLiteral("&Имя файла:"), QStringLiteral("Типы файлов:")}));
+  QStringList buttons = seen.buttons;
+  std::sort(buttons.begin(), buttons.end());
+  EXPECT_EQ(buttons, QStringList({QStringLiteral("&Сохранить"), QStringLiteral("Отмена")}));
+  EXPECT_EQ(seen.question, QStringLiteral("%1 уже существует.\nЗаменить его?").arg(file));
+  QStringList answers = seen.question_buttons;
+  std::sort(answers.begin(), answers.end());
+  EXPECT_EQ(answers, QStringList({QStringLiteral("&Да"), QStringLiteral("&Нет")}));
+  EXPECT_TRUE(seen.open_after_no);
 }
 
 }  // namespace ts::test

@@ -371,17 +371,8 @@ TEST_F(DialogsOnTheRegister, QtTextsAreRussianWhileTheDialogsShowAndTheHostsAgai
   QApplication::processEvents();
 
   EXPECT_EQ(seen.title, QStringLiteral("Экспорт настроек в файл"));
-  EXPECT_EQ(seen.labels,
-            QStringList({QStringLiteral("Перейти к:"), QStringLiteral("&Имя файла:"), QStringLiteral("Типы файлов:")}));
   EXPECT_EQ(seen.filter, QStringLiteral("Файл JSON (*.json)"));
-  QStringList buttons = seen.buttons;
-  std::sort(buttons.begin(), buttons.end());
-  EXPECT_EQ(buttons, QStringList({QStringLiteral("&Сохранить"), QStringLiteral("Отмена")}));
-  EXPECT_EQ(seen.question, QStringLiteral("Lirak3F.json уже существует.\nЗаменить его?"));
-  QStringList answers = seen.question_buttons;
-  std::sort(answers.begin(), answers.end());
-  EXPECT_EQ(answers, QStringList({QStringLiteral("&Да"), QStringLiteral("&Нет")}));
-  EXPECT_TRUE(seen.open_after_no);
+  ts::test::expect_russian_save_dialog(seen, QStringLiteral("Lirak3F.json"));
   QFile kept(existing);
   ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
   EXPECT_EQ(kept.readAll(), previous);
