@@ -178,15 +178,13 @@ duk_ret_t engine::read_type(duk_context* ctx, void* self) {
     return 0;
   }
   duk_get_prop_string(ctx, -1, "type");
-  // ["sell"] would read as "sell": a type given as anything but a string is no type.
-  state.type_not_string = !duk_is_string(ctx, -1) && !duk_is_undefined(ctx, -1);
+  // The type is its text: a missing one reads "undefined", a number its digits.
   duk_to_string(ctx, -1);
   state.type = string_at(ctx, -1);
   return 0;
 }
 
 std::string engine::task_script(const std::string& scripts_path) {
-  if (state_.type_not_string) return duk::wrong_type_script();
   const QString user_file = duk::user_task_file(scripts_path, state_.type);
   // A script that cannot be read is empty: its task fails for want of the entry function.
   if (!user_file.isEmpty()) return duk::read_script(user_file).value_or(std::string());

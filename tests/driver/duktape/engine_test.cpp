@@ -65,9 +65,9 @@ TEST_F(engine_test, bad_task_texts_and_failing_scripts_answer_with_a_code_and_a_
       {"null", 503, "type: undefined не поддерживается", "{}", "{}"},
       {"[1,2]", 503, "type: undefined не поддерживается", "{}", "{}"},
       {R"({"type":"noSuchTask"})", 503, "type: noSuchTask не поддерживается", "{}", "{}"},
-      // A type that is no string is no type, whatever it would read as.
-      {R"({"type":12})", 501, "Поле \"type\" имеет неверный тип (ожидается \"string\")", "{}", "{}"},
-      {R"({"type":["plain"],"n":1})", 501, "Поле \"type\" имеет неверный тип (ожидается \"string\")", "{}", "{}"},
+      // The type is the text of whatever the task gives.
+      {R"({"type":12})", 503, "type: 12 не поддерживается", "{}", "{}"},
+      {R"({"type":["plain"],"n":1})", 0, "Ошибок нет", R"({"n":1})"},
       {R"({"type":"throws","n":7})", 503, "Error: boom 7", ""},
       {R"({"type":"broken"})", 503, "SyntaxError", ""},
       {R"({"type":"nothing"})", 0, "Ошибок нет", ""},

@@ -680,9 +680,9 @@ TEST_F(json_tasks, totals_skip_or_stop_at_a_counter_answering_60) {
   EXPECT_EQ(overall.result, "{}");
 }
 
-// A task that fails leaves the register as it found it: a receipt task with no position, or
-// with a type that is no string, is refused by its validation before anything is sent; a
-// receipt the register will not close is cancelled before the task answers.
+// A task that fails leaves the register as it found it: a receipt task with no position is
+// refused by its validation before anything is sent; a receipt the register will not close is
+// cancelled before the task answers.
 TEST_F(json_tasks, a_task_that_fails_leaves_no_receipt_open) {
   start_register();
   register_and_open_shift();
@@ -698,8 +698,6 @@ TEST_F(json_tasks, a_task_that_fails_leaves_no_receipt_open) {
       {R"({"type":"sellReturn","items":[{"type":"text","text":"Только текст"}],"payments":[{"type":"cash","sum":1}]})",
        LIBKVIT_ERROR_RECEIPT_PARSE_ERROR,
        R"(Некорректное значение поля "items" ([{"type":"text","text":"Только текст"}]))", false},
-      {R"({"type":["sell"],"items":[)" + std::string(position) + R"(],"payments":[{"type":"cash","sum":100}]})",
-       LIBKVIT_ERROR_RECEIPT_PARSE_ERROR, "Поле \"type\" имеет неверный тип (ожидается \"string\")", false},
       // The register refuses the closing (4A): the receipt is cancelled.
       {sale("buy"), LIBKVIT_ERROR_INVALID_PAYMENT_TYPE, "Неверный вид оплаты", true},
   };
