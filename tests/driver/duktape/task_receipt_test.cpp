@@ -179,7 +179,7 @@ TEST_F(task_receipt_test, a_failure_inside_the_receipt_cancels_it_and_answers_th
       {"print_text", position("a", 1) + "," + text, "", true},
       {"print_pixel_buffer", position("a", 1) + "," + pixels, R"(,"ignoreNonFiscalPrintErrors":true)", true},
       {"open_receipt", position("a", 1), "", true},
-      {"close_receipt", position("a", 1), "", true},
+      {"close_receipt", position("a", 1), "", false},
       {"operator_login", position("a", 1), R"(,"operator":{"name":"К"})", false},
   };
   for (const row& c : rows) {

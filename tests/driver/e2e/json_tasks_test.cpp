@@ -680,44 +680,46 @@ TEST_F(json_tasks, totals_skip_or_stop_at_a_counter_answering_60) {
   EXPECT_EQ(overall.result, "{}");
 }
 
-// A task that fails leaves the register as it found it: a receipt task with no position is
-// refused by its validation before anything is sent; a receipt the register will not close is
-// cancelled before the task answers.
-TEST_F(json_tasks, a_task_that_fails_leaves_no_receipt_open) {
+// A receipt the register will not close: the task answers the closing's error and leaves the
+// receipt open, as the register holds it, to be closed or cancelled; the next task's first step
+// cancels it. A receipt with no position is the register's to refuse: it refuses its payment,
+// and the task cancels the receipt.
+TEST_F(json_tasks, a_receipt_whose_closing_fails_stays_open_until_the_next_task_cancels_it) {
   start_register();
   register_and_open_shift();
   struct case_row {
     std::string task;
+    bool refuse_closing;  // the register refuses the closing (4A) once
     int error;
     const char* description;
-    bool sends;  // reaches the register before it fails
+    bool left_open;
   };
   const case_row rows[] = {
-      {R"({"type":"sell","items":[],"payments":[{"type":"cash","sum":100}]})", LIBKVIT_ERROR_RECEIPT_PARSE_ERROR,
-       "Некорректное значение поля \"items\" ([])", false},
+      {sale("buy"), true, LIBKVIT_ERROR_INVALID_PAYMENT_TYPE, "Неверный вид оплаты", true},
+      {R"({"type":"sell","items":[],"payments":[{"type":"cash","sum":100}]})", false, LIBKVIT_ERROR_INVALID_MODE,
+       "Не поддерживается в данном режиме", false},
       {R"({"type":"sellReturn","items":[{"type":"text","text":"Только текст"}],"payments":[{"type":"cash","sum":1}]})",
-       LIBKVIT_ERROR_RECEIPT_PARSE_ERROR,
-       R"(Некорректное значение поля "items" ([{"type":"text","text":"Только текст"}]))", false},
-      // The register refuses the closing (4A): the receipt is cancelled.
-      {sale("buy"), LIBKVIT_ERROR_INVALID_PAYMENT_TYPE, "Неверный вид оплаты", true},
+       false, LIBKVIT_ERROR_INVALID_MODE, "Не поддерживается в данном режиме", false},
   };
   for (const case_row& c : rows) {
     const ts::kkt_emulator::device_state before = device();
-    if (c.sends) refuse({0x4A, 0x00}, 0x7E);
-    register_->clear_frames();
+    if (c.refuse_closing) refuse({0x4A, 0x00}, 0x7E);
     const answer a = run(libkvit_process_json, c.task);
     EXPECT_EQ(a.error, c.error) << c.task;
     EXPECT_EQ(a.description, c.description) << c.task;
+    EXPECT_EQ(a.result, "{}") << c.task;
     const ts::kkt_emulator::device_state after = device();
-    EXPECT_FALSE(after.receipt.open) << c.task;
+    EXPECT_EQ(after.receipt.open, c.left_open) << c.task;
     EXPECT_EQ(after.fn.last_number(), before.fn.last_number()) << c.task;
-    EXPECT_EQ(after.counters.cancelled_count, before.counters.cancelled_count + (c.sends ? 1 : 0)) << c.task;
-    if (!c.sends) {
-      EXPECT_EQ(register_commands(), std::vector<ts::kkt_emulator::bytes>{}) << c.task;
-    }
+    EXPECT_EQ(after.counters.cancelled_count, before.counters.cancelled_count + (c.left_open ? 0 : 1)) << c.task;
+
+    // The next receipt cancels what is open first and goes through.
+    const answer next = run(libkvit_process_json, sale("sell"));
+    ASSERT_EQ(next.error, 0) << next.description;
+    EXPECT_EQ(device().counters.cancelled_count, before.counters.cancelled_count + 1) << c.task;
+    EXPECT_EQ(device().fn.last_number(), before.fn.last_number() + 1) << c.task;
+    EXPECT_FALSE(device().receipt.open) << c.task;
   }
-  // The register takes the next receipt as it would have without the failures.
-  ASSERT_EQ(run(libkvit_process_json, sale("sell")).error, 0);
 }
 
 // What a task gives is what reaches the register, read back on its side: a position's product

@@ -111,9 +111,6 @@ function validateBody(task, needCheckResult) {
       itemValidators[item.type](item);
     }
   }, true);
-  // A receipt without a position is refused by the register only once it is open.
-  if (!task.items.some(function (item) { return item.type === 'position'; }))
-    throw new v.InvalidJsonValueError('items', JSON.stringify(task.items));
 
   validatePayments(task);
   validateTaxes(task);
@@ -353,8 +350,8 @@ function finish(task, total, checkTotal) {
   if (!failure && checkTotal) failure = checkPaid(task, total);
   if (!failure) failure = registerPayments(task);
   if (failure) return failure;
-  // A receipt the register did not close is cancelled: a failed task leaves no receipt open.
-  if (C.closeReceipt() < 0) return cancel(K.error());
+  // A receipt whose closing failed is left as the register holds it: it may yet be closed.
+  if (C.closeReceipt() < 0) return K.error();
   return null;
 }
 
