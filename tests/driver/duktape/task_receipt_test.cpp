@@ -321,6 +321,10 @@ TEST_F(task_receipt_test, corrections_choose_their_format_by_the_ffd_version) {
   r = task(R"({"type":"sellCorrection","items":[)" + items + R"(],"payments":[{"type":"cash","sum":1}])" + base + "}");
   EXPECT_EQ(r.error, LIBKVIT_ERROR_NOT_FULLY_PAID);
   EXPECT_EQ(operations().back(), "cancel_receipt");
+  // A correction without its type sends none.
+  r = task(R"({"type":"buyCorrection","items":[)" + items + R"(],"payments":[{"type":"cash","sum":10}]})");
+  ASSERT_EQ(r.error, 0) << r.errorDescription;
+  EXPECT_EQ(calls_of("open_receipt")[0], "open_receipt(RECEIPT_TYPE=9, 1174=x0102)");
 }
 
 }  // namespace

@@ -223,6 +223,15 @@ TEST_F(task_validation_test, corrections_ask_the_format_first_and_validate_by_it
                      std::string(sell_items) + R"(,"payments":[]})")
                 .errorDescription,
             bad_value("correctionBaseDate", "2024-13-06"));
+  // A correction's type may be left out, or empty, in either format: the register decides.
+  for (const int version : {LIBKVIT_FFD_1_0_5, LIBKVIT_FFD_1_2}) {
+    ffd(version);
+    for (const char* type : {"", R"("correctionType":"",)"}) {
+      const std::string untyped =
+          R"({"type":"sellCorrection",)" + std::string(type) + sell_items + R"(,"payments":[{"type":"cash","sum":1}]})";
+      EXPECT_EQ(validate(untyped).error, 0) << untyped << ": " << validate(untyped).errorDescription;
+    }
+  }
   device_.fail("fn_query_data", LIBKVIT_FNDT_FFD_VERSIONS, LIBKVIT_ERROR_NO_CONNECTION);
   EXPECT_EQ(validate(broken_item).error, LIBKVIT_ERROR_NO_CONNECTION);
 }

@@ -506,13 +506,6 @@ TEST_F(json_tasks, tasks_that_do_not_validate_leave_the_register_as_it_was) {
       {sale("buyCorrection", R"(,"correctionType":"other","correctionBaseDate":"2026-03-01",)"
                              R"("correctionBaseNumber":"7","payments":[{"type":"cash","sum":100}])"),
        "Некорректное значение поля \"correctionType\" (other)", true},
-      // The FN signs no correction without its type (1173).
-      {sale("sellCorrection", R"(,"correctionBaseDate":"2026-03-01","correctionBaseNumber":"7",)"
-                              R"("payments":[{"type":"cash","sum":100}])"),
-       "Поле \"correctionType\" отсутствует", true},
-      {sale("sellReturnCorrection", R"(,"correctionType":"","correctionBaseDate":"2026-03-01",)"
-                                    R"("payments":[{"type":"cash","sum":100}])"),
-       "Некорректное значение поля \"correctionType\" ()", true},
       {R"({"type":"registration","organization":{"name":"o"},"device":{"defaultTaxationType":"osn"},"ofd":{"a":1}})",
        "Некорректное значение поля \"device.defaultTaxationType\" (osn)", false},
       // Whole numbers are not cut: 1.5 is no document 1, department 2.5 no department 2.
@@ -682,8 +675,9 @@ TEST_F(json_tasks, totals_skip_or_stop_at_a_counter_answering_60) {
 
 // A receipt the register will not close: the task answers the closing's error and leaves the
 // receipt open, as the register holds it, to be closed or cancelled; the next task's first step
-// cancels it. A receipt with no position is the register's to refuse: it refuses its payment,
-// and the task cancels the receipt.
+// cancels it. So does a correction without its type (1173), or with an empty one, which the FN
+// does not sign. A receipt with no position is the register's to refuse: it refuses its
+// payment, and the task cancels the receipt.
 TEST_F(json_tasks, a_receipt_whose_closing_fails_stays_open_until_the_next_task_cancels_it) {
   start_register();
   register_and_open_shift();
@@ -696,6 +690,11 @@ TEST_F(json_tasks, a_receipt_whose_closing_fails_stays_open_until_the_next_task_
   };
   const case_row rows[] = {
       {sale("buy"), true, LIBKVIT_ERROR_INVALID_PAYMENT_TYPE, "Неверный вид оплаты", true},
+      {sale("sellCorrection", R"(,"correctionBaseDate":"2026-03-01","correctionBaseNumber":"7",)"
+                              R"("payments":[{"type":"cash","sum":100}])"),
+       false, LIBKVIT_ERROR_INCORRECT_DATA, "Некорректные данные от устройства", true},
+      {sale("sellReturnCorrection", R"(,"correctionType":"","payments":[{"type":"cash","sum":100}])"), false,
+       LIBKVIT_ERROR_INCORRECT_DATA, "Некорректные данные от устройства", true},
       {R"({"type":"sell","items":[],"payments":[{"type":"cash","sum":100}]})", false, LIBKVIT_ERROR_INVALID_MODE,
        "Не поддерживается в данном режиме", false},
       {R"({"type":"sellReturn","items":[{"type":"text","text":"Только текст"}],"payments":[{"type":"cash","sum":1}]})",
@@ -1241,16 +1240,15 @@ TEST_F(json_tasks, each_format_registers_and_keeps_its_own_tags) {
     ASSERT_EQ(run(libkvit_process_json, R"({"type":"openShift"})").error, 0);
   };
 
-  // A correction without its type is refused in the old format as in the new, with nothing
-  // opened: only the FFD version is read.
+  // A correction without its type goes to the register in the old format as in the new, and
+  // the FN refuses to close it: the task answers that, the correction is left open and the
+  // next task cancels it.
   const auto untyped_correction_refused = [this] {
     const std::uint32_t documents = device().fn.last_number();
-    register_->clear_frames();
     const answer a = run(libkvit_process_json, sale("sellCorrection", R"(,"payments":[{"type":"cash","sum":100}])"));
-    EXPECT_EQ(a.error, LIBKVIT_ERROR_RECEIPT_PARSE_ERROR);
-    EXPECT_EQ(a.description, "Поле \"correctionType\" отсутствует");
-    EXPECT_EQ(register_commands(), (std::vector<ts::kkt_emulator::bytes>{{0x91, 0x36, 0x00, 0x00}, {0x9D}}));
-    EXPECT_FALSE(device().receipt.open);
+    EXPECT_EQ(a.error, LIBKVIT_ERROR_INCORRECT_DATA);
+    EXPECT_EQ(a.description, "Некорректные данные от устройства");
+    EXPECT_TRUE(device().receipt.open);
     EXPECT_EQ(device().fn.last_number(), documents);
   };
 
