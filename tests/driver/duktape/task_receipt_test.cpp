@@ -226,7 +226,12 @@ TEST_F(task_receipt_test, buyer_operation_and_industry_data_follow_the_ffd_versi
   EXPECT_EQ(calls_of("open_receipt")[0],
             R"(open_receipt(RECEIPT_TYPE=1, 1008="+79990000000", 1256=xAB, 1270=xAB, 1261=xAB))");
 
-  // An operation without its date-time goes without tag 1273.
+  // A date-time out of range rolls over; an operation without one goes without tag 1273.
+  ASSERT_EQ(task(sell(position("a", 1), R"({"type":"cash","sum":1})",
+                      R"(,"operationInfo":{"id":3,"dateTime":"2024-02-30 24:00:00"})"))
+                .error,
+            0);
+  EXPECT_EQ(calls_of("util_form_tlv"), std::vector<std::string>{"util_form_tlv(1273=2024-03-02T00:00:00Z, 1271=3)"});
   ASSERT_EQ(task(sell(position("a", 1), R"({"type":"cash","sum":1})", R"(,"operationInfo":{"id":3})")).error, 0);
   EXPECT_EQ(calls_of("util_form_tlv"), std::vector<std::string>{"util_form_tlv(1271=3)"});
 }

@@ -482,8 +482,7 @@ TEST_F(json_tasks, what_is_past_the_fns_limits_is_refused_and_the_next_task_goes
 // Tasks that do not validate, on a registered register with its shift open, through both
 // calls: each answers 501 naming its field, the run's result is "{}", and the register is sent
 // no more than the reads the check needs (the FFD version, before a correction's fields can be
-// judged); nothing is written, printed or fiscalised. Dates out of range are refused, never
-// rolled over into a day nobody asked for, and numbers that must be whole are never cut.
+// judged); nothing is written, printed or fiscalised. Numbers that must be whole are never cut.
 TEST_F(json_tasks, tasks_that_do_not_validate_leave_the_register_as_it_was) {
   start_register();
   register_and_open_shift();
@@ -493,16 +492,13 @@ TEST_F(json_tasks, tasks_that_do_not_validate_leave_the_register_as_it_was) {
     bool asks_ffd;  // the check reads the FFD version (91 36) and the firmware version (9D) first
   };
   const case_row rows[] = {
-      {R"({"type":"setDateTime","dateTime":"2026-02-30 10:00:00"})",
-       "Некорректное значение поля \"dateTime\" (2026-02-30 10:00:00)", false},
-      {R"({"type":"setDateTime","dateTime":"2026-03-02 24:00:00"})",
-       "Некорректное значение поля \"dateTime\" (2026-03-02 24:00:00)", false},
-      {sale("sellReturn",
-            R"(,"operationInfo":{"dateTime":"2026-02-29 10:00:00"},"payments":[{"type":"cash","sum":100}])"),
-       "Некорректное значение поля \"operationInfo.dateTime\" (2026-02-29 10:00:00)", false},
-      {sale("sellCorrection", R"(,"correctionType":"self","correctionBaseDate":"2026-02-30",)"
+      {R"({"type":"setDateTime","dateTime":"2026-03-02T10:00:00"})",
+       "Некорректное значение поля \"dateTime\" (2026-03-02T10:00:00)", false},
+      {sale("sellReturn", R"(,"operationInfo":{"dateTime":"2026-03-02 10:00"},"payments":[{"type":"cash","sum":100}])"),
+       "Некорректное значение поля \"operationInfo.dateTime\" (2026-03-02 10:00)", false},
+      {sale("sellCorrection", R"(,"correctionType":"self","correctionBaseDate":"2026-3-01",)"
                               R"("correctionBaseNumber":"7","payments":[{"type":"cash","sum":100}])"),
-       "Некорректное значение поля \"correctionBaseDate\" (2026-02-30)", true},
+       "Некорректное значение поля \"correctionBaseDate\" (2026-3-01)", true},
       {sale("buyCorrection", R"(,"correctionType":"other","correctionBaseDate":"2026-03-01",)"
                              R"("correctionBaseNumber":"7","payments":[{"type":"cash","sum":100}])"),
        "Некорректное значение поля \"correctionType\" (other)", true},
@@ -538,6 +534,21 @@ TEST_F(json_tasks, tasks_that_do_not_validate_leave_the_register_as_it_was) {
   EXPECT_EQ(after.registrations.list.size(), before.registrations.list.size());
   EXPECT_FALSE(after.receipt.open);
   EXPECT_EQ(state_of(), "shift 1 open; fn 2 type 2; cash 0; clock 0; tape");
+}
+
+// The clock takes the fields given; one out of range rolls over as a script Date rolls it:
+// 31 February is 3 March, second 60 the next minute.
+TEST_F(json_tasks, a_clock_field_out_of_range_rolls_over) {
+  start_register();
+  const std::pair<const char*, std::int64_t> rows[] = {
+      {"2026-02-31 12:30:00", 86400 + 9000},
+      {"2026-03-02 10:00:60", 60},
+  };
+  for (const auto& [text, after_standing] : rows) {
+    const answer a = run(libkvit_process_json, std::string(R"({"type":"setDateTime","dateTime":")") + text + "\"}");
+    ASSERT_EQ(a.error, 0) << text << ": " << a.description;
+    EXPECT_EQ(device().clock.now() - standing_time, after_standing) << text;
+  }
 }
 
 // What the register itself decides: a registration refused in an open shift; payments given

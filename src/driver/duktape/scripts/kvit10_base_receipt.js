@@ -143,9 +143,13 @@ function documentItems(task) {
   if (task.electronically !== true) items.queueDocumentItems(task);
 }
 
+// A date whose UTC fields are those of the text (time 00:00:00 without one).
 function dateTimeOf(text, withTime) {
   var f = v.mustDateText(text, '', withTime ? DATE_TIME : DATE, withTime);
-  return withTime ? new Date(Date.UTC(f[0], f[1] - 1, f[2], f[3], f[4], f[5], 0)) : new Date(Date.UTC(f[0], f[1] - 1, f[2]));
+  var date = new Date(0);
+  date.setUTCFullYear(f[0], f[1] - 1, f[2]);
+  if (withTime) date.setUTCHours(f[3], f[4], f[5], 0);
+  return date;
 }
 
 function formBlock() {
