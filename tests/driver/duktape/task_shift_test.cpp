@@ -220,8 +220,10 @@ TEST_F(task_shift_test, re_registration_reasons_by_the_format) {
       {R"({"type":"registration",)" + parts + "}", 0, 0, "1101=0"},
       {R"({"type":"changeRegistrationParameters",)" + parts + R"(,"reason":"ofdChange"})", LIBKVIT_FFD_1_0_5, 0,
        "1101=2"},
-      {R"({"type":"changeRegistrationParameters",)" + parts + R"(,"reason":"other"})", LIBKVIT_FFD_1_0_5,
-       LIBKVIT_ERROR_RECEIPT_PARSE_ERROR, ""},
+      // Refused at the reason tag: the cashier logged in and the settings written stay so.
+      {R"({"type":"changeRegistrationParameters","operator":{"name":"К"},"organization":{"name":"o"},)"
+       R"("device":{"ffdVersion":""},"ofd":{"name":"x","host":"10.0.0.1"},"reason":"other"})",
+       LIBKVIT_FFD_1_0_5, LIBKVIT_ERROR_RECEIPT_PARSE_ERROR, ""},
   };
   shift_state(LIBKVIT_SS_CLOSED, true);
   for (const row& c : rows) {
@@ -232,7 +234,10 @@ TEST_F(task_shift_test, re_registration_reasons_by_the_format) {
     if (c.reason.empty()) {
       EXPECT_TRUE(op.empty()) << c.task;
       EXPECT_EQ(r.errorDescription, "Некорректное значение поля \"reason\" (other)");
-      EXPECT_FALSE(called("operator_login") || called("write_device_setting") || called("commit_settings"));
+      EXPECT_TRUE(called("operator_login"));
+      EXPECT_EQ(calls_of("write_device_setting"),
+                std::vector<std::string>{R"(write_device_setting(SETTING_ID=273, SETTING_VALUE="10.0.0.1"))"});
+      EXPECT_FALSE(called("commit_settings"));
     } else {
       ASSERT_EQ(op.size(), 1u) << c.task;
       EXPECT_NE(op[0].find(", " + c.reason + ","), std::string::npos) << op[0];
