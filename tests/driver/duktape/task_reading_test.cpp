@@ -244,6 +244,12 @@ TEST_F(task_reading_test, single_step_marking_tasks) {
                       R"("imcEstimatedStatusCorrect":true,"ecrStandAloneFlag":false},)"
                       R"("markOperatorResponse":{"responseStatus":true,"itemStatusCheck":true},)"
                       R"("markOperatorResponseResult":"correct","imcType":""}})");
+  // Each routine of the marking module writes its time to the log, the decoders too.
+  for (const char* routine : {"executeGetMarkingCodeValidationStatus", "getOnlineValidation", "getItemInfoCheckResult",
+                              "getMarkOperatorResponse"}) {
+    const std::string line = std::string("[script] INF marks::") + routine + ": marks::" + routine + " ";
+    EXPECT_EQ(log_.count(line), 1u) << routine << "\n" << log_.all();
+  }
   device_.fail("get_marking_code_validation_status", LIBKVIT_ERROR_INVALID_STATE);
   r = task(R"({"type":"getMarkingCodeValidationStatus"})");
   EXPECT_EQ(r.error, 0);
