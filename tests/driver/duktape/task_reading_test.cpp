@@ -228,6 +228,14 @@ TEST_F(task_reading_test, a_check_never_ready_times_out_and_is_cancelled) {
       calls_of("begin_marking_code_validation")[0],
       R"(begin_marking_code_validation(MARKING_CODE="a", MARKING_CODE_STATUS=1, MARKING_WAIT_FOR_VALIDATION_RESULT=true))");
   EXPECT_EQ(task(R"({"type":"validateMarks","params":[]})").result, "[]");
+  // A code is Base64 as the interpreter reads it, padding or not; any other text goes as written.
+  for (const auto& [imc, sent] : {std::pair{"YWI", "ab"}, std::pair{"YWI=", "ab"}, std::pair{"a-b", "a-b"}}) {
+    task(R"({"type":"validateMarks","timeout":0,"params":[{"imc":")" + std::string(imc) + R"("}]})");
+    EXPECT_EQ(calls_of("begin_marking_code_validation")[0], "begin_marking_code_validation(MARKING_CODE=\"" +
+                                                                std::string(sent) +
+                                                                "\", MARKING_WAIT_FOR_VALIDATION_RESULT=true)")
+        << imc;
+  }
 }
 
 TEST_F(task_reading_test, single_step_marking_tasks) {

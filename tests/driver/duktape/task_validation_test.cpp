@@ -244,6 +244,9 @@ TEST_F(task_validation_test, tasks_without_validation_answer_503_and_the_others_
       R"({"type":"validateMarks","params":[]})",
       R"({"type":"setDateTime","dateTime":"2024.02.29 23.59.59"})",
       R"({"type":"getDeviceParameters","keys":[]})",
+      // Base64 as the interpreter reads it: padding left out, a line break inside.
+      R"({"type":"reportX","preItems":[{"type":"pixels","pixels":"AAA","width":8},
+          {"type":"pixels","pixels":"AAAA\nAA","width":8}]})",
       R"({"type":"sell","items":[{"type":"position","name":"a","price":1,"quantity":1,"amount":1,"tax":{"type":"vat20"}}],
           "payments":[],"clientInfo":{"name":null}})",
       R"({"type":"registration","organization":{"taxationTypes":["osn"]},"device":{"defaultTaxationType":"osn",

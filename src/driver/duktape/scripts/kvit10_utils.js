@@ -286,9 +286,10 @@ function convertVersionFFD(value) {
   }
 }
 
-// The bytes of standard Base64 text, padded; null for any other text.
+// The bytes of Base64 text as the interpreter's decoder reads it (padding may be left out,
+// blanks and line breaks are skipped); null for a text it does not read.
 function decodeBase64(text) {
-  if (typeof text !== 'string' || text.length % 4 !== 0 || !/^[A-Za-z0-9+\/]*={0,2}$/.test(text)) return null;
+  if (typeof text !== 'string') return null;
   try {
     return new Uint8Array(Duktape.dec('base64', text));
   } catch (e) {
