@@ -315,10 +315,11 @@ exports.convertVersionFFD = convertVersionFFD;
 
 // --- look-ups ------------------------------------------------------------------------------
 
-// A key of the table gives its value; anything else the leading decimal digits, or undefined.
+// A key of the table gives its value (a number reads as its text: the tax type 20 is "20");
+// anything else the leading decimal digits, or undefined.
 function lookup(table) {
   return function (value) {
-    if (typeof value === 'string' && Object.prototype.hasOwnProperty.call(table, value)) return table[value];
+    if (Object.prototype.hasOwnProperty.call(table, value)) return table[value];
     var n = parseInt(value, 10);
     return isNaN(n) ? undefined : n;
   };
