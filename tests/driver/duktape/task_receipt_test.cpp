@@ -295,6 +295,23 @@ TEST_F(task_receipt_test, a_declined_marking_code_cancels_the_receipt_with_a_fai
   }
 }
 
+// A receipt writes the time of each of its register calls to the log, its first cancel and the
+// cashier's login too; the correction module, which calls the register directly, writes none.
+TEST_F(task_receipt_test, a_receipt_times_its_register_calls_and_a_correction_none) {
+  const std::string cashier = R"(,"operator":{"name":"Кассир"})";
+  log_.clear();
+  ASSERT_EQ(task(sell(position("a", 1), R"({"type":"cash","sum":1})", cashier)).error, 0);
+  for (const char* call : {"cancelReceipt", "operatorLogin", "openReceipt", "payment", "closeReceipt"})
+    EXPECT_EQ(log_.count(std::string("[script] INF : ") + call + " "), 1u) << call << "\n" << log_.all();
+  EXPECT_EQ(log_.count("[script] INF executeReceipt: executeReceipt "), 1u);
+  log_.clear();
+  ASSERT_EQ(task(R"({"type":"sellCorrection","items":[)" + position("a", 1) +
+                 R"(],"payments":[{"type":"cash","sum":1}])" + cashier + "}")
+                .error,
+            0);
+  EXPECT_EQ(log_.count("[script] INF : "), 0u) << log_.all();
+}
+
 TEST_F(task_receipt_test, corrections_choose_their_format_by_the_ffd_version) {
   const std::string items = position("a", 10);
   const std::string base =
