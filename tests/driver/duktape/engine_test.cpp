@@ -180,6 +180,15 @@ TEST_F(engine_test, a_script_that_replaces_globals_breaks_only_what_uses_them) {
   EXPECT_EQ(run_elsewhere("return Kvit.ok(1);").result, "1") << "another device's heap is untouched";
 }
 
+// The task reaches its script as the value its JSON text decodes to: the line separators that a
+// JSON string may hold (U+2028, U+2029) and that would end a line of program text are text.
+TEST_F(engine_test, a_task_is_handed_to_its_script_as_a_value) {
+  write("json_seen.js", "function execute(task) { return Kvit.ok([task.s.length, task.s.charCodeAt(1)]); }");
+  const script_result r = task("{\"type\":\"seen\",\"s\":\"a\u2028b\u2029\"}", folder());
+  EXPECT_EQ(r.error, 0) << r.errorDescription;
+  EXPECT_EQ(r.result, "[4,8232]");
+}
+
 TEST_F(engine_test, a_character_beyond_the_basic_plane_crosses_both_ways) {
   write("json_wide.js", R"js(
 function execute(task) {
