@@ -36,6 +36,8 @@ TEST_F(engine_test, a_user_task_script_sets_parameters_calls_operations_and_answ
   EXPECT_NE(out().find("engine::execute_script_inner::duk_peval_string: "), std::string::npos);
 
   EXPECT_EQ(validate(R"({"type":"probe","valid":true})", folder()).error, 0);
+  EXPECT_EQ(out().find("engine::process_json"), std::string::npos) << "a validation times no steps of its own";
+  EXPECT_NE(out().find("engine::execute_script_inner::duk_peval_string: "), std::string::npos);
   const script_result invalid = validate(R"({"type":"probe"})", folder());
   EXPECT_EQ(invalid.error, 501);
   EXPECT_EQ(invalid.errorDescription, "invalid: probe");
