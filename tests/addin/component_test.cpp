@@ -213,6 +213,22 @@ TEST_F(addin_component, calls_with_too_few_parameters_or_no_memory_fail_with_100
   EXPECT_FALSE(dropped.returned);
   EXPECT_TRUE(dropped.reports.empty());
 
+  // No parameter array for a method that takes a parameter: refused the same way.
+  const long pattern = host.find_method("GetLocalizationPattern");
+  const std::size_t reports = host.connection().reports().size();
+  tVariant result{};
+  EXPECT_FALSE(host.object()->CallAsFunc(pattern, &result, nullptr, 1));
+  EXPECT_EQ(host.connection().reports().size(), reports + 1);
+  // A text without its buffer reads as the empty text.
+  tVariant text{};
+  text.vt = VTYPE_PWSTR;
+  text.wstrLen = 5;
+  ASSERT_TRUE(host.object()->CallAsFunc(pattern, &result, &text, 1));
+  EXPECT_EQ(log().back(), "");
+  ASSERT_EQ(text.vt, VTYPE_PWSTR);
+  EXPECT_EQ(text.wstrLen, 0u);
+  host.memory().release(text.pwstrVal);
+
   host.memory().fail_allocations(1);
   WCHAR_T* name = nullptr;
   EXPECT_FALSE(host.object()->RegisterExtensionAs(&name));

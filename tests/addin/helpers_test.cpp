@@ -196,6 +196,9 @@ TEST_F(addin_object_over_fake_core, the_cashier_and_the_place_are_set_from_the_f
       {R"(<InputParameters><Other CashierINN="500100732259" SaleAddress="" PrintRequired="true"/></InputParameters>)",
        {"libkvit_set_param_str(0x1001, 1009, \"\")", "libkvit_set_param_bool(0x1001, " + report + ", 0)"}},
       {R"(<Other><Parameters CashierName="Петров"/></Other>)", {}},
+      // The first child element: a text before it is passed over.
+      {R"(<InputParameters>text<Parameters SaleLocation="Касса 2"/></InputParameters>)",
+       {"libkvit_set_param_str(0x1001, 1187, \"Касса 2\")"}},
       // PrintRequired="false" asks for no paper, in any letter case; other texts print.
       {R"(<InputParameters><Parameters PrintRequired="FALSE"/></InputParameters>)",
        {"libkvit_set_param_bool(0x1001, " + report + ", 1)"}},

@@ -22,7 +22,7 @@ class receipts : public addin_object_over_fake_core {
     addin_object_over_fake_core::SetUp();
     variant_value opened;
     ASSERT_TRUE(std::get<bool>(object.open(opened)));
-    object.set_marking_wait(std::chrono::milliseconds(1), std::chrono::milliseconds(50));
+    object.set_marking_wait(std::chrono::milliseconds(50));
   }
   void fresh() {
     object.close(device);
@@ -70,7 +70,8 @@ TEST_F(receipts, a_receipt_document_becomes_its_tags_and_the_fiscal_data_come_ba
                   R"("/><AgentData AgentPhone="+7111"/></FiscalString>)"
                   R"(<TextString Text="между"/>)" +
                   std::string(position) + R"(<Unknown Text="never printed"/>)",
-              R"(Cash="0" ElectronicPayment="150.50" Barter="")");
+              // An attribute the payments do not know is not read.
+              R"(Cash="0" ElectronicPayment="150.50" Barter="" Comment="оплачено")");
   variant_value output;
   {
     ts::test::russian_locale russian;
@@ -285,7 +286,8 @@ TEST_F(receipts, a_marking_request_sets_the_quantity_only_for_measured_goods_and
        {},
        {"\"0104601234567890215abc\""}},
       {R"(<R><RequestKM MarkingCode=")" + code + R"("/></R>)", true, {}, {}, {}, {"\"0104601234567890215abc\""}},
-      {R"(<RequestMarkingCode MarkingCode=")" + code + R"("/>)", false, {}, {}, {}, {}},
+      // Another root element reads no attribute: the check is asked for without a code.
+      {R"(<RequestMarkingCode MarkingCode=")" + code + R"("/>)", true, {}, {}, {}, {}},
       {R"(<RequestKM PlannedStatus="4" Quantity="-1" MarkingCode=")" + code + R"("/>)", false, {}, {}, {}, {}},
       // A number that is not written as 1C writes it sets nothing, whichever attribute follows.
       {R"(<RequestKM PlannedStatus="2" MarkingCode=")" + code + R"(" Quantity="1,5" MeasureOfQuantity="кг"/>)",
@@ -313,10 +315,18 @@ TEST_F(receipts, a_marking_request_sets_the_quantity_only_for_measured_goods_and
   }
 }
 
-TEST_F(receipts, a_marking_request_of_another_root_element_is_refused_with_its_line) {
+// A request of another root element carries no code: the check is asked for without one, and it
+// is the driver that refuses it.
+TEST_F(receipts, a_marking_request_of_another_root_element_reads_no_attribute) {
+  script("on libkvit_begin_marking_code_validation result -1");
   variant_value result = std::string("kept");
-  EXPECT_FALSE(std::get<bool>(object.requestKM(device, std::string(R"(<ProcessingKM MarkingCode="AA=="/>)"), result)));
-  EXPECT_EQ(log().back(), "requestKM error: the document has no RequestKM element");
+  EXPECT_FALSE(std::get<bool>(object.requestKM(
+      device, std::string(R"(<ProcessingKM MarkingCode="AA==" PlannedStatus="2" GUID="g-5"/>)"), result)));
+  EXPECT_EQ(log().back(), "requestKM error beginMarkingCodeValidation()");
+  EXPECT_TRUE(called("libkvit_begin_marking_code_validation"));
+  EXPECT_TRUE(set_values(LIBKVIT_PARAM_MARKING_CODE).empty());
+  EXPECT_TRUE(set_values(LIBKVIT_PARAM_MARKING_CODE_STATUS).empty());
+  EXPECT_EQ(set_values(LIBKVIT_PARAM_MARKING_CODE_TYPE), std::vector<std::string>{"256"});
   EXPECT_EQ(std::get<std::string>(result), "kept");
 }
 
@@ -384,7 +394,10 @@ TEST_F(receipts, a_check_result_waits_a_bounded_time_and_confirmations_name_thei
   };
   const case_ cases[] = {
       {std::string("g-2"), 0, false, nullptr},
-      {std::string("g-1"), 2, true, nullptr},  // another confirmation type asks nothing of the register
+      {std::string("g-2"), 1, false, nullptr},
+      // Another confirmation type asks nothing of the register, whatever request it names.
+      {std::string("g-1"), 2, true, nullptr},
+      {std::string("g-2"), 7, true, nullptr},
       {std::string("g-1"), 1, true, "libkvit_cancel_marking_code_validation"},
       {std::string(""), 0, true, "libkvit_accept_marking_code"},
   };
@@ -399,7 +412,22 @@ TEST_F(receipts, a_check_result_waits_a_bounded_time_and_confirmations_name_thei
     } else {
       EXPECT_TRUE(made.empty());
     }
+    if (c.type != 0 && c.type != 1) {
+      EXPECT_EQ(log().back(), "confirmKM") << "and logs nothing more";
+    }
   }
+}
+
+// The status of a check is asked for again at once, as long as the wait lasts.
+TEST_F(receipts, a_check_result_is_asked_for_again_without_a_pause) {
+  object.set_marking_wait(std::chrono::milliseconds(1000));
+  variant_value result, status;
+  ASSERT_TRUE(std::get<bool>(
+      object.requestKM(device, R"(<RequestKM GUID="g-4" MarkingCode=")" + b64("code") + R"("/>)", result)));
+  ASSERT_TRUE(std::get<bool>(object.getProcessingKMResult(device, result, status)));
+  EXPECT_EQ(std::get<std::int32_t>(status), 1);
+  // A pause of even 50 ms between the queries would allow at most 21 of them.
+  EXPECT_GT(fake.calls("libkvit_get_marking_code_validation_status").size(), 40u);
 }
 
 TEST_F(receipts, each_marked_position_carries_its_own_codes_check_result) {

@@ -106,7 +106,7 @@ TEST_F(register_methods, open_shift_writes_the_shift_and_fn_state_and_a_refused_
   }
 }
 
-TEST_F(register_methods, close_shift_appends_one_counter_element_per_record_and_reads_at_most_256) {
+TEST_F(register_methods, close_shift_appends_one_counter_element_per_record_until_the_records_end) {
   script("on libkvit_fn_query_data" + out_int(LIBKVIT_PARAM_DOCUMENT_NUMBER, 41) +
          out_date(LIBKVIT_PARAM_DATE_TIME, "2026 12 15 20 0 0"));
   script("on libkvit_fn_query_data" + out_int(LIBKVIT_PARAM_RECEIPT_NUMBER, 9) +
@@ -140,10 +140,19 @@ TEST_F(register_methods, close_shift_appends_one_counter_element_per_record_and_
   EXPECT_EQ(fake.calls("libkvit_set_param_str").back(),
             "libkvit_set_param_str(0x1001, " + id(LIBKVIT_PARAM_RECORDS_ID) + ", \"r1\")");
 
-  // A register that never ends the records.
+  // Every record the driver gives is written, however many: the read ends at its first failure.
   fresh();
+  constexpr int many = 300;
+  for (int i = 0; i < many; ++i) script("on libkvit_read_next_record result 0");
+  script("on libkvit_read_next_record result -1");
   ASSERT_TRUE(ok(object.closeShift(device, std::string("<InputParameters/>"), output)));
-  EXPECT_EQ(fake.calls("libkvit_read_next_record").size(), 256u);
+  const std::string& text = std::get<std::string>(output);
+  std::size_t elements = 0;
+  for (std::size_t at = text.find("<CountersOperationType"); at != std::string::npos;
+       at = text.find("<CountersOperationType", at + 1))
+    ++elements;
+  EXPECT_EQ(elements, static_cast<std::size_t>(many));
+  EXPECT_EQ(fake.calls("libkvit_read_next_record").size(), static_cast<std::size_t>(many + 1));
   EXPECT_EQ(fake.calls("libkvit_end_read_records").size(), 1u);
 }
 
@@ -234,7 +243,9 @@ TEST_F(register_methods, a_text_document_prints_its_lines_and_barcodes_and_ends_
   EXPECT_EQ(log().back(), "printTextDocument error printText()");
 }
 
-TEST_F(register_methods, cash_in_and_out_happen_only_for_a_known_caller_a_logged_in_cashier_and_a_finite_amount) {
+// A cashier's DeviceID is checked (the DeviceID alone selects nothing), and no cash moves after
+// a failed check or login: 1C would make an operation reported as failed once more.
+TEST_F(register_methods, cash_in_and_out_move_cash_only_for_a_checked_cashier_and_a_finite_amount) {
   struct case_ {
     variant_value device;
     const char* input;
@@ -243,25 +254,33 @@ TEST_F(register_methods, cash_in_and_out_happen_only_for_a_known_caller_a_logged
     bool result;
     const char* operation;  // the cash operation made, or null
     const char* sum;
+    bool cashier_set;  // tag 1021 sent
     const char* line;
   };
   const case_ cases[] = {
-      {std::string("1"), cashier_input, std::int32_t(100), nullptr, true, "libkvit_cash_income", "100",
+      {std::string("1"), cashier_input, std::int32_t(100), nullptr, true, "libkvit_cash_income", "100", true,
        "cashIncome: 100.000000"},
-      {std::string("1"), "<InputParameters/>", -250.5, nullptr, true, "libkvit_cash_outcome", "250.5",
+      {std::string("1"), "<InputParameters/>", -250.5, nullptr, true, "libkvit_cash_outcome", "250.5", false,
        "cashOutcome: 250.500000"},
-      {std::string("1"), "<InputParameters/>", 0.0, nullptr, true, "libkvit_cash_income", "0", "cashIncome: 0.000000"},
-      {std::string("1"), "<InputParameters/>", 10.0, "libkvit_cash_income", false, "libkvit_cash_income", "10",
+      {std::string("1"), "<InputParameters/>", 0.0, nullptr, true, "libkvit_cash_income", "0", false,
+       "cashIncome: 0.000000"},
+      {std::string("1"), "<InputParameters/>", 10.0, "libkvit_cash_income", false, "libkvit_cash_income", "10", false,
        "cashIncome: 10.000000"},
-      {std::string(""), "<InputParameters/>", 10.0, nullptr, false, nullptr, nullptr,
+      {std::string(""), "<InputParameters/>", 11.0, nullptr, true, "libkvit_cash_income", "11", false,
+       "cashIncome: 11.000000"},
+      {std::string("9"), "<InputParameters/>", -12.0, nullptr, true, "libkvit_cash_outcome", "12", false,
+       "cashOutcome: 12.000000"},
+      {std::string(""), cashier_input, 13.0, nullptr, false, nullptr, nullptr, false,
        "cashInOutcome error operatorLogin()"},
-      {std::string("1"), cashier_input, 10.0, "libkvit_operator_login", false, nullptr, nullptr,
+      {std::string("9"), cashier_input, 14.0, nullptr, false, nullptr, nullptr, false,
        "cashInOutcome error operatorLogin()"},
-      {std::string("1"), "<InputParameters/>", std::string("10"), nullptr, false, nullptr, nullptr,
+      {std::string("1"), cashier_input, 15.0, "libkvit_operator_login", false, nullptr, nullptr, true,
+       "cashInOutcome error operatorLogin()"},
+      {std::string("1"), "<InputParameters/>", std::string("10"), nullptr, false, nullptr, nullptr, false,
        "cashInOutcome error: the amount is no number"},
       {std::string("1"), "<InputParameters/>", std::numeric_limits<double>::infinity(), nullptr, false, nullptr,
-       nullptr, "cashInOutcome error: the amount is no finite number"},
-      {std::string("1"), "<InputParameters", 10.0, nullptr, false, nullptr, nullptr, nullptr},
+       nullptr, false, "cashInOutcome error: the amount is no finite number"},
+      {std::string("1"), "<InputParameters", 10.0, nullptr, false, nullptr, nullptr, false, nullptr},
   };
   for (const case_& c : cases) {
     SCOPED_TRACE(std::string(c.input) + " " + (c.line ? c.line : ""));
@@ -271,16 +290,20 @@ TEST_F(register_methods, cash_in_and_out_happen_only_for_a_known_caller_a_logged
     EXPECT_EQ(called("libkvit_cash_income") || called("libkvit_cash_outcome"), c.operation != nullptr);
     if (c.operation) {
       EXPECT_TRUE(called(c.operation));
-      EXPECT_EQ(fake.calls("libkvit_set_param_double").back(),
-                "libkvit_set_param_double(0x1001, " + id(LIBKVIT_PARAM_SUM) + ", " + c.sum + ")");
+      const auto sums = fake.calls("libkvit_set_param_double");
+      ASSERT_FALSE(sums.empty());
+      EXPECT_EQ(sums.back(), "libkvit_set_param_double(0x1001, " + id(LIBKVIT_PARAM_SUM) + ", " + c.sum + ")");
     }
+    EXPECT_EQ(ts::test::values_set(calls(), 1021).empty(), !c.cashier_set);
     if (c.line) {
       EXPECT_EQ(log().back(), c.line);
     }
   }
 }
 
-TEST_F(register_methods, a_check_copy_sets_its_number_only_for_a_known_caller) {
+// The copy's report type and number are set before the caller is checked; a text number is read
+// up to its first character that is no digit.
+TEST_F(register_methods, a_check_copy_sets_its_type_and_number_and_then_checks_the_caller) {
   struct case_ {
     variant_value device;
     variant_value number;
@@ -289,26 +312,30 @@ TEST_F(register_methods, a_check_copy_sets_its_number_only_for_a_known_caller) {
     const char* line;
   };
   const std::string set_int = "libkvit_set_param_int(0x1001, " + id(LIBKVIT_PARAM_DOCUMENT_NUMBER) + ", ";
-  const std::string n12 = set_int + "12)", n7 = set_int + "7)";
+  const std::string n12 = set_int + "12)", n7 = set_int + "7)", n4 = set_int + "-4)", n5 = set_int + "5)";
   const std::string d = "libkvit_set_param_double(0x1001, " + id(LIBKVIT_PARAM_DOCUMENT_NUMBER) + ", 3)";
   const case_ cases[] = {
       {std::string("1"), std::string("12"), true, n12.c_str(), "checkNumber 12"},
-      {std::string("1"), std::string("12abc"), false, nullptr,
-       R"(printCheckCopy error: CheckNumber="12abc" is not an integer)"},
+      {std::string("1"), std::string("12abc"), true, n12.c_str(), "checkNumber 12abc"},
+      {std::string("1"), std::string(" -4x"), true, n4.c_str(), "checkNumber  -4x"},
       {std::string("1"), std::int32_t(7), true, n7.c_str(), "checkNumber 7"},
       {std::string("1"), 3.0, true, d.c_str(), "checkNumber 3.000000"},
-      {std::string("1"), std::string("abc"), false, nullptr,
-       R"(printCheckCopy error: CheckNumber="abc" is not an integer)"},
-      {std::string("5"), std::string("12"), false, nullptr, "printCheckCopy error report()"},
+      {std::string("1"), std::string("abc"), false, nullptr, "printCheckCopy error: stoi"},
+      {std::string("1"), std::string("99999999999"), false, nullptr, "printCheckCopy error: stoi"},
+      {std::string("5"), std::string("5"), false, n5.c_str(), "printCheckCopy error report()"},
   };
+  const std::string report_type = "libkvit_set_param_int(0x1001, " + id(LIBKVIT_PARAM_REPORT_TYPE) + ", " +
+                                  std::to_string(LIBKVIT_RT_FN_DOC_BY_NUMBER) + ")";
   for (const case_& c : cases) {
+    SCOPED_TRACE(c.line);
     fresh();
-    EXPECT_EQ(ok(object.printCheckCopy(c.device, c.number)), c.result) << c.line;
+    EXPECT_EQ(ok(object.printCheckCopy(c.device, c.number)), c.result);
     std::vector<std::string> numbers;
     for (const std::string& line : calls())
       if (line.find(", " + id(LIBKVIT_PARAM_DOCUMENT_NUMBER) + ", ") != std::string::npos) numbers.push_back(line);
-    EXPECT_EQ(numbers, c.number_set ? std::vector<std::string>{c.number_set} : std::vector<std::string>{}) << c.line;
-    EXPECT_EQ(called("libkvit_report"), c.result) << c.line;
+    EXPECT_EQ(numbers, c.number_set ? std::vector<std::string>{c.number_set} : std::vector<std::string>{});
+    EXPECT_TRUE(contains(calls(), report_type));
+    EXPECT_EQ(called("libkvit_report"), c.result);
     EXPECT_EQ(log().back(), c.line);
   }
 }
@@ -322,6 +349,7 @@ TEST_F(register_methods, no_handler_reaches_the_driver_without_a_bound_driver) {
   EXPECT_FALSE(ok(unbound.printXReport(zero, std::string("<InputParameters/>"))));
   EXPECT_FALSE(ok(unbound.cashInOutcome(zero, std::string("<InputParameters/>"), 1.0)));
   EXPECT_FALSE(ok(unbound.printCheckCopy(zero, std::string("1"))));
+  EXPECT_FALSE(ok(unbound.getDataKKT(zero, out)));
   EXPECT_FALSE(ok(unbound.openCashDrawer(zero)));
   EXPECT_FALSE(ok(unbound.getLineLength(zero, out)));
   EXPECT_FALSE(ok(unbound.requestKM(zero, std::string("<RequestKM PlannedStatus=\"2\"/>"), out)));
@@ -393,22 +421,26 @@ TEST_F(fn_operations, the_registration_data_become_their_tags_by_operation_and_f
   }
 }
 
-TEST_F(fn_operations, the_fn_operation_runs_only_for_the_three_known_kinds) {
+// The three known kinds set their FN operation; another reads no document and sets none, and
+// the driver's answer to the operation without its type is the method's.
+TEST_F(fn_operations, the_fn_operation_type_is_set_for_the_three_known_kinds_alone) {
   struct case_ {
     int operation;
     const char* failing;
     bool result;
     std::vector<std::string> fn_operation;  // LIBKVIT_PARAM_FN_OPERATION_TYPE set
+    bool operation_called;
+    bool document_read;  // the cashier of the document set
     const char* line;
   };
   const case_ cases[] = {
-      {1, nullptr, true, {id(LIBKVIT_FNOP_REGISTRATION)}, nullptr},
-      {2, nullptr, true, {id(LIBKVIT_FNOP_CHANGE_PARAMETERS)}, nullptr},
-      {3, nullptr, true, {id(LIBKVIT_FNOP_CLOSE_ARCHIVE)}, nullptr},
-      {5, nullptr, false, {}, "operationFN - unknown operationType = 5"},
-      {0, nullptr, false, {}, "operationFN - unknown operationType = 0"},
-      {3, "libkvit_fn_operation", false, {"3"}, "operationFN - error fnOperation() in operationType = 3"},
-      {1, "libkvit_operator_login", false, {}, "operationFN - Регистрация error set_parametrs()"},
+      {1, nullptr, true, {id(LIBKVIT_FNOP_REGISTRATION)}, true, true, nullptr},
+      {2, nullptr, true, {id(LIBKVIT_FNOP_CHANGE_PARAMETERS)}, true, true, nullptr},
+      {3, nullptr, true, {id(LIBKVIT_FNOP_CLOSE_ARCHIVE)}, true, true, nullptr},
+      {5, nullptr, true, {}, true, false, nullptr},
+      {0, "libkvit_fn_operation", false, {}, true, false, "operationFN - error fnOperation() in operationType = 0"},
+      {3, "libkvit_fn_operation", false, {"3"}, true, true, "operationFN - error fnOperation() in operationType = 3"},
+      {1, "libkvit_operator_login", false, {}, false, true, "operationFN - Регистрация error set_parametrs()"},
   };
   for (const case_& c : cases) {
     SCOPED_TRACE(c.operation);
@@ -416,7 +448,8 @@ TEST_F(fn_operations, the_fn_operation_runs_only_for_the_three_known_kinds) {
     if (c.failing) script(std::string("on ") + c.failing + " result -1");
     EXPECT_EQ(run(c.operation, R"(CashierName="Иванов")"), c.result);
     EXPECT_EQ(tag(LIBKVIT_PARAM_FN_OPERATION_TYPE), c.fn_operation);
-    EXPECT_EQ(called("libkvit_fn_operation"), !c.fn_operation.empty());
+    EXPECT_EQ(called("libkvit_fn_operation"), c.operation_called);
+    EXPECT_EQ(!tag(1021).empty(), c.document_read);
     if (c.line) {
       EXPECT_EQ(log().back(), c.line);
     }
@@ -424,34 +457,46 @@ TEST_F(fn_operations, the_fn_operation_runs_only_for_the_three_known_kinds) {
   fresh();
   EXPECT_FALSE(ok(object.operationFN(device, std::int32_t(1), std::string("<ParametersFiscal"))));
   EXPECT_EQ(log().back(), "operationFN - Регистрация error set_parametrs()");
-  // A document of another root element registers nothing.
+  // A document of another root element gives no registration data: the driver is asked for the
+  // operation with the default FFD version alone, and it is the driver that refuses it.
   fresh();
+  script("on libkvit_fn_operation result -1");
   EXPECT_FALSE(ok(object.operationFN(device, std::int32_t(1), std::string(R"(<Parameters KKTNumber="1"/>)"))));
-  EXPECT_TRUE(contains(log(), "operationFN error: the document has no ParametersFiscal element"));
-  EXPECT_FALSE(called("libkvit_fn_operation"));
+  EXPECT_EQ(log().back(), "operationFN - error fnOperation() in operationType = 1");
   EXPECT_TRUE(tag(1037).empty());
+  EXPECT_EQ(tag(1209), std::vector<std::string>{"120"});
 }
 
 }  // namespace
 
 namespace {
 
+// A register outside fiscal mode is described to any DeviceID; on the fiscal path the caller is
+// checked before the registration data are asked for.
 TEST_F(register_methods, register_data_describe_a_register_outside_fiscal_mode_in_four_attributes) {
-  script("on libkvit_fn_query_data" + out_text(LIBKVIT_PARAM_SERIAL_NUMBER, "9999078900012345"));
-  script("on libkvit_query_data" + out_text(LIBKVIT_PARAM_SERIAL_NUMBER, "00106700123456") +
-         out_text(LIBKVIT_PARAM_UNIT_VERSION, "3.0.1") + out_int(LIBKVIT_PARAM_FN_FISCAL, 0));
-  variant_value output;
-  ASSERT_TRUE(ok(object.getDataKKT(device, output)));
   const std::string line = "\n" + std::string(20, ' ');
-  EXPECT_EQ(std::get<std::string>(output), "<?xml version=\"1.0\" encoding=\"UTF-8\"?> \n" + std::string(8, ' ') +
-                                               "<Parameters KKTSerialNumber=\"00106700123456\"" + line +
-                                               "FirmwareVersion=\"3.0.1\" " + line + "Fiscal=\"false\" " + line +
-                                               "FNSerialNumber=\"9999078900012345\"/>");
-  EXPECT_EQ(fake.calls("libkvit_fn_query_data").size(), 1u) << "no registration query";
-  // A caller that fails the check is refused before the register is asked anything.
+  const std::string described = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> \n" + std::string(8, ' ') +
+                                "<Parameters KKTSerialNumber=\"00106700123456\"" + line + "FirmwareVersion=\"3.0.1\" " +
+                                line + "Fiscal=\"false\" " + line + "FNSerialNumber=\"9999078900012345\"/>";
+  for (const char* caller : {"1", "9", ""}) {
+    SCOPED_TRACE(caller);
+    fresh();
+    script("on libkvit_fn_query_data" + out_text(LIBKVIT_PARAM_SERIAL_NUMBER, "9999078900012345"));
+    script("on libkvit_query_data" + out_text(LIBKVIT_PARAM_SERIAL_NUMBER, "00106700123456") +
+           out_text(LIBKVIT_PARAM_UNIT_VERSION, "3.0.1") + out_int(LIBKVIT_PARAM_FN_FISCAL, 0));
+    variant_value output;
+    ASSERT_TRUE(ok(object.getDataKKT(std::string(caller), output)));
+    EXPECT_EQ(std::get<std::string>(output), described);
+    EXPECT_EQ(fake.calls("libkvit_fn_query_data").size(), 1u) << "no registration query";
+  }
+
   fresh();
+  script("on libkvit_query_data" + out_int(LIBKVIT_PARAM_FN_FISCAL, 1));
+  variant_value output = std::string("kept");
   EXPECT_FALSE(ok(object.getDataKKT(std::string("9"), output)));
-  EXPECT_TRUE(operations().empty());
+  EXPECT_EQ(operations(), (std::vector<std::string>{"libkvit_fn_query_data", "libkvit_query_data"}));
+  EXPECT_EQ(log().back(), "getDataKKT error fnQueryData() reg_info");
+  EXPECT_EQ(std::get<std::string>(output), "kept");
 }
 
 TEST_F(register_methods, registration_data_take_the_activity_flags_of_their_ffd_version_escaped) {

@@ -753,12 +753,19 @@ TEST_F(addin_register_documents, a_register_not_fiscal_says_so_in_its_data_and_i
   ASSERT_EQ(width.result.describe(), "bool true");
   EXPECT_EQ(width.params[1].describe(), "i4 42");
 
+  // A register outside fiscal mode is described to any caller.
+  const outcome other = call("GetDataKKT", {value::text("2"), value::empty()});
+  ASSERT_EQ(other.result.describe(), "bool true");
+  EXPECT_EQ(other.params[1].utf8(), data.params[1].utf8());
+
   clear_frames_when_quiet();
-  EXPECT_EQ(call("GetDataKKT", {value::text("2"), value::empty()}).result.describe(), "bool false");
   EXPECT_EQ(call("GetLineLength", {value::text("2"), value::empty()}).result.describe(), "bool false");
+  // An FN operation of another kind goes to the driver without its type, and the driver refuses it.
   EXPECT_EQ(call("OperationFN", {value::text("1"), value::i4(4), value::text(registration)}).result.describe(),
             "bool false");
-  EXPECT_TRUE(ts::test::contains(log(), "operationFN - unknown operationType = 4"));
+  EXPECT_TRUE(ts::test::contains(log(), "operationFN - error fnOperation() in operationType = 4"));
+  EXPECT_EQ(call("GetLastError", {value::empty()}).result.describe(),
+            "i4 " + std::to_string(LIBKVIT_ERROR_NO_REQUIRED_PARAM));
   EXPECT_TRUE(emulator.frames().empty()) << "a refused caller or operation asks the register nothing";
   EXPECT_TRUE(device().registrations.list.empty());
 }

@@ -575,6 +575,39 @@ TEST(mark_data_dialog_test, the_history_lists_the_latest_first_and_ok_keeps_the_
   EXPECT_EQ(selected, 0);
 }
 
+// A chosen check that a position has used since is listed no more: no item is current, and the
+// widgets show the check that filling the list showed first (the earliest listed), not the
+// record's code. A history longer than 255 checks keeps its numbers.
+TEST(mark_data_dialog_test, the_choice_of_a_used_check_and_a_long_history) {
+  const std::uint8_t ffd_1_2 = 4;
+  std::vector<ui::MarkValidation> history = {accepted_check("first", 1, 5), accepted_check("second", 1, 21),
+                                             accepted_check("third", 1, 15)};
+  history[2].set_used(true);
+  ui::MarkData data;
+  data.assign(5, QString(), QString(), QString(), QString(), 256, 0, 1, 7, QStringLiteral("recorded"), 0);
+  int selected = 3;
+  {
+    ui::MarkDataDialog dialog(nullptr, &data, &ffd_1_2, &history, &selected);
+    EXPECT_EQ(child<QComboBox>(&dialog, "cbMarkInputNumber")->count(), 2);
+    EXPECT_EQ(child<QComboBox>(&dialog, "cbMarkInputNumber")->currentIndex(), -1);
+    EXPECT_EQ(child<QTextEdit>(&dialog, "txtKMEdit")->toPlainText(), QStringLiteral("first"));
+    EXPECT_EQ(child<QSpinBox>(&dialog, "sbCheckResult")->value(), 5);
+    click(&dialog, "btnApply");
+  }
+  EXPECT_EQ(selected, 0);
+  EXPECT_EQ(data.code(), QStringLiteral("first"));
+
+  std::vector<ui::MarkValidation> long_history;
+  for (int i = 1; i <= 300; ++i) long_history.push_back(accepted_check(i == 300 ? "last" : "earlier", 1, 1));
+  selected = 0;
+  {
+    ui::MarkDataDialog dialog(nullptr, &data, &ffd_1_2, &long_history, &selected);
+    EXPECT_EQ(child<QTextEdit>(&dialog, "txtKMEdit")->toPlainText(), QStringLiteral("last"));
+    click(&dialog, "btnApply");
+  }
+  EXPECT_EQ(selected, 300);
+}
+
 TEST(mark_data_dialog_test, the_result_number_and_its_five_boxes_follow_each_other) {
   const std::uint8_t other = 0;
   std::vector<ui::MarkValidation> history;

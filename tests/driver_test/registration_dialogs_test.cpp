@@ -150,6 +150,9 @@ TEST(correction_basis_dialog, its_widgets) {
   ASSERT_EQ(type->count(), 2);
   EXPECT_EQ(type->itemText(0), QStringLiteral("0 - Самостоятельно"));
   EXPECT_EQ(type->itemText(1), QStringLiteral("1 - По предписанию"));
+  auto* date = child<QDateTimeEdit>(&dialog, QStringLiteral("dtCorrection"));
+  EXPECT_EQ(date->timeSpec(), Qt::LocalTime);
+  EXPECT_FALSE(date->calendarPopup()) << "a plain date-time editor";
   const struct {
     const char* label;
     const char* field;

@@ -25,7 +25,7 @@ struct harness {
   harness() {
     variant_value device;
     check(std::get<bool>(object.open(device)), "open");
-    object.set_marking_wait(std::chrono::milliseconds(0), std::chrono::milliseconds(2));
+    object.set_marking_wait(std::chrono::milliseconds(2));
   }
   LirakTesselDOX object;
 };

@@ -99,12 +99,6 @@ variant_value LirakTesselDOX::cashInOutcome(const variant_value& deviceId, const
                                             const variant_value& amount) {
   logger("cashInOutcome");
   return guard("cashInOutcome", [&]() -> variant_value {
-    // The caller is checked before anything is set, and a cash operation is made only for a
-    // known caller and cashier: a deposit reported as failed would be made again by 1C.
-    if (!check_device_id(deviceId)) {
-      logger("cashInOutcome error operatorLogin()");
-      return false;
-    }
     pugi::xml_document document;
     if (!parse_document(input, document)) return false;
     double sum = 0;
@@ -118,6 +112,15 @@ variant_value LirakTesselDOX::cashInOutcome(const variant_value& deviceId, const
     }
     if (!std::isfinite(sum)) {
       logger("cashInOutcome error: the amount is no finite number");
+      return false;
+    }
+    if (!require_driver()) return false;
+    // A cashier's DeviceID is checked before the cashier is set, and no cash moves after a
+    // failed check or login: an operation reported as failed would be made again by 1C, and
+    // a cashier left set would go into the next document.
+    const bool cashier = static_cast<bool>(input_parameters(document).attribute("CashierName"));
+    if (cashier && !check_device_id(deviceId)) {
+      logger("cashInOutcome error operatorLogin()");
       return false;
     }
     if (set_cashier_and_place(document) != 0) {
@@ -136,28 +139,22 @@ variant_value LirakTesselDOX::cashInOutcome(const variant_value& deviceId, const
 variant_value LirakTesselDOX::printCheckCopy(const variant_value& deviceId, const variant_value& checkNumber) {
   logger("printCheckCopy");
   return guard("printCheckCopy", [&]() -> variant_value {
-    // Nothing is set for a caller that fails the check: the next operation would take it.
-    if (!check_device_id(deviceId)) {
+    if (!require_driver()) {
       logger("printCheckCopy error report()");
       return false;
     }
+    kvit_for_xdo->setParam(LIBKVIT_PARAM_REPORT_TYPE, LIBKVIT_RT_FN_DOC_BY_NUMBER);
     if (const auto* text = std::get_if<std::string>(&checkNumber)) {
-      const int number = addin_values::read_integer(*text, "CheckNumber");
-      kvit_for_xdo->setParam(LIBKVIT_PARAM_REPORT_TYPE, LIBKVIT_RT_FN_DOC_BY_NUMBER);
-      kvit_for_xdo->setParam(LIBKVIT_PARAM_DOCUMENT_NUMBER, number);
+      kvit_for_xdo->setParam(LIBKVIT_PARAM_DOCUMENT_NUMBER, addin_values::leading_integer(*text));
       logger("checkNumber " + log_value(*text));
     } else if (const auto* whole = std::get_if<std::int32_t>(&checkNumber)) {
-      kvit_for_xdo->setParam(LIBKVIT_PARAM_REPORT_TYPE, LIBKVIT_RT_FN_DOC_BY_NUMBER);
       kvit_for_xdo->setParam(LIBKVIT_PARAM_DOCUMENT_NUMBER, static_cast<int>(*whole));
       logger("checkNumber " + std::to_string(*whole));
     } else if (const auto* real = std::get_if<double>(&checkNumber)) {
-      kvit_for_xdo->setParam(LIBKVIT_PARAM_REPORT_TYPE, LIBKVIT_RT_FN_DOC_BY_NUMBER);
       kvit_for_xdo->setParam(LIBKVIT_PARAM_DOCUMENT_NUMBER, *real);
       logger("checkNumber " + sum_text(*real));
-    } else {
-      kvit_for_xdo->setParam(LIBKVIT_PARAM_REPORT_TYPE, LIBKVIT_RT_FN_DOC_BY_NUMBER);
     }
-    if (kvit_for_xdo->report() != 0) {
+    if (!check_device_id(deviceId) || kvit_for_xdo->report() != 0) {
       logger("printCheckCopy error report()");
       return false;
     }

@@ -53,8 +53,7 @@ std::uint32_t reason_code(const std::string& text) {
 bool LirakTesselDOX::fiscal_parameters(int operation, const variant_value& document) {
   pugi::xml_document parsed;
   if (!parse_document(document, parsed)) return false;
-  const pugi::xml_node element = root_element(parsed, "ParametersFiscal", "operationFN");
-  if (!element) return false;
+  const pugi::xml_node element = root_element(parsed, "ParametersFiscal");
   if (const pugi::xml_attribute cashier = element.attribute("CashierName")) {
     kvit_for_xdo->setParam(1021, Protocol::Kvit::wstr(cashier.value()));
     if (const pugi::xml_attribute inn = element.attribute("CashierINN"))
@@ -128,18 +127,17 @@ variant_value LirakTesselDOX::operationFN(const variant_value& deviceId, const v
     const fn_operation* operation = nullptr;
     for (const fn_operation& o : fn_operations)
       if (o.type == type) operation = &o;
-    // An operation 1C never asks for is not started on the FN.
-    if (operation == nullptr) {
-      logger("operationFN - unknown operationType = " + std::to_string(type));
-      return false;
+    // Another OperationType reads no document and sets no FN operation: the driver refuses the
+    // operation without its type.
+    if (operation != nullptr) {
+      logger(operation->name);
+      logger(log_value(value_as<std::string>(parametersFiscal)));
+      if (!fiscal_parameters(type, parametersFiscal)) {
+        logger(std::string(operation->name) + " error set_parametrs()");
+        return false;
+      }
+      kvit_for_xdo->setParam(LIBKVIT_PARAM_FN_OPERATION_TYPE, operation->operation);
     }
-    logger(operation->name);
-    logger(log_value(value_as<std::string>(parametersFiscal)));
-    if (!fiscal_parameters(type, parametersFiscal)) {
-      logger(std::string(operation->name) + " error set_parametrs()");
-      return false;
-    }
-    kvit_for_xdo->setParam(LIBKVIT_PARAM_FN_OPERATION_TYPE, operation->operation);
     if (kvit_for_xdo->fnOperation() != 0) {
       logger("operationFN - error fnOperation() in operationType = " + std::to_string(type));
       return false;

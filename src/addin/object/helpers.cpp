@@ -120,8 +120,15 @@ void LirakTesselDOX::loggingParseErrors(const std::string&, const pugi::xml_docu
   logger("Error offset: " + std::to_string(result.offset));
 }
 
+pugi::xml_node LirakTesselDOX::input_parameters(const pugi::xml_document& document) {
+  // The first child that is an element, whatever its name: text before it is passed over.
+  return document.child("InputParameters").find_child([](const pugi::xml_node& node) {
+    return node.type() == pugi::node_element;
+  });
+}
+
 int LirakTesselDOX::set_cashier_and_place(const pugi::xml_document& document, bool stop_on_failed_login) {
-  const pugi::xml_node parameters = document.child("InputParameters").first_child();
+  const pugi::xml_node parameters = input_parameters(document);
   int login = 0;
   if (const pugi::xml_attribute cashier = parameters.attribute("CashierName")) {
     kvit_for_xdo->setParam(1021, Protocol::Kvit::wstr(cashier.value()));

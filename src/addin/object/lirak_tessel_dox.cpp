@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "log/log_value.h"
+#include "object/values.h"
 #include "text/conversions.h"
 #include "xml/escape.h"
 
@@ -24,21 +25,6 @@ constexpr int interface_revision = 3009;
 constexpr int interface_revision = 3004;
 #endif
 constexpr std::size_t log_file_size = 2 * 1024 * 1024;
-
-// std::stoi, whose failures read on Windows as the hosts' own standard library words them.
-int decimal_number(const std::string& text) {
-#if defined(_WIN32)
-  try {
-    return std::stoi(text);
-  } catch (const std::invalid_argument&) {
-    throw std::invalid_argument("invalid stoi argument");
-  } catch (const std::out_of_range&) {
-    throw std::out_of_range("stoi argument out of range");
-  }
-#else
-  return std::stoi(text);
-#endif
-}
 
 }  // namespace
 
@@ -146,17 +132,19 @@ bool LirakTesselDOX::check_device_id(const variant_value& deviceId) {
     logger("DeviceID пустой!");
     return false;
   }
-  if (decimal_number(text) > device_count) {
+  if (addin_values::leading_integer(text) > device_count) {
     logger("DeviceID больше кол-ва девайсов!");
     return false;
   }
-  // A number that passes while nothing is bound (before the first Open, or after a Close of
-  // another number) has no driver to reach.
-  if (!kvit_for_xdo) {
-    logger("DeviceID: драйвер не подключен!");
-    return false;
-  }
-  return true;
+  return require_driver();
+}
+
+bool LirakTesselDOX::require_driver() {
+  // A call while nothing is bound (before the first Open, or after a Close of another number)
+  // has no driver to reach.
+  if (kvit_for_xdo) return true;
+  logger("DeviceID: драйвер не подключен!");
+  return false;
 }
 
 std::string LirakTesselDOX::driver_error() {

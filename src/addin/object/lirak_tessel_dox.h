@@ -37,6 +37,8 @@ class LirakTesselDOX : public Component {
   // Whether the DeviceID may be used: a text whose number is at most the connection count,
   // with a driver bound. Throws for a value that is no text or no number.
   bool check_device_id(const variant_value& deviceId);
+  // Whether a driver is bound; a call without one is logged as such.
+  bool require_driver();
   std::string getDescriptionHelper(bool driverBound);
 
   // Service and connection methods.
@@ -91,6 +93,8 @@ class LirakTesselDOX : public Component {
   static std::string wrap_attribute_into_xmlstruct(const pugi::xml_node& position);
   void loggingParseErrors(const std::string& text, const pugi::xml_document& document,
                           const pugi::xml_parse_result& result);
+  // The element of an InputParameters document that carries its attributes.
+  static pugi::xml_node input_parameters(const pugi::xml_document& document);
   // Sets the cashier (and logs in) and the place of settlement of an InputParameters
   // document; the login's result, 0 when there is no cashier. A failed login stops the block
   // before the place unless `stop_on_failed_login` is false.
@@ -99,8 +103,8 @@ class LirakTesselDOX : public Component {
   // The decoded marking code of a Base64 text; false when the text is cut by a character other
   // than padding or white space, or decodes to nothing.
   static bool decode_marking_code(const std::string& text, std::string& code);
-  // The pause between the status queries of a marking check and the time they go on for.
-  void set_marking_wait(std::chrono::milliseconds pause, std::chrono::milliseconds limit);
+  // How long the status queries of a marking check go on for.
+  void set_marking_wait(std::chrono::milliseconds limit);
 
   int connectionCount() const { return device_count; }
   bool driverBound() const { return static_cast<bool>(kvit_for_xdo); }
@@ -148,9 +152,9 @@ class LirakTesselDOX : public Component {
   // Parses a document argument; a failed parse is logged and false.
   bool parse_document(const variant_value& text, pugi::xml_document& document);
   // The document's root element `name` (1C writes its documents so), or, in a document that
-  // wraps it, the root's child of that name. A document without it is logged as `method`'s
-  // error and gives a null node.
-  pugi::xml_node root_element(const pugi::xml_document& document, const char* name, const char* method);
+  // wraps it, the root's child of that name; a null node, whose attributes all read as absent,
+  // when the document has neither.
+  static pugi::xml_node root_element(const pugi::xml_document& document, const char* name);
   // Parses an InputParameters document and runs the cashier and place block; a failed parse or
   // login (logged as `login_failure`) is false. Without `login_failure` the login's outcome
   // changes nothing.
@@ -186,6 +190,5 @@ class LirakTesselDOX : public Component {
   bool km_check_running = false;
   // Cancels the check this object runs, if any; false when the register refuses.
   bool cancel_running_check();
-  std::chrono::milliseconds marking_pause{300};
   std::chrono::milliseconds marking_limit{60000};
 };

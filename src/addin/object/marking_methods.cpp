@@ -3,7 +3,6 @@
 #include <cctype>
 #include <chrono>
 #include <map>
-#include <thread>
 
 #include "codec/base64.h"
 #include "libkvit.h"
@@ -47,10 +46,7 @@ bool LirakTesselDOX::decode_marking_code(const std::string& text, std::string& c
   return !code.empty();
 }
 
-void LirakTesselDOX::set_marking_wait(std::chrono::milliseconds pause, std::chrono::milliseconds limit) {
-  marking_pause = pause;
-  marking_limit = limit;
-}
+void LirakTesselDOX::set_marking_wait(std::chrono::milliseconds limit) { marking_limit = limit; }
 
 variant_value LirakTesselDOX::openSessionRegistrationKM(const variant_value& deviceId) {
   logger("openSessionRegistrationKM");
@@ -101,8 +97,7 @@ variant_value LirakTesselDOX::requestKM(const variant_value& deviceId, const var
       logger("requestKM error beginMarkingCodeValidation()");
       return false;
     }
-    const pugi::xml_node element = root_element(document, "RequestKM", "requestKM");
-    if (!element) return false;
+    const pugi::xml_node element = root_element(document, "RequestKM");
     // Read everything before anything is set: a code that does not decode sets nothing.
     int status = m_kmPlannedStatus;
     if (const pugi::xml_attribute planned = element.attribute("PlannedStatus"); planned && *planned.value())
@@ -178,12 +173,11 @@ variant_value LirakTesselDOX::getProcessingKMResult(const variant_value& deviceI
       return false;
     }
     if (m_kmWaitForResult) {
-      // Asked again after a pause, for a bounded time: a check that never gets ready is
-      // answered as not ready rather than holding 1C's thread.
+      // Asked again at once, for a bounded time: a check that never gets ready is answered as
+      // not ready rather than holding 1C's thread.
       const auto until = std::chrono::steady_clock::now() + marking_limit;
       while (!kvit_for_xdo->getParamBool(LIBKVIT_PARAM_MARKING_CODE_VALIDATION_READY) &&
              std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(marking_pause);
         if (kvit_for_xdo->getMarkingCodeValidationStatus() != 0) {
           logger(failure);
           return false;
@@ -218,6 +212,8 @@ variant_value LirakTesselDOX::confirmKM(const variant_value& deviceId, const var
   logger("confirmKM");
   return guard("confirmKM", [&]() -> variant_value {
     const std::int32_t type = value_as<std::int32_t>(confirmation);
+    // Another confirmation type asks nothing of the register.
+    if (type != 0 && type != 1) return true;
     // A confirmation names the request it answers; another request's check is not touched.
     if (const auto* named = std::get_if<std::string>(&guid);
         named != nullptr && !named->empty() && *named != m_kmGuid) {
@@ -229,19 +225,11 @@ variant_value LirakTesselDOX::confirmKM(const variant_value& deviceId, const var
         logger("confirmKM error acceptMarkingCode()");
         return false;
       }
-      km_check_running = false;
-      return true;
+    } else if (!check_device_id(deviceId) || kvit_for_xdo->cancelMarkingCodeValidation() != 0) {
+      logger("confirmKM error cancelMarkingCodeValidation()");
+      return false;
     }
-    if (type == 1) {
-      if (!check_device_id(deviceId) || kvit_for_xdo->cancelMarkingCodeValidation() != 0) {
-        logger("confirmKM error cancelMarkingCodeValidation()");
-        return false;
-      }
-      km_check_running = false;
-      return true;
-    }
-    // Another confirmation type asks nothing of the register.
-    logger("confirmKM ConfirmationType = " + std::to_string(type) + " sends nothing");
+    km_check_running = false;
     return true;
   });
 }

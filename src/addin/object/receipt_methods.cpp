@@ -41,12 +41,6 @@ int taxation_system(const std::string& text) {
   return found != systems.end() ? found->second : -1;
 }
 
-const std::pair<const char*, int> payment_types[] = {
-    {"Cash", LIBKVIT_PT_CASH},          {"ElectronicPayment", LIBKVIT_PT_ELECTRONICALLY},
-    {"PrePayment", LIBKVIT_PT_PREPAID}, {"PostPayment", LIBKVIT_PT_CREDIT},
-    {"Barter", LIBKVIT_PT_OTHER},
-};
-
 }  // namespace
 
 void LirakTesselDOX::set_member_tag(const member_tag& member, const pugi::xml_attribute& attribute) {
@@ -188,7 +182,7 @@ variant_value LirakTesselDOX::createCheck(const variant_value& deviceId, const v
     }
 
     const pugi::xml_node payments = package.child("Payments");
-    for (const auto& [name, payment_type] : payment_types) {
+    for (const auto& [name, payment_type] : payment_attributes) {
       const pugi::xml_attribute sum = payments.attribute(name);
       if (!sum || *sum.value() == 0) continue;
       kvit_for_xdo->setParam(LIBKVIT_PARAM_PAYMENT_TYPE, payment_type);

@@ -93,8 +93,9 @@ void LirakTesselDOX::check_receipt_values(const pugi::xml_node& package, bool co
         throw std::invalid_argument(std::string("MarkingCode does not decode: ") + code.value());
     }
   }
-  for (const pugi::xml_attribute payment : package.child("Payments").attributes())
-    if (*payment.value() != 0) addin_values::read_amount(payment.value(), payment.name());
+  for (const payment_attribute& payment : payment_attributes)
+    if (const char* value = package.child("Payments").attribute(payment.attribute).value(); *value != 0)
+      addin_values::read_amount(value, payment.attribute);
   const pugi::xml_node parameters = package.child("Parameters");
   check_integer_members(parameters.child("CustomerDetail"), customer_members, std::size(customer_members));
   check_integer_members(parameters.child("OperationalAttribute"), operational_members, std::size(operational_members));

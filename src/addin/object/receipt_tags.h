@@ -1,6 +1,9 @@
 #pragma once
 
-// A member tag of a compound fiscal tag and how its attribute's text becomes its value.
+// A member tag of a compound fiscal tag and how its attribute's text becomes its value, and the
+// payments of a receipt.
+
+#include "libkvit.h"
 
 struct member_tag {
   const char* attribute;
@@ -37,4 +40,16 @@ inline constexpr member_tag operational_members[] = {
 inline constexpr member_tag correction_members[] = {
     {"Date", 1178, member_tag::kind::date_time},
     {"Number", 1179, member_tag::kind::integer},
+};
+
+// The attributes of a receipt's Payments element, each with its payment type, in the order the
+// payments are registered; no other attribute of the element is read.
+struct payment_attribute {
+  const char* attribute;
+  int type;
+};
+inline constexpr payment_attribute payment_attributes[] = {
+    {"Cash", LIBKVIT_PT_CASH},          {"ElectronicPayment", LIBKVIT_PT_ELECTRONICALLY},
+    {"PrePayment", LIBKVIT_PT_PREPAID}, {"PostPayment", LIBKVIT_PT_CREDIT},
+    {"Barter", LIBKVIT_PT_OTHER},
 };

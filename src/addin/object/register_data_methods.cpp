@@ -56,8 +56,7 @@ std::string LirakTesselDOX::driver_text(int id) {
 variant_value LirakTesselDOX::getDataKKT(const variant_value& deviceId, variant_value& output) {
   logger("getDataKKT");
   return guard("getDataKKT", [&]() -> variant_value {
-    // Every caller is checked, and before the register is asked anything.
-    if (!check_device_id(deviceId)) return false;
+    if (!require_driver()) return false;
     if (!fn_query(LIBKVIT_FNDT_FN_INFO, "getDataKKT error fnQueryData() serial_number fn")) return false;
     const std::string fn_serial = driver_text(LIBKVIT_PARAM_SERIAL_NUMBER);
     if (!register_query(LIBKVIT_DT_STATUS, "getDataKKT error queryData()")) return false;
@@ -70,7 +69,13 @@ variant_value LirakTesselDOX::getDataKKT(const variant_value& deviceId, variant_
       lines.add("Fiscal", "false", true);
       lines.add("FNSerialNumber", fn_serial);
     } else {
-      if (!fn_query(LIBKVIT_FNDT_REG_INFO, "getDataKKT error fnQueryData() reg_info")) return false;
+      // The caller is checked on this path only: a register outside fiscal mode is described to
+      // any DeviceID.
+      kvit_for_xdo->setParam(LIBKVIT_PARAM_FN_DATA_TYPE, LIBKVIT_FNDT_REG_INFO);
+      if (!check_device_id(deviceId) || kvit_for_xdo->fnQueryData() != 0) {
+        logger("getDataKKT error fnQueryData() reg_info");
+        return false;
+      }
       const int tags[] = {1037, 1017, 1048, 1009, 1187, 1117, 1018, 1046, 1060};
       std::map<int, std::string> text;
       for (const int tag : tags) text[tag] = driver_text(tag);

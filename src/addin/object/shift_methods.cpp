@@ -11,10 +11,6 @@ using addin_values::unsigned_text;
 
 namespace {
 
-// The counter records CloseShift reads at most: a register that keeps answering cannot hold
-// the call.
-constexpr int max_counter_records = 256;
-
 std::string operation_number(int receipt_type) {
   switch (receipt_type) {
     case LIBKVIT_RT_SELL:
@@ -75,11 +71,9 @@ bool LirakTesselDOX::parse_document(const variant_value& text, pugi::xml_documen
   return static_cast<bool>(parsed);
 }
 
-pugi::xml_node LirakTesselDOX::root_element(const pugi::xml_document& document, const char* name, const char* method) {
-  pugi::xml_node element = document.child(name);
-  if (!element) element = document.first_child().child(name);
-  if (!element) logger(std::string(method) + " error: the document has no " + name + " element");
-  return element;
+pugi::xml_node LirakTesselDOX::root_element(const pugi::xml_document& document, const char* name) {
+  if (const pugi::xml_node element = document.child(name)) return element;
+  return document.first_child().child(name);
 }
 
 bool LirakTesselDOX::cashier_block(const variant_value& input, const char* login_failure) {
@@ -172,7 +166,7 @@ variant_value LirakTesselDOX::closeShift(const variant_value& deviceId, const va
     }
     const std::wstring records = kvit_for_xdo->getParamString(LIBKVIT_PARAM_RECORDS_ID);
     kvit_for_xdo->setParam(LIBKVIT_PARAM_RECORDS_ID, records);
-    for (int read = 0; read < max_counter_records && kvit_for_xdo->readNextRecord() == 0; ++read) {
+    while (kvit_for_xdo->readNextRecord() == 0) {
       const std::string n = operation_number(kvit_for_xdo->getParamInt(LIBKVIT_PARAM_RECEIPT_TYPE));
       const std::string receipts = unsigned_text(kvit_for_xdo->getParamInt(LIBKVIT_PARAM_RECEIPTS_COUNT));
       const std::string corrections = unsigned_text(kvit_for_xdo->getParamInt(LIBKVIT_PARAM_CORRECTIONS_COUNT));

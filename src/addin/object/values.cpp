@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <stdexcept>
+#include <string>
 
 namespace addin_values {
 
@@ -68,6 +69,21 @@ int read_integer(const std::string& text, const std::string& name) {
   const auto read = std::from_chars(at, end, value);
   if (read.ec != std::errc() || read.ptr != end) throw std::out_of_range(quoted(name, text) + " is out of range");
   return value;
+}
+
+int leading_integer(const std::string& text) {
+#if defined(_WIN32)
+  // The Windows hosts are built by Microsoft's compiler, whose library words the failures so.
+  try {
+    return std::stoi(text);
+  } catch (const std::invalid_argument&) {
+    throw std::invalid_argument("invalid stoi argument");
+  } catch (const std::out_of_range&) {
+    throw std::out_of_range("stoi argument out of range");
+  }
+#else
+  return std::stoi(text);
+#endif
 }
 
 }  // namespace addin_values

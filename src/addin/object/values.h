@@ -23,6 +23,10 @@ double read_amount(const std::string& text, const std::string& name);
 // An integer as 1C writes it: the whole text is an optional minus and decimal digits;
 // std::invalid_argument as read_number, std::out_of_range when it does not fit an int.
 int read_integer(const std::string& text, const std::string& name);
+// The leading integer of a text as std::stoi reads it (white space, a sign and digits; what
+// follows is ignored), for a DeviceID and a document number: std::invalid_argument without
+// digits, std::out_of_range beyond an int, worded as each platform's standard library words them.
+int leading_integer(const std::string& text);
 
 }  // namespace addin_values
 

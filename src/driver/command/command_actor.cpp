@@ -127,30 +127,24 @@ void command_actor::command_started(command_type command) {
 }
 
 void command_actor::send_device_bytes(std::uint16_t number, std::vector<std::uint8_t> bytes, std::int64_t delay_ms) {
-  last_delay_ms_ = delay_ms > 0 ? delay_ms : 0;
-  if (last_delay_ms_ == 0) {
+  if (delay_ms <= 0) {
     send(buffer_task_actor_, new_buffer_task_atom_v, std::move(bytes), task_result_wanted, task_flag_1_clear,
          ordinary_task_id, tag_of(number));
   } else {
-    delayed_send(this, std::chrono::milliseconds(last_delay_ms_), command_delayed_task_atom::value, tag_of(number),
+    delayed_send(this, std::chrono::milliseconds(delay_ms), command_delayed_task_atom::value, tag_of(number),
                  std::move(bytes));
   }
 }
 
 void command_actor::start_work(std::uint16_t number) {
-  last_delay_ms_ = 0;
   send(buffer_task_actor_, start_work_buffer_atom_v, tag_of(number));
 }
 
 void command_actor::stop_work(std::uint16_t number) {
-  last_delay_ms_ = 0;
   send(buffer_task_actor_, stop_work_buffer_atom_v, tag_of(number));
 }
 
-void command_actor::send_ofd_order(ofd_type type) {
-  last_delay_ms_ = 0;
-  send(ofd_actor_, new_command_atom_v, type);
-}
+void command_actor::send_ofd_order(ofd_type type) { send(ofd_actor_, new_command_atom_v, type); }
 
 void command_actor::send_ofd_order(ofd_type type, const std::string& text) {
   send(ofd_actor_, new_command_atom_v, type, text);
@@ -163,9 +157,8 @@ void command_actor::send_ofd_order(ofd_type type, const std::string& text, std::
 void command_actor::await_reply(std::uint16_t number, reply_source source) {
   awaited_ = tag_of(number);
   awaited_source_ = source;
-  // A delayed request is waited for from the moment it goes out.
-  const auto wait = timeouts_->command_receive() + std::chrono::milliseconds(last_delay_ms_);
-  arm(receive_deadline_.set(wait));
+  // The wait starts when the request is handed over, a delayed one's delay included.
+  arm(receive_deadline_.set(timeouts_->command_receive()));
 }
 
 void command_actor::arm(const std::optional<deadline_timer::arm_order>& order) {

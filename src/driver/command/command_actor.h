@@ -100,7 +100,6 @@ class command_actor : public caf::event_based_actor, private command_outbox {
   std::uint16_t generation_ = 0;
   std::optional<task_tag> awaited_;
   reply_source awaited_source_ = reply_source::buffer_task;
-  std::int64_t last_delay_ms_ = 0;  // of the request last handed over
   // The awaited reply's wait: one timer message serves the requests of a command one after
   // another.
   deadline_timer receive_deadline_;

@@ -16,8 +16,6 @@ bool file_downloader::download() {
   request_.setUrl(url_);
   request_.setSslConfiguration(QSslConfiguration::defaultConfiguration());
   request_.setTransferTimeout(transfer_timeout_ms);
-  // Redirects are followed only from https to https.
-  request_.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
   if (url_.scheme() != QLatin1String("https")) {
     error_ = QStringLiteral("адрес не задан");
     return false;

@@ -50,12 +50,14 @@ QVariant imported_value(const device_setting_info& info, const QJsonValue& value
   return static_cast<int>(number);
 }
 
-// A member name of "params" as a setting number: canonical decimal text up to 65535, else -1.
+// A member name of "params" as a setting number: decimal digits alone, up to 65535 (a larger
+// number cut to a setting number would name another setting), else -1.
 int setting_number(const QString& name) {
-  static const QRegularExpression canonical(QStringLiteral("^(0|[1-9][0-9]{0,4})$"));
-  if (!canonical.match(name).hasMatch()) return -1;
-  const int number = name.toInt();
-  return number <= 65535 ? number : -1;
+  static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+  if (!digits.match(name).hasMatch()) return -1;
+  bool converted = false;
+  const uint number = name.toUInt(&converted);
+  return converted && number <= 65535 ? static_cast<int>(number) : -1;
 }
 
 }  // namespace
@@ -251,7 +253,9 @@ void Kkt_settings::create_number_editor(QTreeWidgetItem* item, const QVariant& v
 void Kkt_settings::create_text_editor(QTreeWidgetItem* item, int number, const QString& text, bool with_menu) {
   auto* editor = new LineEditItem(item, with_menu);
   connect(editor, &QLineEdit::textEdited, editor, &LineEditItem::changeItem);
-  if (dlg::is_password_setting(number)) editor->setEchoMode(QLineEdit::PasswordEchoOnEdit);
+  // A password or the binding code is shown only while it is being typed.
+  if (find_device_setting_info(static_cast<std::uint16_t>(number)).secret)
+    editor->setEchoMode(QLineEdit::PasswordEchoOnEdit);
   editor->setText(with_menu ? text : text.trimmed());
   settings_tw_->setItemWidget(item, 1, editor);
 }

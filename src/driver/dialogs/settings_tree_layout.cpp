@@ -160,6 +160,4 @@ const std::vector<list_choice>& list_choices(int setting) {
   return it == lists.end() ? none : it->second;
 }
 
-bool is_password_setting(int setting) { return (setting >= 94 && setting <= 121) || setting == 178 || setting == 181; }
-
 }  // namespace ts::driver::dialogs

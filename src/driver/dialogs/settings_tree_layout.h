@@ -24,7 +24,4 @@ const std::vector<settings_group>& settings_groups();
 // The choices of a list setting in order; empty for a setting that has no list.
 const std::vector<list_choice>& list_choices(int setting);
 
-// The settings whose values are passwords: their editors never show what is typed in clear.
-bool is_password_setting(int setting);
-
 }  // namespace ts::driver::dialogs

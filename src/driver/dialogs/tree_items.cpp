@@ -68,18 +68,19 @@ void LineEditItem::slot_add_picture() {
   std::uint16_t alignment = code.alignment;
   Add_picture_in_cliche chooser(this, &number, &alignment);
   // Cancelling keeps the line as it is; confirming replaces only the code, or the whole line when
-  // it held nothing but the code.
-  if (chooser.exec() != QDialog::Accepted || number == 0) return;
-  const QString made = make_picture_code(number, alignment);
-  QString line = text();
-  if (!code.found || line.trimmed() == line.mid(code.position, code.length).trimmed()) {
-    line = made;
-  } else {
-    QString matched = line.mid(code.position, code.length);
-    const int kept_blanks = matched.size() - matched.trimmed().size();
-    line.replace(code.position, code.length, made + QString(kept_blanks, QLatin1Char(' ')));
+  // it held nothing but the code. Either way the line is then the setting's edited value.
+  if (chooser.exec() == QDialog::Accepted && number != 0) {
+    const QString made = make_picture_code(number, alignment);
+    QString line = text();
+    if (!code.found || line.trimmed() == line.mid(code.position, code.length).trimmed()) {
+      line = made;
+    } else {
+      QString matched = line.mid(code.position, code.length);
+      const int kept_blanks = matched.size() - matched.trimmed().size();
+      line.replace(code.position, code.length, made + QString(kept_blanks, QLatin1Char(' ')));
+    }
+    setText(line);
   }
-  setText(line);
   store_text();
 }
 

@@ -242,17 +242,16 @@ void MarkDataDialog::fill_history() {
     const int number = static_cast<int>(i) + 1;
     if (number < *selected_) ++listed_before_selected;
     if (number == *selected_) selected_listed = true;
-    ui->history->blockSignals(true);
+    // Each insertion shows the entry that is current then, as a change of the list does.
     ui->history->insertItem(0,
                             QStringLiteral("Марка от %1 %2")
                                 .arg(check.time().toString(QStringLiteral("HH:mm:ss dd.MM.yyyy")), check.code()),
                             number);
-    ui->history->blockSignals(false);
   }
   int current = 0;
   if (*selected_ != 0) current = selected_listed ? ui->history->count() - 1 - listed_before_selected : -1;
+  // With no item current (the chosen entry is no longer listed) the widgets keep what they show.
   ui->history->setCurrentIndex(current);
-  on_cbMarkInputNumber_currentIndexChanged(ui->history->currentIndex());
 }
 
 void MarkDataDialog::on_cbMarkType_currentIndexChanged(int index) {

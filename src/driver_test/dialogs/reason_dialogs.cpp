@@ -150,7 +150,6 @@ ReasonsForCorrectionDialog::ReasonsForCorrectionDialog(QWidget* parent, Correcti
   dtCorrection = new QDateTimeEdit(this);
   dtCorrection->setObjectName(QStringLiteral("dtCorrection"));
   dtCorrection->setTimeSpec(Qt::LocalTime);
-  dtCorrection->setCalendarPopup(true);
   txtNumberDoc = new QLineEdit(this);
   txtNumberDoc->setObjectName(QStringLiteral("txtNumberDoc"));
   layout->addLayout(

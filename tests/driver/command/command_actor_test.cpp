@@ -237,6 +237,23 @@ TEST_F(command_actor_test, a_timed_out_command_leaves_nothing_behind) {
   EXPECT_EQ(next_outcome().code, err::ok);  // the fake OFD answers the stop order
 }
 
+// A delayed request is waited for from the moment it is handed over: its delay counts against
+// the receive wait, and once the command has ended it never reaches the register.
+TEST_F(command_actor_test, a_delayed_request_counts_its_delay_against_the_receive_wait) {
+  command(command_type::INIT_MGM);
+  const task init = next_task();
+  ASSERT_EQ(init.what, task::request);
+  EXPECT_EQ(init.data, hex("A4 60 16"));
+  answer(init, "00 00");
+  // The status read waits 2000 ms before it goes out; the wait for its answer is 300 ms.
+  const outcome o = next_outcome(1500ms);
+  EXPECT_EQ(o.command, command_type::INIT_MGM);
+  EXPECT_EQ(o.code, err::connection_lost);
+  EXPECT_EQ(logger_.count("[7][command] error command timeout triggered"), 1u);
+  EXPECT_EQ(next_task().what, task::start);  // the register's queue is reset
+  EXPECT_FALSE(next(2500ms).has_value()) << "the status read of an ended command is not sent";
+}
+
 TEST_F(command_actor_test, a_command_while_another_runs_is_refused_at_once) {
   command(command_type::CLOSE_DEVICE);
   const task stop = next_task();

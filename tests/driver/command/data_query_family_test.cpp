@@ -790,6 +790,26 @@ TEST_F(data_queries, the_FN_features_of_an_FN_without_them_are_left_out) {
   EXPECT_EQ(engine.params().output(LIBKVIT_PARAM_FN_CONTAINS_KEYS_UPDATER_SERVER_URI)->to_string(), "0");
 }
 
+TEST_F(data_queries, a_registration_tag_the_dictionary_lacks_comes_with_its_fallback_entry) {
+  set_int(LIBKVIT_PARAM_FN_DATA_TYPE, LIBKVIT_FNDT_REGISTRATION_TLV);
+  set_int(LIBKVIT_PARAM_REGISTRATION_NUMBER, 2);
+  set_int(LIBKVIT_PARAM_TAG_NUMBER, 65000);
+  run(command_type::FN_QUERY_DATA);
+  EXPECT_EQ(outbox.sent().back(), hex("A4 44 00 02 E8 FD"));
+  answer("00 00 00 E8 FD 02 00 31 32");
+  ASSERT_EQ(result(), err::ok);
+  const std::vector<expected_output> expected = {{LIBKVIT_PARAM_TAG_VALUE, "31 32 "},
+                                                 {LIBKVIT_PARAM_TAG_NAME, "65000"},
+                                                 {LIBKVIT_PARAM_TAG_TYPE, "2"},
+                                                 {LIBKVIT_PARAM_TAG_IS_COMPLEX, "0"},
+                                                 {LIBKVIT_PARAM_TAG_IS_REPEATABLE, "0"}};
+  for (const expected_output& o : expected) {
+    const ts::driver::params::param* value = engine.params().output(o.id);
+    ASSERT_NE(value, nullptr) << o.id;
+    EXPECT_EQ(value->to_string().toStdString(), o.text) << o.id;
+  }
+}
+
 TEST_F(data_queries, days_of_validity_count_from_the_callers_date) {
   struct row {
     std::int64_t caller;

@@ -256,6 +256,31 @@ TEST_F(document_families, text_barcode_cut_and_drawer_requests) {
   }
 }
 
+// A number the register's field cannot hold is refused before anything is sent: cut to the
+// field, the register would take another value than the caller's.
+TEST_F(document_families, values_past_their_field_send_nothing) {
+  struct row {
+    int id;
+    std::uint32_t value;
+    command_type command;
+    const char* request;  // nullptr: refused with 13
+  };
+  const row rows[] = {
+      {LIBKVIT_PARAM_DRAWER_ON_TIMEOUT, 150, command_type::OPEN_DRAWER, "85 01 50"},
+      {LIBKVIT_PARAM_DRAWER_ON_TIMEOUT, 9999, command_type::OPEN_DRAWER, "85 99 99"},
+      {LIBKVIT_PARAM_DRAWER_ON_TIMEOUT, 10000, command_type::OPEN_DRAWER, nullptr},
+      {LIBKVIT_PARAM_PAYMENT_TYPE, 254, command_type::CLOSE_RECEIPT, "4A 00 FF 00 00 00 00 00"},
+      {LIBKVIT_PARAM_PAYMENT_TYPE, 255, command_type::CLOSE_RECEIPT, nullptr},
+  };
+  for (const row& c : rows) {
+    SCOPED_TRACE(c.value);
+    outbox.events.clear();
+    set_int(c.id, c.value);
+    run(c.command);
+    if (sent_only(c.request, err::invalid_param)) answer_all();
+  }
+}
+
 // A text line with any font setting goes as a text area, whose answer holds the register's
 // text from offset 3; the reply names the command the caller sent, also when the register
 // refuses the line.
@@ -445,6 +470,60 @@ TEST_F(document_families, a_pixel_buffer_the_printer_cannot_take_sends_nothing) 
     EXPECT_EQ(result(), c.expected);
     EXPECT_TRUE(outbox.sent().empty());
   }
+}
+
+TEST_F(document_families, a_picture_print_kept_for_later_is_checked_when_it_is_kept) {
+  // Its inputs are checked before the print line is read: a print kept for its place in a
+  // document is checked without asking the register, so a file that is not there is refused
+  // now, not once the document is under way.
+  set_string(LIBKVIT_PARAM_FILENAME, "/no/such/folder/picture.png");
+  set_int(LIBKVIT_PARAM_DEFER, LIBKVIT_DEFER_PRE);
+  run(command_type::PRINT_PICTURE);
+  EXPECT_EQ(result(), err::file_not_found);
+  EXPECT_TRUE(outbox.sent().empty());
+
+  outbox.events.clear();
+  set_int(LIBKVIT_PARAM_DEFER, LIBKVIT_DEFER_POST);
+  run(command_type::PRINT_PICTURE_BY_NUMBER);
+  EXPECT_EQ(result(), err::no_required_param);
+  EXPECT_TRUE(outbox.sent().empty());
+}
+
+TEST_F(document_families, a_number_wider_than_its_field_is_refused_not_cut) {
+  struct row {
+    const char* name;
+    command_type command;
+    int id;
+    double value;
+    int report;  // -1: no report type
+  };
+  const row rows[] = {
+      {"picture 256 printed", command_type::PRINT_PICTURE_BY_NUMBER, LIBKVIT_PARAM_PICTURE_NUMBER, 256, -1},
+      {"picture 256 read back", command_type::DOWNLOAD_PIXEL_BUFFER, LIBKVIT_PARAM_PICTURE_NUMBER, 256, -1},
+      {"eleven digits of a document copy", command_type::REPORT, LIBKVIT_PARAM_DOCUMENT_NUMBER, 1e10,
+       LIBKVIT_RT_FN_DOC_BY_NUMBER},
+      {"an archive document past 32 bits", command_type::REPORT, LIBKVIT_PARAM_DOCUMENT_NUMBER, 4294967296.0,
+       LIBKVIT_RT_FN_ARCHIVE_DOC_BY_NUMBER},
+  };
+  for (const row& c : rows) {
+    SCOPED_TRACE(c.name);
+    outbox.events.clear();
+    set_double(c.id, c.value);
+    if (c.report >= 0) set_int(LIBKVIT_PARAM_REPORT_TYPE, static_cast<std::uint32_t>(c.report));
+    run(c.command);
+    EXPECT_EQ(result(), err::invalid_param);
+    EXPECT_TRUE(outbox.sent().empty());
+  }
+}
+
+TEST_F(document_families, a_negative_left_margin_is_refused_once_the_line_is_read) {
+  set_bytes(LIBKVIT_PARAM_PIXEL_BUFFER, std::vector<std::uint8_t>(16, 1));
+  set_int(LIBKVIT_PARAM_WIDTH, 8);
+  set_int(LIBKVIT_PARAM_LEFT_MARGIN, static_cast<std::uint32_t>(-8));
+  run(command_type::PRINT_PIXEL_BUFFER);
+  answer_line_settings();
+  EXPECT_EQ(result(), err::invalid_left_margin);
+  EXPECT_EQ(outbox.sent().size(), 2u) << "only the print line was read";
 }
 
 TEST_F(document_families, report_requests_by_type) {

@@ -285,6 +285,15 @@ TEST_F(marking_family, form_tlv_joins_the_callers_tags_in_tag_order) {
   run(command_type::UTIL_FORM_TLV);
   EXPECT_EQ(result(), err::ok);
   EXPECT_TRUE(output(LIBKVIT_PARAM_TAG_VALUE)->to_bytearray().empty());
+
+  // A value whose length does not fit the TLV's two bytes is refused, not cut.
+  set_bytes(1162, std::vector<std::uint8_t>(65535, 0x31));
+  run(command_type::UTIL_FORM_TLV);
+  EXPECT_EQ(result(), err::ok);
+  EXPECT_EQ(output(LIBKVIT_PARAM_TAG_VALUE)->to_bytearray().size(), 4u + 65535u);
+  set_bytes(1162, std::vector<std::uint8_t>(65536, 0x31));
+  run(command_type::UTIL_FORM_TLV);
+  EXPECT_EQ(result(), err::invalid_param);
 }
 
 TEST_F(marking_family, tag_info_and_mapping_answer_from_the_tables) {

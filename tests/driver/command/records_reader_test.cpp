@@ -1,7 +1,8 @@
 // The records reader against canned register answers: the TLVs of a document and of a
-// registration gathered as they come, the counter records split from their answers, the TLVs
-// of a caller's value; and the answers that do not fit (short, overrunning, more TLVs than the
-// FN announced), which end the reading with the records before them kept.
+// registration gathered as they come (until the FN says no more, whatever count it announced),
+// the counter records split from their answers, the TLVs of a caller's value; and the answers
+// that do not fit (short, overrunning, more TLVs than one command can ask for), which end the
+// reading with the records before them kept.
 
 #include <gtest/gtest.h>
 
@@ -61,10 +62,31 @@ TEST_F(records_reader_test, a_documents_tlvs_are_gathered_until_the_fn_says_no_m
   EXPECT_EQ(out_int(LIBKVIT_PARAM_COUNT), 2u);
   answer("00 00 06 04 02 00 31 32");
   answer("00 00 F0 03 00 00");
+  // A third TLV beyond the two announced: the FN's end of the list decides.
+  EXPECT_EQ(outbox.sent().back(), hex("A4 46"));
+  answer("00 00 0D 04 01 00 33");
   EXPECT_EQ(outbox.sent().back(), hex("A4 46"));
   answer("55 DA 00", err::fn_no_more_data);
   EXPECT_EQ(result(), err::ok);
-  EXPECT_EQ(tlv_records(), (std::vector<std::string>{"1030:31 32", "1008:"}));
+  EXPECT_EQ(tlv_records(), (std::vector<std::string>{"1030:31 32", "1008:", "1037:33"}));
+}
+
+TEST_F(records_reader_test, a_list_of_tlvs_longer_than_one_command_can_ask_for_ends_with_15) {
+  // Each TLV takes a read and its pseudo-step of the command's 16-bit request numbers; the FN
+  // never ends the list. The last read must not pass for the FN's end of it.
+  set_int(LIBKVIT_PARAM_DOCUMENT_NUMBER, 7);
+  begin(LIBKVIT_RT_FN_DOCUMENT_TLVS);
+  answer("00 00 03 00 FF FF");
+  const std::vector<std::uint8_t> tlv = hex("00 00 06 04 01 00 31");
+  std::size_t answered = 0;
+  while (outbox.awaiting() && answered < 40000) {
+    engine.on_device_reply(err::ok, tlv);
+    ++answered;
+  }
+  EXPECT_EQ(result(), err::unknown);
+  const ts::driver::record_set* set = engine.records().find(QStringLiteral("r"));
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(set->records.size(), answered) << "every TLV answered is kept";
 }
 
 TEST_F(records_reader_test, answers_that_do_not_fit_end_the_reading_and_keep_the_records_before_them) {
@@ -82,11 +104,6 @@ TEST_F(records_reader_test, answers_that_do_not_fit_end_the_reading_and_keep_the
        "00 00 03 00 05 00",
        {"1030:31"}},
       {"an answer shorter than a tlv header", LIBKVIT_RT_FN_DOCUMENT_TLVS, {"00 00 06 04"}, "00 00 03 00 05 00", {}},
-      {"more tlvs than the fn announced",
-       LIBKVIT_RT_FN_DOCUMENT_TLVS,
-       {"00 00 06 04 01 00 31", "00 00 06 04 01 00 32"},
-       "00 00 03 00 01 00",
-       {"1030:31"}},
       {"a short document header", LIBKVIT_RT_FN_DOCUMENT_TLVS, {}, "00 00 03 00", {}},
       {"a registration tlv past its answer",
        LIBKVIT_RT_FN_REGISTRATION_TLVS,

@@ -1,7 +1,7 @@
 // The sales-notice report against canned register answers: a notice read in pieces of 1024
-// bytes, an FN that has no notice to hand out after all, and the answers that end the command
-// before the report is written (a notice too short for its check value, more notices than the
-// FN announced, a short counters answer).
+// bytes, an FN that has no notice to hand out after all or more than it announced, and the
+// answers that end the command before the report is written (a notice too short for its check
+// value, a short counters answer).
 
 #include <gtest/gtest.h>
 
@@ -93,6 +93,28 @@ TEST_F(sales_notice_steps, no_notice_at_the_first_request_gives_an_empty_report_
   EXPECT_TRUE(sent_starting({0xA4, 0xD6}).empty());
 }
 
+TEST_F(sales_notice_steps, notices_are_read_until_the_fn_has_none_left_whatever_it_announced) {
+  start(1);
+  answer("00 00 04 00 01 00 00 00");  // notice 1 of 4 bytes
+  answer("00 00 01 02 03 04");
+  ASSERT_EQ(outbox.sent().back(), hex("A4 D4 01"));
+  answer("00 00 04 00 02 00 00 00");  // notice 2: one more than the counters announced
+  ASSERT_EQ(outbox.sent().back(), hex("A4 D5 00 00 04 00"));
+  answer("00 00 05 06 07 08");
+  answer("55 DA 00", err::fn_no_more_data);
+  while (outbox.awaiting()) answer("00 00");
+  EXPECT_EQ(result(), err::ok);
+
+  const auto file = report();
+  ASSERT_EQ(file.size(), 375u + 8u);
+  EXPECT_EQ(std::vector<std::uint8_t>(file.begin() + 359, file.begin() + 371),
+            hex("01 00 00 00 02 00 00 00 02 00 00 00"));
+  EXPECT_EQ(std::vector<std::uint8_t>(file.begin() + 375, file.end()), hex("01 02 03 04 05 06 07 08"));
+  const auto confirmations = sent_starting({0xA4, 0xD6, 0x01});
+  ASSERT_EQ(confirmations.size(), 2u);
+  EXPECT_EQ(confirmations[1][3], 0x02) << "the second notice is confirmed too";
+}
+
 TEST_F(sales_notice_steps, answers_that_cannot_make_a_report_end_the_command_before_the_file) {
   struct misfit {
     const char* name;
@@ -101,7 +123,6 @@ TEST_F(sales_notice_steps, answers_that_cannot_make_a_report_end_the_command_bef
   };
   const misfit cases[] = {
       {"a notice shorter than its check ranges", 1, {"00 00 03 00 01 00 00 00"}},
-      {"more notices than announced", 1, {"00 00 04 00 01 00 00 00", "00 00 01 02 03 04", "00 00 04 00 02 00 00 00"}},
       {"a piece shorter than asked", 1, {"00 00 04 00 01 00 00 00", "00 00 01 02 03"}},
       {"a notice answer without its number", 1, {"00 00 04 00 01 00"}},
   };

@@ -51,6 +51,7 @@ const std::string name_of_48_written = [] {
   for (int i = 0; i < 48; ++i) request += " 41";
   return request;
 }();
+const std::string name_of_49_written = name_of_48_written + " 41";
 
 const write_case write_cases[] = {
     {"bcd_integer", 23, false, "36", err::ok, "50 02 00 01 37 36"},
@@ -79,15 +80,25 @@ const write_case write_cases[] = {
      "1,200\xC2\xB6",
      err::ok, "50 06 00 01 01 78 20 31 2C 32 30 30 20"},
     {"text_of_its_width", 122, true, name_of_48.c_str(), err::ok, name_of_48_written.c_str()},
-    {"text_wider_than_its_field", 122, true, name_of_49.c_str(), err::invalid_param, nullptr},
-    {"cliche_picture_above_255", 184, true,
+    // The register, not the driver, refuses a text longer than its field.
+    {"text_wider_than_its_field", 122, true, name_of_49.c_str(), err::ok, name_of_49_written.c_str()},
+    // No picture has such a number: the line is text, the pilcrows spaces.
+    {"cliche_picture_above_255_is_text", 184, true,
      "\xC2\xB6"
      "256,1\xC2\xB6",
-     err::invalid_param, nullptr},
-    {"cliche_picture_zero", 184, true,
+     err::ok, "50 06 00 01 01 20 32 35 36 2C 31 20"},
+    {"cliche_picture_zero_is_text", 184, true,
      "\xC2\xB6"
      "0,1\xC2\xB6",
-     err::invalid_param, nullptr},
+     err::ok, "50 06 00 01 01 20 30 2C 31 20"},
+    {"cliche_picture_with_a_leading_zero_is_text", 184, true,
+     "\xC2\xB6"
+     "07,1\xC2\xB6",
+     err::ok, "50 06 00 01 01 20 30 37 2C 31 20"},
+    {"cliche_picture_106", 184, true,
+     "\xC2\xB6"
+     "106,0\xC2\xB6",
+     err::ok, "50 06 00 01 01 0A 6A 00 00"},
     {"bcd_integer_too_wide", 23, false, "100", err::invalid_param, nullptr},
     {"binary_byte_too_wide", 0, false, "256", err::invalid_param, nullptr},
     {"binary_word_too_wide", 274, false, "65536", err::invalid_param, nullptr},

@@ -161,7 +161,9 @@ TEST_F(device_test, a_request_nobody_answers_fails_with_error_6_after_its_time_o
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(d.beep(), -1);
   const auto waited = std::chrono::steady_clock::now() - started;
-  EXPECT_GE(waited, timeouts.device_command());
+  // The actor library's wait runs on the system clock, which the machine's time keeping may move
+  // a little faster than the steady clock measured here (1 to 2 ms in 300 were seen).
+  EXPECT_GE(waited, timeouts.device_command() * 97 / 100);
   EXPECT_LT(waited, timeouts.device_command() * 20);
   EXPECT_EQ(d.error_code(), 6);
   EXPECT_EQ(d.error_description().toStdString(), "Внутренняя ошибка библиотеки");

@@ -109,6 +109,8 @@ TEST_F(KktSettings, EditorsShowTheRegisterValuesByType) {
   EXPECT_EQ(editor<LineEditItem>(*dialog, 71)->text(), QStringLiteral("10.0.0.5"));
   EXPECT_EQ(editor<LineEditItem>(*dialog, 184)->text(), QStringLiteral(" ¶3,1001¶ "));
   EXPECT_EQ(editor<LineEditItem>(*dialog, 94)->echoMode(), QLineEdit::PasswordEchoOnEdit);
+  EXPECT_EQ(editor<LineEditItem>(*dialog, 181)->echoMode(), QLineEdit::PasswordEchoOnEdit);
+  EXPECT_EQ(editor<LineEditItem>(*dialog, 283)->echoMode(), QLineEdit::PasswordEchoOnEdit);  // binding code
   EXPECT_EQ(editor<LineEditItem>(*dialog, 122)->echoMode(), QLineEdit::Normal);
   EXPECT_EQ(editor<LineEditItem>(*dialog, 186)->text(), QString());  // not listed: empty
   // A second expansion keeps the editors; nothing was recorded as a change.
@@ -200,12 +202,13 @@ TEST_F(KktSettings, FailedListingKeepsThePreviousExport) {
   }
 }
 
-// The import example: 9 = false, then cliche line 1; what is not a plain setting number of this
-// register, or not of the setting's type, is skipped.
+// The import example: 9 = false, then cliche line 1; a name of decimal digits is the setting's
+// number ("012" is 12); what is no setting number of this register, or not of the setting's type,
+// is skipped.
 TEST_F(KktSettings, ImportTakesOnlySettingsOfThisRegisterWithValuesOfTheirType) {
   auto dialog = open_dialog();
   write_file(R"({"params": {"184": "НОВАЯ СТРОКА", "9": 0, "007": 1, "abc": 1, "99999": 1, "65536": 1,
-               "2": 1, "50": "4", "71": 5, "0": 1.5, "12": 3}})");
+               "2": 1, "50": "4", "71": 5, "0": 1.5, "012": 3}})");
   click(*dialog, "import_pb");
   EXPECT_EQ(editor<LineEditItem>(*dialog, 184)->text(), QStringLiteral("НОВАЯ СТРОКА"));
   click(*dialog, "save_pb");
@@ -238,7 +241,8 @@ TEST_F(KktSettings, ImportWithoutParamsDropsPendingEdits) {
   EXPECT_EQ(editor<LineEditItem>(*dialog, 185)->text(), QStringLiteral("ЖДЕМ ВАС"));
 }
 
-// The cliche line's menu: the picture chooser and the doubling mark, each recorded as an edit.
+// The cliche line's menu: the picture chooser and the doubling mark, each recorded as an edit;
+// the chooser's line is recorded also when it was cancelled and the line stayed as it was.
 TEST_F(KktSettings, ClicheMenuInsertsPictureCodeAndDoubling) {
   struct row {
     const char* name;
@@ -248,12 +252,12 @@ TEST_F(KktSettings, ClicheMenuInsertsPictureCodeAndDoubling) {
     const char* expected;
   };
   const row rows[] = {
-      {"code alone, confirmed", 184, true, 5, "¶5,1001¶"},
-      {"text kept around the code", 186, true, 0, "ИТОГ ¶3,0¶ "},
-      {"cancel keeps the text", 185, false, 7, "ЖДЕМ ВАС"},
-      {"empty line", 187, true, 0, "¶1,0¶"},
+      {"code alone, confirmed", 184, true, 5, "¶5,1001¶"},  {"text kept around the code", 186, true, 0, "ИТОГ ¶3,0¶ "},
+      {"cancel keeps the text", 185, false, 7, "ЖДЕМ ВАС"}, {"empty line", 187, true, 0, "¶1,0¶"},
+      {"cancel keeps a code", 188, false, 9, "¶2,1000¶"},
   };
   device.register_settings.push_back({186, QStringLiteral("ИТОГ ¶3,1001¶ ")});
+  device.register_settings.push_back({188, QStringLiteral("¶2,1000¶")});
   auto dialog = open_dialog();
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -268,8 +272,9 @@ TEST_F(KktSettings, ClicheMenuInsertsPictureCodeAndDoubling) {
   }
   editor<LineEditItem>(*dialog, 185)->slot_add_doubling();
   click(*dialog, "save_pb");
-  EXPECT_EQ(device.log_of("write"), (std::vector<std::string>{"write 184=¶5,1001¶", "write 185=ЖДЕМ ВАС»",
-                                                              "write 186=ИТОГ ¶3,0¶ ", "write 187=¶1,0¶"}));
+  EXPECT_EQ(device.log_of("write"),
+            (std::vector<std::string>{"write 184=¶5,1001¶", "write 185=ЖДЕМ ВАС»", "write 186=ИТОГ ¶3,0¶ ",
+                                      "write 187=¶1,0¶", "write 188=¶2,1000¶"}));
 }
 
 }  // namespace

@@ -131,18 +131,24 @@ TEST_F(PropertiesDialog, CancelWithoutATestChangesNothing) {
   EXPECT_TRUE(device.log_of("set_settings").empty());
 }
 
-// Settings the device refuses are reported, and the dialog stays open to correct them.
+// Settings the device refuses are reported, and the dialog stays open to correct them; a test
+// or the register's settings are not opened with the settings the device kept instead.
 TEST_F(PropertiesDialog, RefusedSettingsAreShownAndKeepTheDialogOpen) {
   device.mappings[QStringLiteral("Port")] =
       QStringLiteral(R"([{"key":"2","description":"TCP/IP"},{"key":"7","description":"Bluetooth"}])");
-  start_with(R"({"Model":500,"Port":2,"IPAddress":"127.0.0.1","IPPort":5005})");
-  Properties dialog(nullptr, &link, "1.2.40");
-  dialog.show();
-  child<QComboBox>(dialog, "channel_cb")->setCurrentIndex(1);
-  click(dialog, "apply_pb");
-  EXPECT_TRUE(dialog.isVisible());
-  EXPECT_EQ(status(dialog), QStringLiteral("[9] Неверные настройки"));
-  EXPECT_EQ(setting(key::port), QStringLiteral("2"));
+  for (const char* button : {"apply_pb", "test_connection_pb", "settings_pb"}) {
+    SCOPED_TRACE(button);
+    start_with(R"({"Model":500,"Port":2,"IPAddress":"127.0.0.1","IPPort":5005})");
+    device.log.clear();
+    Properties dialog(nullptr, &link, "1.2.40");
+    dialog.show();
+    child<QComboBox>(dialog, "channel_cb")->setCurrentIndex(1);
+    click(dialog, button);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(status(dialog), QStringLiteral("[9] Неверные настройки"));
+    EXPECT_EQ(setting(key::port), QStringLiteral("2"));
+    EXPECT_TRUE(device.log_of("open").empty());
+  }
 }
 
 // A device that went away while the dialog was open: every access fails, nothing throws.

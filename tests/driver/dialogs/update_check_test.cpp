@@ -91,10 +91,11 @@ TEST_F(UpdateCheck, OutcomesOverTheLocalServer) {
       {"same", server_kind::ours, update_server::mode::serve, "driver_test=1.2.40\n", outcome::current, "1.2.40"},
       {"older by number", server_kind::ours, update_server::mode::serve, "driver_test=1.2.5\n", outcome::current,
        "1.2.5"},
-      {"redirect to https", server_kind::ours, update_server::mode::redirect_https, "driver_test=1.2.41\n",
-       outcome::newer, "1.2.41"},
       {"no key", server_kind::ours, update_server::mode::serve, "other=1.2.41\n", outcome::failed, ""},
       {"404", server_kind::ours, update_server::mode::not_found, "", outcome::failed, ""},
+      // An answer that only points elsewhere is no version file: it is not followed.
+      {"redirect to https", server_kind::ours, update_server::mode::redirect_https, "driver_test=1.2.41\n",
+       outcome::failed, ""},
       {"redirect to http", server_kind::ours, update_server::mode::redirect_http, "", outcome::failed, ""},
       {"early close", server_kind::ours, update_server::mode::early_close, "", outcome::failed, ""},
       {"untrusted", server_kind::stranger, update_server::mode::serve, "driver_test=1.2.41\n", outcome::failed, ""},

@@ -428,7 +428,8 @@ TEST_P(driver_refusals, a_position_the_register_cannot_take_is_not_sent) {
 // A position's sum without the caller's is the register's own: the price in kopecks times the
 // quantity in thousandths as they are sent, over a thousand, halves away from zero. The FN's
 // document, the tape and the receipt's total show it, and a register that checks the sum
-// (LIBKVIT_PARAM_CHECK_SUM) takes it.
+// (LIBKVIT_PARAM_CHECK_SUM) takes it. A price at the top of its field is sent whole, and the FN
+// refuses the receipt's total it would make.
 struct position_sum_case {
   const char* name;
   double price;
@@ -436,7 +437,8 @@ struct position_sum_case {
   std::uint64_t kopecks;      // the price as sent
   std::uint64_t thousandths;  // the quantity as sent
   std::uint64_t sum;          // kopecks
-  const char* tape;           // the position's line; nullptr: no payment holds the sum
+  const char* tape;           // the position's line
+  int refused = 0;            // the register's answer to a sum past the receipt's total
 };
 
 const position_sum_case position_sum_cases[] = {
@@ -446,7 +448,9 @@ const position_sum_case position_sum_cases[] = {
     {"100 x 1.2345", 100, 1.2345, 10000, 1235, 12350, "  1.235 x 100.00 =123.50"},
     {"0.01 x 0.5", 0.01, 0.5, 1, 500, 1, "  0.5 x 0.01 =0.01"},
     {"89.90 x 1.5", 89.90, 1.5, 8990, 1500, 13485, "  1.5 x 89.90 =134.85"},
-    {"the top of the price field", 999999999999.99, 1, 99999999999999ULL, 1000, 99999999999999ULL, nullptr},
+    {"the largest receipt total", 99999999.99, 1, 9999999999ULL, 1000, 9999999999ULL, "  1 x 99999999.99 =99999999.99"},
+    {"the top of the price field", 999999999999.99, 1, 99999999999999ULL, 1000, 99999999999999ULL, nullptr,
+     LIBKVIT_ERROR_FN_TOTAL_OVERFLOW},
 };
 
 class position_sums : public ts::test::register_session, public ::testing::WithParamInterface<bool> {};
@@ -461,16 +465,17 @@ TEST_P(position_sums, are_the_registers_product_of_the_price_and_quantity_sent) 
     SCOPED_TRACE(c.name);
     ASSERT_EQ(open_receipt(), 0) << why();
     if (GetParam()) set_bool(LIBKVIT_PARAM_CHECK_SUM, true);
-    ASSERT_EQ(register_position(c.name, c.price, c.quantity), 0) << why();
+    ASSERT_EQ(register_position(c.name, c.price, c.quantity), c.refused) << why();
     const auto taken = device().receipt.positions;
+    if (c.refused != 0) {
+      EXPECT_TRUE(taken.empty());
+      ASSERT_EQ(code(libkvit_cancel_receipt(handle_)), 0) << why();
+      continue;
+    }
     ASSERT_EQ(taken.size(), 1u);
     EXPECT_EQ(taken[0].price, c.kopecks);
     EXPECT_EQ(taken[0].quantity, c.thousandths);
     EXPECT_EQ(taken[0].sum, c.sum);
-    if (c.tape == nullptr) {
-      ASSERT_EQ(code(libkvit_cancel_receipt(handle_)), 0) << why();
-      continue;
-    }
     ASSERT_EQ(pay(LIBKVIT_PT_CASH, static_cast<double>(c.sum) / 100), 0) << why();
     ASSERT_EQ(code(libkvit_close_receipt(handle_)), 0) << why();
     const auto state = device();

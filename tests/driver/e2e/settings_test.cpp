@@ -160,10 +160,6 @@ TEST_F(settings, values_that_do_not_fit_are_refused_before_anything_is_sent) {
   EXPECT_EQ(write_text(71, "10.0.0"), LIBKVIT_ERROR_INVALID_PARAM);
   EXPECT_EQ(write_text(71, "10.0.0.256"), LIBKVIT_ERROR_INVALID_PARAM);
   EXPECT_EQ(write_text(94, "12a"), LIBKVIT_ERROR_INVALID_PARAM);
-  EXPECT_EQ(write_text(184,
-                       "\xC2\xB6"
-                       "0,1\xC2\xB6"),
-            LIBKVIT_ERROR_INVALID_PARAM);
   EXPECT_EQ(write_number(999, 1), LIBKVIT_ERROR_NOT_SUPPORTED);
   EXPECT_EQ(read(999), LIBKVIT_ERROR_NOT_SUPPORTED);
   set_int(LIBKVIT_PARAM_SETTING_ID, 23);
@@ -173,6 +169,28 @@ TEST_F(settings, values_that_do_not_fit_are_refused_before_anything_is_sent) {
   EXPECT_EQ(code(libkvit_commit_settings(handle_)), 0);
   EXPECT_EQ(code(libkvit_read_device_setting_raw(handle_)), LIBKVIT_ERROR_NOT_SUPPORTED);
   EXPECT_EQ(code(libkvit_write_device_setting_raw(handle_)), LIBKVIT_ERROR_NOT_SUPPORTED);
+}
+
+// A text goes to the register as it is: the register refuses one longer than its field, and a
+// cliché line that names no picture the register can hold is printed as the text it is.
+TEST_F(settings, texts_reach_the_register_which_refuses_one_too_long) {
+  const auto name = cell(3, 1, 2);
+  std::size_t sent = register_commands().size();
+  EXPECT_EQ(write_text(122, std::string(49, 'A')), LIBKVIT_ERROR_INVALID_COMMAND_FORMAT);
+  EXPECT_EQ(register_commands().size(), sent + 1);
+  EXPECT_EQ(register_commands().back().size(), 5u + 49u) << "the whole text went out";
+  EXPECT_EQ(cell(3, 1, 2), name);
+
+  sent = register_commands().size();
+  ASSERT_EQ(write_text(184,
+                       "\xC2\xB6"
+                       "0,1\xC2\xB6"),
+            0)
+      << why();
+  EXPECT_EQ(register_commands().size(), sent + 1);
+  EXPECT_EQ(cell(6, 1, 1), (ts::kkt_emulator::bytes{0x20, 0x30, 0x2C, 0x31, 0x20}));
+  ASSERT_EQ(read(184), 0) << why();
+  EXPECT_EQ(get_str(LIBKVIT_PARAM_SETTING_VALUE), " 0,1 ");
 }
 
 TEST_F(settings, a_write_the_register_refuses_fails_the_call_and_leaves_the_cell) {

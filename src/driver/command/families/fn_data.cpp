@@ -11,7 +11,6 @@
 #include "command/families/activity_flags.h"
 #include "command/families/data_layouts.h"
 #include "command/families/families.h"
-#include "dictionary/ffd_tags.h"
 #include "fiscal/exchange_texts.h"
 #include "fiscal/fiscal_tag_values.h"
 #include "libkvit.h"
@@ -191,7 +190,8 @@ bool tag_value_result(command_engine& e, bool with_dictionary) {
     e.layout_failed(step::fn_registration_read);
     return false;
   }
-  if (with_dictionary && has_ffd_tag_info(tag)) store_tag_info(e.params(), tag);
+  // A tag the dictionary lacks gives its fallback entry: its number as the name, bytes as the type.
+  if (with_dictionary) store_tag_info(e.params(), tag);
   return true;
 }
 

@@ -102,13 +102,6 @@ std::optional<reply_source> notice_pieces(command_engine& e, const device_reques
     e.layout_failed(step::sales_notice_next);
     return std::nullopt;
   }
-  // The FN announced how many notices wait; one more than that is not a notice of this list.
-  const std::optional<std::uint16_t> waiting = waiting_notices(e);
-  if (!waiting || e.requests().count(step::sales_notice_collect) >= *waiting) {
-    e.log(QStringLiteral("error the FN hands out more sales notices than it announced"));
-    e.stop_with(error::unknown);
-    return std::nullopt;
-  }
   if (length < min_notice_size) {
     e.log(QStringLiteral("error sales notice %1 holds %2 bytes").arg(number).arg(length));
     e.stop_with(error::unknown);

@@ -1,7 +1,7 @@
 // The register's settings: a setting read and written by its number, through the descriptor
 // table's address and format; a cell read and written by the caller's address and field type;
 // the write of one bit of a setting cell; and the new OFD channel when that setting is written.
-// A value the cell cannot hold ends the command before anything is written.
+// A number or an address the cell cannot hold ends the command before anything is written.
 #include <QRegularExpression>
 #include <cmath>
 #include <limits>
@@ -92,26 +92,22 @@ bool append_dotted_address(const QString& text, std::vector<std::uint8_t>& out) 
   return true;
 }
 
-enum class cliche_line { text, picture, bad_picture };
-
-// A cliché line that is a picture reference "¶n,o¶" (blanks around it allowed) becomes 0A n o
-// (BE16); any other line is text, with » sent as the tab the register prints it for.
-cliche_line append_cliche_line(const QString& text, std::vector<std::uint8_t>& out) {
-  static const QRegularExpression reference(QStringLiteral("^\\s*\u00B6([0-9]{1,3}),([0-9]{1,4})\u00B6\\s*$"));
+// A cliché line that is a picture reference "¶n,o¶" (blanks around it allowed), n a picture
+// number 1 to 255, becomes 0A n o (BE16); any other line is text, with » sent as the tab the
+// register prints it for.
+void append_cliche_line(const QString& text, std::vector<std::uint8_t>& out) {
+  static const QRegularExpression reference(QStringLiteral("^\\s*\u00B6([1-9][0-9]{0,2}),([0-9]{1,4})\u00B6\\s*$"));
   const QRegularExpressionMatch m = reference.match(text);
-  if (m.hasMatch()) {
-    const unsigned picture = m.captured(1).toUInt();
-    const unsigned offset = m.captured(2).toUInt();
-    if (picture == 0 || picture > 255) return cliche_line::bad_picture;
+  const unsigned picture = m.hasMatch() ? m.captured(1).toUInt() : 0;
+  if (picture >= 1 && picture <= 255) {
     codec::write_uint8(0x0A, out);
     codec::write_uint8(static_cast<std::uint8_t>(picture), out);
-    codec::write_uint16_be(static_cast<std::uint16_t>(offset), out);
-    return cliche_line::picture;
+    codec::write_uint16_be(static_cast<std::uint16_t>(m.captured(2).toUInt()), out);
+    return;
   }
   QString line = text;
   line.replace(QChar(u'\u00BB'), QChar(u'\t'));
   codec::write_text(line, out);
-  return cliche_line::text;
 }
 
 // Appends the text value of a text setting; false when the command ended.
@@ -136,22 +132,13 @@ bool append_text_setting(command_engine& e, const device_setting_info& d, std::v
       codec::write_text(text, out);
       return true;
     case info::text_format:
-    case info::inn_text_format: {
-      // A text field holds at most its width; the register would cut a longer line.
-      std::vector<std::uint8_t> line;
-      const bool cliche = d.editor == info::raw_text_line_editor;
-      if (cliche && append_cliche_line(text, line) == cliche_line::bad_picture) {
-        refuse(e, QStringLiteral("the picture number must be 1 to 255"), error::invalid_param);
-        return false;
-      }
-      if (!cliche) codec::write_text(text, line);
-      if (line.size() > static_cast<std::size_t>(d.size)) {
-        refuse(e, QStringLiteral("the text is longer than its %1 bytes").arg(d.size), error::invalid_param);
-        return false;
-      }
-      codec::write_bytes(line, out);
+    case info::inn_text_format:
+      // The register itself refuses a text longer than its field.
+      if (d.editor == info::raw_text_line_editor)
+        append_cliche_line(text, out);
+      else
+        codec::write_text(text, out);
       return true;
-    }
     default:
       refuse(e, QStringLiteral("setting format %1 cannot be written").arg(d.format), error::not_supported);
       return false;

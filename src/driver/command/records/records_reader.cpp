@@ -74,7 +74,6 @@ error::value records_reader::begin() {
   record_set& set = sets_[current_];
   set = record_set{};
   set.type = type;
-  announced_ = 0;
 
   const auto byte_of = [this](int input, std::uint8_t& out) {
     const params::param* p = params_.input(input);
@@ -220,44 +219,42 @@ error::value records_reader::check_header(step answered, bool document) {
   if (in.failed()) return error::unknown;
   params_.set_output_int(LIBKVIT_PARAM_FN_DOCUMENT_TYPE, document_type);
   params_.set_output_int(LIBKVIT_PARAM_COUNT, count);
-  announced_ = count;
   return error::ok;
 }
 
-void records_reader::queue_read(step read, step repeat) {
-  // A full queue stores nothing here: the step engine then finds no request left and the
-  // reading ends; take_tlv bounds the reads long before that.
-  if (requests_.queue(read)) (void)requests_.queue(repeat, {}, false);
+bool records_reader::queue_read(step read, step repeat) {
+  // A read without its pseudo-step would end the reading as if the FN had said no more.
+  if (requests_.size() + 2 > request_container::capacity) return false;
+  return requests_.queue(read) && requests_.queue(repeat, {}, false);
 }
 
 error::value records_reader::on_document_header(const device_request&) {
   const error::value code = check_header(step::fn_archive_begin, true);
-  if (code == error::ok) queue_read(step::fn_archive_read, step::fn_archive_repeat);
-  return code;
+  if (code != error::ok) return code;
+  return queue_read(step::fn_archive_read, step::fn_archive_repeat) ? error::ok : error::unknown;
 }
 
 error::value records_reader::on_registration_header(const device_request&) {
   const error::value code = check_header(step::fn_registration_read, false);
-  if (code == error::ok) queue_read(step::fn_registration_archive_read, step::fn_registration_repeat);
-  return code;
+  if (code != error::ok) return code;
+  return queue_read(step::fn_registration_archive_read, step::fn_registration_repeat) ? error::ok : error::unknown;
 }
 
 error::value records_reader::on_document_tlv(const device_request&) {
-  return take_tlv(step::fn_archive_read, step::fn_archive_repeat, announced_);
+  return take_tlv(step::fn_archive_read, step::fn_archive_repeat);
 }
 
 error::value records_reader::on_registration_tlv(const device_request&) {
-  return take_tlv(step::fn_registration_archive_read, step::fn_registration_repeat, max_registration_tlvs);
+  return take_tlv(step::fn_registration_archive_read, step::fn_registration_repeat);
 }
 
-error::value records_reader::take_tlv(step read, step repeat, std::size_t limit) {
+error::value records_reader::take_tlv(step read, step repeat) {
   const device_request* answer = requests_.find_last_request(read);
   if (answer == nullptr || !answer->answered) return error::unknown;
   // The FN's "no more data" comes with an error code; its bytes are read as stored.
   if (answer->answer == no_more_tlvs) return error::ok;
   record_set* set = current_set();
   if (set == nullptr) return error::unknown;
-  if (set->records.size() >= limit) return error::unknown;  // more TLVs than the FN announced
   codec::byte_cursor in = answer_cursor(answer, 2);
   const std::size_t from = in.offset();
   (void)codec::read_uint16_le(in);
@@ -266,8 +263,7 @@ error::value records_reader::take_tlv(step read, step repeat, std::size_t limit)
   if (in.failed()) return error::unknown;  // shorter than its header or its stated length
   set->records.emplace_back(answer->answer.begin() + static_cast<std::ptrdiff_t>(from),
                             answer->answer.begin() + static_cast<std::ptrdiff_t>(in.offset()));
-  queue_read(read, repeat);
-  return error::ok;
+  return queue_read(read, repeat) ? error::ok : error::unknown;
 }
 
 error::value records_reader::take_counters(const codec::byte_cursor& in, record_set& set,

@@ -32,7 +32,8 @@ struct record_set {
 // reading. Readings live under their identifiers until ended, so several can be walked at once.
 //
 // Every answer is read through the bounded cursor: an answer shorter than its layout, or a TLV
-// running past its end, ends the reading with 15 and keeps the records gathered before it.
+// running past its end, ends the reading with 15 and keeps the records gathered before it; so
+// does a list of TLVs that outgrows the requests one command can hold.
 class records_reader {
  public:
   // Stores a settings record's value (at most `length` bytes at the cursor) as
@@ -42,10 +43,6 @@ class records_reader {
                                    parameter_store& outputs);
 
   records_reader(request_container& requests, parameter_store& params) : requests_(requests), params_(params) {}
-
-  // At most this many TLVs make one registration; an FN document is bounded by the count it
-  // announces.
-  static constexpr std::size_t max_registration_tlvs = 0xFFFF;
 
   error::value begin();
   error::value next();
@@ -70,8 +67,9 @@ class records_reader {
   record_set* current_set();
   // Checks the start answer of a reading; false (and the code) when the reading stops.
   error::value check_header(step answered, bool document);
-  error::value take_tlv(step read, step repeat, std::size_t limit);
-  void queue_read(step read, step repeat);
+  error::value take_tlv(step read, step repeat);
+  // Queues the next read and its pseudo-step; false when the command holds no more requests.
+  bool queue_read(step read, step repeat);
   void output_record(const record_set& set, const std::vector<std::uint8_t>& record);
   // The totals of a counters answer as outputs and its records as the set's, unless the
   // answer was too short for them.
@@ -88,8 +86,6 @@ class records_reader {
   setting_decoder decoder_ = decode_setting_value;
   QString current_;
   std::map<QString, record_set> sets_;
-  // The TLV count the FN announced for the document being read.
-  std::size_t announced_ = 0;
 };
 
 }  // namespace ts::driver

@@ -190,6 +190,25 @@ TEST_F(DialogsOnTheRegister, TestConnectionTellsTheRegisterAndLeavesTheConnectio
   }
 }
 
+// A handle destroyed while its dialog is open: every register access of the dialog fails and
+// says so, and the register hears nothing more of it.
+TEST_F(DialogsOnTheRegister, AHandleDestroyedUnderItsDialogFailsEveryAccess) {
+  libkvit_handle other = nullptr;
+  ASSERT_EQ(libkvit_create(&other), 0);  // the driver keeps running for it
+  QString shown;
+  std::size_t commands_after_destroy = 0;
+  show_properties([&](QWidget& d) {
+    libkvit_destroy(&handle_);
+    commands_after_destroy = register_commands().size();
+    click(d, "test_connection_pb");
+    shown = child<QLineEdit>(d, "connection_status_le")->text();
+    click(d, "cancel_pb");
+  });
+  EXPECT_EQ(shown, QStringLiteral("[-1] Устройство недоступно"));
+  EXPECT_EQ(register_commands().size(), commands_after_destroy);
+  libkvit_destroy(&other);
+}
+
 // "Отмена" after a successful test gives the handle back its first settings; Escape leaves it
 // the tested ones.
 TEST_F(DialogsOnTheRegister, OnlyCancelAfterATestRestoresTheFirstSettings) {
