@@ -202,6 +202,16 @@ TEST_F(task_receipt_test, a_failure_inside_the_receipt_cancels_it_and_answers_th
   EXPECT_TRUE(called("close_receipt"));
 }
 
+// A product code given as text is the bytes its Base64 stands for, an empty text no bytes.
+TEST_F(task_receipt_test, a_nomenclature_code_given_as_text_goes_as_its_bytes) {
+  for (const auto& [code, tag] : {std::pair{"q80=", "(1162=xABCD, "}, std::pair{"", "(1162=x, "}}) {
+    const auto r = task(
+        sell(position("a", 1, std::string(R"(,"nomenclatureCode":")") + code + "\""), R"({"type":"cash","sum":1})"));
+    ASSERT_EQ(r.error, 0) << code << ": " << r.errorDescription;
+    EXPECT_NE(calls_of("registration")[0].find(tag), std::string::npos) << calls_of("registration")[0];
+  }
+}
+
 TEST_F(task_receipt_test, buyer_operation_and_industry_data_follow_the_ffd_version) {
   const std::string extra =
       R"(,"clientInfo":{"emailOrPhone":"+79990000000","name":"ООО Ромашка","vatin":"7700000000"},)"

@@ -237,7 +237,7 @@ function executePosition(position) {
       if (!isMissing(imc.itemInfoCheckResult))
         call.setParam(K.LIBKVIT_PARAM_MARKING_CODE_ONLINE_VALIDATION_RESULT, itemInfoCheckBits(imc.itemInfoCheckResult));
     } else if (typeof position.nomenclatureCode === 'string') {
-      call.setParam(1162, bytesOf(position.nomenclatureCode), IGNORE);
+      call.setParam(1162, bytesOf(position.nomenclatureCode));
     } else if (!isMissing(position.nomenclatureCode)) {
       var n = position.nomenclatureCode;
       call.setParam(K.LIBKVIT_PARAM_NOMENCLATURE_TYPE, NOMENCLATURE_TYPES[n.type], IGNORE);
