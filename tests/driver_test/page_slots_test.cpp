@@ -448,9 +448,9 @@ TEST_F(page_slots_test, a_check_begins_with_the_measure_only_for_measured_goods)
   }
 }
 
-TEST_F(page_slots_test, the_status_wait_pauses_between_polls_and_gives_up_at_its_limit) {
-  // At most one poll per pause within the limit, and one at its start.
-  window_->set_mark_poll_timing(1000ms, 100ms);
+TEST_F(page_slots_test, the_status_wait_polls_again_at_once_and_gives_up_at_its_limit) {
+  // Poll after poll without a pause, until the limit.
+  window_->set_mark_poll_limit(2000ms);
   auto* result = widget<QTextEdit>("txtMarkStatus");
   ASSERT_TRUE(core_.script("on libkvit_get_marking_code_validation_status out 65850 bool 0"));
   QElapsedTimer waited;
@@ -458,16 +458,16 @@ TEST_F(page_slots_test, the_status_wait_pauses_between_polls_and_gives_up_at_its
   click("btnMarkStatusCheckResult");
   const qint64 elapsed = waited.elapsed();
   const std::size_t polls = core_.calls("libkvit_get_marking_code_validation_status").size();
-  EXPECT_GE(polls, 2u);
-  EXPECT_LE(polls, 11u);
-  EXPECT_GE(elapsed, 900);
-  EXPECT_LT(elapsed, 5000);
+  // A pause of 300 ms between polls would allow no more than 7.
+  EXPECT_GT(polls, 7u);
+  EXPECT_GE(elapsed, 2000);
+  EXPECT_LT(elapsed, 20000);
   EXPECT_EQ(result->toPlainText(), QStringLiteral("Проверка не завершена"));
   EXPECT_TRUE(widget("centralwidget")->isEnabled());
 
   // A failed poll ends the wait at once and leaves the result box.
   fresh_window();
-  window_->set_mark_poll_timing(400ms, 100ms);
+  window_->set_mark_poll_limit(400ms);
   ASSERT_TRUE(core_.script("on libkvit_get_marking_code_validation_status result -1 error 241 \"Нет связи\""));
   widget<QTextEdit>("txtMarkStatus")->setPlainText(QStringLiteral("прежний"));
   click("btnMarkStatusCheckResult");
@@ -476,7 +476,7 @@ TEST_F(page_slots_test, the_status_wait_pauses_between_polls_and_gives_up_at_its
 
   // Ready on the third poll: the result text.
   fresh_window();
-  window_->set_mark_poll_timing(5000ms, 10ms);
+  window_->set_mark_poll_limit(5000ms);
   ASSERT_TRUE(core_.script("on libkvit_get_marking_code_validation_status out 65850 bool 0"));
   ASSERT_TRUE(core_.script("on libkvit_get_marking_code_validation_status out 65850 bool 0"));
   ASSERT_TRUE(core_.script("on libkvit_get_marking_code_validation_status out 65850 bool 1 out " +

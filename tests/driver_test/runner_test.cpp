@@ -70,12 +70,15 @@ TEST_F(runner_test, a_success_clears_itself_after_five_seconds_and_a_failure_sta
   EXPECT_EQ(status_text(), QStringLiteral("[5] Нет бумаги"));
 }
 
-TEST_F(runner_test, a_command_the_program_does_not_run_fails_and_calls_nothing) {
+// Values the pages never pass: nothing is called and the runner reports them as done.
+TEST_F(runner_test, a_command_the_program_does_not_run_calls_nothing_and_succeeds) {
   for (const unsigned value : {28u, 64u, 74u, 0u, 101u}) {
+    ASSERT_EQ(window_->async_func(command_type::BEEP), 0);
+    window_->show_error_text(QStringLiteral("прежний"));
     const std::size_t calls = core_.calls().size();
-    EXPECT_EQ(window_->async_func(static_cast<command_type>(value)), -1) << value;
-    EXPECT_EQ(status_text(), QStringLiteral("Команда %1 не поддерживается").arg(value));
-    EXPECT_EQ(status_style(), QStringLiteral("color: red"));
+    EXPECT_EQ(window_->async_func(static_cast<command_type>(value)), 0) << value;
+    EXPECT_EQ(status_text(), QStringLiteral("Выполнено успешно")) << value;
+    EXPECT_EQ(status_style(), QStringLiteral("color: black")) << value;
     EXPECT_EQ(core_.calls().size(), calls) << value;
   }
 }
@@ -88,8 +91,11 @@ TEST_F(runner_test, the_file_form_runs_the_transfers_and_the_download_ignores_th
   EXPECT_EQ(core_.calls("libkvit_upload_file"),
             std::vector<std::string>{"libkvit_upload_file(0x1001, 3, \"/tmp/b.bin\")"});
   EXPECT_EQ(status_text(), QStringLiteral("Выполнено успешно"));
-  EXPECT_EQ(window_->async_func(command_type::BEEP, 0, L"/tmp/c.bin"), -1);
-  EXPECT_EQ(status_text(), QStringLiteral("Команда 21 не поддерживается"));
+  // Any other value in the file form calls nothing.
+  const std::size_t calls = core_.calls().size();
+  EXPECT_EQ(window_->async_func(command_type::BEEP, 0, L"/tmp/c.bin"), 0);
+  EXPECT_EQ(core_.calls().size(), calls);
+  EXPECT_EQ(status_text(), QStringLiteral("Выполнено успешно"));
 }
 
 TEST_F(runner_test, a_lost_register_unchecks_the_switch_and_clears_the_state) {

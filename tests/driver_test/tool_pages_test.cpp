@@ -7,6 +7,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -102,8 +105,8 @@ TEST_F(tool_pages_fake_test, values_without_a_name_show_empty_or_a_dash) {
       {9, " out 1209 int 9", "Версия ФФД:                                      -\n"},
       // A tag the dictionary does not know is shown as its bytes.
       {0, " out " + id(LIBKVIT_PARAM_TAG_VALUE) + " bytes 0a1b", "Массив байт: [0a 1b ]\n"},
-      // Amounts and a fraction that are no number are shown empty.
-      {17, " out " + id(LIBKVIT_PARAM_RECEIPTS_SUM) + " double nan", "Итоговая сумма:                      \n"},
+      // An amount that is no number is shown as the number's own text.
+      {17, " out " + id(LIBKVIT_PARAM_RECEIPTS_SUM) + " double nan", "Итоговая сумма:                     nan \n"},
       {17, " out " + id(LIBKVIT_PARAM_PAYMENTS_SUM_CASH) + " double 123.4",
        "Оплачено наличными:                 123.40 \n"},
   };
@@ -191,11 +194,62 @@ TEST_F(tool_pages_fake_test, initialisation_with_nothing_but_the_date_sets_the_d
   EXPECT_EQ(calls[1], "libkvit_init_device(0x1001)");
 }
 
-TEST_F(tool_pages_fake_test, a_json_result_that_is_no_json_is_shown_as_it_came) {
+TEST_F(tool_pages_fake_test, a_json_result_that_is_no_json_leaves_the_result_empty) {
   ASSERT_TRUE(core_.script("on libkvit_process_json out " + id(LIBKVIT_PARAM_JSON_DATA) + " text \"not json {\""));
+  auto* result = widget<QPlainTextEdit>("txtJsonResult");
+  result->setPlainText(QStringLiteral("прежний"));
   widget<QPlainTextEdit>("txtJsonTask")->setPlainText(QStringLiteral(R"({"type":"x"})"));
   click("btnJsonExecute");
-  EXPECT_EQ(widget<QPlainTextEdit>("txtJsonResult")->toPlainText(), QStringLiteral("not json {"));
+  EXPECT_TRUE(result->toPlainText().isEmpty()) << result->toPlainText().toStdString();
+  EXPECT_EQ(status_text(), QStringLiteral("Выполнено успешно"));
+}
+
+// The settings file keeps a setting as its editor shows it: the clock settings 20 and 21, numbers
+// the register keeps but edited as text lines, travel as texts, the others by their editor.
+TEST_F(tool_pages_fake_test, the_settings_file_keeps_each_setting_in_the_form_of_its_editor) {
+  const std::string value = id(LIBKVIT_PARAM_SETTING_VALUE);
+  const std::string setting = " out " + id(LIBKVIT_PARAM_SETTING_ID) + " int ";
+  ASSERT_TRUE(core_.script("on libkvit_begin_read_records out " + id(LIBKVIT_PARAM_RECORDS_ID) + " text \"L1\""));
+  ASSERT_TRUE(core_.script("on libkvit_read_next_record" + setting + "20 out " + value + " text \" 7 \""));
+  ASSERT_TRUE(core_.script("on libkvit_read_next_record" + setting + "66 out " + value + " int 1"));
+  ASSERT_TRUE(core_.script("on libkvit_read_next_record" + setting + "13 out " + value + " int 2"));
+  ASSERT_TRUE(core_.script("on libkvit_read_next_record result -1 error " + id(LIBKVIT_ERROR_NO_MORE_DATA) +
+                           " \"Нет данных\""));
+  ts::test::temp_dir folder;
+  const QString exported = QString::fromStdString((folder.path() / "export.json").string());
+  answer_file(exported);
+  testing::internal::CaptureStdout();
+  click("btnExport");
+  const std::string trace = testing::internal::GetCapturedStdout();
+  // Every record is a command of the runner of its own: the beginning, four reads, the end.
+  std::size_t commands = 0;
+  for (std::size_t at = trace.find("MainWindow::async_func: "); at != std::string::npos;
+       at = trace.find("MainWindow::async_func: ", at + 1))
+    ++commands;
+  EXPECT_EQ(commands, 6u) << trace;
+  QFile file(exported);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QJsonObject params =
+      QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("params")).toObject();
+  file.close();
+  EXPECT_EQ(params.value(QStringLiteral("20")), QJsonValue(QStringLiteral("7")));
+  EXPECT_EQ(params.value(QStringLiteral("66")), QJsonValue(1));
+  EXPECT_EQ(params.value(QStringLiteral("13")), QJsonValue(2));
+
+  // Imported: a text for a text line, a number for the others; another form is skipped.
+  const QString imported = QString::fromStdString((folder.path() / "import.json").string());
+  QFile import(imported);
+  ASSERT_TRUE(import.open(QIODevice::WriteOnly));
+  import.write(R"({"params": {"20": "5", "21": 5, "66": 1}})");
+  import.close();
+  const std::size_t from = core_.calls().size();
+  answer_file(imported);
+  click("btnImport");
+  EXPECT_EQ(status_text(), QStringLiteral("Записано 2, пропущено 1, ошибок 0"));
+  const std::string id_setter = "libkvit_set_param_int(0x1001, " + id(LIBKVIT_PARAM_SETTING_ID) + ", ";
+  EXPECT_EQ(calls_since(from),
+            (std::vector<std::string>{id_setter + "20)", "libkvit_set_param_str(0x1001, " + value + ", \"5\")",
+                                      id_setter + "66)", "libkvit_set_param_int(0x1001, " + value + ", 1)"}));
 }
 
 TEST_F(tool_pages_fake_test, an_import_counts_the_writes_the_register_refused) {

@@ -1,6 +1,7 @@
 // The test program's notice of a newer version at start-up and its About box, over a local
 // HTTPS update server: what the tester sees for each published version, and what qt.conf keeps.
 
+#include <google/protobuf/stubs/common.h>
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -131,6 +132,62 @@ TEST_F(update_notice_test, the_notice_at_start_up_is_shown_silenced_and_shown_ag
   }
 }
 
+// A check that fails at start-up compares with the copy the last check left; without one it
+// shows nothing. The About box tells the failure itself, not an up-to-date version.
+TEST_F(update_notice_test, a_failed_check_reads_the_last_copy_at_start_up_and_is_told_by_the_about_box) {
+  struct row {
+    const char* name;
+    const char* copy;  // the version file the last check left; null for none
+    int notices;
+  };
+  const row rows[] = {
+      {"a newer version in the last copy", "driver_test=1.2.41\n", 1},
+      {"no copy", nullptr, 0},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    publish("1.2.40", "1.2.99");
+    server_->set_mode(update_server::mode::not_found);
+    QFile::remove(version_file());
+    if (r.copy != nullptr) {
+      QFile copy(version_file());
+      ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+      copy.write(r.copy);
+    }
+    const int asked = server_->requests();
+    box_answerer boxes;
+    make_window(QString::fromUtf8(TS_FAKE_CORE).toStdWString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server_->requests() > asked; }, 15000));
+    if (r.notices > 0) {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.titles.isEmpty(); }, 15000));
+    } else {
+      QTest::qWait(500);
+    }
+    ASSERT_EQ(boxes.titles.size(), r.notices) << boxes.titles.join(QLatin1Char('|')).toStdString();
+    if (r.notices > 0) {
+      EXPECT_EQ(boxes.titles.front(), QStringLiteral("Доступна новая версия теста драйвера 1.2.41"));
+    }
+
+    QTimer about_tester;
+    QObject::connect(&about_tester, &QTimer::timeout, [&] {
+      QWidget* about = QApplication::activeModalWidget();
+      if (about == nullptr || about->objectName() != QLatin1String("ts__driver_test__ui__About")) return;
+      about_tester.stop();
+      about->findChild<QPushButton*>(QStringLiteral("checkUpdate"))->click();
+      about->findChild<QPushButton*>(QStringLiteral("apply_pb"))->click();
+    });
+    about_tester.start(10);
+    boxes.titles.clear();
+    boxes.texts.clear();
+    widget<QPushButton>("btnAbout")->click();
+    ASSERT_EQ(boxes.titles.size(), 1);
+    EXPECT_EQ(boxes.titles.front(), QStringLiteral("Проверка обновлений"));
+    EXPECT_TRUE(boxes.texts.front().startsWith(QStringLiteral("Не удалось проверить обновления: ")))
+        << boxes.texts.front().toStdString();
+    window_.reset();
+  }
+}
+
 // The About box checks on demand against the version the core tells, the silenced version
 // aside; "0.0.0.1" is what the loader tells while it cannot load the core.
 TEST_F(update_notice_test, the_about_box_shows_the_versions_and_checks_on_demand) {
@@ -160,6 +217,7 @@ TEST_F(update_notice_test, the_about_box_shows_the_versions_and_checks_on_demand
     }
     QString version_line, gui_line;
     int libraries = 0;
+    QStringList library_versions;
     box_answerer boxes;
     QTimer about_tester;
     QObject::connect(&about_tester, &QTimer::timeout, [&] {
@@ -168,7 +226,11 @@ TEST_F(update_notice_test, the_about_box_shows_the_versions_and_checks_on_demand
       about_tester.stop();
       version_line = about->findChild<QLabel*>(QStringLiteral("driver_version_l"))->text();
       gui_line = about->findChild<QLabel*>(QStringLiteral("gui_version_l"))->text();
-      libraries = about->findChild<QTableWidget*>(QStringLiteral("tblLibraries"))->rowCount();
+      auto* table = about->findChild<QTableWidget*>(QStringLiteral("tblLibraries"));
+      libraries = table->rowCount();
+      for (int row = 0; row < libraries; ++row)
+        library_versions << qobject_cast<QLabel*>(table->cellWidget(row, 0))->text() + QLatin1Char(' ') +
+                                qobject_cast<QLabel*>(table->cellWidget(row, 1))->text();
       about->findChild<QPushButton*>(QStringLiteral("checkUpdate"))->click();
       about->findChild<QPushButton*>(QStringLiteral("apply_pb"))->click();
     });
@@ -177,6 +239,15 @@ TEST_F(update_notice_test, the_about_box_shows_the_versions_and_checks_on_demand
     EXPECT_EQ(version_line, QString::fromLatin1(r.version));
     EXPECT_EQ(gui_line, QString::fromLatin1(r.version));
     EXPECT_EQ(libraries, 2);
+    // The versions this program is built with; the links around the names aside.
+    ASSERT_EQ(library_versions.size(), 2);
+    EXPECT_TRUE(library_versions[0].contains(QStringLiteral(">Qt</a> " QT_VERSION_STR)))
+        << library_versions[0].toStdString();
+    EXPECT_TRUE(library_versions[1].contains(QStringLiteral(">Protobuf</a> %1.%2.%3")
+                                                 .arg(GOOGLE_PROTOBUF_VERSION / 1000000)
+                                                 .arg(GOOGLE_PROTOBUF_VERSION / 1000 % 1000)
+                                                 .arg(GOOGLE_PROTOBUF_VERSION % 1000)))
+        << library_versions[1].toStdString();
     ASSERT_EQ(boxes.titles.size(), 1);
     EXPECT_EQ(boxes.titles.front(), QString::fromUtf8(r.title));
     EXPECT_EQ(boxes.texts.front(), QString::fromUtf8(r.text));

@@ -4,7 +4,6 @@
 
 #include <QDateTime>
 #include <QString>
-#include <cmath>
 
 #include "helpers/page_helpers.h"
 #include "pages/page_dialogs.h"
@@ -19,11 +18,7 @@ class answer_values {
   QString text(int id) { return QString::fromStdWString(k_.getParamString(id)); }
   QString number(int id) { return QString::number(k_.getParamInt(id)); }
   QString unsigned_number(int id) { return QString::number(static_cast<unsigned>(k_.getParamInt(id))); }
-  // A value that is no finite number is shown empty rather than as "nan" or "inf".
-  QString decimal(int id, int decimals) {
-    const double value = k_.getParamDouble(id);
-    return std::isfinite(value) ? QString::number(value, 'f', decimals) : QString();
-  }
+  QString decimal(int id, int decimals) { return QString::number(k_.getParamDouble(id), 'f', decimals); }
   QString money(int id) { return decimal(id, 2); }
   QString general(int id) { return QString::number(k_.getParamDouble(id), 'g', 6); }
   QString hex(int id) { return hex_text(k_.getParamByteArray(id)); }

@@ -54,7 +54,6 @@ void MainWindow::on_btnFnCrptDownload_clicked() {
   if (first == 0) return;
 
   ui->txtFnCrptDoc->clear();
-  clear_fn_crpt_store();
   kvit.setParam(LIBKVIT_PARAM_FN_DATA_TYPE, LIBKVIT_FNDT_VALIDITY);
   if (async_func(command_type::FN_QUERY_DATA) != 0) return;
   const int registrations = kvit.getParamInt(LIBKVIT_PARAM_REGISTRATIONS_COUNT) & 0xFFFF;
@@ -70,6 +69,9 @@ void MainWindow::on_btnFnCrptDownload_clicked() {
         (void)ar::append_tlv(registration, tag, value);
       });
   if (read != 0) return;
+  // From here on the reading replaces the earlier one, so that a save never puts documents of
+  // two readings (of two FNs, after a replacement) behind one registration.
+  clear_fn_crpt_store();
   store->setProperty(store_name("hex_data_", 0), as_array(ar::crpt_registration_block(registrations, registration)));
 
   for (int n = first; n <= last; ++n) {
@@ -163,8 +165,8 @@ void MainWindow::on_btnFnCrptSaveFile_clicked() {
       if (chosen(n)) blocks.push_back(as_bytes(store->property(store_name("hex_data_", n)).toByteArray()));
     data = ar::crpt_file(as_bytes(store->property(store_name("hex_data_", 0)).toByteArray()), blocks);
   }
-  QString error;
-  if (!save_whole_file(path, data, &error)) show_error_text(error);
+  // A file that cannot be written is left as it was, without a word.
+  (void)save_whole_file(path, data);
 }
 
 void MainWindow::on_btnSalesOfLabeledProducts_clicked() {

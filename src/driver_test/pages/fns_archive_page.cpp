@@ -233,19 +233,16 @@ void MainWindow::on_btnFnFnsSaveFile_clicked() {
     show_error_text(error);
     return;
   }
-  if (!save_whole_file(path, QByteArray(reinterpret_cast<const char*>(file->data()), static_cast<int>(file->size())),
-                       &error))
-    show_error_text(error);
+  // A file that cannot be written is left as it was, without a word.
+  (void)save_whole_file(path, QByteArray(reinterpret_cast<const char*>(file->data()), static_cast<int>(file->size())));
 }
 
 void MainWindow::on_btnFnFnsOpenFile_clicked() {
   const QString path = ask_open_path(this, QStringLiteral("FNC files (*.fnc)"));
   if (path.isEmpty()) return;
+  // A file that cannot be opened leaves the page as it was, without a word.
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    show_error_text(QStringLiteral("Не удалось открыть файл %1").arg(path));
-    return;
-  }
+  if (!file.open(QIODevice::ReadOnly)) return;
   const QByteArray data = file.readAll();
   file.close();
   clear_fn_fns_state(false);

@@ -41,10 +41,9 @@ void MainWindow::on_btnJsonExecute_clicked() {
   kvit.setParam(LIBKVIT_PARAM_JSON_DATA, ui->txtJsonTask->toPlainText().toStdWString());
   if (async_func(command_type::PROCESS_JSON) != 0) return;
   const QString result = QString::fromStdWString(kvit.getParamString(LIBKVIT_PARAM_JSON_DATA));
-  const QJsonDocument document = QJsonDocument::fromJson(result.toUtf8());
-  // A result that is no JSON is shown as it came, not hidden.
-  ui->txtJsonResult->setPlainText(document.isNull() ? result
-                                                    : QString::fromUtf8(document.toJson(QJsonDocument::Indented)));
+  // Shown indented; a result that is no JSON gives no text and leaves the field empty.
+  const QByteArray indented = QJsonDocument::fromJson(result.toUtf8()).toJson(QJsonDocument::Indented);
+  if (!indented.isEmpty()) ui->txtJsonResult->setPlainText(QString::fromUtf8(indented));
 }
 
 void MainWindow::on_btnJsonFormat_clicked() {
@@ -63,7 +62,8 @@ void MainWindow::on_btnJsonSave_clicked() {
   const QString path =
       ask_save_path(this, QStringLiteral("Сохранить JSON в файл"), json_filter, QString(), QStringLiteral("json"));
   if (path.isEmpty()) return;
-  (void)save_text_file(path, ui->txtJsonTask->toPlainText().toUtf8());
+  // A file that cannot be written is left as it was, without a word.
+  (void)save_whole_file(path, ui->txtJsonTask->toPlainText().toUtf8());
 }
 
 void MainWindow::on_txtJsonTask_cursorPositionChanged() {

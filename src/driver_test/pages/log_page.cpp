@@ -2,7 +2,6 @@
 // the register's logs.
 
 #include <QMessageBox>
-#include <QStatusBar>
 
 #include "libkvit.h"
 #include "pages/page_files.h"
@@ -24,11 +23,8 @@ void MainWindow::save_log(const QString& proposed, const std::function<int(const
                           const QString& confirmation) {
   const QString path = ask_save_path(this, QStringLiteral("Log files (*.log)"), proposed, QStringLiteral("log"));
   if (path.isEmpty()) return;
-  // Confirmed only when the driver says the copy is in place; a failure names the file.
-  if (run(path) != 0) {
-    show_error_text(QStringLiteral("%1: %2").arg(ui->statusbar->currentMessage(), path));
-    return;
-  }
+  // Confirmed only when the driver says the copy is in place; a failure is the runner's.
+  if (run(path) != 0) return;
   QMessageBox::information(this, QStringLiteral("Уведомление"), confirmation, QMessageBox::Ok);
 }
 
@@ -50,13 +46,6 @@ void MainWindow::on_pbSaveLogKKT_clicked() {
         return async_func(command_type::DOWNLOAD_FILE, 0, file.c_str());
       },
       QStringLiteral("Файл логов ККТ был успешно сохранен!"));
-}
-
-bool MainWindow::save_text_file(const QString& path, const QByteArray& content) {
-  QString error;
-  if (save_whole_file(path, content, &error)) return true;
-  show_error_text(error);
-  return false;
 }
 
 }  // namespace ts::driver_test::ui

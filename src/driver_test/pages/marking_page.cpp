@@ -2,9 +2,7 @@
 // the marking states of the FN and of the register, the check times and the marking server.
 
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QRegExp>
-#include <QTimer>
 
 #include "dialogs/mark_data_dialog.h"
 #include "helpers/page_helpers.h"
@@ -101,21 +99,14 @@ void MainWindow::on_btnMarkStatusCheck_clicked() {
   if (poll_mark_validation() == 0) ui->txtMarkStatus->setPlainText(QStringLiteral("Проверка не завершена"));
 }
 
-// Polls until the check is ready, with a pause between polls and a limit on the whole wait, so
-// that a check that never gets ready neither hangs the program nor floods the register.
+// Polls again at once until the check is ready or a poll fails; a check the register never
+// gets ready ends the wait at its limit instead of holding the program for ever.
 void MainWindow::on_btnMarkStatusCheckResult_clicked() {
   QElapsedTimer waited;
   waited.start();
-  for (;;) {
-    const int polled = poll_mark_validation();
-    if (polled != 0) return;
-    if (waited.elapsed() + mark_poll_interval_.count() > mark_poll_limit_.count()) break;
-    ui->centralwidget->setEnabled(false);
-    QEventLoop pause;
-    QTimer::singleShot(mark_poll_interval_, &pause, &QEventLoop::quit);
-    pause.exec();
-    ui->centralwidget->setEnabled(true);
-  }
+  do {
+    if (poll_mark_validation() != 0) return;
+  } while (waited.elapsed() < mark_poll_limit_.count());
   ui->txtMarkStatus->setPlainText(QStringLiteral("Проверка не завершена"));
 }
 

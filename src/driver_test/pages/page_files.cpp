@@ -53,11 +53,9 @@ QString ask_open_path(QWidget* parent, const QString& filter) {
   return run_file_dialog(parent, QStringLiteral("Открыть файл"), QFileDialog::AcceptOpen, filter, QString(), QString());
 }
 
-bool save_whole_file(const QString& path, const QByteArray& data, QString* error) {
+bool save_whole_file(const QString& path, const QByteArray& data) {
   QSaveFile file(path);
-  if (file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit()) return true;
-  if (error != nullptr) *error = QStringLiteral("Не удалось сохранить файл %1").arg(path);
-  return false;
+  return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
 }
 
 QString fn_document_type_name(int type) { return archive::crpt_document_name(type); }

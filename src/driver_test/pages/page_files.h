@@ -35,9 +35,9 @@ QString ask_save_path(QWidget* parent, const QString& title, const QString& filt
 // An open dialog "Открыть файл" in the home folder with the filter.
 QString ask_open_path(QWidget* parent, const QString& filter);
 
-// The data written in place of the file's content all at once, or the file left as it was;
-// false with `error` the text to show, naming the path.
-bool save_whole_file(const QString& path, const QByteArray& data, QString* error);
+// The data written in place of the file's content all at once, or the file left as it was
+// (false): a save that fails half way must not leave half a file where the old one stood.
+bool save_whole_file(const QString& path, const QByteArray& data);
 
 // The FN document type names of the pages; empty for a type outside the table.
 QString fn_document_type_name(int type);

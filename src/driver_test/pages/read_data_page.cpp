@@ -14,6 +14,7 @@
 #include "helpers/page_helpers.h"
 #include "libkvit.h"
 #include "pages/page_files.h"
+#include "pages/view_columns.h"
 #include "ui_mainwindow.h"
 #include "window/main_window.h"
 
@@ -217,6 +218,9 @@ void MainWindow::on_btnReadData_clicked() {
               node.children = ar::parse_tlv_tree(node.value);
             fill_doc_tag_item(node, new QTreeWidgetItem(ui->twReadDataDocTags, {QString()}));
           });
+      // The tree's one column takes the page's width, less than the longest names need: each
+      // name is whole in its tool tip.
+      fit_columns(ui->twReadDataDocTags);
       return;
     }
     case 5: {
@@ -371,8 +375,8 @@ void MainWindow::on_btnSaveDataFD_clicked() {
   if (path.isEmpty()) return;
   QByteArray text = (ui->lblReadDataDocType->text() + QStringLiteral("\n\n")).toUtf8();
   for (int i = 0; i < tree->topLevelItemCount(); ++i) save_item_qtreewidget_doc(tree->topLevelItem(i), text, 0);
-  QString error;
-  if (!save_whole_file(path, text, &error)) show_error_text(error);
+  // A file that cannot be written is left as it was, without a word, and no success is told.
+  (void)save_whole_file(path, text);
 }
 
 // Data type 30 ---------------------------------------------------------------------------
@@ -439,11 +443,8 @@ void MainWindow::on_btnSaveDocArchive_clicked() {
     save_item_qtreewidget_doc_archive(section, text, 1);
     text += '\n';
   }
-  QString error;
-  if (!save_whole_file(path, text, &error)) {
-    show_error_text(error);
-    return;
-  }
+  // Confirmed only once the file is written; a file that cannot be written gets no word.
+  if (!save_whole_file(path, text)) return;
   QMessageBox::information(this, QStringLiteral("Уведомление"),
                            QStringLiteral("Файл документа из архива ФН был успешно сохранен!"), QMessageBox::Ok);
 }

@@ -39,6 +39,13 @@ int setting_number(const QString& name) {
 // Write-only settings (not read back by the register) are imported too.
 bool known_setting(const device_setting_info& info) { return !info.name.isEmpty(); }
 
+// The file keeps a setting in the form of its editor: a text for the text lines, a number for
+// the others.
+bool text_in_file(const device_setting_info& info) {
+  return info.editor == device_setting_info::text_line_editor ||
+         info.editor == device_setting_info::raw_text_line_editor;
+}
+
 // An integral JSON number that fits an int.
 bool integral(const QJsonValue& value) {
   if (!value.isDouble()) return false;
@@ -90,24 +97,28 @@ void MainWindow::on_btnExport_clicked() {
 
   // All records first: the file is replaced only by a complete listing.
   QJsonObject params;
-  show_busy(true);
-  while (read_next_record_sync(records_id) == 0) {
+  while (read_next_record_async(records_id) == 0) {
     (void)kvit.getParamInt(LIBKVIT_PARAM_SETTING_TYPE);
     const int number = kvit.getParamInt(LIBKVIT_PARAM_SETTING_ID);
     const device_setting_info info = ts::driver::find_device_setting_info(static_cast<std::uint16_t>(number));
     const QString key = QString::number(number);
-    if (info.value_type == device_setting_info::boolean_value) {
-      params[key] = kvit.getParamBool(LIBKVIT_PARAM_SETTING_VALUE) ? 1 : 0;
-    } else if (info.value_type == device_setting_info::integer_value && !info.name.isEmpty()) {
-      params[key] = kvit.getParamInt(LIBKVIT_PARAM_SETTING_VALUE);
-    } else {
-      const QString value = QString::fromStdWString(kvit.getParamString(LIBKVIT_PARAM_SETTING_VALUE));
-      params[key] = info.editor == device_setting_info::raw_text_line_editor ? value : value.trimmed();
+    switch (info.editor) {
+      case device_setting_info::text_line_editor:
+        params[key] = QString::fromStdWString(kvit.getParamString(LIBKVIT_PARAM_SETTING_VALUE)).trimmed();
+        break;
+      case device_setting_info::raw_text_line_editor:
+        params[key] = QString::fromStdWString(kvit.getParamString(LIBKVIT_PARAM_SETTING_VALUE));
+        break;
+      case device_setting_info::check_box_editor:
+        params[key] = kvit.getParamBool(LIBKVIT_PARAM_SETTING_VALUE) ? 1 : 0;
+        break;
+      default:
+        params[key] = kvit.getParamInt(LIBKVIT_PARAM_SETTING_VALUE);
+        break;
     }
   }
   const int listing_code = kvit.errorCode();
   const QString listing_text = QString::fromStdWString(kvit.errorDescription());
-  hide_busy();
 
   kvit.setParam(LIBKVIT_PARAM_RECORDS_ID, records_id);
   if (async_func(command_type::END_READ_RECORDS) != 0) return;
@@ -130,23 +141,13 @@ void MainWindow::on_btnImport_clicked() {
   const QString path = QFileDialog::getOpenFileName(nullptr, QStringLiteral("Импорт настроек из файла"),
                                                     QDir::homePath(), update_json_filter);
   if (path.isEmpty()) return;
+  // A file that cannot be read, or holds no "params" object, writes nothing and says nothing.
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    show_error_text(QStringLiteral("Не удалось открыть файл %1").arg(path));
-    return;
-  }
-  QJsonParseError parse_error{};
-  const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parse_error);
+  if (!file.open(QIODevice::ReadOnly)) return;
+  const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
   file.close();
-  if (parse_error.error != QJsonParseError::NoError || !document.isObject()) {
-    show_error_text(QStringLiteral("Файл %1 не содержит объекта JSON").arg(path));
-    return;
-  }
   const QJsonValue params = document.object().value(QStringLiteral("params"));
-  if (!params.isObject()) {
-    show_error_text(QStringLiteral("В файле %1 нет объекта \"params\"").arg(path));
-    return;
-  }
+  if (!params.isObject()) return;
   int written = 0;
   int skipped = 0;
   int failed = 0;
@@ -161,7 +162,7 @@ void MainWindow::on_btnImport_clicked() {
       continue;
     }
     const QJsonValue value = it.value();
-    const bool text = info.value_type == device_setting_info::string_value;
+    const bool text = text_in_file(info);
     if (text ? !value.isString() : !integral(value)) {
       ++skipped;
       continue;

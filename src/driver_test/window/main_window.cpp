@@ -205,12 +205,13 @@ void MainWindow::on_btnShowSettings_clicked() {
 
 void MainWindow::check_version() {
   namespace dlg = ts::driver::dialogs;
-  // The published version first: without one the driver is not asked for its own.
   const dlg::update_check_result r = dlg::check_for_update(this, QString());
-  if (r.result == dlg::update_check_result::outcome::failed) return;
+  // A check that failed leaves the copy of the last one in place, and that copy is read.
+  const QString latest =
+      r.result == dlg::update_check_result::outcome::failed ? published_version(version_path_) : r.latest;
   const QString current = QString::fromStdString(kvit.version());
-  if (!version_notice_due(current, r.latest, suppressed_version(qt_conf_path_))) return;
-  show_version_notice(this, r.latest, qt_conf_path_, QUrl(dlg::release_notes_url()));
+  if (!version_notice_due(current, latest, suppressed_version(qt_conf_path_))) return;
+  show_version_notice(this, latest, qt_conf_path_, QUrl(dlg::release_notes_url()));
 }
 
 QString MainWindow::get_last_version() {

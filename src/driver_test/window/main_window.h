@@ -62,12 +62,8 @@ class MainWindow : public QMainWindow {
   QString qt_conf_path() const { return qt_conf_path_; }
   std::uint8_t ffd_version_code() const { return ffd_version_code_; }
   Protocol::Kvit::Kvit& wrapper() { return kvit; }
-  // How long "Статус проверки" waits for a marking-code check, and the pause between its
-  // polls; tests shorten them.
-  void set_mark_poll_timing(std::chrono::milliseconds limit, std::chrono::milliseconds interval) {
-    mark_poll_limit_ = limit;
-    mark_poll_interval_ = interval;
-  }
+  // How long "Статус проверки" waits for a marking-code check; tests shorten it.
+  void set_mark_poll_limit(std::chrono::milliseconds limit) { mark_poll_limit_ = limit; }
 
  public Q_SLOTS:
   void disabled_in_version();
@@ -83,7 +79,7 @@ class MainWindow : public QMainWindow {
 
  private Q_SLOTS:
   // The notice of a newer published version, once after the window shows; a failed download
-  // stays silent.
+  // leaves the copy of the last check to compare with.
   void check_version();
   // Downloads the published version file; its version of the test program, empty without one.
   QString get_last_version();
@@ -294,8 +290,6 @@ class MainWindow : public QMainWindow {
   bool send_tag_rows(ts::driver::command_type command, const QString& nothing_to_send);
   // The register's clock into `into`; unchanged when the query fails.
   void read_register_clock(QDateTimeEdit* into);
-  // A file written whole through QSaveFile; the refusal shown in red with the path.
-  bool save_text_file(const QString& path, const QByteArray& content);
   // A log saved by a command into a path chosen in the log save dialog, then confirmed.
   void save_log(const QString& proposed, const std::function<int(const QString&)>& run, const QString& confirmation);
 
@@ -324,7 +318,6 @@ class MainWindow : public QMainWindow {
  private:
   std::uint8_t ffd_version_code_ = 0;
   std::chrono::milliseconds mark_poll_limit_{60000};
-  std::chrono::milliseconds mark_poll_interval_{300};
 
  public:
   std::vector<MarkValidation> mark_history;

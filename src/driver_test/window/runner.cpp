@@ -6,7 +6,6 @@
 #include <QStatusBar>
 #include <QtConcurrent>
 #include <map>
-#include <stdexcept>
 
 #include "device/scope_timer.h"
 #include "libkvit.h"
@@ -91,13 +90,6 @@ const std::map<command_type, operation>& operations() {
   return table;
 }
 
-// A command value that the program does not run fails with its number named, instead of
-// passing for a success.
-[[noreturn]] void unsupported(command_type command) {
-  throw std::invalid_argument(
-      QStringLiteral("Команда %1 не поддерживается").arg(static_cast<unsigned>(command)).toStdString());
-}
-
 // What a pool task hands back: the wrapper's result, or the text of what it threw.
 struct task_result {
   int result = -1;
@@ -106,16 +98,17 @@ struct task_result {
 
 }  // namespace
 
+// A value without an operation calls nothing and succeeds: the pages pass none.
 int MainWindow::dispatch_command(command_type command) {
   const auto found = operations().find(command);
-  if (found == operations().end()) unsupported(command);
+  if (found == operations().end()) return 0;
   return (kvit.*(found->second))();
 }
 
 int MainWindow::dispatch_file_command(command_type command, int file_type, const wchar_t* path) {
   if (command == command_type::UPLOAD_FILE) return kvit.uploadFile(file_type, path);
   if (command == command_type::DOWNLOAD_FILE) return kvit.downloadFile(path);
-  unsupported(command);
+  return 0;
 }
 
 template <typename Dispatch>

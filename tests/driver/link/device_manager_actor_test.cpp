@@ -47,10 +47,11 @@ class device_manager_actor_test : public ::testing::Test {
     ASSERT_TRUE(ok);
   }
 
+  // A request of `requester` that gives up after `limit`.
   template <typename... Ts>
-  outcome ask_within(std::chrono::milliseconds limit, Ts&&... xs) {
+  outcome ask_of(caf::scoped_actor& requester, std::chrono::milliseconds limit, Ts&&... xs) {
     outcome out;
-    self_->request(actor_, limit, std::forward<Ts>(xs)...)
+    requester->request(actor_, limit, std::forward<Ts>(xs)...)
         .receive(
             [&](error::value code, const std::string& text) {
               out.code = code;
@@ -60,16 +61,12 @@ class device_manager_actor_test : public ::testing::Test {
     return out;
   }
   template <typename... Ts>
+  outcome ask_within(std::chrono::milliseconds limit, Ts&&... xs) {
+    return ask_of(self_, limit, std::forward<Ts>(xs)...);
+  }
+  template <typename... Ts>
   outcome ask(caf::scoped_actor& requester, Ts&&... xs) {
-    outcome out;
-    requester->request(actor_, 5s, std::forward<Ts>(xs)...)
-        .receive(
-            [&](error::value code, const std::string& text) {
-              out.code = code;
-              out.text = text;
-            },
-            [&](caf::error&) { out.failed = true; });
-    return out;
+    return ask_of(requester, 5s, std::forward<Ts>(xs)...);
   }
   template <typename... Ts>
   outcome ask(Ts&&... xs) {

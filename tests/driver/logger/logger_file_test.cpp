@@ -92,6 +92,11 @@ TEST_F(logger_file_test, a_new_run_appends_and_records_after_shutdown_are_droppe
 // Another module of the process (the 1C add-in) keeps its own logger in spdlog's registry: the
 // driver's log ending must leave it there, or that module would make a second one on its file.
 TEST_F(logger_file_test, its_end_leaves_the_other_loggers_of_the_process_registered) {
+#if defined(__SANITIZE_THREAD__)
+  // The registry's lock is taken and released partly in the logging library's compiled part,
+  // which ThreadSanitizer does not see, so it reports the release as one of a lock not held.
+  GTEST_SKIP() << "the logging library's registry is not instrumented";
+#endif
   auto other = spdlog::create<spdlog::sinks::null_sink_mt>("dox");
   {
     ts::logger::logger_file log(info, paths);

@@ -192,6 +192,13 @@ TEST_F(archive_pages_test, each_data_type_reads_into_its_sub_page_with_the_value
   ASSERT_NE(position, nullptr);
   EXPECT_EQ(position->childCount(), 5);
   tags->expandAll();
+  // In the program's font the longest names ("Цена за единицу предмета расчета с учетом скидок
+  // и наценок") do not fit the one column: whole in their tool tips.
+  ts::driver_test::apply_program_style(window_.get());
+  ts::test::settle(window_.get());
+  std::vector<ts::test::finding> cut;
+  ts::test::cut_cells(tags, cut);
+  ts::test::expect_none(cut, "the document's tag tree");
   tags->scrollToItem(position);
   QTest::mouseClick(tags->viewport(), Qt::LeftButton, {}, tags->visualItemRect(position).center());
   EXPECT_EQ(widget<QTextEdit>("txtReadDataDocTagsValue")->toPlainText(),
@@ -311,17 +318,17 @@ TEST_F(archive_pages_test, each_data_type_reads_into_its_sub_page_with_the_value
                            "   1078 - ФПО: f0 df be 9d f4 e3 c2 a1 f8 e7 c6 a5 fc eb ca a9 00 ef \n"
                            "\n"));
 
-  // A file that cannot be written: red, with its path, and no confirmation.
-  const QString unwritable = scratch("missing/archive.txt");
+  // Files that cannot be written: no confirmation and no word, for either tree.
+  window_->show_error_text(QStringLiteral("прежний"));
   box.clear();
-  script.then(answer_file(unwritable));
+  script.then(answer_file(scratch("missing/archive.txt")));
   click("btnSaveDocArchive");
-  // The dialog takes a path below a missing folder as one below the folder it shows.
-  EXPECT_TRUE(status_text().startsWith(QStringLiteral("Не удалось сохранить файл /")) &&
-              status_text().endsWith(QStringLiteral("/missing/archive.txt")))
-      << status_text().toStdString();
-  EXPECT_EQ(status_style(), QStringLiteral("color: red"));
+  script.then(answer_file(scratch("missing/document.txt")));
+  choose("cbTypeReadData", 0);
+  click("btnSaveDataFD");
+  EXPECT_EQ(status_text(), QStringLiteral("прежний"));
   EXPECT_TRUE(box.isEmpty());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 // A shift of the day after the fixed archive, carried out through the window's driver: the
@@ -490,6 +497,23 @@ TEST_F(archive_pages_test, the_tax_service_archive_is_saved_byte_for_byte_and_re
   EXPECT_EQ(crc_colour(), QColor(255, 102, 102));
   EXPECT_EQ(list->rowCount(), 4);
 
+  // A file that cannot be opened leaves the page and the status bar as they were; one that
+  // cannot be written is not written, without a word either.
+  window_->show_error_text(QStringLiteral("прежний"));
+  // Taken as typed: the dialog's own check of an open dialog would keep it up for a missing file.
+  script.then([this](QWidget* w) {
+    auto* dialog = qobject_cast<QFileDialog*>(w);
+    ASSERT_NE(dialog, nullptr);
+    dialog->selectFile(scratch("absent.fnc"));
+    static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
+  });
+  click("btnFnFnsOpenFile");
+  EXPECT_EQ(list->rowCount(), 4);
+  script.then(answer_file(scratch("missing/fn_archive.fnc")));
+  click("btnFnFnsSaveFile");
+  EXPECT_FALSE(QFile::exists(scratch("missing/fn_archive.fnc")));
+  EXPECT_EQ(status_text(), QStringLiteral("прежний"));
+
   // Cut short, or with a record longer than the file: refused in a box, the page emptied.
   const struct {
     const char* name;
@@ -637,6 +661,14 @@ TEST_F(archive_pages_test, the_marking_operator_archive_is_read_shown_and_saved_
     }
   }
 
+  // A file that cannot be written: nothing written, and nothing said after the FN query's report.
+  script.then(
+      [](QWidget* w) { QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("btnApply")), Qt::LeftButton); });
+  script.then(answer_file(scratch("missing/all.crpt")));
+  click("btnFnCrptSaveFile");
+  EXPECT_FALSE(QFile::exists(scratch("missing/all.crpt")));
+  EXPECT_EQ(status_text(), QStringLiteral("Выполнено успешно"));
+
   // A second reading replaces the first: a narrower range leaves nothing of the wider one.
   script.then([](QWidget* w) {
     w->findChild<QSpinBox*>(QStringLiteral("sbFirstDoc"))->setValue(2);
@@ -648,6 +680,44 @@ TEST_F(archive_pages_test, the_marking_operator_archive_is_read_shown_and_saved_
   EXPECT_EQ(start->maximum(), 2);
   EXPECT_FALSE(start->property("hex_data_3").isValid());
   EXPECT_TRUE(start->property("hex_data_2").isValid());
+
+  // A reading whose FN validity query fails keeps the one before it, range and documents.
+  emu::fault_rule refuse;
+  refuse.kind = emu::fault::command_refuse;
+  refuse.command = {0x91, 0x1A};
+  refuse.param = 0x02;
+  refuse.count = 1;
+  register_->faults().add(refuse);
+  script.then([](QWidget* w) {
+    w->findChild<QSpinBox*>(QStringLiteral("sbFirstDoc"))->setValue(1);
+    w->findChild<QSpinBox*>(QStringLiteral("spLastDoc"))->setValue(4);
+    QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("btnApply")), Qt::LeftButton);
+  });
+  click("btnFnCrptDownload");
+  EXPECT_EQ(status_style(), QStringLiteral("color: red"));
+  EXPECT_EQ(start->minimum(), 2);
+  EXPECT_EQ(start->maximum(), 2);
+  EXPECT_TRUE(start->property("hex_data_2").isValid());
+  EXPECT_FALSE(start->property("hex_data_1").isValid());
+
+  // A document whose records a failure cuts short is not kept, and the failure is shown: the
+  // register refuses a TLV of the first document read.
+  emu::fault_rule cut;
+  cut.kind = emu::fault::command_refuse;
+  cut.command = {0xA4, 0x46};
+  cut.param = 0x02;
+  cut.count = 1;
+  register_->faults().add(cut);
+  script.then([](QWidget* w) {
+    w->findChild<QSpinBox*>(QStringLiteral("sbFirstDoc"))->setValue(3);
+    w->findChild<QSpinBox*>(QStringLiteral("spLastDoc"))->setValue(4);
+    QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("btnApply")), Qt::LeftButton);
+  });
+  click("btnFnCrptDownload");
+  EXPECT_EQ(status_style(), QStringLiteral("color: red"));
+  EXPECT_FALSE(status_text().startsWith(QStringLiteral("[30]"))) << "the end of the records is no failure";
+  EXPECT_FALSE(start->property("hex_data_3").isValid());
+  EXPECT_EQ(start->maximum(), 0) << "nothing of the reading is offered for saving";
 }
 
 TEST_F(archive_pages_test, the_sales_notices_summary) {

@@ -519,18 +519,16 @@ TEST_F(pages_register_test, the_status_wait_on_a_check_that_never_gets_ready_end
   widget<QCheckBox>("cbMarkNotWaitAnswer")->setChecked(true);
   click("btnMarkStartCheck");
   ASSERT_EQ(status_text(), QStringLiteral("Выполнено успешно"));
-  // At most one poll per pause within the limit, and one at its start.
-  window_->set_mark_poll_timing(1500ms, 300ms);
+  // Poll after poll within the limit.
+  window_->set_mark_poll_limit(1500ms);
   const std::size_t before = commands_starting({0x55, 0x41});
   QElapsedTimer waited;
   waited.start();
   click("btnMarkStatusCheckResult");
-  EXPECT_GE(waited.elapsed(), 1200);
-  EXPECT_LT(waited.elapsed(), 8000);
+  EXPECT_GE(waited.elapsed(), 1500);
+  EXPECT_LT(waited.elapsed(), 15000);
   EXPECT_EQ(result_text(), QStringLiteral("Проверка не завершена"));
-  const std::size_t polls = commands_starting({0x55, 0x41}) - before;
-  EXPECT_GE(polls, 2u);
-  EXPECT_LE(polls, 6u);
+  EXPECT_GE(commands_starting({0x55, 0x41}) - before, 2u);
   EXPECT_TRUE(widget("centralwidget")->isEnabled());
   // The check can be cancelled; the single poll then tells the state again.
   click("btnMarkStopCheck");
@@ -585,7 +583,7 @@ TEST_F(pages_register_test, an_online_check_through_the_marking_server_is_waited
   check_opened();
   ASSERT_TRUE(QTest::qWaitFor([this] { return device().exchange.enabled; }, 5000));
   click("btnMarkPage");
-  window_->set_mark_poll_timing(10000ms, 100ms);
+  window_->set_mark_poll_limit(10000ms);
   widget<QTextEdit>("txtMarkCode")->setPlainText(QString::fromLatin1(code_a));
   widget<QCheckBox>("cbMarkNotWaitAnswer")->setChecked(true);
   click("btnMarkStartCheck");

@@ -79,6 +79,13 @@ TEST_F(tool_pages_test, a_task_is_formatted_opened_and_saved_and_the_cursor_labe
   click("btnJsonOpen");
   EXPECT_EQ(title, QStringLiteral("Открыть файл с JSON"));
   EXPECT_EQ(task->toPlainText().toUtf8(), content_of(path_in_temp("task.json")));
+
+  // A file that cannot be written: nothing written, nothing said.
+  window_->show_error_text(QStringLiteral("прежний"));
+  answer_file(path_in_temp("absent folder/task.json"));
+  click("btnJsonSave");
+  EXPECT_EQ(status_text(), QStringLiteral("прежний"));
+  EXPECT_FALSE(QFile::exists(path_in_temp("absent folder/task.json")));
 }
 
 TEST_F(tool_pages_test, a_driver_script_runs_and_shows_its_result_even_when_it_fails) {
@@ -136,12 +143,13 @@ TEST_F(tool_pages_test, a_log_line_reaches_the_driver_log_and_both_logs_are_save
   EXPECT_EQ(confirmation, QStringLiteral("Файл логов ККТ был успешно сохранен!"));
   EXPECT_EQ(content_of(path_in_temp("kkt.log")), QStringLiteral("журнал ККТ\nстрока 2\n").toUtf8());
 
-  // A failed download: the runner's red text, no confirmation.
+  // A failed download: the runner's red code and description as they are, no confirmation.
   confirmation.clear();
   answer_file(path_in_temp("absent folder/kkt"));
   click("pbSaveLogKKT");
   EXPECT_EQ(status_style(), QStringLiteral("color: red"));
-  EXPECT_TRUE(status_text().endsWith(QStringLiteral("absent folder/kkt.log"))) << status_text().toStdString();
+  EXPECT_TRUE(status_text().startsWith(QLatin1Char('['))) << status_text().toStdString();
+  EXPECT_FALSE(status_text().contains(QStringLiteral("absent folder"))) << status_text().toStdString();
   EXPECT_TRUE(confirmation.isEmpty());
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }

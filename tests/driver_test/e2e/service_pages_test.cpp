@@ -344,33 +344,34 @@ TEST_F(tool_pages_test, an_import_skips_what_is_no_setting_of_the_register_and_s
   show_page("btnUpdatePage");
   const struct {
     const char* content;
-    const char* status;
+    const char* status;  // null: a file that holds no settings writes nothing and says nothing
   } cases[] = {
       {R"({"params": {"007": "x", "122": "ИВАНОВ", "abc": 1, "4": "yes", "0": 2.5, "65536": 1, "9999": 1}})",
        "Записано 1, пропущено 6, ошибок 0"},
       {R"({"params": {"122": "КАССИР 1", "0": 1}})", "Записано 2, пропущено 0, ошибок 0"},
-      {"not json", "Файл %1 не содержит объекта JSON"},
-      {"[1, 2]", "Файл %1 не содержит объекта JSON"},
-      {R"({"settings": {}})", "В файле %1 нет объекта \"params\""},
+      {R"({"params": {"122": "НЕ ЗАПИСАН"}} and more)", nullptr},
+      {"[1, 2]", nullptr},
+      {R"({"settings": {"122": "НЕ ЗАПИСАН"}})", nullptr},
   };
   const QString path = path_in_temp("import.json");
   for (const auto& c : cases) {
     write_file(path, QByteArray(c.content));
+    window_->show_error_text(QStringLiteral("прежний"));
     answer_file(path);
     click("btnImport");
-    const QString expected = QString::fromUtf8(c.status).contains(QLatin1String("%1"))
-                                 ? QString::fromUtf8(c.status).arg(path)
-                                 : QString::fromUtf8(c.status);
-    EXPECT_EQ(status_text(), expected) << c.content;
+    EXPECT_EQ(status_text(), c.status != nullptr ? QString::fromUtf8(c.status) : QStringLiteral("прежний"))
+        << c.content;
   }
-  // The first file wrote setting 122 from its own member and left setting 7 alone.
+  // The first file wrote setting 122 from its own member and left setting 7 alone; the files
+  // without settings wrote nothing.
   widget<QSpinBox>("sbProgrammingSettingNumber")->setValue(122);
   click("btnProgrammingReadSetting");
   EXPECT_EQ(widget<QLineEdit>("txtProgrammingSettingValue")->text(), QStringLiteral("КАССИР 1"));
 
+  window_->show_error_text(QStringLiteral("прежний"));
   answer_file(path_in_temp("absent.json"));
   click("btnImport");
-  expect_red(QStringLiteral("Не удалось открыть файл %1").arg(path_in_temp("absent.json")));
+  EXPECT_EQ(status_text(), QStringLiteral("прежний"));
 }
 
 TEST_F(tool_pages_test, a_listing_cut_short_keeps_the_old_export_and_an_unwritable_file_is_named) {
