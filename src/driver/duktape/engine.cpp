@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 
 #include "device/device_base.h"
 #include "device/scope_timer.h"
@@ -178,15 +180,13 @@ duk_ret_t engine::read_type(duk_context* ctx, void* self) {
     return 0;
   }
   duk_get_prop_string(ctx, -1, "type");
-  // ["sell"] would read as "sell": a type given as anything but a string is no type.
-  state.type_not_string = !duk_is_string(ctx, -1) && !duk_is_undefined(ctx, -1);
+  // The type is its text: a missing one reads "undefined", a number its digits.
   duk_to_string(ctx, -1);
   state.type = string_at(ctx, -1);
   return 0;
 }
 
 std::string engine::task_script(const std::string& scripts_path) {
-  if (state_.type_not_string) return duk::wrong_type_script();
   const QString user_file = duk::user_task_file(scripts_path, state_.type);
   // A script that cannot be read is empty: its task fails for want of the entry function.
   if (!user_file.isEmpty()) return duk::read_script(user_file).value_or(std::string());
@@ -198,35 +198,34 @@ std::string engine::task_script(const std::string& scripts_path) {
 
 script_result engine::run_task(const std::string& task, const std::string& scripts_path, const char* entry) {
   if (ctx_ == nullptr && !build_heap()) return fatal_result();
+  // Only a task carried out times its steps; a validation times none of its own.
+  const bool timed = std::strcmp(entry, "execute") == 0;
+  std::optional<scope_timer> timer;
+  const auto next_step = [&](const char* name) {
+    timer.reset();
+    if (timed) timer.emplace(name);
+  };
   state_ = run_state{};
   state_.task = duk::to_heap_text(task);
-  {
-    scope_timer timer("engine::process_json::check_json");
-    if (run_step(&engine::check_json) == step::fatal) return fatal_result();
+  next_step("engine::process_json::check_json");
+  if (run_step(&engine::check_json) == step::fatal) return fatal_result();
+  next_step("engine::process_json::check_empty");
+  if (!state_.thrown.empty()) return script_result(error::to_int(error::receipt_parse_error), std::move(state_.thrown));
+  next_step("engine::process_json::get_js_script");
+  switch (run_step(&engine::read_type)) {
+    case step::ok:
+      break;
+    case step::thrown:  // a type whose text cannot be had
+      return script_result(error::to_int(error::driver_script_error), std::move(state_.thrown));
+    case step::fatal:
+      return fatal_result();
   }
-  {
-    scope_timer timer("engine::process_json::check_empty");
-    if (!state_.thrown.empty())
-      return script_result(error::to_int(error::receipt_parse_error), std::move(state_.thrown));
-  }
-  std::string script;
-  {
-    scope_timer timer("engine::process_json::get_js_script");
-    switch (run_step(&engine::read_type)) {
-      case step::ok:
-        break;
-      case step::thrown:  // a type whose text cannot be had
-        return script_result(error::to_int(error::driver_script_error), std::move(state_.thrown));
-      case step::fatal:
-        return fatal_result();
-    }
-    script = task_script(scripts_path);
-  }
+  const std::string script = task_script(scripts_path);
   // The task goes to the script as the value the decoder gave, never as program text.
   state_.entry = entry;
   state_.encode_plain = true;
   state_.program = "(function task_test() {\n" + script + "\nreturn { " + entry + ": " + entry + " };\n})";
-  scope_timer timer("engine::process_json::execute_script_inner");
+  next_step("engine::process_json::execute_script_inner");
   return execute_script_inner();
 }
 

@@ -52,9 +52,8 @@ class engine final : public engine_base {
     std::string program;          // heap form
     const char* entry = nullptr;  // "execute" or "validateTask"; null for driver scripts
     bool encode_plain = false;
-    std::string type;              // the task's type, UTF-8
-    bool type_not_string = false;  // "type" is given as something else than a string
-    std::string thrown;            // the text of what a step threw, UTF-8
+    std::string type;    // the task's type as text, UTF-8
+    std::string thrown;  // the text of what a step threw, UTF-8
     int error = 0;
     std::string description, result, events;  // UTF-8
   };

@@ -141,13 +141,6 @@ QString user_task_file(const std::string& scripts_path, const std::string& type)
 
 bool is_builtin_type(const std::string& type) { return builtin_types().count(type) != 0; }
 
-std::string wrong_type_script() {
-  const std::string answer =
-      "return Kvit.result(Kvit.LIBKVIT_ERROR_RECEIPT_PARSE_ERROR, "
-      "'Поле \"type\" имеет неверный тип (ожидается \"string\")');";
-  return "function validateTask(task) { " + answer + " }\nfunction execute(task) { " + answer + " }\n";
-}
-
 std::string unsupported_type_script(const std::string& type) {
   const std::string answer =
       "return Kvit.result(503, \"type: \" + " + string_literal(type) + " + \" не поддерживается\");";

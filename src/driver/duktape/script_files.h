@@ -27,8 +27,6 @@ bool is_builtin_type(const std::string& type);
 // The script that answers every task of a type without a script: 503 "type: <type> не
 // поддерживается". The type is string data of the script, never code.
 std::string unsupported_type_script(const std::string& type);
-// The script of a task whose "type" is given but is no string: it answers 501 naming the field.
-std::string wrong_type_script();
 
 // Makes sure the bundle is registered (the driver's static library leaves it to its user).
 void register_bundle();

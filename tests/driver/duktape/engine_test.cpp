@@ -36,6 +36,8 @@ TEST_F(engine_test, a_user_task_script_sets_parameters_calls_operations_and_answ
   EXPECT_NE(out().find("engine::execute_script_inner::duk_peval_string: "), std::string::npos);
 
   EXPECT_EQ(validate(R"({"type":"probe","valid":true})", folder()).error, 0);
+  EXPECT_EQ(out().find("engine::process_json"), std::string::npos) << "a validation times no steps of its own";
+  EXPECT_NE(out().find("engine::execute_script_inner::duk_peval_string: "), std::string::npos);
   const script_result invalid = validate(R"({"type":"probe"})", folder());
   EXPECT_EQ(invalid.error, 501);
   EXPECT_EQ(invalid.errorDescription, "invalid: probe");
@@ -65,9 +67,9 @@ TEST_F(engine_test, bad_task_texts_and_failing_scripts_answer_with_a_code_and_a_
       {"null", 503, "type: undefined не поддерживается", "{}", "{}"},
       {"[1,2]", 503, "type: undefined не поддерживается", "{}", "{}"},
       {R"({"type":"noSuchTask"})", 503, "type: noSuchTask не поддерживается", "{}", "{}"},
-      // A type that is no string is no type, whatever it would read as.
-      {R"({"type":12})", 501, "Поле \"type\" имеет неверный тип (ожидается \"string\")", "{}", "{}"},
-      {R"({"type":["plain"],"n":1})", 501, "Поле \"type\" имеет неверный тип (ожидается \"string\")", "{}", "{}"},
+      // The type is the text of whatever the task gives.
+      {R"({"type":12})", 503, "type: 12 не поддерживается", "{}", "{}"},
+      {R"({"type":["plain"],"n":1})", 0, "Ошибок нет", R"({"n":1})"},
       {R"({"type":"throws","n":7})", 503, "Error: boom 7", ""},
       {R"({"type":"broken"})", 503, "SyntaxError", ""},
       {R"({"type":"nothing"})", 0, "Ошибок нет", ""},
@@ -178,6 +180,15 @@ TEST_F(engine_test, a_script_that_replaces_globals_breaks_only_what_uses_them) {
   EXPECT_EQ(run("return 1;").error, 503);
 
   EXPECT_EQ(run_elsewhere("return Kvit.ok(1);").result, "1") << "another device's heap is untouched";
+}
+
+// The task reaches its script as the value its JSON text decodes to: the line separators that a
+// JSON string may hold (U+2028, U+2029) and that would end a line of program text are text.
+TEST_F(engine_test, a_task_is_handed_to_its_script_as_a_value) {
+  write("json_seen.js", "function execute(task) { return Kvit.ok([task.s.length, task.s.charCodeAt(1)]); }");
+  const script_result r = task("{\"type\":\"seen\",\"s\":\"a\u2028b\u2029\"}", folder());
+  EXPECT_EQ(r.error, 0) << r.errorDescription;
+  EXPECT_EQ(r.result, "[4,8232]");
 }
 
 TEST_F(engine_test, a_character_beyond_the_basic_plane_crosses_both_ways) {

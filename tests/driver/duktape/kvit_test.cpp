@@ -287,9 +287,15 @@ TEST_F(kvit_test, constants_are_hidden_properties_with_the_values_of_the_public_
                     "Kvit.LIBKVIT_SETTING_SCRIPTS_PATH, Kvit.LIBKVIT_SETTING_AUTO_MEASUREMENT_UNIT, "
                     "Kvit.IGNORE_IF_EMPTY]"),
             R"([0,65536,65536,65903,65902,2,2,-1,256,501,503,93,30,3,"ScriptsPath","AutoMeasurementUnit",1])");
-  EXPECT_EQ(json_of("Object.getOwnPropertyNames(Kvit).filter(function (k) { return k.indexOf('LIBKVIT_SETTING_') "
-                    "=== 0; }).length"),
-            "27");
+  // The interface's names for scripts: 294 error codes, 354 parameters, 27 settings keys.
+  for (const auto& [prefix, count] :
+       {std::pair{"LIBKVIT_ERROR_", "294"}, std::pair{"LIBKVIT_PARAM_", "354"}, std::pair{"LIBKVIT_SETTING_", "27"}}) {
+    EXPECT_EQ(json_of(std::string("Object.getOwnPropertyNames(Kvit).filter(function (k) { return k.indexOf('") +
+                      prefix + "') === 0; }).length"),
+              count)
+        << prefix;
+  }
+  EXPECT_EQ(json_of("typeof Kvit.LIBKVIT_PARAM_BOUND"), R"("undefined")");
   // Writable and configurable, for this device's heap only.
   EXPECT_EQ(json_of("(Kvit.LIBKVIT_OK = 7, Kvit.LIBKVIT_OK)"), "7");
   EXPECT_EQ(json_of("(delete Kvit.IGNORE_IF_EMPTY, typeof Kvit.IGNORE_IF_EMPTY)"), "\"undefined\"");

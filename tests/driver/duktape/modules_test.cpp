@@ -114,6 +114,16 @@ TEST_F(modules_test, bundled_modules_never_come_from_the_folder) {
   for (const std::string& call : calls()) EXPECT_NE(call, "beep()") << "a user file named like a bundled module ran";
 }
 
+// What a user script finds in the utilities: a code looked up as a key of its table, a number
+// as its text, else read as the decimal integer it begins with.
+TEST_F(modules_test, the_utilities_look_a_code_up_as_a_key_first) {
+  EXPECT_EQ(json_of("(function () { var u = require('kvit10_utils'); return [u.parseTaxType(20), "
+                    "u.parseTaxType('vat20'), u.parseTaxType('20'), u.parseTaxType(21), u.parsePaymentObject('4'), "
+                    "u.parsePaymentObject('abc'), u.parseItemUnits('gram'), u.parseItemUnits(11), "
+                    "u.extractKeyValue(u.MARKING_FN_CHECK_ERROR_REASON, 7), u.driverErrorObject(421, 'x')]; })()"),
+            R"([7,7,7,21,4,null,10,11,"",{"code":421,"description":"x","error":"responseTimeout"}])");
+}
+
 TEST_F(modules_test, without_a_scripts_folder_only_bundled_modules_are_found) {
   write("x.js", "exports.x = 1;");
   recording_script_text("");

@@ -167,6 +167,9 @@ TEST_F(task_reading_test, an_fn_document_reads_in_full_with_nested_tags_and_raw_
   device_.answer_next("read_next_record", record(1020, LIBKVIT_TAG_TYPE_VLN, {0x10, 0x27}));
   device_.answer_next("read_next_record", record(1012, LIBKVIT_TAG_TYPE_UNIX_TIME, {0x80, 0x1F, 0x48, 0x66}));
   device_.answer_next("read_next_record", record(1056, LIBKVIT_TAG_TYPE_BOOL, {0x01}, false, true));
+  // A stored false: its value byte is 0, while the byte array's own boolean says only that it
+  // is not empty.
+  device_.answer_next("read_next_record", record(1002, LIBKVIT_TAG_TYPE_BOOL, {0x00}, false, true));
   device_.answer_next("read_next_record", device_answer{LIBKVIT_ERROR_NO_MORE_DATA, {}});
 
   const auto r = task(R"({"type":"getFnDocument","fiscalDocumentNumber":7,"withRawData":true})");
@@ -174,7 +177,7 @@ TEST_F(task_reading_test, an_fn_document_reads_in_full_with_nested_tags_and_raw_
   EXPECT_EQ(
       r.result.substr(0, r.result.find(",\"rawData\"")),
       // Tag numbers are index-like keys: the object lists them in ascending order.
-      R"({"documentTLV":{"1012":"2024-05-18T03:24:48+00:00","1020":100,"1040":7,"1048":"ООО A№$€Ёё■","1056":true,)"
+      R"({"documentTLV":{"1002":false,"1012":"2024-05-18T03:24:48+00:00","1020":100,"1040":7,"1048":"ООО A№$€Ёё■","1056":true,)"
       R"("1059":[{"1023":1,"1214":4}],"1077":3522178621,"short":false,"fiscalDocumentType":"receipt"})");
   EXPECT_NE(r.result.find(R"("rawData":"EAQEAAcAAAA)"), std::string::npos) << r.result;
   EXPECT_EQ(calls_of("end_read_records"), (std::vector<std::string>{R"(end_read_records(RECORDS_ID="inner"))",
@@ -228,6 +231,14 @@ TEST_F(task_reading_test, a_check_never_ready_times_out_and_is_cancelled) {
       calls_of("begin_marking_code_validation")[0],
       R"(begin_marking_code_validation(MARKING_CODE="a", MARKING_CODE_STATUS=1, MARKING_WAIT_FOR_VALIDATION_RESULT=true))");
   EXPECT_EQ(task(R"({"type":"validateMarks","params":[]})").result, "[]");
+  // A code is Base64 as the interpreter reads it, padding or not; any other text goes as written.
+  for (const auto& [imc, sent] : {std::pair{"YWI", "ab"}, std::pair{"YWI=", "ab"}, std::pair{"a-b", "a-b"}}) {
+    task(R"({"type":"validateMarks","timeout":0,"params":[{"imc":")" + std::string(imc) + R"("}]})");
+    EXPECT_EQ(calls_of("begin_marking_code_validation")[0], "begin_marking_code_validation(MARKING_CODE=\"" +
+                                                                std::string(sent) +
+                                                                "\", MARKING_WAIT_FOR_VALIDATION_RESULT=true)")
+        << imc;
+  }
 }
 
 TEST_F(task_reading_test, single_step_marking_tasks) {
@@ -244,6 +255,12 @@ TEST_F(task_reading_test, single_step_marking_tasks) {
                       R"("imcEstimatedStatusCorrect":true,"ecrStandAloneFlag":false},)"
                       R"("markOperatorResponse":{"responseStatus":true,"itemStatusCheck":true},)"
                       R"("markOperatorResponseResult":"correct","imcType":""}})");
+  // Each routine of the marking module writes its time to the log, the decoders too.
+  for (const char* routine : {"executeGetMarkingCodeValidationStatus", "getOnlineValidation", "getItemInfoCheckResult",
+                              "getMarkOperatorResponse"}) {
+    const std::string line = std::string("[script] INF marks::") + routine + ": marks::" + routine + " ";
+    EXPECT_EQ(log_.count(line), 1u) << routine << "\n" << log_.all();
+  }
   device_.fail("get_marking_code_validation_status", LIBKVIT_ERROR_INVALID_STATE);
   r = task(R"({"type":"getMarkingCodeValidationStatus"})");
   EXPECT_EQ(r.error, 0);

@@ -179,7 +179,7 @@ TEST_F(task_receipt_test, a_failure_inside_the_receipt_cancels_it_and_answers_th
       {"print_text", position("a", 1) + "," + text, "", true},
       {"print_pixel_buffer", position("a", 1) + "," + pixels, R"(,"ignoreNonFiscalPrintErrors":true)", true},
       {"open_receipt", position("a", 1), "", true},
-      {"close_receipt", position("a", 1), "", true},
+      {"close_receipt", position("a", 1), "", false},
       {"operator_login", position("a", 1), R"(,"operator":{"name":"К"})", false},
   };
   for (const row& c : rows) {
@@ -200,6 +200,16 @@ TEST_F(task_receipt_test, a_failure_inside_the_receipt_cancels_it_and_answers_th
       task(sell(position("a", 1) + "," + text, R"({"type":"cash","sum":1})", R"(,"ignoreNonFiscalPrintErrors":true)"));
   EXPECT_EQ(r.error, 0) << r.errorDescription;
   EXPECT_TRUE(called("close_receipt"));
+}
+
+// A product code given as text is the bytes its Base64 stands for, an empty text no bytes.
+TEST_F(task_receipt_test, a_nomenclature_code_given_as_text_goes_as_its_bytes) {
+  for (const auto& [code, tag] : {std::pair{"q80=", "(1162=xABCD, "}, std::pair{"", "(1162=x, "}}) {
+    const auto r = task(
+        sell(position("a", 1, std::string(R"(,"nomenclatureCode":")") + code + "\""), R"({"type":"cash","sum":1})"));
+    ASSERT_EQ(r.error, 0) << code << ": " << r.errorDescription;
+    EXPECT_NE(calls_of("registration")[0].find(tag), std::string::npos) << calls_of("registration")[0];
+  }
 }
 
 TEST_F(task_receipt_test, buyer_operation_and_industry_data_follow_the_ffd_version) {
@@ -226,7 +236,12 @@ TEST_F(task_receipt_test, buyer_operation_and_industry_data_follow_the_ffd_versi
   EXPECT_EQ(calls_of("open_receipt")[0],
             R"(open_receipt(RECEIPT_TYPE=1, 1008="+79990000000", 1256=xAB, 1270=xAB, 1261=xAB))");
 
-  // An operation without its date-time goes without tag 1273.
+  // A date-time out of range rolls over; an operation without one goes without tag 1273.
+  ASSERT_EQ(task(sell(position("a", 1), R"({"type":"cash","sum":1})",
+                      R"(,"operationInfo":{"id":3,"dateTime":"2024-02-30 24:00:00"})"))
+                .error,
+            0);
+  EXPECT_EQ(calls_of("util_form_tlv"), std::vector<std::string>{"util_form_tlv(1273=2024-03-02T00:00:00Z, 1271=3)"});
   ASSERT_EQ(task(sell(position("a", 1), R"({"type":"cash","sum":1})", R"(,"operationInfo":{"id":3})")).error, 0);
   EXPECT_EQ(calls_of("util_form_tlv"), std::vector<std::string>{"util_form_tlv(1271=3)"});
 }
@@ -290,6 +305,23 @@ TEST_F(task_receipt_test, a_declined_marking_code_cancels_the_receipt_with_a_fai
   }
 }
 
+// A receipt writes the time of each of its register calls to the log, its first cancel and the
+// cashier's login too; the correction module, which calls the register directly, writes none.
+TEST_F(task_receipt_test, a_receipt_times_its_register_calls_and_a_correction_none) {
+  const std::string cashier = R"(,"operator":{"name":"Кассир"})";
+  log_.clear();
+  ASSERT_EQ(task(sell(position("a", 1), R"({"type":"cash","sum":1})", cashier)).error, 0);
+  for (const char* call : {"cancelReceipt", "operatorLogin", "openReceipt", "payment", "closeReceipt"})
+    EXPECT_EQ(log_.count(std::string("[script] INF : ") + call + " "), 1u) << call << "\n" << log_.all();
+  EXPECT_EQ(log_.count("[script] INF executeReceipt: executeReceipt "), 1u);
+  log_.clear();
+  ASSERT_EQ(task(R"({"type":"sellCorrection","items":[)" + position("a", 1) +
+                 R"(],"payments":[{"type":"cash","sum":1}])" + cashier + "}")
+                .error,
+            0);
+  EXPECT_EQ(log_.count("[script] INF : "), 0u) << log_.all();
+}
+
 TEST_F(task_receipt_test, corrections_choose_their_format_by_the_ffd_version) {
   const std::string items = position("a", 10);
   const std::string base =
@@ -321,6 +353,10 @@ TEST_F(task_receipt_test, corrections_choose_their_format_by_the_ffd_version) {
   r = task(R"({"type":"sellCorrection","items":[)" + items + R"(],"payments":[{"type":"cash","sum":1}])" + base + "}");
   EXPECT_EQ(r.error, LIBKVIT_ERROR_NOT_FULLY_PAID);
   EXPECT_EQ(operations().back(), "cancel_receipt");
+  // A correction without its type sends none.
+  r = task(R"({"type":"buyCorrection","items":[)" + items + R"(],"payments":[{"type":"cash","sum":10}]})");
+  ASSERT_EQ(r.error, 0) << r.errorDescription;
+  EXPECT_EQ(calls_of("open_receipt")[0], "open_receipt(RECEIPT_TYPE=9, 1174=x0102)");
 }
 
 }  // namespace

@@ -151,11 +151,22 @@ TEST_F(task_shift_test, device_parameters_answer_per_setting) {
   EXPECT_EQ(r.result, "{}");
 }
 
+// The fields given are the clock's; one out of range rolls over as a script Date rolls it.
 TEST_F(task_shift_test, the_clock_is_set_to_the_fields_given) {
-  for (const char* text : {"2024-02-29 10:00:00", "2024.02.29 10.00.00"}) {
-    const auto r = task(std::string(R"({"type":"setDateTime","dateTime":")") + text + "\"}");
-    EXPECT_EQ(r.error, 0) << text;
-    EXPECT_EQ(device_.calls(), std::vector<std::string>{"write_date_time(DATE_TIME=2024-02-29T10:00:00Z)"}) << text;
+  struct row {
+    const char* text;
+    const char* set;
+  };
+  const row rows[] = {
+      {"2024-02-29 10:00:00", "2024-02-29T10:00:00Z"}, {"2024.02.29 10.00.00", "2024-02-29T10:00:00Z"},
+      {"2024-02-30 10:00:00", "2024-03-01T10:00:00Z"}, {"2023-13-01 00:00:00", "2024-01-01T00:00:00Z"},
+      {"2024-12-31 23:59:60", "2025-01-01T00:00:00Z"}, {"0024-05-17 13:45:00", "0024-05-17T13:45:00Z"},
+  };
+  for (const row& c : rows) {
+    const auto r = task(std::string(R"({"type":"setDateTime","dateTime":")") + c.text + "\"}");
+    EXPECT_EQ(r.error, 0) << c.text;
+    EXPECT_EQ(device_.calls(), std::vector<std::string>{std::string("write_date_time(DATE_TIME=") + c.set + ")"})
+        << c.text;
   }
   device_.fail("write_date_time", LIBKVIT_ERROR_NO_CONNECTION);
   EXPECT_EQ(task(R"({"type":"setDateTime","dateTime":"2024-02-29 10:00:00"})").error, LIBKVIT_ERROR_NO_CONNECTION);
@@ -209,8 +220,10 @@ TEST_F(task_shift_test, re_registration_reasons_by_the_format) {
       {R"({"type":"registration",)" + parts + "}", 0, 0, "1101=0"},
       {R"({"type":"changeRegistrationParameters",)" + parts + R"(,"reason":"ofdChange"})", LIBKVIT_FFD_1_0_5, 0,
        "1101=2"},
-      {R"({"type":"changeRegistrationParameters",)" + parts + R"(,"reason":"other"})", LIBKVIT_FFD_1_0_5,
-       LIBKVIT_ERROR_RECEIPT_PARSE_ERROR, ""},
+      // Refused at the reason tag: the cashier logged in and the settings written stay so.
+      {R"({"type":"changeRegistrationParameters","operator":{"name":"К"},"organization":{"name":"o"},)"
+       R"("device":{"ffdVersion":""},"ofd":{"name":"x","host":"10.0.0.1"},"reason":"other"})",
+       LIBKVIT_FFD_1_0_5, LIBKVIT_ERROR_RECEIPT_PARSE_ERROR, ""},
   };
   shift_state(LIBKVIT_SS_CLOSED, true);
   for (const row& c : rows) {
@@ -221,7 +234,10 @@ TEST_F(task_shift_test, re_registration_reasons_by_the_format) {
     if (c.reason.empty()) {
       EXPECT_TRUE(op.empty()) << c.task;
       EXPECT_EQ(r.errorDescription, "Некорректное значение поля \"reason\" (other)");
-      EXPECT_FALSE(called("operator_login") || called("write_device_setting") || called("commit_settings"));
+      EXPECT_TRUE(called("operator_login"));
+      EXPECT_EQ(calls_of("write_device_setting"),
+                std::vector<std::string>{R"(write_device_setting(SETTING_ID=273, SETTING_VALUE="10.0.0.1"))"});
+      EXPECT_FALSE(called("commit_settings"));
     } else {
       ASSERT_EQ(op.size(), 1u) << c.task;
       EXPECT_NE(op[0].find(", " + c.reason + ","), std::string::npos) << op[0];

@@ -65,9 +65,6 @@ TEST_F(task_validation_test, invalid_tasks_name_the_field_and_leave_the_register
           "agentInfo":{"agents":["payingAgent","broker"]}}],)" +
            pay + "}",
        bad_value("items[0].agentInfo.agents[1]", "broker")},
-      {R"({"type":"sellReturn","operationInfo":{"dateTime":"2024-02-30 10:00:00"},)" + std::string(sell_items) + "," +
-           pay + "}",
-       bad_value("operationInfo.dateTime", "2024-02-30 10:00:00")},
       {R"({"type":"validateMarks","params":{}})", missing("params")},
       {R"({"type":"validateMarks","params":[{"imc":"YQ=="},{"imcType":"auto"}]})", missing("params[1].params.imc")},
       {R"({"type":"validateMarks","params":[{"imc":"YQ==","itemUnits":"parsec"}]})",
@@ -79,8 +76,6 @@ TEST_F(task_validation_test, invalid_tasks_name_the_field_and_leave_the_register
       {R"({"type":"setDeviceParameters","deviceParameters":[{"key":1,"value":[]}]})",
        wrong_type("deviceParameters[0].value", "number|string|boolean")},
       {R"({"type":"setDateTime","dateTime":"2024-05-1713:45:00"})", bad_value("dateTime", "2024-05-1713:45:00")},
-      {R"({"type":"setDateTime","dateTime":"2024-02-30 10:00:00"})", bad_value("dateTime", "2024-02-30 10:00:00")},
-      {R"({"type":"setDateTime","dateTime":"2024-12-31 24:00:00"})", bad_value("dateTime", "2024-12-31 24:00:00")},
       {R"({"type":"getFnDocument","fiscalDocumentNumber":1,"withRawData":1})",
        wrong_type("withRawData", "boolean|undefined")},
       {R"({"type":"registration","organization":{},"device":{},"ofd":{}})", missing("organization")},
@@ -219,10 +214,19 @@ TEST_F(task_validation_test, corrections_ask_the_format_first_and_validate_by_it
   EXPECT_EQ(validate(R"({"type":"buyReturnCorrection","payments":[]})").error, LIBKVIT_ERROR_INVALID_RECEIPT_TYPE);
   ffd(LIBKVIT_FFD_1_1);
   EXPECT_EQ(validate(broken_item).errorDescription, missing("items[0].name"));
-  EXPECT_EQ(validate(R"({"type":"sellCorrection","correctionType":"self","correctionBaseDate":"2024-13-06",)" +
+  EXPECT_EQ(validate(R"({"type":"sellCorrection","correctionType":"self","correctionBaseDate":"2024-05-6",)" +
                      std::string(sell_items) + R"(,"payments":[]})")
                 .errorDescription,
-            bad_value("correctionBaseDate", "2024-13-06"));
+            bad_value("correctionBaseDate", "2024-05-6"));
+  // A correction's type may be left out, or empty, in either format: the register decides.
+  for (const int version : {LIBKVIT_FFD_1_0_5, LIBKVIT_FFD_1_2}) {
+    ffd(version);
+    for (const char* type : {"", R"("correctionType":"",)"}) {
+      const std::string untyped =
+          R"({"type":"sellCorrection",)" + std::string(type) + sell_items + R"(,"payments":[{"type":"cash","sum":1}]})";
+      EXPECT_EQ(validate(untyped).error, 0) << untyped << ": " << validate(untyped).errorDescription;
+    }
+  }
   device_.fail("fn_query_data", LIBKVIT_FNDT_FFD_VERSIONS, LIBKVIT_ERROR_NO_CONNECTION);
   EXPECT_EQ(validate(broken_item).error, LIBKVIT_ERROR_NO_CONNECTION);
 }
@@ -240,6 +244,9 @@ TEST_F(task_validation_test, tasks_without_validation_answer_503_and_the_others_
       R"({"type":"validateMarks","params":[]})",
       R"({"type":"setDateTime","dateTime":"2024.02.29 23.59.59"})",
       R"({"type":"getDeviceParameters","keys":[]})",
+      // Base64 as the interpreter reads it: padding left out, a line break inside.
+      R"({"type":"reportX","preItems":[{"type":"pixels","pixels":"AAA","width":8},
+          {"type":"pixels","pixels":"AAAA\nAA","width":8}]})",
       R"({"type":"sell","items":[{"type":"position","name":"a","price":1,"quantity":1,"amount":1,"tax":{"type":"vat20"}}],
           "payments":[],"clientInfo":{"name":null}})",
       R"({"type":"registration","organization":{"taxationTypes":["osn"]},"device":{"defaultTaxationType":"osn",

@@ -482,8 +482,7 @@ TEST_F(json_tasks, what_is_past_the_fns_limits_is_refused_and_the_next_task_goes
 // Tasks that do not validate, on a registered register with its shift open, through both
 // calls: each answers 501 naming its field, the run's result is "{}", and the register is sent
 // no more than the reads the check needs (the FFD version, before a correction's fields can be
-// judged); nothing is written, printed or fiscalised. Dates out of range are refused, never
-// rolled over into a day nobody asked for, and numbers that must be whole are never cut.
+// judged); nothing is written, printed or fiscalised. Numbers that must be whole are never cut.
 TEST_F(json_tasks, tasks_that_do_not_validate_leave_the_register_as_it_was) {
   start_register();
   register_and_open_shift();
@@ -493,26 +492,16 @@ TEST_F(json_tasks, tasks_that_do_not_validate_leave_the_register_as_it_was) {
     bool asks_ffd;  // the check reads the FFD version (91 36) and the firmware version (9D) first
   };
   const case_row rows[] = {
-      {R"({"type":"setDateTime","dateTime":"2026-02-30 10:00:00"})",
-       "Некорректное значение поля \"dateTime\" (2026-02-30 10:00:00)", false},
-      {R"({"type":"setDateTime","dateTime":"2026-03-02 24:00:00"})",
-       "Некорректное значение поля \"dateTime\" (2026-03-02 24:00:00)", false},
-      {sale("sellReturn",
-            R"(,"operationInfo":{"dateTime":"2026-02-29 10:00:00"},"payments":[{"type":"cash","sum":100}])"),
-       "Некорректное значение поля \"operationInfo.dateTime\" (2026-02-29 10:00:00)", false},
-      {sale("sellCorrection", R"(,"correctionType":"self","correctionBaseDate":"2026-02-30",)"
+      {R"({"type":"setDateTime","dateTime":"2026-03-02T10:00:00"})",
+       "Некорректное значение поля \"dateTime\" (2026-03-02T10:00:00)", false},
+      {sale("sellReturn", R"(,"operationInfo":{"dateTime":"2026-03-02 10:00"},"payments":[{"type":"cash","sum":100}])"),
+       "Некорректное значение поля \"operationInfo.dateTime\" (2026-03-02 10:00)", false},
+      {sale("sellCorrection", R"(,"correctionType":"self","correctionBaseDate":"2026-3-01",)"
                               R"("correctionBaseNumber":"7","payments":[{"type":"cash","sum":100}])"),
-       "Некорректное значение поля \"correctionBaseDate\" (2026-02-30)", true},
+       "Некорректное значение поля \"correctionBaseDate\" (2026-3-01)", true},
       {sale("buyCorrection", R"(,"correctionType":"other","correctionBaseDate":"2026-03-01",)"
                              R"("correctionBaseNumber":"7","payments":[{"type":"cash","sum":100}])"),
        "Некорректное значение поля \"correctionType\" (other)", true},
-      // The FN signs no correction without its type (1173).
-      {sale("sellCorrection", R"(,"correctionBaseDate":"2026-03-01","correctionBaseNumber":"7",)"
-                              R"("payments":[{"type":"cash","sum":100}])"),
-       "Поле \"correctionType\" отсутствует", true},
-      {sale("sellReturnCorrection", R"(,"correctionType":"","correctionBaseDate":"2026-03-01",)"
-                                    R"("payments":[{"type":"cash","sum":100}])"),
-       "Некорректное значение поля \"correctionType\" ()", true},
       {R"({"type":"registration","organization":{"name":"o"},"device":{"defaultTaxationType":"osn"},"ofd":{"a":1}})",
        "Некорректное значение поля \"device.defaultTaxationType\" (osn)", false},
       // Whole numbers are not cut: 1.5 is no document 1, department 2.5 no department 2.
@@ -545,6 +534,21 @@ TEST_F(json_tasks, tasks_that_do_not_validate_leave_the_register_as_it_was) {
   EXPECT_EQ(after.registrations.list.size(), before.registrations.list.size());
   EXPECT_FALSE(after.receipt.open);
   EXPECT_EQ(state_of(), "shift 1 open; fn 2 type 2; cash 0; clock 0; tape");
+}
+
+// The clock takes the fields given; one out of range rolls over as a script Date rolls it:
+// 31 February is 3 March, second 60 the next minute.
+TEST_F(json_tasks, a_clock_field_out_of_range_rolls_over) {
+  start_register();
+  const std::pair<const char*, std::int64_t> rows[] = {
+      {"2026-02-31 12:30:00", 86400 + 9000},
+      {"2026-03-02 10:00:60", 60},
+  };
+  for (const auto& [text, after_standing] : rows) {
+    const answer a = run(libkvit_process_json, std::string(R"({"type":"setDateTime","dateTime":")") + text + "\"}");
+    ASSERT_EQ(a.error, 0) << text << ": " << a.description;
+    EXPECT_EQ(device().clock.now() - standing_time, after_standing) << text;
+  }
 }
 
 // What the register itself decides: a registration refused in an open shift; payments given
@@ -680,46 +684,52 @@ TEST_F(json_tasks, totals_skip_or_stop_at_a_counter_answering_60) {
   EXPECT_EQ(overall.result, "{}");
 }
 
-// A task that fails leaves the register as it found it: a receipt task with no position, or
-// with a type that is no string, is refused by its validation before anything is sent; a
-// receipt the register will not close is cancelled before the task answers.
-TEST_F(json_tasks, a_task_that_fails_leaves_no_receipt_open) {
+// A receipt the register will not close: the task answers the closing's error and leaves the
+// receipt open, as the register holds it, to be closed or cancelled; the next task's first step
+// cancels it. So does a correction without its type (1173), or with an empty one, which the FN
+// does not sign. A receipt with no position is the register's to refuse: it refuses its
+// payment, and the task cancels the receipt.
+TEST_F(json_tasks, a_receipt_whose_closing_fails_stays_open_until_the_next_task_cancels_it) {
   start_register();
   register_and_open_shift();
   struct case_row {
     std::string task;
+    bool refuse_closing;  // the register refuses the closing (4A) once
     int error;
     const char* description;
-    bool sends;  // reaches the register before it fails
+    bool left_open;
   };
   const case_row rows[] = {
-      {R"({"type":"sell","items":[],"payments":[{"type":"cash","sum":100}]})", LIBKVIT_ERROR_RECEIPT_PARSE_ERROR,
-       "Некорректное значение поля \"items\" ([])", false},
+      {sale("buy"), true, LIBKVIT_ERROR_INVALID_PAYMENT_TYPE, "Неверный вид оплаты", true},
+      {sale("sellCorrection", R"(,"correctionBaseDate":"2026-03-01","correctionBaseNumber":"7",)"
+                              R"("payments":[{"type":"cash","sum":100}])"),
+       false, LIBKVIT_ERROR_INCORRECT_DATA, "Некорректные данные от устройства", true},
+      {sale("sellReturnCorrection", R"(,"correctionType":"","payments":[{"type":"cash","sum":100}])"), false,
+       LIBKVIT_ERROR_INCORRECT_DATA, "Некорректные данные от устройства", true},
+      {R"({"type":"sell","items":[],"payments":[{"type":"cash","sum":100}]})", false, LIBKVIT_ERROR_INVALID_MODE,
+       "Не поддерживается в данном режиме", false},
       {R"({"type":"sellReturn","items":[{"type":"text","text":"Только текст"}],"payments":[{"type":"cash","sum":1}]})",
-       LIBKVIT_ERROR_RECEIPT_PARSE_ERROR,
-       R"(Некорректное значение поля "items" ([{"type":"text","text":"Только текст"}]))", false},
-      {R"({"type":["sell"],"items":[)" + std::string(position) + R"(],"payments":[{"type":"cash","sum":100}]})",
-       LIBKVIT_ERROR_RECEIPT_PARSE_ERROR, "Поле \"type\" имеет неверный тип (ожидается \"string\")", false},
-      // The register refuses the closing (4A): the receipt is cancelled.
-      {sale("buy"), LIBKVIT_ERROR_INVALID_PAYMENT_TYPE, "Неверный вид оплаты", true},
+       false, LIBKVIT_ERROR_INVALID_MODE, "Не поддерживается в данном режиме", false},
   };
   for (const case_row& c : rows) {
     const ts::kkt_emulator::device_state before = device();
-    if (c.sends) refuse({0x4A, 0x00}, 0x7E);
-    register_->clear_frames();
+    if (c.refuse_closing) refuse({0x4A, 0x00}, 0x7E);
     const answer a = run(libkvit_process_json, c.task);
     EXPECT_EQ(a.error, c.error) << c.task;
     EXPECT_EQ(a.description, c.description) << c.task;
+    EXPECT_EQ(a.result, "{}") << c.task;
     const ts::kkt_emulator::device_state after = device();
-    EXPECT_FALSE(after.receipt.open) << c.task;
+    EXPECT_EQ(after.receipt.open, c.left_open) << c.task;
     EXPECT_EQ(after.fn.last_number(), before.fn.last_number()) << c.task;
-    EXPECT_EQ(after.counters.cancelled_count, before.counters.cancelled_count + (c.sends ? 1 : 0)) << c.task;
-    if (!c.sends) {
-      EXPECT_EQ(register_commands(), std::vector<ts::kkt_emulator::bytes>{}) << c.task;
-    }
+    EXPECT_EQ(after.counters.cancelled_count, before.counters.cancelled_count + (c.left_open ? 0 : 1)) << c.task;
+
+    // The next receipt cancels what is open first and goes through.
+    const answer next = run(libkvit_process_json, sale("sell"));
+    ASSERT_EQ(next.error, 0) << next.description;
+    EXPECT_EQ(device().counters.cancelled_count, before.counters.cancelled_count + 1) << c.task;
+    EXPECT_EQ(device().fn.last_number(), before.fn.last_number() + 1) << c.task;
+    EXPECT_FALSE(device().receipt.open) << c.task;
   }
-  // The register takes the next receipt as it would have without the failures.
-  ASSERT_EQ(run(libkvit_process_json, sale("sell")).error, 0);
 }
 
 // What a task gives is what reaches the register, read back on its side: a position's product
@@ -1241,16 +1251,15 @@ TEST_F(json_tasks, each_format_registers_and_keeps_its_own_tags) {
     ASSERT_EQ(run(libkvit_process_json, R"({"type":"openShift"})").error, 0);
   };
 
-  // A correction without its type is refused in the old format as in the new, with nothing
-  // opened: only the FFD version is read.
+  // A correction without its type goes to the register in the old format as in the new, and
+  // the FN refuses to close it: the task answers that, the correction is left open and the
+  // next task cancels it.
   const auto untyped_correction_refused = [this] {
     const std::uint32_t documents = device().fn.last_number();
-    register_->clear_frames();
     const answer a = run(libkvit_process_json, sale("sellCorrection", R"(,"payments":[{"type":"cash","sum":100}])"));
-    EXPECT_EQ(a.error, LIBKVIT_ERROR_RECEIPT_PARSE_ERROR);
-    EXPECT_EQ(a.description, "Поле \"correctionType\" отсутствует");
-    EXPECT_EQ(register_commands(), (std::vector<ts::kkt_emulator::bytes>{{0x91, 0x36, 0x00, 0x00}, {0x9D}}));
-    EXPECT_FALSE(device().receipt.open);
+    EXPECT_EQ(a.error, LIBKVIT_ERROR_INCORRECT_DATA);
+    EXPECT_EQ(a.description, "Некорректные данные от устройства");
+    EXPECT_TRUE(device().receipt.open);
     EXPECT_EQ(device().fn.last_number(), documents);
   };
 

@@ -144,9 +144,9 @@ TEST_F(kept_prints, a_post_print_of_a_receipt_whose_closing_failed_never_prints_
   }
 }
 
-// A JSON receipt whose closing answer was lost: the task fails, its post-items are dropped with
-// a log line as the register shows no receipt open, and the next task's receipt carries only
-// its own.
+// A JSON receipt whose closing answer was lost: the task fails and leaves the receipt as the
+// register holds it; the next task's first step, its cancel, finds no receipt open, the
+// post-items kept are dropped with a log line, and that task's receipt carries only its own.
 TEST_F(kept_prints, the_post_items_of_a_json_receipt_whose_closing_went_unanswered_print_under_no_later_receipt) {
   const auto sell = [this](const char* name, const char* after) {
     set_str(LIBKVIT_PARAM_JSON_DATA,
@@ -164,9 +164,9 @@ TEST_F(kept_prints, the_post_items_of_a_json_receipt_whose_closing_went_unanswer
   EXPECT_NE(sell("Первый", "ПОСЛЕ ПЕРВОГО"), 0) << "the closing's answer never came";
   EXPECT_EQ(device().fn.last_number(), 2u) << "the register closed the receipt";
   EXPECT_FALSE(device().receipt.open);
-  EXPECT_EQ(logged(shown_closed, dropped + 1), dropped + 1);
 
   ASSERT_EQ(sell("Второй", "ПОСЛЕ ВТОРОГО"), 0) << why();
+  EXPECT_EQ(logged(shown_closed, dropped + 1), dropped + 1);
   EXPECT_EQ(on_tape("ПОСЛЕ ПЕРВОГО"), 0u);
   EXPECT_EQ(on_tape("ПОСЛЕ ВТОРОГО"), 1u);
   EXPECT_EQ(tape().back(), "ПОСЛЕ ВТОРОГО");

@@ -565,7 +565,7 @@ TEST_F(totals, are_the_positions_sums_unless_a_driver_script_rounds_them) {
   EXPECT_EQ(device().fn.last()->tag(1020)->number(), 10000u) << "rounded down by 0.45";
 
   // The task's total of 90 passes its payment check; the register's total is 100.00, so the
-  // closing is refused and the receipt cancelled.
+  // closing is refused, and the receipt is left open for the next task to cancel.
   const std::size_t documents = device().fn.last_number();
   const std::size_t sent = register_commands().size();
   set_str(LIBKVIT_PARAM_JSON_DATA,
@@ -579,7 +579,7 @@ TEST_F(totals, are_the_positions_sums_unless_a_driver_script_rounds_them) {
       << "the payment check passed";
   const auto state = device();
   EXPECT_EQ(state.fn.last_number(), documents);
-  EXPECT_FALSE(state.receipt.open);
+  EXPECT_TRUE(state.receipt.open);
 }
 
 using amounts = ts::test::register_session;

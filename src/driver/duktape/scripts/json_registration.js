@@ -138,14 +138,13 @@ function execute(task) {
     if (!utils.fnQuery(K.LIBKVIT_FNDT_FFD_VERSIONS)) return K.error();
     version = K.getParamInt(K.LIBKVIT_PARAM_FFD_VERSION) || K.LIBKVIT_FFD_1_0_5;
   }
-  // The reason is checked before anything is written.
-  var reason = reasonValue(task, version);
-  if (reason === undefined)
-    return K.result(K.LIBKVIT_ERROR_RECEIPT_PARSE_ERROR, 'Некорректное значение поля "reason" (' + String(task.reason) + ')');
-
   failure = items.login(task.operator) || writeSettings(task, version, offline);
   if (failure) return failure;
   if (task.type === 'registration' && K.commitSettings() < 0) return K.error();
+  // The settings written stay written when the reason is none of the format's.
+  var reason = reasonValue(task, version);
+  if (reason === undefined)
+    return K.result(K.LIBKVIT_ERROR_RECEIPT_PARSE_ERROR, 'Некорректное значение поля "reason" (' + String(task.reason) + ')');
 
   K.setParam(K.LIBKVIT_PARAM_FN_OPERATION_TYPE, OPERATIONS[task.type]);
   K.setParam(K.LIBKVIT_PARAM_REPORT_ELECTRONICALLY, task.electronically, IGNORE);

@@ -1,5 +1,4 @@
-// Sets the register's clock. A date or time that does not exist is refused, never rolled over
-// into another one: the clock stamps the fiscal documents.
+// Sets the register's clock.
 var v = require('kvit10_validators');
 var utils = require('kvit10_utils');
 var K = Kvit;
@@ -16,7 +15,12 @@ function execute(task) {
   var failure = v.invalid(validateTask, task);
   if (failure) return failure;
   var f = v.mustDateText(task.dateTime, 'dateTime', PATTERN, true);
-  // The wall-clock fields are the date's UTC fields, as the register's date-times read.
-  K.setParam(K.LIBKVIT_PARAM_DATE_TIME, new Date(Date.UTC(f[0], f[1] - 1, f[2], f[3], f[4], f[5], 0)));
+  // The wall-clock fields become the date's UTC fields, as the register's date-times read; a
+  // field out of range rolls over as a script Date rolls it.
+  var date = new Date();
+  date.setUTCFullYear(f[0]);
+  date.setUTCMonth(f[1] - 1, f[2]);
+  date.setUTCHours(f[3], f[4], f[5], 0);
+  K.setParam(K.LIBKVIT_PARAM_DATE_TIME, date);
   return utils.okOrError(K.writeDateTime());
 }

@@ -14,9 +14,7 @@ var DATE = /^\d{4}.\d{2}.\d{2}$/;
 var CORRECTION_KINDS = {self: 0, instruction: 1};
 
 function validateRequisites(task) {
-  // The FN signs no correction receipt without its type (tag 1173), in any FFD: a task without
-  // one is refused here, before the register is asked to open anything.
-  v.mustStringValues(task.correctionType, 'correctionType', Object.keys(CORRECTION_KINDS));
+  v.mustStringOrMissingValues(task.correctionType, 'correctionType', Object.keys(CORRECTION_KINDS));
   v.mustStringOrMissing(task.correctionBaseName, 'correctionBaseName');
   v.mustStringOrMissing(task.correctionBaseNumber, 'correctionBaseNumber');
   v.mustStringOrMissing(task.correctionBaseDate, 'correctionBaseDate');
@@ -54,8 +52,9 @@ function baseBlock(task) {
   return K.getParamByteArray(K.LIBKVIT_PARAM_TAG_VALUE);
 }
 
+// A correction type not given sets nothing.
 function setCorrectionTags(task, block) {
-  K.setParam(1173, CORRECTION_KINDS[task.correctionType]);
+  K.setParam(1173, CORRECTION_KINDS[task.correctionType], IGNORE);
   K.setParam(1174, block, IGNORE);
 }
 

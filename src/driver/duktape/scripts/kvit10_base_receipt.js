@@ -11,8 +11,10 @@ var marks = require('kvit10_marks');
 
 var K = Kvit;
 var IGNORE = K.IGNORE_IF_EMPTY;
-var C = utils.timedCalls('', [
-  'setParam', 'cancelReceipt', 'fnQueryData', 'cancelMarkingCodeValidation', 'clearMarkingCodeValidationResult', 'utilFormTlv', 'getParamByteArray', 'openReceipt', 'getParamBool', 'getParamInt', 'closeReceipt',
+// The register calls of a receipt, each writing its time to the log.
+var TIMED = utils.timedCalls('', [
+  'setParam', 'cancelReceipt', 'fnQueryData', 'cancelMarkingCodeValidation', 'clearMarkingCodeValidationResult',
+  'operatorLogin', 'utilFormTlv', 'getParamByteArray', 'openReceipt', 'getParamBool', 'getParamInt', 'closeReceipt',
   'checkDocumentClosed', 'writeSalesNotice', 'receiptTotal', 'payment', 'enableAutoCliche'
 ]);
 
@@ -111,9 +113,6 @@ function validateBody(task, needCheckResult) {
       itemValidators[item.type](item);
     }
   }, true);
-  // A receipt without a position is refused by the register only once it is open.
-  if (!task.items.some(function (item) { return item.type === 'position'; }))
-    throw new v.InvalidJsonValueError('items', JSON.stringify(task.items));
 
   validatePayments(task);
   validateTaxes(task);
@@ -129,325 +128,336 @@ function validate(task) {
 
 // --- execution steps -----------------------------------------------------------------------
 
-function cancel(answer) {
-  C.cancelReceipt();
-  C.enableAutoCliche();
-  return answer;
-}
-
-// The FFD version of the register, or the failed query's answer.
-function queryFfd() {
-  C.setParam(K.LIBKVIT_PARAM_FN_DATA_TYPE, K.LIBKVIT_FNDT_FFD_VERSIONS);
-  if (C.fnQueryData() < 0) return {failure: K.error()};
-  return {ffd: C.getParamInt(K.LIBKVIT_PARAM_FFD_VERSION)};
-}
-
-function documentItems(task) {
-  if (task.electronically !== true) items.queueDocumentItems(task);
-}
-
-function dateTimeOf(text, withTime) {
-  var f = v.mustDateText(text, '', withTime ? DATE_TIME : DATE, withTime);
-  return withTime ? new Date(Date.UTC(f[0], f[1] - 1, f[2], f[3], f[4], f[5], 0)) : new Date(Date.UTC(f[0], f[1] - 1, f[2]));
-}
-
-function formBlock() {
-  if (C.utilFormTlv() < 0) return null;
-  return C.getParamByteArray(K.LIBKVIT_PARAM_TAG_VALUE);
-}
-
-// The receipt-level blocks of FFD 1.2: buyer, operation and industry; `failure` when forming
-// one failed.
-function formBlocks(task, ffd) {
-  var blocks = {buyer: null, operation: null, industry: []};
-  if (ffd < K.LIBKVIT_FFD_1_2) return blocks;
-  var c = task.clientInfo;
-  if (given(c)) {
-    C.setParam(1227, c.name, IGNORE);
-    C.setParam(1228, c.vatin, IGNORE);
-    C.setParam(1243, c.birthDate, IGNORE);
-    C.setParam(1244, c.citizenship, IGNORE);
-    C.setParam(1245, c.identityDocumentCode, IGNORE);
-    C.setParam(1246, c.identityDocumentData, IGNORE);
-    C.setParam(1254, c.address, IGNORE);
-    C.utilFormTlv();
-    blocks.buyer = C.getParamByteArray(K.LIBKVIT_PARAM_TAG_VALUE);
+// The steps of a receipt, each making its register calls through `C`: the timing wrappers for a
+// receipt, Kvit itself for the correction module, which times nothing.
+function stepsCalling(C) {
+  function cancel(answer) {
+    C.cancelReceipt();
+    C.enableAutoCliche();
+    return answer;
   }
-  var o = task.operationInfo;
-  if (given(o)) {
-    // Without a date-time the operation goes without tag 1273.
-    if (typeof o.dateTime === 'string') C.setParam(1273, dateTimeOf(o.dateTime, true));
-    C.setParam(1271, o.id, IGNORE);
-    C.setParam(1272, o.data, IGNORE);
-    blocks.operation = formBlock();
-    if (blocks.operation === null) return {failure: K.error()};
+
+  // The FFD version of the register, or the failed query's answer.
+  function queryFfd() {
+    C.setParam(K.LIBKVIT_PARAM_FN_DATA_TYPE, K.LIBKVIT_FNDT_FFD_VERSIONS);
+    if (C.fnQueryData() < 0) return {failure: K.error()};
+    return {ffd: C.getParamInt(K.LIBKVIT_PARAM_FFD_VERSION)};
   }
-  if (v.isArray(task.industryInfo)) {
-    blocks.industry = items.industryBlocks(task.industryInfo);
-    if (blocks.industry === null) return {failure: K.error()};
+
+  function documentItems(task) {
+    if (task.electronically !== true) items.queueDocumentItems(task);
   }
-  return blocks;
-}
 
-function setClientTags(task, ffd, blocks) {
-  var c = task.clientInfo;
-  if (!given(c)) return;
-  C.setParam(1008, c.emailOrPhone, IGNORE);
-  if (ffd < K.LIBKVIT_FFD_1_2) {
-    C.setParam(1227, c.name, IGNORE);
-    C.setParam(1228, c.vatin, IGNORE);
-  } else if (blocks.buyer !== null) {
-    C.setParam(1256, blocks.buyer, IGNORE);
+  // A date whose UTC fields are those of the text (time 00:00:00 without one).
+  function dateTimeOf(text, withTime) {
+    var f = v.mustDateText(text, '', withTime ? DATE_TIME : DATE, withTime);
+    var date = new Date(0);
+    date.setUTCFullYear(f[0], f[1] - 1, f[2]);
+    if (withTime) date.setUTCHours(f[3], f[4], f[5], 0);
+    return date;
   }
-}
 
-function setBlockTags(blocks) {
-  if (blocks.operation !== null) C.setParam(1270, blocks.operation, IGNORE);
-  blocks.industry.forEach(function (block) { C.setParam(1261, block, IGNORE); });
-}
-
-function setPlaceTags(task) {
-  C.setParam(1009, task.paymentsAddress, IGNORE);
-  C.setParam(1187, task.paymentsPlace, IGNORE);
-  C.setParam(1036, task.machineNumber, IGNORE);
-}
-
-function setAgentInfo(task, ffd) {
-  var a = task.agentInfo;
-  if (!given(a)) return;
-  if (ffd < K.LIBKVIT_FFD_1_2 && v.isArray(a.agents)) {
-    var mask = items.agentMask(a.agents);
-    if (mask > 0) C.setParam(1057, mask);
+  function formBlock() {
+    if (C.utilFormTlv() < 0) return null;
+    return C.getParamByteArray(K.LIBKVIT_PARAM_TAG_VALUE);
   }
-  items.setAgentTags(a);
-}
 
-function setSupplierPhones(task) {
-  if (given(task.supplierInfo)) items.setEach(1171, task.supplierInfo.phones);
-}
-
-// Opens the receipt: {shiftAutoOpened} or {failure} (the receipt cancelled).
-function open() {
-  if (C.openReceipt() < 0) return {failure: cancel(K.error())};
-  return {shiftAutoOpened: C.getParamBool(K.LIBKVIT_PARAM_SHIFT_AUTO_OPENED)};
-}
-
-function allPassed(r) {
-  return r.imcCheckFlag === true && r.imcCheckResult === true && r.imcStatusInfo === true &&
-         r.imcEstimatedStatusCorrect === true;
-}
-
-// The answer to a failed check: the failing code's own error, else "not checked"; the result
-// keeps the list of answers.
-function failedCheck(entry, list) {
-  var e = entry.driverError;
-  var r = e && e.code ? (typeof e.description === 'string' && e.description !== '' ? K.result(e.code, e.description)
-                                                                                 : K.result(e.code))
-                      : K.result(K.LIBKVIT_ERROR_MARK_NOT_CHECKED);
-  r.result = {validateMarks: list};
-  return r;
-}
-
-// Checks the codes of the marked positions online. {list} with each passed result copied into
-// its position, or {list, failure} (the check cancelled, not yet the receipt).
-function checkMarks(task) {
-  var positions = (task.items || []).filter(function (item) { return item.type === 'position' && given(item.imcParams); });
-  var params = positions.map(function (p) {
-    var imc = p.imcParams;
-    if (imc.itemEstimatedStatus === 'itemDryForSale' || imc.itemEstimatedStatus === 'itemDryReturn') {
-      if (p.quantity !== undefined) imc.itemQuantity = p.quantity;
-      if (p.measurementUnit !== undefined) imc.itemUnits = p.measurementUnit;
+  // The receipt-level blocks of FFD 1.2: buyer, operation and industry; `failure` when forming
+  // one failed.
+  function formBlocks(task, ffd) {
+    var blocks = {buyer: null, operation: null, industry: []};
+    if (ffd < K.LIBKVIT_FFD_1_2) return blocks;
+    var c = task.clientInfo;
+    if (given(c)) {
+      C.setParam(1227, c.name, IGNORE);
+      C.setParam(1228, c.vatin, IGNORE);
+      C.setParam(1243, c.birthDate, IGNORE);
+      C.setParam(1244, c.citizenship, IGNORE);
+      C.setParam(1245, c.identityDocumentCode, IGNORE);
+      C.setParam(1246, c.identityDocumentData, IGNORE);
+      C.setParam(1254, c.address, IGNORE);
+      C.utilFormTlv();
+      blocks.buyer = C.getParamByteArray(K.LIBKVIT_PARAM_TAG_VALUE);
     }
-    return imc;
-  });
-  var list = marks.executeValidateMarks({waitForResult: true, timeout: 60000, params: params});
-  for (var c = 0; c < positions.length; c++) {
-    var online = list[c].onlineValidation;
-    if (!online || !online.itemInfoCheckResult || !allPassed(online.itemInfoCheckResult)) {
-      C.cancelMarkingCodeValidation();
-      C.clearMarkingCodeValidationResult();
-      return {list: list, failure: failedCheck(list[c], list)};
+    var o = task.operationInfo;
+    if (given(o)) {
+      // Without a date-time the operation goes without tag 1273.
+      if (typeof o.dateTime === 'string') C.setParam(1273, dateTimeOf(o.dateTime, true));
+      C.setParam(1271, o.id, IGNORE);
+      C.setParam(1272, o.data, IGNORE);
+      blocks.operation = formBlock();
+      if (blocks.operation === null) return {failure: K.error()};
     }
-    positions[c].imcParams.itemInfoCheckResult = online.itemInfoCheckResult;
-    if (online.imcType !== undefined) positions[c].imcParams.imcType = online.imcType;
+    if (v.isArray(task.industryInfo)) {
+      blocks.industry = items.industryBlocks(task.industryInfo);
+      if (blocks.industry === null) return {failure: K.error()};
+    }
+    return blocks;
   }
-  return {list: list};
-}
 
-var printers = {
-  text: items.executeText,
-  barcode: items.executeBarcode,
-  pictureFromMemory: items.executePictureFromMemory
-};
-var attributes = {
-  userAttribute: items.executeUserAttribute,
-  additionalAttribute: items.executeAdditionalAttribute,
-  pixels: items.executePixelsBuffer
-};
-
-// Registers the items: {total} in kopecks, or {failure} (the receipt cancelled).
-function registerItems(task) {
-  var total = 0;
-  var list = task.items || [];
-  for (var i = 0; i < list.length; i++) {
-    var item = list[i], r;
-    if (item.type === 'position') {
-      r = items.executePosition(item);
-      if (r.isError) return {failure: cancel(r)};
-      total += kopecks(item.amount);
-    } else if (Object.prototype.hasOwnProperty.call(printers, item.type)) {
-      r = printers[item.type](item);
-      if (r.isError && task.ignoreNonFiscalPrintErrors !== true) return {failure: cancel(r)};
-    } else if (Object.prototype.hasOwnProperty.call(attributes, item.type)) {
-      r = attributes[item.type](item);
-      if (r.isError) return {failure: cancel(r)};
+  function setClientTags(task, ffd, blocks) {
+    var c = task.clientInfo;
+    if (!given(c)) return;
+    C.setParam(1008, c.emailOrPhone, IGNORE);
+    if (ffd < K.LIBKVIT_FFD_1_2) {
+      C.setParam(1227, c.name, IGNORE);
+      C.setParam(1228, c.vatin, IGNORE);
+    } else if (blocks.buyer !== null) {
+      C.setParam(1256, blocks.buyer, IGNORE);
     }
   }
-  return {total: total};
-}
 
-function registerTaxes(task) {
-  var taxes = v.isArray(task.taxes) ? task.taxes : [];
-  for (var i = 0; i < taxes.length; i++) {
-    if (taxes[i].sum === 0) continue;
-    C.setParam(K.LIBKVIT_PARAM_TAX_TYPE, utils.parseTaxType(taxes[i].type));
-    C.setParam(K.LIBKVIT_PARAM_TAX_SUM, taxes[i].sum);
-    if (K.receiptTax() < 0) return cancel(K.error());
+  function setBlockTags(blocks) {
+    if (blocks.operation !== null) C.setParam(1270, blocks.operation, IGNORE);
+    blocks.industry.forEach(function (block) { C.setParam(1261, block, IGNORE); });
   }
-  return null;
-}
 
-// `total` in kopecks, as the payments are counted.
-function checkPaid(task, total) {
-  var paid = 0;
-  task.payments.forEach(function (p) { paid += kopecks(p.sum); });
-  if (paid < total) return cancel(K.result(K.LIBKVIT_ERROR_NOT_FULLY_PAID));
-  return null;
-}
-
-// Non-cash payments first, then cash; zero sums skipped; each payment's texts after it.
-function registerPayments(task) {
-  var cash = K.LIBKVIT_PT_CASH;
-  var order = task.payments.filter(function (p) { return utils.parsePaymentType(p.type) !== cash; })
-                  .concat(task.payments.filter(function (p) { return utils.parsePaymentType(p.type) === cash; }));
-  for (var i = 0; i < order.length; i++) {
-    var p = order[i];
-    if (p.sum === 0) continue;
-    C.setParam(K.LIBKVIT_PARAM_PAYMENT_TYPE, utils.parsePaymentType(p.type));
-    C.setParam(K.LIBKVIT_PARAM_PAYMENT_SUM, p.sum);
-    if (C.payment() < 0) return cancel(K.error());
-    var texts = v.isArray(p.printItems) ? p.printItems : [];
-    for (var j = 0; j < texts.length; j++) {
-      if (texts[j].type !== 'text') continue;
-      var r = items.executeText(texts[j]);
-      if (r.isError && task.ignoreNonFiscalPrintErrors !== true) return cancel(r);
-    }
+  function setPlaceTags(task) {
+    C.setParam(1009, task.paymentsAddress, IGNORE);
+    C.setParam(1187, task.paymentsPlace, IGNORE);
+    C.setParam(1036, task.machineNumber, IGNORE);
   }
-  return null;
-}
 
-// Taxes, the payment check (when checkTotal, against `total` in kopecks), payments and closing;
-// an answer when one failed.
-function finish(task, total, checkTotal) {
-  var failure = registerTaxes(task);
-  if (!failure && checkTotal) failure = checkPaid(task, total);
-  if (!failure) failure = registerPayments(task);
-  if (failure) return failure;
-  // A receipt the register did not close is cancelled: a failed task leaves no receipt open.
-  if (C.closeReceipt() < 0) return cancel(K.error());
-  return null;
-}
-
-// The answer of a closed document; the receipt is done even when its data cannot be read.
-function answer(list, shiftAutoOpened) {
-  var doc = utils.getFiscalDocumentResult();
-  var result = doc.isError ? {} : doc.result;
-  if (list !== undefined) result.validateMarks = list;
-  return K.ok(result, {shiftAutoOpened: shiftAutoOpened});
-}
-
-function executeReceipt(task) {
-  return utils.timed('executeReceipt', function () {
-    var valid = validate(task);
-    if (valid.isError) return valid;
-    var failure = items.cancelFirst(true);
-    if (failure) return failure;
-    var version = queryFfd();
-    if (version.failure) return version.failure;
-    var ffd = version.ffd;
-    failure = items.login(task.operator);
-    if (failure) return failure;
-    documentItems(task);
-
-    var blocks = formBlocks(task, ffd);
-    if (blocks.failure) return blocks.failure;
-    C.setParam(K.LIBKVIT_PARAM_RECEIPT_TYPE, utils.RECEIPT_TYPES[task.type]);
-    C.setParam(K.LIBKVIT_PARAM_USE_VAT18, task.useVAT18, IGNORE);
-    C.setParam(K.LIBKVIT_PARAM_RECEIPT_ELECTRONICALLY, task.electronically, IGNORE);
-    C.setParam(1055, utils.TAXATION_TYPES[task.taxationType], IGNORE);
-    setClientTags(task, ffd, blocks);
-    setBlockTags(blocks);
-    if (given(task.companyInfo)) C.setParam(1117, task.companyInfo.email, IGNORE);
-    setPlaceTags(task);
-    setAgentInfo(task, ffd);
-    if (given(task.supplierInfo) && ffd >= K.LIBKVIT_FFD_1_2) C.setParam(1226, task.supplierInfo.vatin, IGNORE);
-    setSupplierPhones(task);
-
-    var opened = open();
-    if (opened.failure) return opened.failure;
-
-    var checked;
-    if (task.validateMarkingCodes === true) {
-      checked = checkMarks(task);
-      if (checked.failure) return cancel(checked.failure);
+  function setAgentInfo(task, ffd) {
+    var a = task.agentInfo;
+    if (!given(a)) return;
+    if (ffd < K.LIBKVIT_FFD_1_2 && v.isArray(a.agents)) {
+      var mask = items.agentMask(a.agents);
+      if (mask > 0) C.setParam(1057, mask);
     }
-    var registered = registerItems(task);
-    if (registered.failure) return registered.failure;
+    items.setAgentTags(a);
+  }
 
-    var marked = (task.items || []).some(function (item) { return item.type === 'position' && given(item.imcParams); });
-    if (marked) {
-      var notice = false;
-      if (given(task.clientInfo) && typeof task.clientInfo.vatin === 'string' && task.clientInfo.vatin !== '') {
-        C.setParam(1228, task.clientInfo.vatin);
-        notice = true;
+  function setSupplierPhones(task) {
+    if (given(task.supplierInfo)) items.setEach(1171, task.supplierInfo.phones);
+  }
+
+  // Opens the receipt: {shiftAutoOpened} or {failure} (the receipt cancelled).
+  function open() {
+    if (C.openReceipt() < 0) return {failure: cancel(K.error())};
+    return {shiftAutoOpened: C.getParamBool(K.LIBKVIT_PARAM_SHIFT_AUTO_OPENED)};
+  }
+
+  function allPassed(r) {
+    return r.imcCheckFlag === true && r.imcCheckResult === true && r.imcStatusInfo === true &&
+           r.imcEstimatedStatusCorrect === true;
+  }
+
+  // The answer to a failed check: the failing code's own error, else "not checked"; the result
+  // keeps the list of answers.
+  function failedCheck(entry, list) {
+    var e = entry.driverError;
+    var r = e && e.code ? (typeof e.description === 'string' && e.description !== '' ? K.result(e.code, e.description)
+                                                                                   : K.result(e.code))
+                        : K.result(K.LIBKVIT_ERROR_MARK_NOT_CHECKED);
+    r.result = {validateMarks: list};
+    return r;
+  }
+
+  // Checks the codes of the marked positions online. {list} with each passed result copied into
+  // its position, or {list, failure} (the check cancelled, not yet the receipt).
+  function checkMarks(task) {
+    var positions = (task.items || []).filter(function (item) { return item.type === 'position' && given(item.imcParams); });
+    var params = positions.map(function (p) {
+      var imc = p.imcParams;
+      if (imc.itemEstimatedStatus === 'itemDryForSale' || imc.itemEstimatedStatus === 'itemDryReturn') {
+        if (p.quantity !== undefined) imc.itemQuantity = p.quantity;
+        if (p.measurementUnit !== undefined) imc.itemUnits = p.measurementUnit;
       }
-      blocks.industry.forEach(function (block) {
-        C.setParam(1261, block, IGNORE);
-        notice = true;
-      });
-      if (notice) C.writeSalesNotice();
+      return imc;
+    });
+    var list = marks.executeValidateMarks({waitForResult: true, timeout: 60000, params: params});
+    for (var c = 0; c < positions.length; c++) {
+      var online = list[c].onlineValidation;
+      if (!online || !online.itemInfoCheckResult || !allPassed(online.itemInfoCheckResult)) {
+        C.cancelMarkingCodeValidation();
+        C.clearMarkingCodeValidationResult();
+        return {list: list, failure: failedCheck(list[c], list)};
+      }
+      positions[c].imcParams.itemInfoCheckResult = online.itemInfoCheckResult;
+      if (online.imcType !== undefined) positions[c].imcParams.imcType = online.imcType;
     }
+    return {list: list};
+  }
 
-    var total = typeof task.total === 'number' ? kopecks(task.total) : registered.total;
-    failure = finish(task, total, true);
+  var printers = {
+    text: items.executeText,
+    barcode: items.executeBarcode,
+    pictureFromMemory: items.executePictureFromMemory
+  };
+  var attributes = {
+    userAttribute: items.executeUserAttribute,
+    additionalAttribute: items.executeAdditionalAttribute,
+    pixels: items.executePixelsBuffer
+  };
+
+  // Registers the items: {total} in kopecks, or {failure} (the receipt cancelled).
+  function registerItems(task) {
+    var total = 0;
+    var list = task.items || [];
+    for (var i = 0; i < list.length; i++) {
+      var item = list[i], r;
+      if (item.type === 'position') {
+        r = items.executePosition(item);
+        if (r.isError) return {failure: cancel(r)};
+        total += kopecks(item.amount);
+      } else if (Object.prototype.hasOwnProperty.call(printers, item.type)) {
+        r = printers[item.type](item);
+        if (r.isError && task.ignoreNonFiscalPrintErrors !== true) return {failure: cancel(r)};
+      } else if (Object.prototype.hasOwnProperty.call(attributes, item.type)) {
+        r = attributes[item.type](item);
+        if (r.isError) return {failure: cancel(r)};
+      }
+    }
+    return {total: total};
+  }
+
+  function registerTaxes(task) {
+    var taxes = v.isArray(task.taxes) ? task.taxes : [];
+    for (var i = 0; i < taxes.length; i++) {
+      if (taxes[i].sum === 0) continue;
+      C.setParam(K.LIBKVIT_PARAM_TAX_TYPE, utils.parseTaxType(taxes[i].type));
+      C.setParam(K.LIBKVIT_PARAM_TAX_SUM, taxes[i].sum);
+      if (K.receiptTax() < 0) return cancel(K.error());
+    }
+    return null;
+  }
+
+  // `total` in kopecks, as the payments are counted.
+  function checkPaid(task, total) {
+    var paid = 0;
+    task.payments.forEach(function (p) { paid += kopecks(p.sum); });
+    if (paid < total) return cancel(K.result(K.LIBKVIT_ERROR_NOT_FULLY_PAID));
+    return null;
+  }
+
+  // Non-cash payments first, then cash; zero sums skipped; each payment's texts after it.
+  function registerPayments(task) {
+    var cash = K.LIBKVIT_PT_CASH;
+    var order = task.payments.filter(function (p) { return utils.parsePaymentType(p.type) !== cash; })
+                    .concat(task.payments.filter(function (p) { return utils.parsePaymentType(p.type) === cash; }));
+    for (var i = 0; i < order.length; i++) {
+      var p = order[i];
+      if (p.sum === 0) continue;
+      C.setParam(K.LIBKVIT_PARAM_PAYMENT_TYPE, utils.parsePaymentType(p.type));
+      C.setParam(K.LIBKVIT_PARAM_PAYMENT_SUM, p.sum);
+      if (C.payment() < 0) return cancel(K.error());
+      var texts = v.isArray(p.printItems) ? p.printItems : [];
+      for (var j = 0; j < texts.length; j++) {
+        if (texts[j].type !== 'text') continue;
+        var r = items.executeText(texts[j]);
+        if (r.isError && task.ignoreNonFiscalPrintErrors !== true) return cancel(r);
+      }
+    }
+    return null;
+  }
+
+  // Taxes, the payment check (when checkTotal, against `total` in kopecks), payments and closing;
+  // an answer when one failed.
+  function finish(task, total, checkTotal) {
+    var failure = registerTaxes(task);
+    if (!failure && checkTotal) failure = checkPaid(task, total);
+    if (!failure) failure = registerPayments(task);
     if (failure) return failure;
-    return answer(checked && checked.list, opened.shiftAutoOpened);
-  });
+    // A receipt whose closing failed is left as the register holds it: it may yet be closed.
+    if (C.closeReceipt() < 0) return K.error();
+    return null;
+  }
+
+  // The answer of a closed document; the receipt is done even when its data cannot be read.
+  function answer(list, shiftAutoOpened) {
+    var doc = utils.getFiscalDocumentResult();
+    var result = doc.isError ? {} : doc.result;
+    if (list !== undefined) result.validateMarks = list;
+    return K.ok(result, {shiftAutoOpened: shiftAutoOpened});
+  }
+
+  function executeReceipt(task) {
+    return utils.timed('executeReceipt', function () {
+      var valid = validate(task);
+      if (valid.isError) return valid;
+      var failure = items.cancelFirst(true, C);
+      if (failure) return failure;
+      var version = queryFfd();
+      if (version.failure) return version.failure;
+      var ffd = version.ffd;
+      failure = items.login(task.operator, C);
+      if (failure) return failure;
+      documentItems(task);
+
+      var blocks = formBlocks(task, ffd);
+      if (blocks.failure) return blocks.failure;
+      C.setParam(K.LIBKVIT_PARAM_RECEIPT_TYPE, utils.RECEIPT_TYPES[task.type]);
+      C.setParam(K.LIBKVIT_PARAM_USE_VAT18, task.useVAT18, IGNORE);
+      C.setParam(K.LIBKVIT_PARAM_RECEIPT_ELECTRONICALLY, task.electronically, IGNORE);
+      C.setParam(1055, utils.TAXATION_TYPES[task.taxationType], IGNORE);
+      setClientTags(task, ffd, blocks);
+      setBlockTags(blocks);
+      if (given(task.companyInfo)) C.setParam(1117, task.companyInfo.email, IGNORE);
+      setPlaceTags(task);
+      setAgentInfo(task, ffd);
+      if (given(task.supplierInfo) && ffd >= K.LIBKVIT_FFD_1_2) C.setParam(1226, task.supplierInfo.vatin, IGNORE);
+      setSupplierPhones(task);
+
+      var opened = open();
+      if (opened.failure) return opened.failure;
+
+      var checked;
+      if (task.validateMarkingCodes === true) {
+        checked = checkMarks(task);
+        if (checked.failure) return cancel(checked.failure);
+      }
+      var registered = registerItems(task);
+      if (registered.failure) return registered.failure;
+
+      var marked = (task.items || []).some(function (item) { return item.type === 'position' && given(item.imcParams); });
+      if (marked) {
+        var notice = false;
+        if (given(task.clientInfo) && typeof task.clientInfo.vatin === 'string' && task.clientInfo.vatin !== '') {
+          C.setParam(1228, task.clientInfo.vatin);
+          notice = true;
+        }
+        blocks.industry.forEach(function (block) {
+          C.setParam(1261, block, IGNORE);
+          notice = true;
+        });
+        if (notice) C.writeSalesNotice();
+      }
+
+      var total = typeof task.total === 'number' ? kopecks(task.total) : registered.total;
+      failure = finish(task, total, true);
+      if (failure) return failure;
+      return answer(checked && checked.list, opened.shiftAutoOpened);
+    });
+  }
+
+  return {
+    executeReceipt: executeReceipt,
+    cancel: cancel,
+    queryFfd: queryFfd,
+    documentItems: documentItems,
+    dateTimeOf: dateTimeOf,
+    formBlocks: formBlocks,
+    setClientTags: setClientTags,
+    setBlockTags: setBlockTags,
+    setPlaceTags: setPlaceTags,
+    setAgentInfo: setAgentInfo,
+    setSupplierPhones: setSupplierPhones,
+    open: open,
+    checkMarks: checkMarks,
+    registerItems: registerItems,
+    registerTaxes: registerTaxes,
+    registerPayments: registerPayments,
+    finish: finish,
+    answer: answer
+  };
 }
 
-exports.executeReceipt = executeReceipt;
+exports.executeReceipt = stepsCalling(TIMED).executeReceipt;
 exports.validate = validate;
-// The steps the correction receipts share.
-exports.steps = {
-  validateBody: validateBody,
-  validatePayments: validatePayments,
-  validateTaxes: validateTaxes,
-  cancel: cancel,
-  queryFfd: queryFfd,
-  documentItems: documentItems,
-  dateTimeOf: dateTimeOf,
-  formBlocks: formBlocks,
-  setClientTags: setClientTags,
-  setBlockTags: setBlockTags,
-  setPlaceTags: setPlaceTags,
-  setAgentInfo: setAgentInfo,
-  setSupplierPhones: setSupplierPhones,
-  open: open,
-  checkMarks: checkMarks,
-  kopecks: kopecks,
-  registerItems: registerItems,
-  registerTaxes: registerTaxes,
-  registerPayments: registerPayments,
-  finish: finish,
-  answer: answer
-};
+// The steps the correction receipts share, calling Kvit directly.
+exports.steps = stepsCalling(K);
+exports.steps.validateBody = validateBody;
+exports.steps.validatePayments = validatePayments;
+exports.steps.validateTaxes = validateTaxes;
+exports.steps.kopecks = kopecks;

@@ -237,7 +237,7 @@ function executePosition(position) {
       if (!isMissing(imc.itemInfoCheckResult))
         call.setParam(K.LIBKVIT_PARAM_MARKING_CODE_ONLINE_VALIDATION_RESULT, itemInfoCheckBits(imc.itemInfoCheckResult));
     } else if (typeof position.nomenclatureCode === 'string') {
-      call.setParam(1162, bytesOf(position.nomenclatureCode), IGNORE);
+      call.setParam(1162, bytesOf(position.nomenclatureCode));
     } else if (!isMissing(position.nomenclatureCode)) {
       var n = position.nomenclatureCode;
       call.setParam(K.LIBKVIT_PARAM_NOMENCLATURE_TYPE, NOMENCLATURE_TYPES[n.type], IGNORE);
@@ -338,19 +338,21 @@ function executePostItems(postItems) {
 // --- steps that the document tasks share ---------------------------------------------------
 
 // Clears the document the register has open: the failure's answer, else null. A failure that
-// only says nothing was open is none.
-function cancelFirst(clearMarks) {
-  if (clearMarks) K.setParam(K.LIBKVIT_PARAM_MARKING_CODE_CLEAR, false);
-  if (K.cancelReceipt() < 0 && !utils.isNormalCancelError(K.errorCode())) return K.error();
+// only says nothing was open is none. `calls` makes the register calls (Kvit when not given).
+function cancelFirst(clearMarks, calls) {
+  var c = calls || K;
+  if (clearMarks) c.setParam(K.LIBKVIT_PARAM_MARKING_CODE_CLEAR, false);
+  if (c.cancelReceipt() < 0 && !utils.isNormalCancelError(K.errorCode())) return K.error();
   return null;
 }
 
 // Logs the cashier in when the task names one: the failure's answer, else null.
-function login(operator) {
+function login(operator, calls) {
+  var c = calls || K;
   if (isMissing(operator) || typeof operator.name !== 'string' || operator.name === '') return null;
-  K.setParam(1021, operator.name);
-  K.setParam(1203, operator.vatin, IGNORE);
-  return K.operatorLogin() < 0 ? K.error() : null;
+  c.setParam(1021, operator.name);
+  c.setParam(1203, operator.vatin, IGNORE);
+  return c.operatorLogin() < 0 ? K.error() : null;
 }
 
 // Queues the task's pre- and post-items; their outcome is not looked at.

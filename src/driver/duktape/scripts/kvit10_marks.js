@@ -12,44 +12,56 @@ var POLL_MS = 300;
 
 function given(v) { return v !== undefined && v !== null; }
 
+// Each exported routine writes its time to the log under "marks::" and its name.
 function getOfflineValidation(error, result) {
-  var o = {fmCheck: (result & 1) !== 0, fmCheckResult: (result & 2) !== 0};
-  if (error > 0) o.fmCheckErrorReason = utils.extractKeyValue(utils.MARKING_FN_CHECK_ERROR_REASON, error);
-  return o;
+  return utils.timed('marks::getOfflineValidation', function () {
+    var o = {fmCheck: (result & 1) !== 0, fmCheckResult: (result & 2) !== 0};
+    if (error > 0) o.fmCheckErrorReason = utils.extractKeyValue(utils.MARKING_FN_CHECK_ERROR_REASON, error);
+    return o;
+  });
 }
 
 function getItemInfoCheckResult(value) {
-  return {
-    imcCheckFlag: (value & 1) !== 0,
-    imcCheckResult: (value & 2) !== 0,
-    imcStatusInfo: (value & 4) !== 0,
-    imcEstimatedStatusCorrect: (value & 8) !== 0,
-    ecrStandAloneFlag: (value & 16) !== 0
-  };
+  return utils.timed('marks::getItemInfoCheckResult', function () {
+    return {
+      imcCheckFlag: (value & 1) !== 0,
+      imcCheckResult: (value & 2) !== 0,
+      imcStatusInfo: (value & 4) !== 0,
+      imcEstimatedStatusCorrect: (value & 8) !== 0,
+      ecrStandAloneFlag: (value & 16) !== 0
+    };
+  });
 }
 
 function getMarkOperatorResponse(value) {
-  return {responseStatus: (value & 2) !== 0, itemStatusCheck: (value & 8) !== 0};
+  return utils.timed('marks::getMarkOperatorResponse', function () {
+    return {responseStatus: (value & 2) !== 0, itemStatusCheck: (value & 8) !== 0};
+  });
 }
 
 function getOnlineValidation() {
-  var o = {itemInfoCheckResult: getItemInfoCheckResult(K.getParamInt(K.LIBKVIT_PARAM_MARKING_CODE_ONLINE_VALIDATION_RESULT))};
-  var tags = K.getParamString(K.LIBKVIT_PARAM_TLV_LIST).split(';');
-  tags.forEach(function (text) {
-    switch (parseInt(text, 10)) {
-      case 2005: o.markOperatorResponse = getMarkOperatorResponse(K.getParamInt(2005)); break;
-      case 2109:
-        o.markOperatorItemStatus = utils.extractKeyValue(utils.MARKING_OPERATOR_ITEM_STATUS, K.getParamInt(2109));
-        break;
-      case 2105:
-        o.markOperatorResponseResult = utils.extractKeyValue(utils.MARKING_OPERATOR_RESPONSE_RESULT, K.getParamInt(2105));
-        break;
-      case 2100: o.imcType = utils.extractKeyValue(utils.MARKING_CODE_TYPES_1_2, K.getParamInt(2100)); break;
-      case 2101: o.imcBarcode = K.getParamString(2101); break;
-      case 2102: o.imcModeProcessing = K.getParamInt(2102); break;
-    }
+  return utils.timed('marks::getOnlineValidation', function () {
+    var o = {
+      itemInfoCheckResult: getItemInfoCheckResult(K.getParamInt(K.LIBKVIT_PARAM_MARKING_CODE_ONLINE_VALIDATION_RESULT))
+    };
+    var tags = K.getParamString(K.LIBKVIT_PARAM_TLV_LIST).split(';');
+    tags.forEach(function (text) {
+      switch (parseInt(text, 10)) {
+        case 2005: o.markOperatorResponse = getMarkOperatorResponse(K.getParamInt(2005)); break;
+        case 2109:
+          o.markOperatorItemStatus = utils.extractKeyValue(utils.MARKING_OPERATOR_ITEM_STATUS, K.getParamInt(2109));
+          break;
+        case 2105:
+          o.markOperatorResponseResult =
+              utils.extractKeyValue(utils.MARKING_OPERATOR_RESPONSE_RESULT, K.getParamInt(2105));
+          break;
+        case 2100: o.imcType = utils.extractKeyValue(utils.MARKING_CODE_TYPES_1_2, K.getParamInt(2100)); break;
+        case 2101: o.imcBarcode = K.getParamString(2101); break;
+        case 2102: o.imcModeProcessing = K.getParamInt(2102); break;
+      }
+    });
+    return o;
   });
-  return o;
 }
 
 function offlineOfStart() {

@@ -286,9 +286,10 @@ function convertVersionFFD(value) {
   }
 }
 
-// The bytes of standard Base64 text, padded; null for any other text.
+// The bytes of Base64 text as the interpreter's decoder reads it (padding may be left out,
+// blanks and line breaks are skipped); null for a text it does not read.
 function decodeBase64(text) {
-  if (typeof text !== 'string' || text.length % 4 !== 0 || !/^[A-Za-z0-9+\/]*={0,2}$/.test(text)) return null;
+  if (typeof text !== 'string') return null;
   try {
     return new Uint8Array(Duktape.dec('base64', text));
   } catch (e) {
@@ -314,10 +315,11 @@ exports.convertVersionFFD = convertVersionFFD;
 
 // --- look-ups ------------------------------------------------------------------------------
 
-// A key of the table gives its value; anything else the leading decimal digits, or undefined.
+// A key of the table gives its value (a number reads as its text: the tax type 20 is "20");
+// anything else the leading decimal digits, or undefined.
 function lookup(table) {
   return function (value) {
-    if (typeof value === 'string' && Object.prototype.hasOwnProperty.call(table, value)) return table[value];
+    if (Object.prototype.hasOwnProperty.call(table, value)) return table[value];
     var n = parseInt(value, 10);
     return isNaN(n) ? undefined : n;
   };

@@ -215,23 +215,17 @@ function mustStringArrayOrMissing(field, name) {
 }
 
 // The numbers of a date text: [year, month, day] or with the time [.., hours, minutes,
-// seconds]; null when a field is out of range (a date that does not exist is never rolled
-// over into another one).
+// seconds].
 function dateFields(text, withTime) {
   var f = withTime ? [0, 5, 8, 11, 14, 17] : [0, 5, 8];
-  var n = f.map(function (at, i) { return parseInt(text.substr(at, i === 0 ? 4 : 2), 10); });
-  var days = new Date(Date.UTC(n[0], n[1], 0)).getUTCDate();
-  if (n[1] < 1 || n[1] > 12 || n[2] < 1 || n[2] > days) return null;
-  if (withTime && (n[3] > 23 || n[4] > 59 || n[5] > 59)) return null;
-  return n;
+  return f.map(function (at, i) { return parseInt(text.substr(at, i === 0 ? 4 : 2), 10); });
 }
 
-// A date text matching the pattern, its fields in range; the fields are returned.
+// A date text matching the pattern; its fields are returned. Fields out of range are taken as
+// a script Date takes them (day 30 of February is 1 March).
 function mustDateText(field, name, pattern, withTime) {
   if (!pattern.test(field)) throw new InvalidJsonValueError(name, field);
-  var fields = dateFields(field, withTime);
-  if (fields === null) throw new InvalidJsonValueError(name, field);
-  return fields;
+  return dateFields(field, withTime);
 }
 
 var ALIGNMENTS = ['left', 'center', 'right'];
