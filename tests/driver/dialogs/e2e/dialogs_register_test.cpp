@@ -124,13 +124,14 @@ class DialogsOnTheRegister : public ts::test::register_session {
   // close it.
   int show_properties(std::function<void(QWidget&)> script) {
     when_window(QStringLiteral("Properties"), std::move(script));
-    // A script that stopped short leaves windows open: after a minute they are closed one by
-    // one, so that the case fails instead of hanging.
+    // A script that stopped short leaves windows open: after five minutes they are closed one by
+    // one, so that the case fails instead of hanging. A whole export of the register's settings
+    // took over a minute on a loaded machine of two cores, so the limit only catches a hang.
     QTimer guard;
     guard.setInterval(1000);
     int ticks = 0;
     QObject::connect(&guard, &QTimer::timeout, [&ticks] {
-      if (++ticks < 60) return;
+      if (++ticks < 300) return;
       if (auto* open = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
         ADD_FAILURE() << "window left open: " << open->objectName().toStdString();
         open->reject();
