@@ -10,24 +10,13 @@
 #include <QTest>
 #include <algorithm>
 
-#include "driver_test/modal_answers.h"
-#include "fake_core/fake_core_control.h"
+#include "driver_test/fake_core_window.h"
 #include "support/qt_dialog_texts.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-class qt_texts_test : public ts::test::modal_answers_test {
- protected:
-  void SetUp() override {
-    modal_answers_test::SetUp();
-    core_.reset();
-    static const std::wstring path = QString::fromUtf8(TS_FAKE_CORE).toStdWString();
-    make_window(path.c_str());
-  }
-
-  ts::fake_core::control core_{TS_FAKE_CORE};
-};
+using qt_texts_test = ts::test::fake_core_modal_test;
 
 TEST_F(qt_texts_test, the_save_dialog_of_the_registers_log_and_its_replace_question_speak_russian) {
   ts::test::temp_dir folder;

@@ -18,8 +18,7 @@
 #include <QTextEdit>
 #include <string>
 
-#include "driver_test/modal_answers.h"
-#include "fake_core/fake_core_control.h"
+#include "driver_test/fake_core_window.h"
 #include "libkvit.h"
 #include "support/temp_dir.h"
 
@@ -27,14 +26,8 @@ namespace {
 
 std::string id(int value) { return std::to_string(value); }
 
-class tool_pages_fake_test : public ts::test::modal_answers_test {
+class tool_pages_fake_test : public ts::test::fake_core_modal_test {
  protected:
-  void SetUp() override {
-    modal_answers_test::SetUp();
-    core_.reset();
-    static const std::wstring path = QString::fromUtf8(TS_FAKE_CORE).toStdWString();
-    make_window(path.c_str());
-  }
   void click(const char* name) { QTest::mouseClick(widget<QPushButton>(name), Qt::LeftButton); }
   // The calls from the first one of `from` on, the setters and commands only.
   std::vector<std::string> calls_since(std::size_t from) const {
@@ -47,8 +40,6 @@ class tool_pages_fake_test : public ts::test::modal_answers_test {
     return kept;
   }
   QString response() const { return widget<QTextEdit>("txtFNResponse")->toPlainText(); }
-
-  ts::fake_core::control core_{TS_FAKE_CORE};
 };
 
 TEST_F(tool_pages_fake_test, document_texts_the_register_rarely_gives) {
