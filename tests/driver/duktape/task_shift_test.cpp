@@ -49,8 +49,7 @@ TEST_F(task_shift_test, a_paper_report_takes_the_items_an_electronic_one_does_no
     const auto r = task(R"({"type":")" + c.type + R"(","operator":{"name":""})" + items + c.extra + "}");
     EXPECT_EQ(r.error, 0) << name << ": " << r.errorDescription;
     EXPECT_EQ(called("print_text"), c.items_printed) << name;
-    EXPECT_EQ(calls_of(c.shift_call.substr(0, c.shift_call.find('('))), std::vector<std::string>{c.shift_call})
-        << name;
+    EXPECT_EQ(calls_of(c.shift_call.substr(0, c.shift_call.find('('))), std::vector<std::string>{c.shift_call}) << name;
     EXPECT_FALSE(called("operator_login")) << "an empty name logs nobody in";
     // The capability is read after the model flags whatever the task asks for.
     const std::vector<std::string>& reads = device_.reads();
