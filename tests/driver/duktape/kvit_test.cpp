@@ -237,6 +237,11 @@ TEST_F(kvit_test, is_error_reads_the_error_of_its_own_result) {
                     "r.error = 0.5; return [a, b, r.isError, Object.keys(r), delete r.isError]; })()"),
             R"([false,true,false,["error","errorDescription","result","events"],false])");
   EXPECT_EQ(run("var r = new Result(); r.error = '3'; return r.isError;").errorDescription.rfind("TypeError", 0), 0u);
+  // Clamped to 32 bits, not taken modulo 2^32: an error that wide is still an error.
+  EXPECT_EQ(json_of("(function () { var r = new Result(); var out = [];"
+                    " [4294967296, -4294967296, 2147483648, NaN].forEach(function (e) {"
+                    " r.error = e; out.push(r.isError); }); return out; })()"),
+            "[true,true,true,false]");
   EXPECT_EQ(run("return Result();").error, 503) << "a constructor only";
 }
 

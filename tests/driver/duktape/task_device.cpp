@@ -96,6 +96,7 @@ void task_device::fail(const std::string& operation, int selector, int code) {
 std::vector<std::string> task_device::take_calls() {
   std::vector<std::string> out;
   out.swap(calls_);
+  reads_.clear();
   return out;
 }
 
@@ -138,6 +139,7 @@ void task_device::set(int id, param_value v) {
 
 const param_value* task_device::output(int id) {
   reset_error();
+  reads_.push_back(param_name(id));
   const auto it = outputs_.find(id);
   return it == outputs_.end() ? nullptr : &it->second;
 }

@@ -56,6 +56,8 @@ class task_device final : public driver::device_base {
   // The calls since the last take_calls, one line each.
   std::vector<std::string> take_calls();
   const std::vector<std::string>& calls() const { return calls_; }
+  // The outputs read since the last take_calls, named as the inputs of a call line, in order.
+  const std::vector<std::string>& reads() const { return reads_; }
 
   std::string uid() const override { return "1"; }
   bool is_opened() override { return true; }
@@ -106,6 +108,7 @@ class task_device final : public driver::device_base {
   std::map<int, param_value> outputs_;
   std::map<std::pair<std::string, int>, std::deque<device_answer>> answers_;
   std::vector<std::string> calls_;
+  std::vector<std::string> reads_;
   int error_ = 0;
   QString description_;
 };

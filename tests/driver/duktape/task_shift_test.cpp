@@ -1,4 +1,6 @@
 // Shift, cash, report, settings, clock and registration tasks on the scripted register.
+#include <algorithm>
+
 #include "dictionary/error.h"
 #include "task_fixture.h"
 
@@ -25,6 +27,7 @@ class task_shift_test : public task_fixture {
 
 TEST_F(task_shift_test, a_paper_report_takes_the_items_an_electronic_one_does_not) {
   struct row {
+    std::string type;
     std::string extra;
     bool no_paper_capability;
     bool items_printed;
@@ -32,18 +35,25 @@ TEST_F(task_shift_test, a_paper_report_takes_the_items_an_electronic_one_does_no
   };
   const std::string items = R"(,"preItems":[{"type":"text","text":"до"}])";
   const row rows[] = {
-      {"", false, true, "open_shift()"},
-      {R"(,"electronically":true)", true, false, "open_shift(REPORT_ELECTRONICALLY=true)"},
-      {R"(,"electronically":true)", false, true, "open_shift(REPORT_ELECTRONICALLY=true)"},
-      {R"(,"electronically":false)", true, true, "open_shift(REPORT_ELECTRONICALLY=false)"},
+      {"openShift", "", false, true, "open_shift()"},
+      {"openShift", "", true, true, "open_shift()"},
+      {"openShift", R"(,"electronically":true)", true, false, "open_shift(REPORT_ELECTRONICALLY=true)"},
+      {"openShift", R"(,"electronically":true)", false, true, "open_shift(REPORT_ELECTRONICALLY=true)"},
+      {"openShift", R"(,"electronically":false)", true, true, "open_shift(REPORT_ELECTRONICALLY=false)"},
+      {"closeShift", "", true, true, "report(REPORT_TYPE=0)"},
+      {"closeShift", R"(,"electronically":true)", true, false, "report(REPORT_ELECTRONICALLY=true, REPORT_TYPE=0)"},
   };
   for (const row& c : rows) {
+    const std::string name = c.type + c.extra;
     capability(LIBKVIT_PARAM_CAP_DISABLE_PRINT_REPORTS, c.no_paper_capability);
-    const auto r = task(R"({"type":"openShift","operator":{"name":""})" + items + c.extra + "}");
-    EXPECT_EQ(r.error, 0) << c.extra << ": " << r.errorDescription;
-    EXPECT_EQ(called("print_text"), c.items_printed) << c.extra;
-    EXPECT_EQ(calls_of("open_shift"), std::vector<std::string>{c.shift_call});
+    const auto r = task(R"({"type":")" + c.type + R"(","operator":{"name":""})" + items + c.extra + "}");
+    EXPECT_EQ(r.error, 0) << name << ": " << r.errorDescription;
+    EXPECT_EQ(called("print_text"), c.items_printed) << name;
+    EXPECT_EQ(calls_of(c.shift_call.substr(0, c.shift_call.find('('))), std::vector<std::string>{c.shift_call}) << name;
     EXPECT_FALSE(called("operator_login")) << "an empty name logs nobody in";
+    // The capability is read after the model flags whatever the task asks for.
+    const std::vector<std::string>& reads = device_.reads();
+    EXPECT_EQ(std::count(reads.begin(), reads.end(), "CAP_DISABLE_PRINT_REPORTS"), 1) << name;
   }
 }
 

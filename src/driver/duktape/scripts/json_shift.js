@@ -16,9 +16,9 @@ function execute(task) {
   var failure = v.invalid(validateTask, task) || items.cancelFirst(false) || items.login(task.operator);
   if (failure) return failure;
   Kvit.readModelFlags();
+  var noPaperReports = Kvit.getParamBool(Kvit.LIBKVIT_PARAM_CAP_DISABLE_PRINT_REPORTS);
   // The items go with a paper report only.
-  if (task.electronically !== true || !Kvit.getParamBool(Kvit.LIBKVIT_PARAM_CAP_DISABLE_PRINT_REPORTS))
-    items.queueDocumentItems(task);
+  if (task.electronically !== true || !noPaperReports) items.queueDocumentItems(task);
   if (task.type !== 'closeShift') {
     Kvit.setParam(Kvit.LIBKVIT_PARAM_REPORT_ELECTRONICALLY, task.electronically, Kvit.IGNORE_IF_EMPTY);
     if (Kvit.openShift() < 0) return Kvit.error();
