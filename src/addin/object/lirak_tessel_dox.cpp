@@ -129,24 +129,25 @@ void LirakTesselDOX::create_kvit() {
 }
 
 bool LirakTesselDOX::check_device_id(const variant_value& deviceId) {
-  const std::string* text = &value_as<std::string>(deviceId);
-  if (text->empty()) {
+  const std::string& text = value_as<std::string>(deviceId);
+  if (text.empty()) {
     logger("DeviceID пустой!");
     return refuse(LIBKVIT_ERROR_INVALID_PARAM, "DeviceID пуст: укажите номер, который выдал метод Подключить");
   }
+  // The log keeps the conversion's own text; 1C is told which DeviceID was refused.
+  const std::string device = addin_values::named("DeviceID", text) + ": ";
   int number = 0;
-  const std::string refused = addin_values::named("DeviceID", *text) + ": ";
   try {
-    number = addin_values::leading_integer(*text);
+    number = addin_values::leading_integer(text);
   } catch (const std::out_of_range& e) {
-    throw addin_values::refused_range(e.what(), LIBKVIT_ERROR_INVALID_PARAM, refused + "число вне диапазона");
+    throw addin_values::refused_range(e.what(), LIBKVIT_ERROR_INVALID_PARAM, device + "число вне диапазона");
   } catch (const std::invalid_argument& e) {
-    throw addin_values::refused_argument(e.what(), LIBKVIT_ERROR_INVALID_PARAM, refused + "не число");
+    throw addin_values::refused_argument(e.what(), LIBKVIT_ERROR_INVALID_PARAM, device + "не число");
   }
   if (number > device_count) {
     logger("DeviceID больше кол-ва девайсов!");
     return refuse(LIBKVIT_ERROR_INVALID_PARAM,
-                  refused + "устройство не найдено, подключено устройств: " + std::to_string(device_count));
+                  device + "устройство не найдено, подключено устройств: " + std::to_string(device_count));
   }
   return require_driver();
 }
