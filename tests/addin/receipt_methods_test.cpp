@@ -57,21 +57,21 @@ TEST_F(receipts, a_receipt_document_becomes_its_tags_and_the_fiscal_data_come_ba
   script("on libkvit_fn_query_data out " + id(LIBKVIT_PARAM_REGISTRATIONS_COUNT) + " int 2");
   script("on libkvit_fn_query_data out " + id(LIBKVIT_PARAM_TAG_VALUE) + " text \"https://n.example/?a=1&b=<2>\"");
   script("on libkvit_get_param_bytearray result 3");
-  const std::string document =
-      package(R"(CashierName="Иванов" CashierINN="500100732259" OperationType="1" TaxationSystem="1" )"
-              R"(CustomerEmail="a@b.example" CustomerPhone="+79990001122" VendorINN="7700000000">)"
-              R"(<IndustryAttribute AttributeValue="x"/><CustomerDetail DocumentTypeCode=""/>)"
-              R"(<OperationalAttribute DateTime="2026-02-28"/>)",
-              R"(<FiscalString Name="ООО 'Рога &amp; Копыта'" Quantity="1.5" PriceWithDiscount="10.10" )"
-              R"(AmountWithDiscount="15.15" VATRate="20/120" VATAmount="2.53" PaymentMethod="4" VendorPhone="+7" )"
-              R"(DiscountAmount="1.5"><VendorData VendorPhone="ignored"/><Department>3</Department>)"
-              R"(<GoodCodeData EAN13=")" +
-                  b64("4601234567893") +
-                  R"("/><AgentData AgentPhone="+7111"/></FiscalString>)"
-                  R"(<TextString Text="между"/>)" +
-                  std::string(position) + R"(<Unknown Text="never printed"/>)",
-              // An attribute the payments do not know is not read.
-              R"(Cash="0" ElectronicPayment="150.50" Barter="" Comment="оплачено")");
+  const std::string document = package(
+      R"(CashierName="Иванов" CashierINN="500100732259" OperationType="1" TaxationSystem="1" )"
+      R"(CustomerEmail="a@b.example" CustomerPhone="+79990001122" VendorINN="7700000000">)"
+      R"(<IndustryAttribute AttributeValue="x"/><CustomerDetail DocumentTypeCode=""/>)"
+      R"(<OperationalAttribute DateTime="2026-02-28"/>)",
+      R"(<FiscalString Name="ООО 'Рога &amp; Копыта'" Quantity="1.5" PriceWithDiscount="10.10" )"
+      R"(AmountWithDiscount="15.15" VATRate="20/120" VATAmount="2.53" PaymentMethod="4" VendorPhone="+7" )"
+      R"(VendorName="Поставщик" DiscountAmount="1.5"><VendorData VendorPhone="+7222" VendorName=""/><Department>3</Department>)"
+      R"(<GoodCodeData EAN13=")" +
+          b64("4601234567893") +
+          R"("/><AgentData AgentPhone="+7111"/></FiscalString>)"
+          R"(<TextString Text="между"/>)" +
+          std::string(position) + R"(<Unknown Text="never printed"/>)",
+      // An attribute the payments do not know is not read.
+      R"(Cash="0" ElectronicPayment="150.50" Barter="" Comment="оплачено")");
   variant_value output;
   {
     ts::test::russian_locale russian;
@@ -90,7 +90,9 @@ TEST_F(receipts, a_receipt_document_becomes_its_tags_and_the_fiscal_data_come_ba
   EXPECT_EQ(set_values(LIBKVIT_PARAM_TAX_TYPE), std::vector<std::string>{id(LIBKVIT_TAX_VAT120)});
   EXPECT_EQ(set_values(LIBKVIT_PARAM_INFO_DISCOUNT_SUM), std::vector<std::string>{"1.5"});
   EXPECT_EQ(set_values(LIBKVIT_PARAM_DEPARTMENT), std::vector<std::string>{"3"});
-  EXPECT_EQ(set_values(1171), std::vector<std::string>{"\"+7\""});
+  // The phone of VendorData, as 1C writes it; the name the position's, VendorData's being empty.
+  EXPECT_EQ(set_values(1171), std::vector<std::string>{"\"+7222\""});
+  EXPECT_EQ(set_values(1225), std::vector<std::string>{"\"Поставщик\""});
   EXPECT_EQ(set_values(1226), std::vector<std::string>{"\"7700000000\""});
   EXPECT_EQ(set_values(1302), std::vector<std::string>{"\"4601234567893\""});
   EXPECT_EQ(set_values(1073), std::vector<std::string>{"\"+7111\""});
@@ -215,7 +217,8 @@ TEST_F(receipts, a_correction_receipt_takes_its_own_types_and_correction_basis) 
     std::size_t tlv_calls;
   };
   const case_ cases[] = {
-      {R"(OperationType="2" Type="1"><CorrectionData Date="2026-12-01" Number="5" Type="0"/>)", {"8"}, {"1"}, 1},
+      {R"(OperationType="2" Type="1"><CorrectionData Date="2026-12-01" Number="5" Type="0"/>)", {"8"}, {"0"}, 1},
+      {R"(OperationType="3" Type="1"><CorrectionData Date="2026-12-01" Type=""/>)", {"9"}, {"1"}, 1},
       {R"(OperationType="9" Type="1">)", {}, {}, 1},
   };
   for (const case_& c : cases) {
@@ -230,12 +233,12 @@ TEST_F(receipts, a_correction_receipt_takes_its_own_types_and_correction_basis) 
   }
   EXPECT_EQ(set_values(LIBKVIT_PARAM_RECEIPT_ELECTRONICALLY), std::vector<std::string>{"0"});
 
-  // The correction's kind and basis number are integers, read before the register is asked.
+  // The correction's type is 0 or 1, read before the register is asked.
   const std::pair<const char*, const char*> refused[] = {
       {R"(OperationType="1" Type="1,0"><CorrectionData Date="2026-12-01" Number="5"/>)",
        R"(createCheck error: Type="1,0" is not an integer)"},
-      {R"(OperationType="1" Type="0"><CorrectionData Date="2026-12-01" Number="5a"/>)",
-       R"(createCheck error: Number="5a" is not an integer)"},
+      {R"(OperationType="1" Type="0"><CorrectionData Date="2026-12-01" Number="5a" Type="2"/>)",
+       R"(createCheck error: Type="2" is no correction type)"},
   };
   for (const auto& [parameters, line] : refused) {
     SCOPED_TRACE(parameters);

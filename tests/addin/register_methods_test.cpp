@@ -403,7 +403,7 @@ TEST_F(fn_operations, the_registration_data_become_their_tags_by_operation_and_f
       {2, R"(RegistrationReasonCode="7")", 1205, {"-2147483648"}},
       {1, R"(RegistrationReasonCode="7")", 1205, {}},
       {2, R"(RegistrationReasonCode="3" RegistrationLabelCodes="0")", 1205, {"4", "1"}},
-      {1, R"(AutomaticNumber="5" IsAutomatic="true")", 1036, {}},
+      {1, R"(AutomaticNumber="4" IsAutomatic="true")", 1036, {"\"4\""}},
       {1, R"(IsAutomatic="true" AutomaticNumber="5")", 1036, {"\"5\""}},
       {1, R"(IsAutomatic="false" AutomaticNumber="5")", 1036, {}},
       {1, R"(IsOffline="TRUE")", 1002, {"1"}},

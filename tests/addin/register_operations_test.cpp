@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
 #include <memory>
 #include <pugixml.hpp>
 #include <thread>
@@ -336,6 +337,38 @@ TEST_F(addin_register_operations, every_field_of_a_position_and_a_payment_reache
             (std::vector<std::string>{"1031=24532", "1081=10001", "1215=5002", "1216=3003", "1217=2004"}));
 }
 
+// The supplier as 1C writes it, its phone, name and INN on the position's VendorData, and in the
+// position's own attributes with the receipt's INN where VendorData carries none.
+TEST_F(addin_register_operations, a_positions_supplier_reaches_the_fn_from_vendor_data_or_the_position) {
+  const std::string receipt =
+      R"(<CheckPackage><Parameters CashierName="Иванов" OperationType="1" VendorINN="7700000011"/>)"
+      R"(<Positions>)"
+      R"(<FiscalString Name="Сок" Quantity="1" PriceWithDiscount="30" AmountWithDiscount="30" VATRate="20" )"
+      R"(CalculationAgent="6"><VendorData VendorPhone="+79990000021" VendorName="ООО Сады" VendorINN="7700000022"/>)"
+      R"(<AgentData AgentPhone="+79990000031"/></FiscalString>)"
+      R"(<FiscalString Name="Вода" Quantity="1" PriceWithDiscount="20" AmountWithDiscount="20" VATRate="20" )"
+      R"(CalculationAgent="6" VendorPhone="+79990000041" VendorName="ООО Ключ"><VendorData VendorPhone=""/>)"
+      R"(</FiscalString></Positions><Payments Cash="50"/></CheckPackage>)";
+  ASSERT_TRUE(succeeds("OpenShift", {value::text("1"), value::text(cashier), value::empty()}));
+  ASSERT_TRUE(
+      succeeds("ProcessCheck", {value::text("1"), value::boolean(false), value::text(receipt), value::empty()}));
+  const auto state = device();
+  std::vector<const tlv*> positions;
+  for (const tlv& t : state.fn.last()->tags)
+    if (t.tag == 1059) positions.push_back(&t);
+  ASSERT_EQ(positions.size(), 2u);
+  const struct {
+    const char *phone, *name, *inn;
+  } wanted[] = {{"+79990000021", "ООО Сады", "7700000022"}, {"+79990000041", "ООО Ключ", "7700000011"}};
+  for (std::size_t i = 0; i < positions.size(); ++i) {
+    SCOPED_TRACE(wanted[i].name);
+    EXPECT_EQ(member_text(positions[i]->child(1224), 1171), wanted[i].phone);
+    EXPECT_EQ(member_text(positions[i]->child(1224), 1225), wanted[i].name);
+    ASSERT_NE(positions[i]->child(1226), nullptr);
+    EXPECT_EQ(positions[i]->child(1226)->text(), wanted[i].inn);
+  }
+}
+
 TEST_F(addin_register_operations, a_receipt_with_a_value_the_register_cannot_take_fiscalises_nothing) {
   ASSERT_TRUE(succeeds("OpenShift", {value::text("1"), value::text(cashier), value::empty()}));
   const std::size_t documents = device().fn.documents().size();
@@ -452,6 +485,138 @@ TEST_F(addin_register_operations, a_receipt_with_a_number_not_written_as_1c_writ
     EXPECT_EQ(device().fn.documents().size(), documents);
     EXPECT_FALSE(device().receipt.open);
   }
+}
+
+// What 1C reads with GetLastError after a method the add-in refused before the register was asked
+// anything: the add-in's own code and a text naming what was refused, never "no error"; after a
+// refusal of the register's, the driver's; after a success, nothing of the refusal before.
+TEST_F(addin_register_operations, every_refusal_of_the_addin_leaves_an_error_that_names_it) {
+  ASSERT_TRUE(succeeds("OpenShift", {value::text("1"), value::text(cashier), value::empty()}));
+  const auto receipt = [](const std::string& position, const std::string& parameters = "") {
+    return R"(<CheckPackage><Parameters CashierName="Иванов" OperationType="1")" + parameters +
+           R"(/><Positions><FiscalString Name="Товар" Quantity="1" PriceWithDiscount="10" )"
+           R"(AmountWithDiscount="10" )" +
+           position + R"(/></Positions><Payments Cash="10"/></CheckPackage>)";
+  };
+  const auto sale = [](const std::string& id, const std::string& document) {
+    return std::vector<value>{value::text(id), value::boolean(false), value::text(document), value::empty()};
+  };
+  struct case_ {
+    const char* method;
+    std::vector<value> args;
+    int code;
+    std::string text;  // a part of GetLastError's text
+  };
+  const case_ cases[] = {
+      {"ProcessCheck", sale("1", receipt(R"(VATRate="22")")), LIBKVIT_ERROR_NOT_SUPPORTED, R"(VATRate="22": ставки)"},
+      {"ProcessCheck", sale("1", receipt(R"(VATRate="5")")), LIBKVIT_ERROR_NOT_SUPPORTED, R"(VATRate="5": ставки)"},
+      {"ProcessCheck", sale("1", receipt(R"(VATRate="7")")), LIBKVIT_ERROR_NOT_SUPPORTED, R"(VATRate="7": ставки)"},
+      {"ProcessCheck", sale("1", receipt(R"(VATRate="5/105")")), LIBKVIT_ERROR_NOT_SUPPORTED,
+       R"(VATRate="5/105": ставки)"},
+      {"ProcessCheck", sale("1", receipt(R"(VATRate="7/107")")), LIBKVIT_ERROR_NOT_SUPPORTED,
+       R"(VATRate="7/107": ставки)"},
+      {"ProcessCheck", sale("1", receipt(R"(VATRate="22/122")")), LIBKVIT_ERROR_NOT_SUPPORTED,
+       R"(VATRate="22/122": ставки)"},
+      {"ProcessCheck", sale("1", receipt(R"(VATRate="20")", R"( TaxationSystem="6")")), LIBKVIT_ERROR_NOT_SUPPORTED,
+       R"(TaxationSystem="6": системы налогообложения нет)"},
+      {"ProcessCheck", sale("2", receipt(R"(VATRate="20")")), LIBKVIT_ERROR_INVALID_PARAM,
+       R"(DeviceID="2": устройство не найдено)"},
+      {"ProcessCheck", sale("", receipt(R"(VATRate="20")")), LIBKVIT_ERROR_INVALID_PARAM, "DeviceID пуст"},
+      {"PrintXReport",
+       {value::text("abc"), value::text(cashier)},
+       LIBKVIT_ERROR_INVALID_PARAM,
+       R"(DeviceID="abc": не число)"},
+      {"OpenCashDrawer",
+       {value::text("99999999999")},
+       LIBKVIT_ERROR_INVALID_PARAM,
+       R"(DeviceID="99999999999": число вне диапазона)"},
+      {"ProcessCheck", sale("1", "<CheckPackage><Parameters"), LIBKVIT_ERROR_INVALID_PARAM, "XML-документ не разобран"},
+      {"OperationFN",
+       {value::text("1"), value::i4(1), value::text("<ParametersFiscal")},
+       LIBKVIT_ERROR_INVALID_PARAM,
+       "XML-документ не разобран"},
+      {"ProcessCheck", sale("1", receipt(R"(VATRate="20" Department="4,5")")), LIBKVIT_ERROR_INVALID_PARAM,
+       R"(Department="4,5": не целое число)"},
+      {"ProcessCheck", sale("1", receipt(R"(VATRate="20" MeasureOfQuantity="99999999999")")),
+       LIBKVIT_ERROR_INVALID_PARAM, R"(MeasureOfQuantity="99999999999": число вне)"},
+      {"ProcessCheck", sale("1", receipt(R"(VATRate="20" ExciseAmount="-1")")), LIBKVIT_ERROR_INVALID_PARAM,
+       R"(ExciseAmount="-1": сумма)"},
+      {"ProcessCheck", sale("1", receipt(R"(VATRate="20" MarkingCode="%%%")")), LIBKVIT_ERROR_INVALID_PARAM,
+       "MarkingCode: не код в Base64"},
+      {"ProcessCheck",
+       sale("1", R"(<CheckPackage><Parameters OperationType="1"><OperationalAttribute )"
+                 R"(DateTime="2026-02-30T10:00:00"/></Parameters><Positions/><Payments Cash="1"/></CheckPackage>)"),
+       LIBKVIT_ERROR_INVALID_PARAM, R"(DateTime="2026-02-30T10:00:00": не дата)"},
+      {"ProcessCorrectionCheck",
+       {value::text("1"),
+        value::text(R"(<CheckPackage><Parameters OperationType="1"><CorrectionData Type="2" Date="2024-03-01"/>)"
+                    R"(</Parameters><Positions/><Payments Cash="1"/></CheckPackage>)"),
+        value::empty()},
+       LIBKVIT_ERROR_INVALID_PARAM,
+       R"(Type="2": тип коррекции)"},
+      {"CashInOutcome",
+       {value::text("1"), value::text(cashier), value::text("100")},
+       LIBKVIT_ERROR_INVALID_PARAM,
+       "Сумма внесения или выемки не число"},
+      {"CashInOutcome",
+       {value::text("1"), value::text(cashier), value::r8(std::numeric_limits<double>::infinity())},
+       LIBKVIT_ERROR_INVALID_PARAM,
+       "не конечное число"},
+      {"OperationFN",
+       {value::text("1"), value::text("1"), value::text("<ParametersFiscal/>")},
+       LIBKVIT_ERROR_INVALID_PARAM,
+       "Аргумент метода operationFN не того типа"},
+      {"RequestKM",
+       {value::text("1"), value::text(R"(<RequestKM GUID="g-5" MarkingCode="!!" PlannedStatus="1"/>)"), value::empty()},
+       LIBKVIT_ERROR_INVALID_PARAM,
+       "MarkingCode: не код в Base64"},
+      {"RequestKM",
+       {value::text("1"), value::text(R"(<RequestKM GUID="g-6" MarkingCode="AA==" PlannedStatus="x"/>)"),
+        value::empty()},
+       LIBKVIT_ERROR_INVALID_PARAM,
+       R"(PlannedStatus="x": не целое число)"},
+      {"ConfirmKM",
+       {value::text("1"), value::text("g-чужой"), value::i4(0)},
+       LIBKVIT_ERROR_INVALID_PARAM,
+       R"(GUID="g-чужой": не GUID последнего запроса)"},
+  };
+  for (const case_& c : cases) {
+    SCOPED_TRACE(std::string(c.method) + " " + c.text);
+    // The driver's last call succeeded: its error is "no error".
+    ASSERT_TRUE(succeeds("OpenCashDrawer", {value::text("1")}));
+    clear_frames_when_quiet();
+    EXPECT_EQ(call(c.method, c.args).result.describe(), "bool false");
+    EXPECT_TRUE(emulator.frames().empty()) << "refused before the register is asked anything";
+    const outcome error = call("GetLastError", {value::empty()});
+    EXPECT_EQ(error.result.describe(), "i4 " + std::to_string(c.code));
+    EXPECT_NE(error.params[0].utf8().find(c.text), std::string::npos) << error.params[0].utf8();
+    EXPECT_EQ(call("GetLastError", {value::empty()}).params[0].utf8(), error.params[0].utf8()) << "asked again";
+  }
+  EXPECT_FALSE(device().receipt.open);
+
+  // A refusal of the register's: the driver's code and text.
+  EXPECT_EQ(call("GetProcessingKMResult", {value::text("1"), value::empty(), value::empty()}).result.describe(),
+            "bool false");
+  const outcome refused = call("GetLastError", {value::empty()});
+  EXPECT_NE(refused.result.describe(), "i4 0");
+  EXPECT_NE(refused.result.describe(), "i4 " + std::to_string(LIBKVIT_ERROR_UNKNOWN));
+  EXPECT_FALSE(refused.params[0].utf8().empty());
+  // A success forgets the refusal before it.
+  ASSERT_TRUE(succeeds("OpenCashDrawer", {value::text("1")}));
+  EXPECT_EQ(call("GetLastError", {value::empty()}).result.describe(), "i4 0");
+
+  // No driver bound after Close; GetCurrentStatus binds one of its own, which is not connected,
+  // and releases it: its refusal is still the driver's.
+  ASSERT_TRUE(succeeds("Close", {value::text("1")}));
+  EXPECT_EQ(call("PrintXReport", {value::text("0"), value::text(cashier)}).result.describe(), "bool false");
+  const outcome unbound = call("GetLastError", {value::empty()});
+  EXPECT_EQ(unbound.result.describe(), "i4 " + std::to_string(LIBKVIT_ERROR_NO_CONNECTION));
+  EXPECT_NE(unbound.params[0].utf8().find("Подключить"), std::string::npos) << unbound.params[0].utf8();
+  EXPECT_EQ(call("GetCurrentStatus", {value::text("0"), value::text(cashier), value::empty()}).result.describe(),
+            "bool false");
+  const outcome released = call("GetLastError", {value::empty()});
+  EXPECT_NE(released.result.describe(), "i4 0") << released.params[0].utf8();
+  EXPECT_NE(released.result.describe(), "i4 " + std::to_string(LIBKVIT_ERROR_UNKNOWN)) << released.params[0].utf8();
 }
 
 TEST_F(addin_register_operations, a_code_checked_offline_is_accepted_and_sold_with_its_guid_named) {
@@ -727,6 +892,94 @@ TEST_F(addin_register_documents, a_correction_receipt_gives_its_document_as_the_
   EXPECT_NE(member_text(receipt.tag(1174), 1178), "(none)") << "the basis's date";
   EXPECT_EQ(receipt.tag(1081)->number(), 10000u);
   EXPECT_EQ(receipt.tag(1021)->text(), "Иванов");
+}
+
+// A correction as 1C's equipment library writes it, its type on CorrectionData beside the
+// description, date and number of its basis, and as the type on Parameters alone: the FN signs
+// each with its type (1173) and its basis (1174) as given, and its copy prints.
+TEST_F(addin_register_operations, a_correction_in_either_form_reaches_the_fn_with_its_type_and_basis) {
+  struct case_ {
+    const char* form;
+    std::string parameters;  // the attributes of Parameters after OperationType
+    std::string correction;  // the attributes of CorrectionData
+    std::uint64_t type;
+    std::string description, number;  // "(none)" where the basis has no such member
+    std::int64_t date;                // 1178, seconds of the basis's day
+  };
+  const case_ cases[] = {
+      {"1C's, ordered", "", R"(Type="1" Description="Предписание ФНС" Date="2024-03-01T00:00:00" Number="ПР-007/24")",
+       1, "Предписание ФНС", "ПР-007/24", 1709251200},
+      {"1C's, no number", "", R"(Type="0" Description="Не пробит чек" Date="2024-02-15T00:00:00" Number="")", 0,
+       "Не пробит чек", "(none)", 1707955200},
+      {"on Parameters", R"( Type="1")", R"(Date="2024-01-20T00:00:00" Number="15")", 1, "(none)", "15", 1705708800},
+      {"both, CorrectionData's", R"( Type="1")", R"(Type="0" Date="2023-12-31" Number="0042")", 0, "(none)", "0042",
+       1703980800},
+  };
+  ASSERT_TRUE(succeeds("OpenShift", {value::text("1"), value::text(cashier), value::empty()}));
+  int price = 100;
+  for (const case_& c : cases) {
+    SCOPED_TRACE(c.form);
+    const std::string sum = std::to_string(++price);
+    const std::string document = R"(<CheckPackage><Parameters CashierName="Петров" OperationType="1")" + c.parameters +
+                                 R"( TaxationSystem="0"><CorrectionData )" + c.correction +
+                                 R"(/></Parameters><Positions><FiscalString Name="Хлеб" Quantity="1" )"
+                                 R"(PriceWithDiscount=")" +
+                                 sum + R"(" AmountWithDiscount=")" + sum +
+                                 R"(" VATRate="20"/></Positions>)"
+                                 R"(<Payments Cash=")" +
+                                 sum + R"("/></CheckPackage>)";
+    const outcome corrected = call("ProcessCorrectionCheck", {value::text("1"), value::text(document), value::empty()});
+    ASSERT_EQ(corrected.result.describe(), "bool true") << call("GetLastError", {value::empty()}).params[0].utf8();
+    const auto state = device();
+    const auto& receipt = *state.fn.last();
+    EXPECT_EQ(receipt.type, ts::kkt_emulator::fn_document_type::correction_receipt);
+    ASSERT_NE(receipt.tag(1173), nullptr);
+    EXPECT_EQ(receipt.tag(1173)->number(), c.type);
+    EXPECT_EQ(member_text(receipt.tag(1174), 1177), c.description);
+    EXPECT_EQ(member_text(receipt.tag(1174), 1179), c.number);
+    const auto basis = members(receipt.tag(1174));
+    const tlv* date = ts::kkt_emulator::find_tlv(basis, 1178);
+    ASSERT_NE(date, nullptr);
+    EXPECT_EQ(static_cast<std::int64_t>(date->number()), c.date);
+    EXPECT_EQ(receipt.tag(1031)->number(), static_cast<std::uint64_t>(price) * 100);
+
+    pugi::xml_document output;
+    ASSERT_TRUE(output.load_string(corrected.params[2].utf8().c_str()));
+    const std::string number =
+        output.child("DocumentOutputParameters").child("Parameters").attribute("CheckNumber").value();
+    EXPECT_EQ(number, std::to_string(receipt.number));
+    const std::size_t before = device().tape.lines().size();
+    ASSERT_TRUE(succeeds("PrintCheckCopy", {value::text("1"), value::text(number)}));
+    const auto lines = device().tape.lines();
+    ASSERT_GT(lines.size(), before);
+    EXPECT_EQ(lines[before], "КОПИЯ");
+  }
+}
+
+// The automatic device's number reaches the FN with a true IsAutomatic wherever the two stand
+// in 1C's document; a register already registered takes the data as a change of its parameters.
+TEST_F(addin_register_documents, an_automatic_devices_number_is_registered_whatever_the_attribute_order) {
+  const std::pair<const char*, const char*> orders[] = {
+      {R"(AutomaticNumber="АВТ-017" IsAutomatic="true")", "АВТ-017"},
+      {R"(IsAutomatic="true" AutomaticNumber="АВТ-018")", "АВТ-018"},
+  };
+  for (const auto& [attributes, number] : orders) {
+    SCOPED_TRACE(attributes);
+    std::string document = registration;
+    const std::string plain = R"(IsAutomatic="false" AutomaticNumber="")";
+    ASSERT_NE(document.find(plain), std::string::npos);
+    document.replace(document.find(plain), plain.size(), attributes);
+    const bool registered = device().registrations.current() != nullptr;
+    if (registered) document.replace(document.find("FFDVersion="), 0, R"(RegistrationReasonCode="4" )");
+    const outcome done = call("OperationFN", {value::text("1"), value::i4(registered ? 2 : 1), value::text(document)});
+    ASSERT_EQ(done.result.describe(), "bool true") << call("GetLastError", {value::empty()}).params[0].utf8();
+    const auto state = device();
+    const auto& report = *state.fn.last();
+    ASSERT_NE(report.tag(1001), nullptr);
+    EXPECT_EQ(report.tag(1001)->number(), 1u);
+    ASSERT_NE(report.tag(1036), nullptr);
+    EXPECT_EQ(report.tag(1036)->text(), number);
+  }
 }
 
 TEST_F(addin_register_documents, a_register_not_fiscal_says_so_in_its_data_and_its_test) {

@@ -125,6 +125,7 @@ bool LirakTesselDOX::connect(int applied) {
 
 variant_value LirakTesselDOX::open(variant_value& deviceId) {
   logger("open");
+  last_error.reset();
   if (!kvit_for_xdo) {
     logger("open Kvit");
     create_kvit();
@@ -156,6 +157,7 @@ variant_value LirakTesselDOX::close(const variant_value& deviceId) {
 
 variant_value LirakTesselDOX::deviceTest(variant_value& description, variant_value& demoMode) {
   logger("deviceTest");
+  last_error.reset();
   if (!kvit_for_xdo) {
     logger("deviceTest Kvit");
     create_kvit();

@@ -108,11 +108,11 @@ variant_value LirakTesselDOX::cashInOutcome(const variant_value& deviceId, const
       sum = *real;
     } else {
       logger("cashInOutcome error: the amount is no number");
-      return false;
+      return refuse(LIBKVIT_ERROR_INVALID_PARAM, "Сумма внесения или выемки не число");
     }
     if (!std::isfinite(sum)) {
       logger("cashInOutcome error: the amount is no finite number");
-      return false;
+      return refuse(LIBKVIT_ERROR_INVALID_PARAM, "Сумма внесения или выемки не конечное число");
     }
     if (!require_driver()) return false;
     // A cashier's DeviceID is checked before the cashier is set, and no cash moves after a

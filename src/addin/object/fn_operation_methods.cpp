@@ -90,7 +90,9 @@ bool LirakTesselDOX::fiscal_parameters(int operation, const variant_value& docum
   static const std::map<std::string, int> taxation_bits = {{"0", 0}, {"1", 1}, {"2", 2}, {"4", 4}, {"5", 5}};
   static const std::map<std::string, int> agent_bits = {{"0", 0}, {"1", 1}, {"2", 2}, {"3", 3},
                                                         {"4", 4}, {"5", 5}, {"6", 6}};
-  bool automatic = false;
+  // The automatic device's number goes with a true IsAutomatic wherever the two stand in the
+  // element: XML gives its attributes no order, and 1C's writer may put the number first.
+  const bool automatic = flag(element.attribute("IsAutomatic").value());
   for (const pugi::xml_attribute attribute : element.attributes()) {
     const std::string name = attribute.name();
     const std::string value = attribute.value();
@@ -101,7 +103,6 @@ bool LirakTesselDOX::fiscal_parameters(int operation, const variant_value& docum
     } else if (const auto activity = activities.find(name); activity != activities.end()) {
       if (ffd == LIBKVIT_FFD_1_2) kvit_for_xdo->setParam(activity->second, flag(value));
     } else if (name == "IsAutomatic") {
-      automatic = flag(value);
       kvit_for_xdo->setParam(1001, automatic);
     } else if (name == "AutomaticNumber") {
       if (automatic) kvit_for_xdo->setParam(1036, Protocol::Kvit::wstr(value));

@@ -118,6 +118,8 @@ void LirakTesselDOX::loggingParseErrors(const std::string&, const pugi::xml_docu
   logger("XML parsed with errors, attr value: [" + log_value(document.child("node").attribute("attr").value()) + "]");
   logger(std::string("Error description: ") + result.description());
   logger("Error offset: " + std::to_string(result.offset));
+  refuse(LIBKVIT_ERROR_INVALID_PARAM, "XML-документ не разобран: ошибка в позиции " + std::to_string(result.offset) +
+                                          " (" + result.description() + ")");
 }
 
 pugi::xml_node LirakTesselDOX::input_parameters(const pugi::xml_document& document) {

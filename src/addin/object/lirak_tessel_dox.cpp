@@ -7,7 +7,9 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <variant>
 
+#include "libkvit.h"
 #include "log/log_value.h"
 #include "object/values.h"
 #include "text/conversions.h"
@@ -130,11 +132,22 @@ bool LirakTesselDOX::check_device_id(const variant_value& deviceId) {
   const std::string& text = value_as<std::string>(deviceId);
   if (text.empty()) {
     logger("DeviceID пустой!");
-    return false;
+    return refuse(LIBKVIT_ERROR_INVALID_PARAM, "DeviceID пуст: укажите номер, который выдал метод Подключить");
   }
-  if (addin_values::leading_integer(text) > device_count) {
+  // The log keeps the conversion's own text; 1C is told which DeviceID was refused.
+  const std::string device = addin_values::named("DeviceID", text) + ": ";
+  int number = 0;
+  try {
+    number = addin_values::leading_integer(text);
+  } catch (const std::out_of_range& e) {
+    throw addin_values::refused_range(e.what(), LIBKVIT_ERROR_INVALID_PARAM, device + "число вне диапазона");
+  } catch (const std::invalid_argument& e) {
+    throw addin_values::refused_argument(e.what(), LIBKVIT_ERROR_INVALID_PARAM, device + "не число");
+  }
+  if (number > device_count) {
     logger("DeviceID больше кол-ва девайсов!");
-    return false;
+    return refuse(LIBKVIT_ERROR_INVALID_PARAM,
+                  device + "устройство не найдено, подключено устройств: " + std::to_string(device_count));
   }
   return require_driver();
 }
@@ -144,7 +157,35 @@ bool LirakTesselDOX::require_driver() {
   // has no driver to reach.
   if (kvit_for_xdo) return true;
   logger("DeviceID: драйвер не подключен!");
+  return refuse(LIBKVIT_ERROR_NO_CONNECTION, "Устройство не подключено: сначала вызовите метод Подключить");
+}
+
+bool LirakTesselDOX::refuse(int code, const std::string& text) {
+  last_error = method_error{code, text};
   return false;
+}
+
+void LirakTesselDOX::settle_error(const char* name) {
+  if (last_error) return;
+  try {
+    if (kvit_for_xdo && kvit_for_xdo->errorCode() != 0) {
+      last_error = method_error{kvit_for_xdo->errorCode(), Protocol::Kvit::str(kvit_for_xdo->errorDescription())};
+      return;
+    }
+  } catch (const std::exception&) {
+    // A driver that cannot tell its error leaves the method's own text.
+  }
+  refuse(LIBKVIT_ERROR_UNKNOWN, std::string("Метод ") + name + " не выполнен");
+}
+
+void LirakTesselDOX::refuse_exception(const char* name, const std::exception& e) {
+  if (const auto* own = dynamic_cast<const addin_values::refusal*>(&e)) {
+    refuse(own->code(), own->text());
+  } else if (dynamic_cast<const std::bad_variant_access*>(&e) != nullptr) {
+    refuse(LIBKVIT_ERROR_INVALID_PARAM, std::string("Аргумент метода ") + name + " не того типа");
+  } else {
+    refuse(LIBKVIT_ERROR_INTERNAL, std::string("Метод ") + name + " не выполнен: " + e.what());
+  }
 }
 
 std::string LirakTesselDOX::driver_error() {
@@ -196,6 +237,11 @@ variant_value LirakTesselDOX::getDescription(variant_value& description) {
 
 variant_value LirakTesselDOX::getLastError(variant_value& text) {
   logger("getLastError");
+  if (last_error) {
+    text = last_error->text;
+    logger("Error: " + log_value(last_error->text));
+    return std::int32_t{last_error->code};
+  }
   const bool bound_here = !kvit_for_xdo;
   if (bound_here) create_kvit();
   const std::string description = Protocol::Kvit::str(kvit_for_xdo->errorDescription());

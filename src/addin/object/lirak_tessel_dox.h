@@ -10,6 +10,7 @@
 #include <ctime>
 #include <map>
 #include <memory>
+#include <optional>
 #include <pugixml.hpp>
 #include <string>
 #include <vector>
@@ -106,14 +107,24 @@ class LirakTesselDOX : public Component {
   // How long the status queries of a marking check go on for.
   void set_marking_wait(std::chrono::milliseconds limit);
 
+  // Records the add-in's own refusal, which GetLastError reports until the next method, and
+  // answers false.
+  bool refuse(int code, const std::string& text);
+
   int connectionCount() const { return device_count; }
   bool driverBound() const { return static_cast<bool>(kvit_for_xdo); }
 
  private:
   // Runs `body` as a method's guarded part: a standard exception is logged as "<name> error:
-  // <text>" and ends the method with false.
+  // <text>" and ends the method with false. The error of the method before is forgotten first,
+  // and a method that answers false leaves one for GetLastError (see settle_error).
   template <typename Body>
   variant_value guard(const char* name, Body body);
+  // After a method of `name` answered false: the add-in's refusal when it made one, else the
+  // driver's error while the driver still holds it, else a text that names the method.
+  void settle_error(const char* name);
+  // The refusal of an exception that ended the method `name`.
+  void refuse_exception(const char* name, const std::exception& e);
   // A method that the register operations will fill: logged, and false.
   // A text parameter of the driver, escaped for a document.
   std::string driver_text(int id);
@@ -127,14 +138,21 @@ class LirakTesselDOX : public Component {
   // or dates are no numbers as 1C writes them, negative where an amount stands, or impossible
   // (std::invalid_argument or std::out_of_range naming the attribute and its text).
   void check_receipt_values(const pugi::xml_node& package, bool correction);
+  // A correction's type as 1C writes it, on its CorrectionData element, or, when that carries
+  // none, on Parameters; the empty text when neither does.
+  static const char* correction_type(const pugi::xml_node& parameters);
+  // The type's value for tag 1173: 0 (made by the user) or 1 (by the authority's order); a
+  // refused_argument or refused_range for anything else.
+  static int read_correction_type(const std::string& text);
   // One FiscalString registered; false when the registration fails.
   bool register_position(const pugi::xml_node& position, const pugi::xml_node& parameters);
   // A member tag of a compound tag set from its attribute, and whether the attribute is set.
   void set_member_tag(const member_tag& member, const pugi::xml_attribute& attribute);
   static bool wanted(const member_tag& member, const pugi::xml_attribute& attribute);
   // The compound tag's bytes of `element`'s member tags; empty when none is set, unless `always`.
+  // A member that `element` carries not, or empty, is taken from `fallback` when one is given.
   std::vector<unsigned char> tlv_block(const pugi::xml_node& element, const member_tag* members, std::size_t count,
-                                       bool always);
+                                       bool always, const pugi::xml_node& fallback = pugi::xml_node());
   void set_block(int tag, const std::vector<unsigned char>& block);
   // The FN or register query of `type`; a failure logs `failure` (when given) and is false.
   bool fn_query(int type, const char* failure);
@@ -166,6 +184,14 @@ class LirakTesselDOX : public Component {
   // Connects when the register is not open yet; whether the connection is made.
   bool connect(int applied);
   std::string driver_error();
+
+  // The error of the last method that answered false, until the next method; while it is
+  // empty GetLastError reports the driver's.
+  struct method_error {
+    int code;
+    std::string text;
+  };
+  std::optional<method_error> last_error;
 
   std::shared_ptr<Protocol::Kvit::Kvit> kvit_for_xdo;
   std::shared_ptr<spdlog::logger> log_handle;

@@ -109,7 +109,7 @@ variant_value LirakTesselDOX::requestKM(const variant_value& deviceId, const var
     if (const pugi::xml_attribute marking = element.attribute("MarkingCode")) {
       if (!decode_marking_code(marking.value(), code)) {
         logger("requestKM error MarkingCode does not decode: " + log_value(marking.value()));
-        return false;
+        return refuse(LIBKVIT_ERROR_INVALID_PARAM, "MarkingCode: не код в Base64");
       }
     }
     if (const pugi::xml_attribute planned = element.attribute("PlannedStatus"); planned && *planned.value()) {
@@ -218,7 +218,8 @@ variant_value LirakTesselDOX::confirmKM(const variant_value& deviceId, const var
     if (const auto* named = std::get_if<std::string>(&guid);
         named != nullptr && !named->empty() && *named != m_kmGuid) {
       logger("confirmKM error GUID " + log_value(*named) + " is not the last request's " + log_value(m_kmGuid));
-      return false;
+      return refuse(LIBKVIT_ERROR_INVALID_PARAM, addin_values::named("GUID", *named) +
+                                                     ": не GUID последнего запроса кода маркировки (" + m_kmGuid + ")");
     }
     if (type == 0) {
       if (!check_device_id(deviceId) || kvit_for_xdo->acceptMarkingCode() != 0) {

@@ -4,16 +4,21 @@
 
 #include <exception>
 #include <string>
+#include <variant>
 
 #include "log/log_value.h"
 #include "object/lirak_tessel_dox.h"
 
 template <typename Body>
 variant_value LirakTesselDOX::guard(const char* name, Body body) {
+  last_error.reset();
   try {
-    return body();
+    variant_value answer = body();
+    if (const bool* done = std::get_if<bool>(&answer); done != nullptr && !*done) settle_error(name);
+    return answer;
   } catch (const std::exception& e) {
     logger(std::string(name) + " error: " + log_value(e.what()));
+    refuse_exception(name, e);
     return false;
   }
 }

@@ -1,5 +1,6 @@
 // Receipts and correction receipts: one CheckPackage document of 1C to one fiscal receipt, and
 // the fiscal data of the new document back.
+#include <iterator>
 #include <map>
 
 #include "codec/base64.h"
@@ -32,16 +33,21 @@ int receipt_type(const std::string& operation, bool correction) {
   return correction ? found->second.second : found->second.first;
 }
 
-int taxation_system(const std::string& text) {
-  static const std::map<std::string, int> systems = {
-      {"0", LIBKVIT_TT_OSN},  {"1", LIBKVIT_TT_USN_INCOME}, {"2", LIBKVIT_TT_USN_INCOME_OUTCOME},
-      {"3", LIBKVIT_TT_ENVD}, {"4", LIBKVIT_TT_ESN},        {"5", LIBKVIT_TT_PATENT},
-  };
-  const auto found = systems.find(text);
-  return found != systems.end() ? found->second : -1;
+}  // namespace
+
+const char* LirakTesselDOX::correction_type(const pugi::xml_node& parameters) {
+  if (const char* own = parameters.child("CorrectionData").attribute("Type").value(); *own != 0) return own;
+  return parameters.attribute("Type").value();
 }
 
-}  // namespace
+int LirakTesselDOX::read_correction_type(const std::string& text) {
+  const int type = addin_values::read_integer(text, "Type");
+  if (type != 0 && type != 1)
+    throw addin_values::refused_range(
+        addin_values::named("Type", text) + " is no correction type", LIBKVIT_ERROR_INVALID_PARAM,
+        addin_values::named("Type", text) + ": тип коррекции 0 (самостоятельно) или 1 (по предписанию)");
+  return type;
+}
 
 void LirakTesselDOX::set_member_tag(const member_tag& member, const pugi::xml_attribute& attribute) {
   const std::string value = attribute.value();
@@ -52,18 +58,16 @@ void LirakTesselDOX::set_member_tag(const member_tag& member, const pugi::xml_at
     case member_tag::kind::integer:
       kvit_for_xdo->setParam(member.tag, addin_values::read_integer(value, member.attribute));
       break;
-    case member_tag::kind::date_time: {
-      std::tm time{};
-      if (!addin_values::read_date_time(value, time)) throw std::invalid_argument("not a date and time: " + value);
-      kvit_for_xdo->setParam(member.tag, time);
+    case member_tag::kind::date_time:
+      kvit_for_xdo->setParam(member.tag, addin_values::read_date_time(value, member.attribute));
       break;
-    }
     case member_tag::kind::base64: {
       const std::vector<unsigned char> bytes = base64_decode(value);
       kvit_for_xdo->setParam(member.tag, Protocol::Kvit::wstr(std::string(bytes.begin(), bytes.end())));
       break;
     }
     case member_tag::kind::plain:
+    case member_tag::kind::filled_text:
       kvit_for_xdo->setParam(member.tag, Protocol::Kvit::wstr(value));
       break;
   }
@@ -77,10 +81,12 @@ bool LirakTesselDOX::wanted(const member_tag& member, const pugi::xml_attribute&
 }
 
 std::vector<unsigned char> LirakTesselDOX::tlv_block(const pugi::xml_node& element, const member_tag* members,
-                                                     std::size_t count, bool always) {
+                                                     std::size_t count, bool always, const pugi::xml_node& fallback) {
   bool any = false;
   for (std::size_t i = 0; i < count; ++i) {
-    const pugi::xml_attribute attribute = element.attribute(members[i].attribute);
+    pugi::xml_attribute attribute = element.attribute(members[i].attribute);
+    if (fallback && *attribute.value() == 0 && fallback.attribute(members[i].attribute))
+      attribute = fallback.attribute(members[i].attribute);
     if (!wanted(members[i], attribute)) continue;
     set_member_tag(members[i], attribute);
     any = true;
@@ -137,7 +143,8 @@ variant_value LirakTesselDOX::createCheck(const variant_value& deviceId, const v
     const auto operational = tlv_block(parameters.child("OperationalAttribute"), operational_members, 3, false);
     const pugi::xml_node correction_data = parameters.child("CorrectionData");
     std::vector<unsigned char> correction_block;
-    if (correction) correction_block = tlv_block(correction_data, correction_members, 2, true);
+    if (correction)
+      correction_block = tlv_block(correction_data, correction_members, std::size(correction_members), true);
 
     if (const pugi::xml_attribute cashier = parameters.attribute("CashierName")) {
       kvit_for_xdo->setParam(1021, Protocol::Kvit::wstr(cashier.value()));
@@ -159,8 +166,8 @@ variant_value LirakTesselDOX::createCheck(const variant_value& deviceId, const v
       if (const pugi::xml_attribute attribute = parameters.attribute(name))
         kvit_for_xdo->setParam(tag, Protocol::Kvit::wstr(attribute.value()));
     if (correction && correction_data) {
-      if (const pugi::xml_attribute kind = parameters.attribute("Type"); kind && *kind.value())
-        kvit_for_xdo->setParam(1173, addin_values::read_integer(kind.value(), "Type"));
+      if (const char* kind = correction_type(parameters); *kind != 0)
+        kvit_for_xdo->setParam(1173, read_correction_type(kind));
       set_block(1174, correction_block);
     }
     set_block(1084, user);

@@ -71,6 +71,11 @@ void check_integer_members(const pugi::xml_node& element, const member_tag* memb
         addin_values::read_integer(value, members[i].attribute);
 }
 
+addin_values::refused_argument undecodable_marking_code(const std::string& text) {
+  return addin_values::refused_argument("MarkingCode does not decode: " + text, LIBKVIT_ERROR_INVALID_PARAM,
+                                        "MarkingCode: не код в Base64");
+}
+
 }  // namespace
 
 void LirakTesselDOX::check_receipt_values(const pugi::xml_node& package, bool correction) {
@@ -78,7 +83,10 @@ void LirakTesselDOX::check_receipt_values(const pugi::xml_node& package, bool co
     for (const char* name : amounts) addin_values::read_amount(position.attribute(name).value(), name);
     // A rate the driver does not know would leave the receipt open halfway through its positions.
     if (const char* rate = position.attribute("VATRate").value(); *rate != 0 && vat_rate(rate) < 0)
-      throw std::invalid_argument(std::string("VATRate=\"") + rate + "\" is no VAT rate");
+      throw addin_values::refused_argument(
+          std::string("VATRate=\"") + rate + "\" is no VAT rate", LIBKVIT_ERROR_NOT_SUPPORTED,
+          addin_values::named("VATRate", rate) +
+              ": ставки НДС нет в интерфейсе ККТ; принимаются none, 0, 10, 18, 20, 10/110, 18/118, 20/120");
     for (const char* name : optional_amounts)
       if (const char* value = position.attribute(name).value(); *value != 0) addin_values::read_amount(value, name);
     if (const std::string discount = attribute_or_child(position, "DiscountAmount"); !discount.empty())
@@ -89,33 +97,36 @@ void LirakTesselDOX::check_receipt_values(const pugi::xml_node& package, bool co
       if (const char* value = position.attribute(name).value(); *value != 0) addin_values::read_integer(value, name);
     if (const pugi::xml_attribute code = position.attribute("MarkingCode")) {
       std::string decoded;
-      if (!decode_marking_code(code.value(), decoded))
-        throw std::invalid_argument(std::string("MarkingCode does not decode: ") + code.value());
+      if (!decode_marking_code(code.value(), decoded)) throw undecodable_marking_code(code.value());
     }
   }
   for (const payment_attribute& payment : payment_attributes)
     if (const char* value = package.child("Payments").attribute(payment.attribute).value(); *value != 0)
       addin_values::read_amount(value, payment.attribute);
   const pugi::xml_node parameters = package.child("Parameters");
+  // A taxation system the register does not know would fiscalise the receipt under its default one.
+  if (const char* taxation = parameters.attribute("TaxationSystem").value();
+      *taxation != 0 && taxation_system(taxation) < 0)
+    throw addin_values::refused_argument(
+        addin_values::named("TaxationSystem", taxation) + " is no taxation system", LIBKVIT_ERROR_NOT_SUPPORTED,
+        addin_values::named("TaxationSystem", taxation) + ": системы налогообложения нет; принимаются 0-5");
   check_integer_members(parameters.child("CustomerDetail"), customer_members, std::size(customer_members));
   check_integer_members(parameters.child("OperationalAttribute"), operational_members, std::size(operational_members));
   if (correction && parameters.child("CorrectionData")) {
-    check_integer_members(parameters.child("CorrectionData"), correction_members, std::size(correction_members));
-    if (const char* kind = parameters.attribute("Type").value(); *kind != 0) addin_values::read_integer(kind, "Type");
+    if (const char* kind = correction_type(parameters); *kind != 0) read_correction_type(kind);
   }
-  std::tm time{};
   const std::pair<pugi::xml_node, const char*> dates[] = {{parameters.child("OperationalAttribute"), "DateTime"},
                                                           {parameters.child("CorrectionData"), "Date"}};
   for (const auto& [element, name] : dates)
-    if (const char* value = element.attribute(name).value(); *value != 0 && !addin_values::read_date_time(value, time))
-      throw std::invalid_argument(std::string("not a date and time: ") + value);
+    if (const char* value = element.attribute(name).value(); *value != 0) addin_values::read_date_time(value, name);
 }
 
 bool LirakTesselDOX::register_position(const pugi::xml_node& position, const pugi::xml_node& parameters) {
   const auto industry = tlv_block(position.child("IndustryAttribute"), industry_members, 4, false);
   const pugi::xml_node vendor = position.child("VendorData");
-  // The supplier's phone and name stand on the position itself.
-  const auto supplier = vendor ? tlv_block(position, vendor_members, 2, false) : std::vector<unsigned char>();
+  // 1C writes the supplier's phone and name on VendorData; where it carries none, the position's
+  // own attributes give them.
+  const auto supplier = vendor ? tlv_block(vendor, vendor_members, 2, false, position) : std::vector<unsigned char>();
   const auto good_code = tlv_block(position.child("GoodCodeData"), good_code_members, 16, false);
   const auto agent = tlv_block(position.child("AgentData"), agent_members, 7, false);
 
@@ -139,8 +150,7 @@ bool LirakTesselDOX::register_position(const pugi::xml_node& position, const pug
 
   if (const pugi::xml_attribute marking = position.attribute("MarkingCode")) {
     std::string code;
-    if (!decode_marking_code(marking.value(), code))
-      throw std::invalid_argument(std::string("MarkingCode does not decode: ") + marking.value());
+    if (!decode_marking_code(marking.value(), code)) throw undecodable_marking_code(marking.value());
     // The code's own check result; the last ones only for a code that was never checked.
     int planned = m_kmPlannedStatus;
     int online = m_kmOnlineResult;
@@ -168,8 +178,10 @@ bool LirakTesselDOX::register_position(const pugi::xml_node& position, const pug
   set_block(1223, agent);
   if (vendor) {
     set_block(1224, supplier);
-    if (const pugi::xml_attribute inn = parameters.attribute("VendorINN"))
-      kvit_for_xdo->setParam(1226, Protocol::Kvit::wstr(inn.value()));
+    // The supplier's INN as 1C writes it, on VendorData, or else the receipt's.
+    pugi::xml_attribute inn = vendor.attribute("VendorINN");
+    if (*inn.value() == 0 && parameters.attribute("VendorINN")) inn = parameters.attribute("VendorINN");
+    if (inn) kvit_for_xdo->setParam(1226, Protocol::Kvit::wstr(inn.value()));
   }
   set_block(1163, good_code);
   set_block(1260, industry);

@@ -26,9 +26,10 @@ variant_value LirakTesselDOX::printXReport(const variant_value& deviceId, const 
 variant_value LirakTesselDOX::getCurrentStatus(const variant_value& deviceId, const variant_value& input,
                                                variant_value& output) {
   logger("getCurrentStatus test");
+  // A binding made for this call alone is released however the call ends, after the guard has
+  // taken the driver's error of a failure.
+  std::shared_ptr<void> release;
   return guard("getCurrentStatus", [&]() -> variant_value {
-    // A binding made for this call alone is released however the call ends.
-    std::shared_ptr<void> release;
     if (!kvit_for_xdo) {
       logger("getCurrentStatus make_shared Kvit");
       create_kvit();

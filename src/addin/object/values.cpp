@@ -6,7 +6,11 @@
 #include <stdexcept>
 #include <string>
 
+#include "libkvit.h"
+
 namespace addin_values {
+
+std::string named(const std::string& name, const std::string& text) { return name + "=\"" + text + "\""; }
 
 std::string unsigned_text(int number) { return std::to_string(static_cast<unsigned int>(number)); }
 
@@ -40,34 +44,41 @@ bool decimal_text(const char* at, const char* end, bool fraction) {
   return digits_end == end;
 }
 
-std::string quoted(const std::string& name, const std::string& text) { return name + "=\"" + text + "\""; }
-
 }  // namespace
 
 double read_number(const std::string& text, const std::string& name) {
   const char* at = text.data();
   const char* end = at + text.size();
-  if (!decimal_text(at, end, true)) throw std::invalid_argument(quoted(name, text) + " is not a decimal number");
+  if (!decimal_text(at, end, true))
+    throw refused_argument(named(name, text) + " is not a decimal number", LIBKVIT_ERROR_INVALID_PARAM,
+                           named(name, text) + ": не десятичное число (пишется с точкой, как 12.50)");
   double value = 0;
   const auto read = std::from_chars(at, end, value, std::chars_format::fixed);
   if (read.ec != std::errc() || read.ptr != end || !std::isfinite(value))
-    throw std::out_of_range(quoted(name, text) + " is out of range");
+    throw refused_range(named(name, text) + " is out of range", LIBKVIT_ERROR_INVALID_PARAM,
+                        named(name, text) + ": число вне допустимого диапазона");
   return value;
 }
 
 double read_amount(const std::string& text, const std::string& name) {
   const double value = read_number(text, name);
-  if (value < 0) throw std::invalid_argument(quoted(name, text) + " is not a non-negative number");
+  if (value < 0)
+    throw refused_argument(named(name, text) + " is not a non-negative number", LIBKVIT_ERROR_INVALID_PARAM,
+                           named(name, text) + ": сумма или количество не может быть отрицательным");
   return value;
 }
 
 int read_integer(const std::string& text, const std::string& name) {
   const char* at = text.data();
   const char* end = at + text.size();
-  if (!decimal_text(at, end, false)) throw std::invalid_argument(quoted(name, text) + " is not an integer");
+  if (!decimal_text(at, end, false))
+    throw refused_argument(named(name, text) + " is not an integer", LIBKVIT_ERROR_INVALID_PARAM,
+                           named(name, text) + ": не целое число");
   int value = 0;
   const auto read = std::from_chars(at, end, value);
-  if (read.ec != std::errc() || read.ptr != end) throw std::out_of_range(quoted(name, text) + " is out of range");
+  if (read.ec != std::errc() || read.ptr != end)
+    throw refused_range(named(name, text) + " is out of range", LIBKVIT_ERROR_INVALID_PARAM,
+                        named(name, text) + ": число вне допустимого диапазона");
   return value;
 }
 
@@ -130,6 +141,14 @@ bool read_date_time(const std::string& text, std::tm& time) {
   time.tm_min = minute;
   time.tm_sec = second;
   return true;
+}
+
+std::tm read_date_time(const std::string& text, const std::string& name) {
+  std::tm time{};
+  if (!read_date_time(text, time))
+    throw refused_argument("not a date and time: " + text, LIBKVIT_ERROR_INVALID_PARAM,
+                           named(name, text) + ": не дата и время (пишется как 2024-03-01T12:30:00)");
+  return time;
 }
 
 }  // namespace addin_values

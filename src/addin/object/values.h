@@ -4,9 +4,38 @@
 // has switched to: a point is the decimal separator in and out.
 
 #include <ctime>
+#include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace addin_values {
+
+// The add-in's own refusal of a value or an argument: the error code and the Russian text that
+// GetLastError reports, beside the exception's what(), which goes to the log.
+class refusal {
+ public:
+  refusal(int code, std::string text) : code_(code), text_(std::move(text)) {}
+  virtual ~refusal() = default;
+  int code() const { return code_; }
+  const std::string& text() const { return text_; }
+
+ private:
+  int code_;
+  std::string text_;
+};
+
+// A standard exception (std::invalid_argument, std::out_of_range) that is also a refusal.
+template <typename Standard>
+class refused : public Standard, public refusal {
+ public:
+  refused(const std::string& log_text, int code, std::string text)
+      : Standard(log_text), refusal(code, std::move(text)) {}
+};
+using refused_argument = refused<std::invalid_argument>;
+using refused_range = refused<std::out_of_range>;
+
+// An attribute as GetLastError's texts name it: Name="text".
+std::string named(const std::string& name, const std::string& text);
 
 // A count or number as the documents carry it: unsigned decimal.
 std::string unsigned_text(int number);
@@ -22,6 +51,7 @@ double read_number(const std::string& text, const std::string& name);
 double read_amount(const std::string& text, const std::string& name);
 // An integer as 1C writes it: the whole text is an optional minus and decimal digits;
 // std::invalid_argument as read_number, std::out_of_range when it does not fit an int.
+// Each of the three throws a refused_argument or refused_range.
 int read_integer(const std::string& text, const std::string& name);
 // The leading integer of a text as std::stoi reads it (white space, a sign and digits; what
 // follows is ignored), for a DeviceID and a document number: std::invalid_argument without
@@ -39,5 +69,8 @@ bool is_false_text(const std::string& text);
 // A date and time as "%Y-%m-%dT%H:%M:%S", or a date alone (midnight); false for anything else,
 // an impossible day or time included.
 bool read_date_time(const std::string& text, std::tm& time);
+// The same for the attribute `name`: a refused_argument ("not a date and time: <text>" for the
+// log) for a text that is none.
+std::tm read_date_time(const std::string& text, const std::string& name);
 
 }  // namespace addin_values
