@@ -158,11 +158,11 @@ TEST_F(document_families, payment_tax_close_and_cancel_requests) {
 }
 
 // The closing receipt's requisites go to the register before the command that closes it, in
-// their order, each with the value the caller gave it; tags between them that no closing
-// receipt takes are not sent.
+// their order, each with the value the caller gave it.
 TEST_F(document_families, the_closing_tags_go_before_the_close_in_their_order) {
   for (std::uint8_t n = 0; n <= 14; ++n)
-    set_bytes(15000 + n, {static_cast<std::uint8_t>(0xA0 + n), static_cast<std::uint8_t>(0x10 + n)});
+    if (n != 2 && (n < 6 || n > 9))
+      set_bytes(15000 + n, {static_cast<std::uint8_t>(0xA0 + n), static_cast<std::uint8_t>(0x10 + n)});
   set_int(LIBKVIT_PARAM_PAYMENT_TYPE, LIBKVIT_PT_ELECTRONICALLY);
   run(command_type::CLOSE_RECEIPT);
   answer_all();
@@ -182,6 +182,55 @@ TEST_F(document_families, the_closing_tags_go_before_the_close_in_their_order) {
                       "E8 03 01 00 A6 3A 02 00 AE 1E",  // 15014
                       "4A 00 02 00 00 00 00 00",
                   }));
+}
+
+// A tag set for a receipt command that the command does not write would never reach the FN:
+// the command ends with 148 before anything is sent, the log naming the tag. Each command
+// takes the tags of its own document and no other: a correction the buyer's and the
+// operation's requisites as a receipt does, a position its supplier's INN, the closing its
+// own requisites only.
+TEST_F(document_families, a_tag_the_command_does_not_write_is_refused_before_anything_is_sent) {
+  struct row {
+    command_type command;
+    int receipt_type;  // of OPEN_RECEIPT, else 0
+    int tag;
+    bool taken;
+  };
+  const row rows[] = {
+      {command_type::OPEN_RECEIPT, LIBKVIT_RT_SELL, 1226, false},  // the supplier's INN goes with positions
+      {command_type::OPEN_RECEIPT, LIBKVIT_RT_SELL, 1021, false},  // the cashier logs in on its own
+      {command_type::OPEN_RECEIPT, LIBKVIT_RT_SELL, 1173, false},  // a receipt is no correction
+      {command_type::OPEN_RECEIPT, LIBKVIT_RT_SELL, 1117, true},
+      {command_type::OPEN_RECEIPT, LIBKVIT_RT_SELL_CORRECTION, 1008, true},
+      {command_type::OPEN_RECEIPT, LIBKVIT_RT_BUY_RETURN_CORRECTION, 1270, true},
+      {command_type::OPEN_RECEIPT, LIBKVIT_RT_SELL_RETURN_CORRECTION, 1226, false},
+      {command_type::REGISTRATION, 0, 1226, true},
+      {command_type::REGISTRATION, 0, 1306, true},
+      {command_type::REGISTRATION, 0, 1008, false},
+      {command_type::REGISTRATION, 0, 1256, false},
+      {command_type::CLOSE_RECEIPT, 0, 15014, true},
+      {command_type::CLOSE_RECEIPT, 0, 15002, false},
+      {command_type::CLOSE_RECEIPT, 0, 1008, false},
+  };
+  for (const row& c : rows) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.command)) + " " + std::to_string(c.receipt_type) + " tag " +
+                 std::to_string(c.tag));
+    outbox.events.clear();
+    logger.clear();
+    if (c.command == command_type::OPEN_RECEIPT) set_int(LIBKVIT_PARAM_RECEIPT_TYPE, c.receipt_type);
+    if (c.command == command_type::REGISTRATION) position(1, 1);
+    set_string(c.tag, "77");
+    run(c.command);
+    if (c.taken) {
+      EXPECT_FALSE(outbox.sent().empty());
+      answer_all();
+      engine.on_receive_timeout();  // an opening waits for its status reads
+    } else {
+      EXPECT_TRUE(outbox.sent().empty());
+      EXPECT_EQ(result(), err::fiscal_property_write);
+      EXPECT_EQ(logger.count("error tag " + std::to_string(c.tag) + " is no requisite"), 1u) << logger.all();
+    }
+  }
 }
 
 TEST_F(document_families, the_payment_answer_gives_the_remainder_and_the_change) {

@@ -192,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // A state the driver does not know must not end in a success.
                       shift_case{step::receipt_open_check, 7, 0, err::unknown, {}, -1}));
 
-TEST_F(step_engine, receipt_opening_writes_only_the_tags_its_type_takes) {
+TEST_F(step_engine, receipt_opening_writes_the_tags_its_type_takes_in_its_order) {
   struct row {
     int receipt_type;
     std::vector<int> tags_set;
@@ -200,18 +200,19 @@ TEST_F(step_engine, receipt_opening_writes_only_the_tags_its_type_takes) {
   };
   const std::vector<row> rows = {
       {1, {}, {"00 01"}},
-      {8, {1008, 1173}, {"01 01 00 95 04 01 00 31", "00 08"}},
+      // A correction's type before the buyer; a receipt has no type of correction.
+      {8, {1008, 1173}, {"01 01 00 95 04 01 00 31", "01 01 00 F0 03 01 00 31", "00 08"}},
       {1, {1173, 1008}, {"01 01 00 F0 03 01 00 31", "00 01"}},
       // The place of settlement: its name, its address, the machine's number.
       {2,
        {1036, 1009, 1187},
        {"01 01 00 A3 04 01 00 31", "01 01 00 F1 03 01 00 31", "01 01 00 0C 04 01 00 31", "00 02"}},
-      // A correction's place of settlement after its own requisites; a buyer's 1008 is no
-      // correction's tag.
+      // A correction's place of settlement after its own requisites, then the buyer, the
+      // sender's e-mail and the additional requisite as a receipt writes them.
       {8,
-       {1036, 1008, 1187, 1173, 1009},
+       {1192, 1036, 1117, 1008, 1187, 1173, 1009},
        {"01 01 00 95 04 01 00 31", "01 01 00 A3 04 01 00 31", "01 01 00 F1 03 01 00 31", "01 01 00 0C 04 01 00 31",
-        "00 08"}},
+        "01 01 00 F0 03 01 00 31", "01 01 00 5D 04 01 00 31", "01 01 00 A8 04 01 00 31", "00 08"}},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.receipt_type);

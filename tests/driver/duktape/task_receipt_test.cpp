@@ -322,6 +322,43 @@ TEST_F(task_receipt_test, a_receipt_times_its_register_calls_and_a_correction_no
   EXPECT_EQ(log_.count("[script] INF : "), 0u) << log_.all();
 }
 
+// The FN keeps a supplier's name and INN with the positions it supplies: the receipt's own go
+// with each position that names none of its own, in a receipt and a correction, at every FFD
+// version; its phones go with the opening, which takes no INN.
+TEST_F(task_receipt_test, the_receipts_supplier_goes_with_the_positions_it_supplies) {
+  const std::string items = position("a", 1) + "," +
+                            position("b", 1, R"(,"supplierInfo":{"vatin":"500100732259","name":"ИП Свой"})") + "," +
+                            position("c", 1, R"(,"supplierInfo":{"phones":["+79990000003"]})");
+  const std::string supplier = R"(,"supplierInfo":{"vatin":"7700000002","name":"ООО Общий","phones":["+79990000001"]})";
+  const std::string correction = R"(,"correctionType":"self")";
+  struct row {
+    int ffd;
+    const char* type;
+  };
+  for (const row c : {row{LIBKVIT_FFD_1_0_5, "sell"}, row{LIBKVIT_FFD_1_2, "sell"},
+                      row{LIBKVIT_FFD_1_1, "sellCorrection"}, row{LIBKVIT_FFD_1_2, "buyCorrection"}}) {
+    SCOPED_TRACE(std::string(c.type) + " " + std::to_string(c.ffd));
+    ffd(c.ffd);
+    const auto r = task(std::string(R"({"type":")") + c.type + R"(","items":[)" + items +
+                        R"(],"payments":[{"type":"cash","sum":3}])" + supplier + correction + "}");
+    ASSERT_EQ(r.error, 0) << r.errorDescription;
+    const auto registrations = calls_of("registration");
+    ASSERT_EQ(registrations.size(), 3u);
+    const char* const vatins[] = {R"(1226="7700000002")", R"(1226="500100732259")", R"(1226="7700000002")"};
+    for (std::size_t i = 0; i < 3; ++i)
+      EXPECT_NE(registrations[i].find(vatins[i]), std::string::npos) << registrations[i];
+    // The positions' supplier blocks, after a correction's basis.
+    std::vector<std::string> blocks = calls_of("util_form_tlv");
+    blocks.erase(blocks.begin(), blocks.end() - std::min<std::ptrdiff_t>(3, blocks.size()));
+    EXPECT_EQ(blocks,
+              (std::vector<std::string>{R"(util_form_tlv(1225="ООО Общий"))", R"(util_form_tlv(1225="ИП Свой"))",
+                                        R"(util_form_tlv(1225="ООО Общий", 1171="+79990000003"))"}));
+    const std::string opening = calls_of("open_receipt")[0];
+    EXPECT_NE(opening.find(R"(1171="+79990000001")"), std::string::npos) << opening;
+    EXPECT_EQ(opening.find("1226="), std::string::npos) << opening;
+  }
+}
+
 TEST_F(task_receipt_test, corrections_choose_their_format_by_the_ffd_version) {
   const std::string items = position("a", 10);
   const std::string base =
@@ -347,8 +384,8 @@ TEST_F(task_receipt_test, corrections_choose_their_format_by_the_ffd_version) {
   r = task(R"({"type":"buyReturnCorrection","items":[)" + items + R"(],"payments":[{"type":"cash","sum":10}])" + base +
            "}");
   ASSERT_EQ(r.error, 0) << r.errorDescription;
-  EXPECT_EQ(calls_of("open_receipt")[0], "open_receipt(RECEIPT_TYPE=10, 1173=1, 1174=x0102)")
-      << "no tag 1117 and no USE_VAT18 in the new format";
+  EXPECT_EQ(calls_of("open_receipt")[0], R"(open_receipt(RECEIPT_TYPE=10, 1173=1, 1174=x0102, 1117="a@b.c"))")
+      << "no USE_VAT18 in the new format; the sender's e-mail as in a receipt";
   EXPECT_EQ(calls_of("registration").size(), 1u);
   r = task(R"({"type":"sellCorrection","items":[)" + items + R"(],"payments":[{"type":"cash","sum":1}])" + base + "}");
   EXPECT_EQ(r.error, LIBKVIT_ERROR_NOT_FULLY_PAID);

@@ -918,6 +918,118 @@ TEST_F(json_tasks, what_the_task_gives_is_what_the_register_gets) {
   EXPECT_EQ(reasons->value.size(), 4u) << "a 32-bit tag in its four bytes";
 }
 
+// Every requisite a receipt task gives, each with a value of its own, read back from the FN's
+// document of a receipt and of corrections (FFD 1.2): where the FFD places it, at the
+// document's level or in a member of its compound tag, or with the position a supplier
+// supplies (the receipt's supplier for a position that names none, a position's own kept).
+TEST_F(json_tasks, every_requisite_of_a_receipt_and_a_correction_reaches_the_fn) {
+  start_register();
+  register_and_open_shift();
+  const std::string requisites =
+      R"(,"clientInfo":{"emailOrPhone":"buyer@example.com","name":"Петров Пётр","vatin":"7700000002",)"
+      R"("birthDate":"01.02.1990","citizenship":"643","identityDocumentCode":"21","identityDocumentData":"4500 123456",)"
+      R"("address":"г. Тверь, ул. Речная, 2"},)"
+      R"("companyInfo":{"email":"shop@example.org"},)"
+      R"("operationInfo":{"id":7,"data":"операция","dateTime":"2026-03-01 12:30:00"},)"
+      R"("industryInfo":[{"fois":"030","date":"2026.02.27","number":"12/3","industryAttribute":"отрасль"}],)"
+      R"("agentInfo":{"payingAgent":{"operation":"Платёж","phones":["+79990000004"]},)"
+      R"("moneyTransferOperator":{"name":"Оператор","vatin":"7700000006"}},)"
+      R"("supplierInfo":{"name":"ООО Поставщик","vatin":"7700000005","phones":["+79990000005"]})";
+  const std::string items =
+      R"("items":[{"type":"position","name":"Хлеб","price":60,"quantity":1,"amount":60,"tax":{"type":"vat20"}},)"
+      R"({"type":"position","name":"Соль","price":40,"quantity":1,"amount":40,"tax":{"type":"vat20"},)"
+      R"("supplierInfo":{"vatin":"500100732259","name":"ИП Свой"}}],"payments":[{"type":"cash","sum":100}])";
+  const std::string correction =
+      R"(,"correctionType":"instruction","correctionBaseNumber":"7","correctionBaseDate":"2026-03-01")";
+
+  // A tag of the document, or a member of one, or of a position; its value as text, a number
+  // in decimal, or what is missing.
+  struct place {
+    std::uint16_t tag;
+    std::uint16_t member;  // 0: the tag itself
+    int position;          // -1: the document's own
+    const char* value;
+  };
+  const place places[] = {
+      {1008, 0, -1, "buyer@example.com"},
+      {1256, 1227, -1, "Петров Пётр"},
+      {1256, 1228, -1, "7700000002"},
+      {1256, 1243, -1, "01.02.1990"},
+      {1256, 1244, -1, "643"},
+      {1256, 1245, -1, "21"},
+      {1256, 1246, -1, "4500 123456"},
+      {1256, 1254, -1, "г. Тверь, ул. Речная, 2"},
+      {1117, 0, -1, "shop@example.org"},
+      {1270, 1271, -1, "#7"},
+      {1270, 1272, -1, "операция"},
+      {1270, 1273, -1, "#1772368200"},
+      {1261, 1262, -1, "030"},
+      {1261, 1263, -1, "27.02.2026"},
+      {1261, 1264, -1, "12/3"},
+      {1261, 1265, -1, "отрасль"},
+      {1044, 0, -1, "Платёж"},
+      {1073, 0, -1, "+79990000004"},
+      {1026, 0, -1, "Оператор"},
+      {1016, 0, -1, "7700000006"},
+      {1171, 0, -1, "+79990000005"},
+      {1226, 0, 0, "7700000005"},
+      {1224, 1225, 0, "ООО Поставщик"},
+      {1226, 0, 1, "500100732259"},
+      {1224, 1225, 1, "ИП Свой"},
+  };
+  const auto value_of = [](const ts::kkt_emulator::fn_document& d, const place& p) -> std::string {
+    std::vector<ts::kkt_emulator::tlv> level = d.tags;
+    if (p.position >= 0) {
+      int seen = 0;
+      level.clear();
+      for (const ts::kkt_emulator::tlv& t : d.tags)
+        if (t.tag == 1059 && seen++ == p.position) level = t.children;
+      if (level.empty()) return "no position " + std::to_string(p.position);
+    }
+    const auto find = [](const std::vector<ts::kkt_emulator::tlv>& list, std::uint16_t tag) {
+      const auto at =
+          std::find_if(list.begin(), list.end(), [tag](const ts::kkt_emulator::tlv& t) { return t.tag == tag; });
+      return at == list.end() ? nullptr : &*at;
+    };
+    const ts::kkt_emulator::tlv* t = find(level, p.tag);
+    if (t == nullptr) return "no tag " + std::to_string(p.tag);
+    std::vector<ts::kkt_emulator::tlv> members;  // outlives the member found in it
+    if (p.member != 0) {
+      members = t->children.empty()
+                    ? ts::kkt_emulator::parse_tlvs(t->value).value_or(std::vector<ts::kkt_emulator::tlv>{})
+                    : t->children;
+      t = find(members, p.member);
+      if (t == nullptr) return "no member " + std::to_string(p.member) + " of " + std::to_string(p.tag);
+    }
+    return p.member == 1271 || p.member == 1273 ? "#" + std::to_string(t->number()) : t->text();
+  };
+
+  struct kind {
+    const char* type;
+    std::string extra;
+    std::uint8_t document;
+  };
+  const kind kinds[] = {
+      {"sell", "", ts::kkt_emulator::fn_document_type::receipt},
+      {"sellCorrection", correction, ts::kkt_emulator::fn_document_type::correction_receipt},
+      {"buyReturnCorrection", correction, ts::kkt_emulator::fn_document_type::correction_receipt},
+  };
+  for (const kind& k : kinds) {
+    SCOPED_TRACE(k.type);
+    const std::uint32_t before = device().fn.last_number();
+    const answer a =
+        run(libkvit_process_json, std::string(R"({"type":")") + k.type + R"(",)" + items + requisites + k.extra + "}");
+    ASSERT_EQ(a.error, 0) << a.description;
+    ASSERT_GT(device().fn.last_number(), before);
+    const ts::kkt_emulator::fn_document d = last_document();
+    EXPECT_EQ(d.type, k.document);
+    for (const place& p : places)
+      EXPECT_EQ(value_of(d, p), p.value) << p.tag << "/" << p.member << " of position " << p.position;
+    // A supplier's INN is no requisite of the document itself.
+    EXPECT_EQ(d.tag(1226), nullptr);
+  }
+}
+
 // Every field a position and a payment of a task take, each with a value of its own, read back
 // where the register keeps it: the FN document's requisites of each position, the department,
 // the informational discount and the flags of the position the register took (the FN keeps

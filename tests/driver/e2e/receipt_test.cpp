@@ -632,4 +632,94 @@ TEST_F(corrections, a_correction_closes_only_with_its_type) {
   EXPECT_EQ(corrections_made.front()->tag(1020)->number(), 456u);
 }
 
+// What a caller sets for a receipt's opening reaches the FN's document, in a correction as in a
+// receipt: the buyer (1008 and the block 1256), the sender's e-mail (1117), the operational
+// requisite (1270), the supplier's phone (1171). A tag the command does not write is refused
+// with 148 and nothing is sent: the supplier's INN at the opening (it goes with a position), a
+// buyer's e-mail with a position.
+using requisites = ts::test::register_session;
+
+TEST_F(requisites, the_openings_requisites_reach_the_fn_and_a_tag_no_command_writes_is_refused) {
+  start();
+  ASSERT_EQ(code(libkvit_open_shift(handle_)), 0) << why();
+  // The buyer's block and the operational requisite, formed by the driver from their members.
+  const auto block = [this](std::initializer_list<std::pair<int, const char*>> members) {
+    for (const auto& [tag, value] : members) set_str(tag, value);
+    EXPECT_EQ(code(libkvit_util_form_tlv(handle_)), 0) << why();
+    return get_bytes(LIBKVIT_PARAM_TAG_VALUE);
+  };
+  const std::vector<std::uint8_t> buyer = block({{1227, "Петров"}, {1228, "7700000002"}});
+  const std::vector<std::uint8_t> operation = block({{1272, "операция 7"}});
+  const auto member = [](const fn_document& d, std::uint16_t tag, std::uint16_t of) {
+    const tlv* t = d.tag(tag);
+    if (t == nullptr) return std::string("no tag ") + std::to_string(tag);
+    const std::vector<tlv> members =
+        t->children.empty() ? ts::kkt_emulator::parse_tlvs(t->value).value_or(std::vector<tlv>{}) : t->children;
+    for (const tlv& m : members)
+      if (m.tag == of) return m.text();
+    return std::string("no member ") + std::to_string(of);
+  };
+  const auto text = [](const fn_document& d, std::uint16_t tag) {
+    return d.tag(tag) == nullptr ? std::string("no tag ") + std::to_string(tag) : d.tag(tag)->text();
+  };
+
+  for (const int type : {LIBKVIT_RT_SELL, LIBKVIT_RT_SELL_CORRECTION, LIBKVIT_RT_BUY_RETURN_CORRECTION}) {
+    SCOPED_TRACE(type);
+    if (type != LIBKVIT_RT_SELL) set_int(1173, 0);
+    set_str(1008, "buyer@example.com");
+    set_bytes(1256, buyer);
+    set_str(1117, "shop@example.org");
+    set_bytes(1270, operation);
+    set_str(1171, "+79990000001");
+    ASSERT_EQ(open_receipt(type), 0) << why();
+    ASSERT_EQ(register_position("Хлеб", 12.30, 1), 0) << why();
+    ASSERT_EQ(pay(LIBKVIT_PT_CASH, 12.30), 0) << why();
+    ASSERT_EQ(code(libkvit_close_receipt(handle_)), 0) << why();
+    const auto state = device();
+    ASSERT_NE(state.fn.last(), nullptr);
+    const fn_document d = *state.fn.last();
+    EXPECT_EQ(d.type, type == LIBKVIT_RT_SELL ? doc::receipt : doc::correction_receipt);
+    EXPECT_EQ(text(d, 1008), "buyer@example.com");
+    EXPECT_EQ(member(d, 1256, 1227), "Петров");
+    EXPECT_EQ(member(d, 1256, 1228), "7700000002");
+    EXPECT_EQ(text(d, 1117), "shop@example.org");
+    EXPECT_EQ(member(d, 1270, 1272), "операция 7");
+    EXPECT_EQ(text(d, 1171), "+79990000001");
+  }
+
+  struct refused {
+    const char* what;
+    std::function<void()> set;
+    std::function<int()> call;
+  };
+  const refused rows[] = {
+      {"the supplier's INN at a receipt's opening", [this] { set_str(1226, "7700000005"); },
+       [this] { return open_receipt(LIBKVIT_RT_SELL); }},
+      {"a correction's type at a receipt's opening", [this] { set_int(1173, 1); },
+       [this] { return open_receipt(LIBKVIT_RT_SELL); }},
+      {"the cashier at a correction's opening", [this] { set_str(1021, "Иванов"); },
+       [this] { return open_receipt(LIBKVIT_RT_SELL_CORRECTION); }},
+  };
+  for (const refused& r : rows) {
+    SCOPED_TRACE(r.what);
+    const std::size_t before = register_commands().size();
+    r.set();
+    EXPECT_EQ(r.call(), LIBKVIT_ERROR_FISCAL_PROPERTY_WRITE);
+    EXPECT_EQ(register_commands().size(), before) << "nothing is sent";
+    EXPECT_FALSE(device().receipt.open);
+  }
+  // Inside an open receipt: a position given a buyer's e-mail is refused and the receipt goes
+  // on without it.
+  ASSERT_EQ(open_receipt(LIBKVIT_RT_SELL), 0) << why();
+  const std::size_t before = register_commands().size();
+  set_str(1008, "late@example.com");
+  EXPECT_EQ(register_position("Соль", 4.56, 1), LIBKVIT_ERROR_FISCAL_PROPERTY_WRITE);
+  EXPECT_EQ(register_commands().size(), before);
+  EXPECT_TRUE(device().receipt.positions.empty());
+  ASSERT_EQ(register_position("Соль", 4.56, 1), 0) << why();
+  ASSERT_EQ(pay(LIBKVIT_PT_CASH, 4.56), 0) << why();
+  ASSERT_EQ(code(libkvit_close_receipt(handle_)), 0) << why();
+  EXPECT_EQ(device().fn.last()->tag(1008), nullptr);
+}
+
 }  // namespace

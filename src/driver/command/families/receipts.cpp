@@ -2,6 +2,7 @@
 // both firmware layouts, receipt tax, payment, the total's rounding, closing, cancelling and
 // the check whether the last document is closed. Amounts and quantities that have no register
 // form end the command before anything is sent.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -28,16 +29,50 @@ const std::vector<std::uint8_t> closing_tag_prefix = {0x03, 0x01, 0x00};
 
 // Tags written when a receipt opens, in writing order. The place of settlement goes whole, in
 // a correction too: its name (1187), its address (1009) and the machine's number (1036).
-constexpr std::array<int, 6> correction_receipt_tags = {1055, 1173, 1174, 1187, 1009, 1036};
 constexpr std::array<int, 23> receipt_tags = {1008, 1227, 1228, 1117, 1055, 1187, 1009, 1036, 1060, 1057, 1171, 1044,
                                               1073, 1005, 1016, 1026, 1075, 1074, 1084, 1192, 1256, 1270, 1261};
+// A correction writes its type and its basis after the taxation system, then every other
+// requisite a receipt writes: the FN takes the buyer, the sender's e-mail, the operational and
+// industry requisites, the agent's and supplier's data of a correction as of a receipt.
+constexpr std::array<int, 25> correction_receipt_tags = {1055, 1173, 1174, 1187, 1009, 1036, 1008, 1227, 1228,
+                                                         1117, 1060, 1057, 1171, 1044, 1073, 1005, 1016, 1026,
+                                                         1075, 1074, 1084, 1192, 1256, 1270, 1261};
 // Tags of a position, in writing order.
 constexpr std::array<int, 9> position_tags = {1197, 1229, 1230, 1231, 1224, 1226, 1191, 1222, 1223};
-// The product-code tags that form tag 1163.
-constexpr std::array<int, 14> product_code_tags = {1300, 1301, 1302, 1303, 1304, 1307, 1308,
-                                                   1309, 1320, 1321, 1322, 1323, 1324, 1325};
+// The product-code tags that form tag 1163, every member the FN knows of it.
+constexpr std::array<int, 16> product_code_tags = {1300, 1301, 1302, 1303, 1304, 1305, 1306, 1307,
+                                                   1308, 1309, 1320, 1321, 1322, 1323, 1324, 1325};
+// Tags a position takes besides those: its subject and method (in the position block), its
+// unit, its product code, industry requisite, fractional quantity and nomenclature code.
+constexpr std::array<int, 7> position_block_tags = {1212, 1214, 2108, 1163, 1260, 1291, 1162};
 // Tags of the closing receipt.
 constexpr std::array<int, 10> closing_tags = {15000, 15001, 15003, 15004, 15005, 15010, 15011, 15012, 15013, 15014};
+
+template <std::size_t N>
+bool listed(const std::array<int, N>& tags, int tag) {
+  return std::find(tags.begin(), tags.end(), tag) != tags.end();
+}
+
+// A tag the command does not write would never reach the FN while the call answered 0: such a
+// tag ends the command with 148 before anything is sent, the log naming it and where it goes.
+bool takes_only_its_tags(command_engine& e, bool (*takes)(int), const char* command) {
+  for (const auto& [tag, values] : e.params().input_tag_params) {
+    if (takes(tag)) continue;
+    e.log(QStringLiteral("error tag %1 is no requisite %2 writes: it would not reach the FN")
+              .arg(tag)
+              .arg(QLatin1String(command)));
+    e.finish_with_error(error::fiscal_property_write);
+    return false;
+  }
+  return true;
+}
+
+bool receipt_opening_tag(int tag) { return listed(receipt_tags, tag); }
+bool correction_opening_tag(int tag) { return listed(correction_receipt_tags, tag); }
+bool position_tag(int tag) {
+  return listed(position_tags, tag) || listed(product_code_tags, tag) || listed(position_block_tags, tag);
+}
+bool closing_tag(int tag) { return listed(closing_tags, tag); }
 
 // From firmware 1.2 build 40 on, a position travels in one request.
 constexpr std::int64_t one_request_positions_version = 10200040;
@@ -80,6 +115,10 @@ void queue_open_receipt(command_engine& e, const std::string&) {
     e.finish_with_error(error::invalid_receipt_type);
     return;
   }
+  const bool correction = type >= LIBKVIT_RT_SELL_CORRECTION && type <= LIBKVIT_RT_BUY_RETURN_CORRECTION;
+  if (!takes_only_its_tags(e, correction ? correction_opening_tag : receipt_opening_tag,
+                           correction ? "a correction's opening" : "a receipt's opening"))
+    return;
   if (e.queue(step::status_read) && e.queue(step::register_read, {0x12, 0x00, 0x01}))
     e.queue(step::receipt_open_check, {}, no_reply);
 }
@@ -211,10 +250,11 @@ bool write_product_code(command_engine& e, position_tags_out& out) {
   return write_tag(e, 1163, out) && write_tag(e, 1260, out);
 }
 
-// Tag 1291 from a fractional quantity "n/d", integers 0 < n < d.
+// Tag 1291 once: from a fractional quantity "n/d", integers 0 < n < d (it replaces a block the
+// caller set directly as the tag, with a log line), else the caller's own block when set.
 bool write_fractional_quantity(command_engine& e, position_tags_out& out) {
   const params::param* fraction = e.params().input(LIBKVIT_PARAM_MARKING_FRACTIONAL_QUANTITY);
-  if (fraction == nullptr) return true;
+  if (fraction == nullptr) return !e.params().has_tag(1291) || write_tag(e, 1291, out);
   const QString text = fraction->to_string();
   std::uint64_t n = 0;
   std::uint64_t d = 0;
@@ -229,7 +269,8 @@ bool write_fractional_quantity(command_engine& e, position_tags_out& out) {
   value.clear();
   codec::write_vln(d, value);
   (void)append_tlv(block, 1294, value);
-  add_tag_value(e, 1291, std::make_shared<params::param_bytearray>(std::move(block)));
+  set_only_tag_value(e, 1291, std::make_shared<params::param_bytearray>(std::move(block)),
+                     "LIBKVIT_PARAM_MARKING_FRACTIONAL_QUANTITY");
   return write_tag(e, 1291, out);
 }
 
@@ -276,6 +317,7 @@ bool marking_data(command_engine& e, position_tags_out& out, std::vector<std::ui
 void queue_registration(command_engine& e, const std::string&) {
   if (!require(e, {LIBKVIT_PARAM_COMMODITY_NAME, LIBKVIT_PARAM_PRICE, LIBKVIT_PARAM_QUANTITY, LIBKVIT_PARAM_TAX_TYPE}))
     return;
+  if (!takes_only_its_tags(e, position_tag, "a position")) return;
   position_tags_out tags;
   tags.old_layout = e.firmware_version() < one_request_positions_version;
   std::vector<std::uint8_t> position;
@@ -340,6 +382,7 @@ void queue_close_receipt(command_engine& e, const std::string&) {
     refuse_field(e, "the payment type", error::invalid_param);
     return;
   }
+  if (!takes_only_its_tags(e, closing_tag, "the closing")) return;
   for (const int tag : closing_tags) e.queue_tag_write(tag, closing_tag_prefix);
   e.queue(step::receipt_close, {static_cast<std::uint8_t>(type), 0x00, 0x00, 0x00, 0x00, 0x00});
 }

@@ -85,6 +85,7 @@ function executeNewCorrection(task) {
   K.setParam(1055, utils.TAXATION_TYPES[task.taxationType], IGNORE);
   s.setClientTags(task, ffd, blocks);
   s.setBlockTags(blocks);
+  s.setCompanyTags(task);
   s.setPlaceTags(task);
   s.setAgentInfo(task, ffd);
   s.setSupplierPhones(task);

@@ -232,6 +232,19 @@ function stepsCalling(C) {
     if (given(task.supplierInfo)) items.setEach(1171, task.supplierInfo.phones);
   }
 
+  function setCompanyTags(task) {
+    if (given(task.companyInfo)) C.setParam(1117, task.companyInfo.email, IGNORE);
+  }
+
+  // What the receipt's own supplier gives its positions: the FN keeps a supplier's name (1225,
+  // in 1224) and INN (1226) with the positions it supplies, never with the receipt, so each
+  // position that names none of its own takes the receipt's. Its phones stay with the receipt.
+  function positionDefaults(task) {
+    var s = task.supplierInfo;
+    var text = function (key) { return given(s) && typeof s[key] === 'string' && s[key] !== '' ? s[key] : undefined; };
+    return {supplierName: text('name'), supplierVatin: text('vatin')};
+  }
+
   // Opens the receipt: {shiftAutoOpened} or {failure} (the receipt cancelled).
   function open() {
     if (C.openReceipt() < 0) return {failure: cancel(K.error())};
@@ -295,10 +308,11 @@ function stepsCalling(C) {
   function registerItems(task) {
     var total = 0;
     var list = task.items || [];
+    var defaults = positionDefaults(task);
     for (var i = 0; i < list.length; i++) {
       var item = list[i], r;
       if (item.type === 'position') {
-        r = items.executePosition(item);
+        r = items.executePosition(item, defaults);
         if (r.isError) return {failure: cancel(r)};
         total += kopecks(item.amount);
       } else if (Object.prototype.hasOwnProperty.call(printers, item.type)) {
@@ -393,10 +407,9 @@ function stepsCalling(C) {
       C.setParam(1055, utils.TAXATION_TYPES[task.taxationType], IGNORE);
       setClientTags(task, ffd, blocks);
       setBlockTags(blocks);
-      if (given(task.companyInfo)) C.setParam(1117, task.companyInfo.email, IGNORE);
+      setCompanyTags(task);
       setPlaceTags(task);
       setAgentInfo(task, ffd);
-      if (given(task.supplierInfo) && ffd >= K.LIBKVIT_FFD_1_2) C.setParam(1226, task.supplierInfo.vatin, IGNORE);
       setSupplierPhones(task);
 
       var opened = open();
@@ -443,6 +456,7 @@ function stepsCalling(C) {
     setPlaceTags: setPlaceTags,
     setAgentInfo: setAgentInfo,
     setSupplierPhones: setSupplierPhones,
+    setCompanyTags: setCompanyTags,
     open: open,
     checkMarks: checkMarks,
     registerItems: registerItems,

@@ -192,7 +192,15 @@ function executeAdditionalAttribute(additionalAttribute) {
   });
 }
 
-function executePosition(position) {
+// A text field of the position's own object when it holds one, else what the receipt gives.
+function ownOrReceipt(own, key, fromReceipt) {
+  if (!isMissing(own) && typeof own[key] === 'string' && own[key] !== '') return own[key];
+  return fromReceipt;
+}
+
+// `fromReceipt`: what the receipt's supplier gives a position that names none of its own,
+// {supplierName, supplierVatin}.
+function executePosition(position, fromReceipt) {
   return utils.timed('items::executePosition', function () {
     K.setParam(K.LIBKVIT_PARAM_FN_DATA_TYPE, K.LIBKVIT_FNDT_FFD_VERSIONS);
     if (K.fnQueryData() < 0) return K.error();
@@ -204,9 +212,10 @@ function executePosition(position) {
       agentBlock = formTlv();
     }
     var supplier = position.supplierInfo;
-    if (!isMissing(supplier)) {
-      call.setParam(1225, supplier.name, IGNORE);
-      setEach(1171, supplier.phones);
+    var supplierName = ownOrReceipt(supplier, 'name', fromReceipt && fromReceipt.supplierName);
+    if (!isMissing(supplier) || supplierName !== undefined) {
+      call.setParam(1225, supplierName, IGNORE);
+      if (!isMissing(supplier)) setEach(1171, supplier.phones);
       supplierBlock = formTlv();
     }
     if (ffd >= K.LIBKVIT_FFD_1_2 && validators.isArray(position.industryInfo)) {
@@ -251,7 +260,7 @@ function executePosition(position) {
       var mask = agentMask(position.agentInfo.agents);
       if (mask > 0) call.setParam(1222, mask);
     }
-    if (!isMissing(supplier)) call.setParam(1226, supplier.vatin, IGNORE);
+    call.setParam(1226, ownOrReceipt(supplier, 'vatin', fromReceipt && fromReceipt.supplierVatin), IGNORE);
     if (agentBlock !== null) call.setParam(1223, agentBlock, IGNORE);
     if (supplierBlock !== null) call.setParam(1224, supplierBlock, IGNORE);
 
