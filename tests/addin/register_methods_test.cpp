@@ -239,7 +239,8 @@ TEST_F(register_methods, a_text_document_prints_its_lines_and_barcodes_and_ends_
   first_call = fake.calls().size();
   EXPECT_FALSE(ok(object.printTextDocument(device, std::string("<Document><Positions><TextString Text=\"a\"/>"
                                                                "<TextString Text=\"b\"/></Positions></Document>"))));
-  EXPECT_EQ(operations(), std::vector<std::string>{"libkvit_print_text"});
+  // The driver's refusal is read back for GetLastError.
+  EXPECT_EQ(operations(), (std::vector<std::string>{"libkvit_print_text", "libkvit_error_code"}));
   EXPECT_EQ(log().back(), "printTextDocument error printText()");
 }
 
