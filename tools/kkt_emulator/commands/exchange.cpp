@@ -76,8 +76,8 @@ std::string cell_text(const setting_cell& cell) {
   return text;
 }
 
-// What ends an exchange of a document of the archive that is not delivered: it waits for the
-// pause before the next try.
+// What follows the end of an exchange of a document of the archive: the next document, the same
+// one again at once (the exchange was given up, not refused), or the same one after the pause.
 enum class after { deliver, retry_now, retry_later };
 
 void finish(exchange_state& state, const std::string& result, bytes answer_body = {}, after next = after::retry_later) {
