@@ -51,9 +51,8 @@ class ofd_day : public ts::test::register_session, public ::testing::WithParamIn
     ASSERT_TRUE(ofd_->start(&why_not)) << why_not;
     register_ = std::make_unique<ts::kkt_emulator::emulator>();
     // A short pause before the register tries a failed document again keeps the case short.
-    ASSERT_TRUE(register_->change_device("1", [](ts::kkt_emulator::register_model& m) {
-      m.exchange.retry_pause = 300ms;
-    }));
+    ASSERT_TRUE(
+        register_->change_device("1", [](ts::kkt_emulator::register_model& m) { m.exchange.retry_pause = 300ms; }));
     ASSERT_TRUE(register_->start(&why_not)) << why_not;
     open_handle();
   }
@@ -196,8 +195,8 @@ TEST_P(ofd_day, every_document_of_the_day_reaches_the_ofd_once_and_the_backlog_f
   for (std::size_t i = 0; i < transcripts.size(); ++i) {
     const auto& t = transcripts[i];
     bytes body;
-    const auto check = ts::fake_servers::check_container(t.received, ts::fake_servers::container_kind::ofd,
-                                                         "9999078900012345", &body);
+    const auto check =
+        ts::fake_servers::check_container(t.received, ts::fake_servers::container_kind::ofd, "9999078900012345", &body);
     if (check == ts::fake_servers::container_check::complete) {
       const auto document = ts::fake_servers::read_document_message(body);
       ASSERT_TRUE(document.has_value()) << "connection " << t.id;
