@@ -6,15 +6,18 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <cwctype>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "emulator_process.h"
@@ -23,13 +26,16 @@
 namespace {
 
 const char* const usage_text =
-    "usage: kvit_json <driver library> <kkt_emulator> <task>...\n"
+    "usage: kvit_json [--ofd-wait SECONDS] <driver library> <kkt_emulator> <task>...\n"
     "  Starts the register emulator on a free port of 127.0.0.1, opens it through the driver\n"
     "  library (libtessel_driver.so, or the loader libkvit10.so with its kvit10.ini), runs\n"
     "  every task with libkvit_process_json and prints its error code, description and answer,\n"
     "  then what the register printed. A task is a JSON text, @FILE for the text of a file, or\n"
     "  - for standard input. The driver's trace of its calls goes to standard error. Exits 0\n"
-    "  when every task answered 0, 1 otherwise.\n";
+    "  when every task answered 0, 1 otherwise.\n"
+    "  --ofd-wait SECONDS: after the tasks, waits up to SECONDS (1 to 600) for the register's\n"
+    "  FN to have sent every document to its OFD (the ofdExchangeStatus task's notSentCount\n"
+    "  at 0), prints the documents still waiting, and exits 1 when some still wait.\n";
 
 int usage(const char* complaint) {
   std::fprintf(stderr, "kvit_json: %s\n%s", complaint, usage_text);
@@ -117,6 +123,26 @@ struct driver_calls {
   }
 };
 
+// The FN's documents not yet sent to the OFD once none waits or the seconds have passed, read
+// with the ofdExchangeStatus task; -1 when the task does not answer.
+int wait_for_ofd(const driver_calls& kvit, libkvit_handle handle, int seconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  int waiting = -1;
+  while (true) {
+    kvit.set_param_str(handle, LIBKVIT_PARAM_JSON_DATA, L"{\"type\": \"ofdExchangeStatus\"}");
+    waiting = -1;
+    if (kvit.process_json(handle) == 0) {
+      const std::wstring answer = kvit.text_of(handle, LIBKVIT_PARAM_JSON_DATA);
+      const std::wstring key = L"\"notSentCount\":";
+      const auto at = answer.find(key);
+      if (at != std::wstring::npos)
+        waiting = static_cast<int>(std::wcstol(answer.c_str() + at + key.size(), nullptr, 10));
+    }
+    if (waiting == 0 || std::chrono::steady_clock::now() >= until) return waiting;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -125,6 +151,17 @@ int main(int argc, char** argv) {
       std::fputs(usage_text, stdout);
       return 0;
     }
+  }
+  int ofd_wait_s = 0;
+  if (argc > 1 && std::strcmp(argv[1], "--ofd-wait") == 0) {
+    char* end = nullptr;
+    const long seconds = argc > 2 ? std::strtol(argv[2], &end, 10) : 0;
+    if (argc <= 2 || *end != '\0' || seconds < 1 || seconds > 600) return usage("--ofd-wait needs 1 to 600 seconds");
+    ofd_wait_s = static_cast<int>(seconds);
+    argv += 2;
+    argc -= 2;
+  }
+  for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--", 2) == 0) return usage((std::string("unknown argument ") + argv[i]).c_str());
   }
   if (argc < 4) return usage("a driver library, the emulator and at least one task are needed");
@@ -187,6 +224,11 @@ int main(int argc, char** argv) {
     std::fprintf(report, "task %ls\n  answered %d %ls\n  %ls\n", shown.c_str(), code, description.c_str(),
                  answer.c_str());
     all_done = all_done && done == 0;
+  }
+  if (ofd_wait_s > 0) {
+    const int waiting = wait_for_ofd(kvit, handle, ofd_wait_s);
+    std::fprintf(report, "documents waiting for the OFD: %d\n", waiting);
+    all_done = all_done && waiting == 0;
   }
   const std::vector<std::string> tape = emulator.tape();
   std::fprintf(report, "the register's tape:%s\n", tape.empty() ? " nothing printed" : "");

@@ -25,6 +25,55 @@ std::string hex_number(std::uint32_t value, int digits) {
   return out;
 }
 
+void put_le(bytes& out, std::uint32_t value, int size) {
+  for (int i = 0; i < size; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+std::uint32_t get_le(const bytes& in, std::size_t at, int size) {
+  std::uint32_t value = 0;
+  for (int i = size - 1; i >= 0; --i) value = (value << 8) | in[at + static_cast<std::size_t>(i)];
+  return value;
+}
+
+void put_tlv(bytes& out, std::uint16_t tag, const bytes& value) {
+  put_le(out, tag, 2);
+  put_le(out, static_cast<std::uint32_t>(value.size()), 2);
+  out.insert(out.end(), value.begin(), value.end());
+}
+
+bytes le_value(std::uint32_t value) {
+  bytes out;
+  put_le(out, value, 4);
+  return out;
+}
+
+// One TLV of `form` spanning the whole body, whose value starts with a document number (1040,
+// four bytes) and an FN number (1041, sixteen characters).
+std::optional<document_reference> read_form(const bytes& body, bool ticket) {
+  if (body.size() < 4) return std::nullopt;
+  const std::uint16_t form = static_cast<std::uint16_t>(get_le(body, 0, 2));
+  if (get_le(body, 2, 2) != body.size() - 4 || (form == ticket_form) != ticket) return std::nullopt;
+  document_reference found;
+  found.form = form;
+  bool number = false;
+  bool fn = false;
+  for (std::size_t at = 4; at + 4 <= body.size();) {
+    const std::uint32_t tag = get_le(body, at, 2);
+    const std::size_t length = get_le(body, at + 2, 2);
+    if (body.size() - at - 4 < length) return std::nullopt;
+    if (tag == 1040 && length == 4 && !number) {
+      found.number = get_le(body, at + 4, 4);
+      number = true;
+    } else if (tag == 1041 && length == 16 && !fn) {
+      found.fn_number.assign(body.begin() + static_cast<long>(at + 4), body.begin() + static_cast<long>(at + 20));
+      fn = true;
+    }
+    at += 4 + length;
+    if (at == body.size()) return number && fn ? std::optional<document_reference>(found) : std::nullopt;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 container_format format_of(container_kind kind, std::uint16_t ofd_version_p) {
@@ -117,6 +166,41 @@ std::string header_fault(const bytes& data, container_kind kind, const std::stri
   }
   return fault;
 }
+
+bytes make_document_message(std::uint16_t form, std::uint32_t number, const std::string& fn_number, std::uint32_t time,
+                            std::uint32_t fiscal_sign, const bytes& own_tlvs) {
+  bytes value;
+  put_tlv(value, 1040, le_value(number));
+  put_tlv(value, 1041, bytes(fn_number.begin(), fn_number.end()));
+  put_tlv(value, 1012, le_value(time));
+  bytes sign{0x00, 0x00};
+  put_be(sign, fiscal_sign, 4);
+  put_tlv(value, 1077, sign);
+  value.insert(value.end(), own_tlvs.begin(), own_tlvs.end());
+  bytes body;
+  put_tlv(body, form, value);
+  return body;
+}
+
+std::optional<document_reference> read_document_message(const bytes& body) { return read_form(body, false); }
+
+bytes make_ticket(std::uint32_t number, const std::string& fn_number, std::uint32_t time) {
+  bytes value;
+  put_tlv(value, 1040, le_value(number));
+  put_tlv(value, 1041, bytes(fn_number.begin(), fn_number.end()));
+  put_tlv(value, 1012, le_value(time));
+  // The OFD's fiscal sign: the document number spread over its bytes, so that each ticket
+  // differs from the next.
+  bytes sign(18);
+  for (std::size_t i = 0; i < sign.size(); ++i)
+    sign[i] = static_cast<std::uint8_t>((number >> (i % 4 * 8)) ^ (0xA5 + i));
+  put_tlv(value, 1078, sign);
+  bytes body;
+  put_tlv(body, ticket_form, value);
+  return body;
+}
+
+std::optional<document_reference> read_ticket(const bytes& body) { return read_form(body, true); }
 
 bytes pattern_body(std::size_t n, std::uint8_t seed) {
   bytes out(n);

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,30 @@ const char* check_name(container_check check);
 // than its length is wrong too.
 std::string header_fault(const bytes& data, container_kind kind, const std::string& fn_number, bool ended,
                          std::uint16_t ofd_version_p = ofd_version_p_ffd_1_2);
+
+// The body of an OFD container that carries a fiscal document, as the emulated FN writes it and
+// the fake OFD reads it: one TLV (tag and length u16 LE) of the document's form, the FN's number
+// of its type (1 a registration, 2 a shift opening, 3 a receipt ...), holding the document
+// number (1040, u32 LE), the FN number (1041, 16 characters), the time (1012, u32 LE), the fiscal
+// sign (1077, six bytes, the sign big-endian in the last four) and then the document's own TLVs.
+// The OFD's ticket for it is one TLV of form 7 (the operator's confirmation) holding 1040, 1041,
+// 1012 and the OFD's fiscal sign (1078, 18 bytes).
+inline constexpr std::uint16_t ticket_form = 7;
+
+struct document_reference {
+  std::uint16_t form = 0;
+  std::uint32_t number = 0;
+  std::string fn_number;
+};
+
+bytes make_document_message(std::uint16_t form, std::uint32_t number, const std::string& fn_number, std::uint32_t time,
+                            std::uint32_t fiscal_sign, const bytes& own_tlvs);
+// The document a container body carries; nullopt for a body that is no document message.
+std::optional<document_reference> read_document_message(const bytes& body);
+
+bytes make_ticket(std::uint32_t number, const std::string& fn_number, std::uint32_t time);
+// The document a ticket confirms (its form is `ticket_form`); nullopt for a body that is no ticket.
+std::optional<document_reference> read_ticket(const bytes& body);
 
 // A body of n bytes with a fixed pattern, so that a test can tell its bytes apart.
 bytes pattern_body(std::size_t n, std::uint8_t seed = 0);

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 
 namespace ts::fake_servers {
@@ -17,9 +18,9 @@ namespace ts::fake_servers {
 namespace {
 
 const char* const mode_names[] = {"ofd", "oism", "okp", "remote"};
-const char* const fault_names[] = {"none",         "split",          "one_byte_short",
-                                   "wrong_fn",     "two_containers", "close_without_answer",
-                                   "never_answer", "oversize_body",  "remote_close"};
+const char* const fault_names[] = {
+    "none",         "split",         "one_byte_short", "wrong_fn",          "two_containers", "close_without_answer",
+    "never_answer", "oversize_body", "remote_close",   "drop_mid_container"};
 
 container_kind kind_of(server_mode mode) {
   switch (mode) {
@@ -49,6 +50,12 @@ std::string json_escape(const std::string& text) {
   return out;
 }
 
+// The body the server answers any container with, under a fault.
+bytes set_body(const server_options& o, server_fault fault) {
+  if (!o.body.empty()) return o.body;
+  return pattern_body(fault == server_fault::oversize_body ? oversize_body_size : o.body_size);
+}
+
 }  // namespace
 
 std::optional<server_mode> mode_from_name(const std::string& name) {
@@ -58,7 +65,7 @@ std::optional<server_mode> mode_from_name(const std::string& name) {
 }
 
 std::optional<server_fault> fault_from_name(const std::string& name) {
-  for (int i = 0; i < 9; ++i)
+  for (int i = 0; i < 10; ++i)
     if (name == fault_names[i]) return static_cast<server_fault>(i);
   return std::nullopt;
 }
@@ -69,6 +76,7 @@ const char* fault_name(server_fault fault) { return fault_names[static_cast<int>
 struct fake_server::connection {
   int id = 0;
   int fd = -1;
+  server_fault fault = server_fault::none;  // the server's fault, when it hits this connection
   bytes in;
   std::multimap<clock::time_point, bytes> writes;
   std::string out;  // bytes the socket has not taken yet
@@ -137,16 +145,18 @@ std::uint16_t fake_server::port() const {
 }
 
 bytes fake_server::answer() const {
-  const bytes body = !options_.body.empty()                          ? options_.body
-                     : options_.fault == server_fault::oversize_body ? pattern_body(oversize_body_size)
-                                                                     : pattern_body(options_.body_size);
   const std::string fn = options_.fault == server_fault::wrong_fn ? std::string(16, '0') : options_.fn_number;
-  return make_container(kind_of(options_.mode), fn, body, options_.ofd_version_p);
+  return make_container(kind_of(options_.mode), fn, set_body(options_, options_.fault), options_.ofd_version_p);
 }
 
 std::vector<connection_transcript> fake_server::transcripts() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return transcripts_;
+}
+
+std::vector<taken_document> fake_server::documents() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return documents_;
 }
 
 std::vector<std::string> fake_server::take_header_faults() {
@@ -231,7 +241,7 @@ void fake_server::run() {
       }
       flush(c);
       if (connections_.count(id) != 0 && c.close_when_written && c.writes.empty() && c.out.empty()) {
-        close(c, "closed by the server: " + std::string(fault_name(options_.fault)));
+        close(c, "closed by the server: " + std::string(fault_name(c.fault)));
       }
     }
   }
@@ -244,6 +254,7 @@ void fake_server::accept_connections() {
     auto c = std::make_unique<connection>();
     c->id = next_id_++;
     c->fd = fd;
+    if (options_.fault_connection == 0 || options_.fault_connection == c->id) c->fault = options_.fault;
     c->transcript = transcripts_.size();
     connection_transcript t;
     t.id = c->id;
@@ -262,7 +273,10 @@ void fake_server::accept_connections() {
 void fake_server::read_from(connection& c) {
   std::uint8_t buffer[4096];
   while (true) {
-    const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
+    // A connection to be dropped mid-way reads no further than the bytes it lets in.
+    std::size_t room = sizeof buffer;
+    if (c.fault == server_fault::drop_mid_container) room = drop_mid_container_after - c.in.size();
+    const ssize_t n = ::recv(c.fd, buffer, room, 0);
     if (n == 0) {
       const std::string fault = header_fault_of(c, true);
       return close(
@@ -283,16 +297,22 @@ void fake_server::read_from(connection& c) {
 
 void fake_server::on_received(connection& c) {
   if (options_.mode == server_mode::remote) {
-    if (c.answered && options_.fault == server_fault::remote_close) return;
+    if (c.answered && c.fault == server_fault::remote_close) return;
     schedule(c, c.in, {});
     c.in.clear();
-    if (options_.fault == server_fault::remote_close) {
+    if (c.fault == server_fault::remote_close) {
       c.answered = true;
       c.close_when_written = true;
     }
     return;
   }
   if (c.answered) return;
+  if (c.fault == server_fault::drop_mid_container && c.in.size() >= drop_mid_container_after) {
+    // A reset, not an orderly close: the bytes still on their way are thrown away.
+    const linger reset{1, 0};
+    ::setsockopt(c.fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    return close(c, "closed by the server: drop_mid_container after " + std::to_string(c.in.size()) + " bytes");
+  }
   bytes body;
   const container_check check =
       check_container(c.in, kind_of(options_.mode), options_.fn_number, &body, options_.ofd_version_p);
@@ -300,14 +320,39 @@ void fake_server::on_received(connection& c) {
   if (check != container_check::complete) {
     return close(c, std::string("closed by the server: ") + check_name(check) + ": " + header_fault_of(c, false));
   }
-  note(c, "event", {}, "container complete: body of " + std::to_string(body.size()) + " bytes");
+  std::string what = "container complete: body of " + std::to_string(body.size()) + " bytes";
+  if (options_.mode == server_mode::ofd) {
+    if (const auto document = read_document_message(body); document && document->fn_number == options_.fn_number) {
+      taken_document taken;
+      taken.number = document->number;
+      taken.form = document->form;
+      taken.connection = c.id;
+      for (const taken_document& earlier : documents_) taken.repeat = taken.repeat || earlier.number == taken.number;
+      documents_.push_back(taken);
+      what += "; document " + std::to_string(taken.number) + " of form " + std::to_string(taken.form) +
+              (taken.repeat ? ", taken before: its ticket again" : " taken");
+    }
+  }
+  note(c, "event", {}, what);
   c.answered = true;
-  answer_container(c);
+  answer_container(c, body);
 }
 
-void fake_server::answer_container(connection& c) {
-  const bytes reply = answer();
-  switch (options_.fault) {
+bytes fake_server::answer_to(const connection& c, const bytes& body) const {
+  const std::string fn = c.fault == server_fault::wrong_fn ? std::string(16, '0') : options_.fn_number;
+  const auto document = options_.mode == server_mode::ofd ? read_document_message(body) : std::nullopt;
+  bytes answer_body;
+  if (document && document->fn_number == options_.fn_number && c.fault != server_fault::oversize_body) {
+    answer_body = make_ticket(document->number, options_.fn_number, static_cast<std::uint32_t>(std::time(nullptr)));
+  } else {
+    answer_body = set_body(options_, c.fault);
+  }
+  return make_container(kind_of(options_.mode), fn, answer_body, options_.ofd_version_p);
+}
+
+void fake_server::answer_container(connection& c, const bytes& body) {
+  const bytes reply = answer_to(c, body);
+  switch (c.fault) {
     case server_fault::split: {
       const std::size_t pieces = static_cast<std::size_t>(std::max(1, options_.split_pieces));
       const std::size_t size = (reply.size() + pieces - 1) / pieces;

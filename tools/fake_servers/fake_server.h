@@ -4,11 +4,12 @@
 // server (OKP) or a remote server, listening on 127.0.0.1 only. The first three read until a
 // complete container, check every field of its header (signature, versions, FN number, length,
 // flags, trailer) and answer one container of the same kind and FN number; the remote server
-// echoes. A header with a wrong field, a body longer than its length, or a connection that ends
-// before the body its length announces is a header fault: the connection is closed with the
-// fault named, and the fault is kept for the test to find. Fault modes make it misbehave on purpose.
-// Every connection keeps a transcript (bytes both ways with their times, how it ended), also
-// written as JSON lines when a folder is given.
+// echoes. The OFD answers a container that carries a fiscal document with its ticket for that
+// document and keeps the documents it took; one it took before is answered with its ticket again
+// and counted once, as an OFD does. A header with a wrong field, a body longer than its length, or a connection that
+// ends before the body its length announces is a header fault: the connection is closed with the fault named, and the
+// fault is kept for the test to find. Fault modes make it misbehave on purpose. Every connection keeps a transcript
+// (bytes both ways with their times, how it ended), also written as JSON lines when a folder is given.
 //
 // One thread serves the listener and every connection; every public operation is thread-safe.
 
@@ -40,6 +41,7 @@ enum class server_fault {
   never_answer,          // accepted and read, never answered
   oversize_body,         // the answer's body longer than 15,810 bytes
   remote_close,          // remote: the connection closed after the first echo
+  drop_mid_container,    // the connection reset once the header and 10 bytes of its body have come
 };
 
 std::optional<server_mode> mode_from_name(const std::string& name);
@@ -55,6 +57,7 @@ struct server_options {
   std::uint16_t ofd_version_p = ofd_version_p_ffd_1_2;
   std::size_t body_size = 94;  // the answer's body (124 bytes with the header)
   bytes body;                  // when not empty: the answer's body as given
+  int fault_connection = 0;    // the fault hits only this connection (1 the first); 0: every one
   std::chrono::milliseconds pause{300};
   int split_pieces = 3;
   std::string transcript_dir;  // JSON lines per connection; empty: in memory only
@@ -62,6 +65,17 @@ struct server_options {
 
 // The answer's body of a fake OFD with an oversize body: 255 blocks of 62 bytes and one more.
 inline constexpr std::size_t oversize_body_size = 15811;
+
+// The bytes of a container drop_mid_container lets in before it resets the connection.
+inline constexpr std::size_t drop_mid_container_after = container_header_size + 10;
+
+// A fiscal document the OFD took, in the order of the containers that carried it.
+struct taken_document {
+  std::uint32_t number = 0;
+  std::uint16_t form = 0;
+  int connection = 0;
+  bool repeat = false;  // taken before: answered with its ticket again
+};
 
 struct transcript_line {
   double time_ms = 0;     // since the server started
@@ -95,6 +109,8 @@ class fake_server {
   bytes answer() const;
 
   std::vector<connection_transcript> transcripts() const;
+  // The documents the OFD took, repeats included.
+  std::vector<taken_document> documents() const;
   // The header faults seen so far, each "connection N: " and what was wrong; the call forgets
   // them.
   std::vector<std::string> take_header_faults();
@@ -110,7 +126,9 @@ class fake_server {
   void accept_connections();
   void read_from(connection& c);
   void on_received(connection& c);
-  void answer_container(connection& c);
+  void answer_container(connection& c, const bytes& body);
+  // The answer to a container body: the ticket of the document it carries, else the set answer.
+  bytes answer_to(const connection& c, const bytes& body) const;
   void schedule(connection& c, bytes data, clock::duration after);
   void flush(connection& c);
   void close(connection& c, const std::string& why);
@@ -124,6 +142,7 @@ class fake_server {
   std::map<int, std::unique_ptr<connection>> connections_;
   std::vector<connection_transcript> transcripts_;
   std::vector<std::string> header_faults_;
+  std::vector<taken_document> documents_;
   int listener_ = -1;
   int wake_pipe_[2] = {-1, -1};
   std::uint16_t port_ = 0;

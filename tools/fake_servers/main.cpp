@@ -1,8 +1,11 @@
 // The fake servers of the register's FN as a program:
 //   fake_fn_server --mode ofd|oism|okp|remote [--port PORT] [--fn NUMBER] [--body-size N]
-//                  [--body-hex HEX] [--fault NAME] [--pause-ms N] [--transcripts DIR]
+//                  [--body-hex HEX] [--fault NAME [--fault-connection N]] [--pause-ms N]
+//                  [--transcripts DIR]
 // It listens on 127.0.0.1 only, prints "listening 127.0.0.1:PORT" on one line, serves until it
-// receives SIGTERM or SIGINT, and then prints "stopped". A container whose header was wrong is
+// receives SIGTERM or SIGINT, and then prints the fiscal documents it took as an OFD
+// ("documents taken: 1 2 3", a repeat marked "(again)") and "stopped". --fault-connection
+// has the fault hit only that connection, counted from 1. A container whose header was wrong is
 // printed as "header fault: ..." on the error output, and the exit status is then 1.
 #include <pthread.h>
 #include <signal.h>
@@ -18,7 +21,9 @@ namespace {
 
 constexpr const char* usage_text =
     "usage: fake_fn_server --mode ofd|oism|okp|remote [--port PORT] [--fn NUMBER] [--body-size N]\n"
-    "                      [--body-hex HEX] [--fault NAME] [--pause-ms N] [--transcripts DIR]\n"
+    "                      [--body-hex HEX] [--fault NAME [--fault-connection N]] [--pause-ms N]\n"
+    "                      [--transcripts DIR]\n"
+    "       --fault-connection N  the fault hits only the N-th connection (from 1)\n"
     "       -h, --help  print this text and end\n";
 
 int usage(const std::string& problem) {
@@ -74,6 +79,9 @@ int main(int argc, char** argv) {
       const auto fault = ts::fake_servers::fault_from_name(value);
       if (!fault) return usage("unknown fault " + value);
       options.fault = *fault;
+    } else if (arg == "--fault-connection") {
+      if (!take() || !parse_number(value, 1000000, number) || number == 0) return usage("bad connection " + value);
+      options.fault_connection = static_cast<int>(number);
     } else if (arg == "--port") {
       if (!take() || !parse_number(value, 65535, number)) return usage("bad port " + value);
       options.port = static_cast<std::uint16_t>(number);
@@ -113,6 +121,11 @@ int main(int argc, char** argv) {
   int received = 0;
   sigwait(&signals, &received);
   server.stop();
+  if (options.mode == ts::fake_servers::server_mode::ofd) {
+    std::cout << "documents taken:";
+    for (const auto& d : server.documents()) std::cout << ' ' << d.number << (d.repeat ? " (again)" : "");
+    std::cout << std::endl;
+  }
   std::cout << "stopped" << std::endl;
   const std::vector<std::string> faults = server.take_header_faults();
   for (const std::string& fault : faults) std::cerr << "header fault: " << fault << "\n";

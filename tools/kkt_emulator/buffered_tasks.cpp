@@ -19,7 +19,9 @@ task_reply buffered_tasks::handle(device_state& device, const bytes& request) {
     return {status(static_cast<std::uint8_t>(code)), {}, "fault refuse"};
   }
   task_reply reply = dispatch(device, request);
-  // The FN's next exchange record goes out as soon as the driver has armed its slot.
+  // The FN's next document for the OFD goes out once nothing else runs, and its next exchange
+  // record as soon as the driver has armed its slot.
+  offer_documents(device, faults_);
   const bytes eot = feed_end_of_transfer(device);
   if (!eot.empty()) {
     reply.followups.push_back(eot);
@@ -169,6 +171,11 @@ bytes buffered_tasks::feed_end_of_transfer(device_state& device) {
   const bytes record = device.exchange.records.front();
   device.exchange.records.pop_front();
   return complete_end_of_transfer(device, record);
+}
+
+bytes buffered_tasks::exchange_turn(device_state& device) {
+  offer_documents(device, faults_);
+  return feed_end_of_transfer(device);
 }
 
 bytes buffered_tasks::complete_end_of_transfer(device_state& device, const bytes& record) {

@@ -60,6 +60,9 @@ class buffered_tasks {
   // The armed slot completed with the FN's next exchange record; empty when no slot is armed or
   // no record waits.
   bytes feed_end_of_transfer(device_state& device);
+  // The register's own turn at its exchange: the FN's next document for the OFD when one goes
+  // out now (offer_documents), its first record completed into the armed slot; empty otherwise.
+  bytes exchange_turn(device_state& device);
 
  private:
   task_reply dispatch(device_state& device, const bytes& request);

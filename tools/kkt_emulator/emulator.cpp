@@ -214,6 +214,15 @@ void emulator::run() {
         write_package(item.connection, item.package);
       }
     }
+    // The register's FN tries its OFD again on its own time, not only when the driver asks.
+    for (auto& [uid, package] : service_.exchange_turn()) {
+      const int id = connection_for(uid);
+      if (id < 0) continue;
+      scheduled_write item;
+      item.connection = id;
+      item.package = std::move(package);
+      schedule_.emplace(clock::now(), std::move(item));
+    }
     std::vector<int> broken;
     for (auto& [id, c] : connections_) {
       if (c->broken) broken.push_back(id);

@@ -2,6 +2,10 @@
 //   kkt_emulator [--tcp PORT | --pty] [--tcp-chunks] [--uid UID]... [--log FILE]
 //                [--fault NAME[=PARAM][*COUNT][@KIND]]... [--async-delay-ms N]
 //                [--password DIGITS] [--old-firmware] [--tape FILE] [--fixed-archive 11|12]
+//                [--ofd-channel N] [--ofd HOST:PORT]
+// --ofd-channel sets the register's OFD exchange channel (setting 276; 5 exchanges through the
+// driver, 1 by default); --ofd names its OFD in settings 273 and 274, an address of this machine
+// (127.x.x.x) only. With both, every document the FN signs goes to that OFD through the driver.
 // --password sets the register password its login takes (30 by default); --old-firmware makes
 // it report firmware 1.2.39, the last version of the old position layout, instead of 1.2.40.
 // --tape appends every printed line to FILE in UTF-8. A fault's :HEX names the leading bytes
@@ -20,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "kkt_emulator/commands/exchange.h"
 #include "kkt_emulator/emulator.h"
 #include "kkt_emulator/model/fn_fixture.h"
 
@@ -31,7 +36,10 @@ constexpr const char* usage_text =
     "usage: kkt_emulator [--tcp PORT | --pty] [--tcp-chunks] [--uid UID]... [--log FILE]\n"
     "                    [--fault NAME[=PARAM][*COUNT][@KIND][:HEX]]... [--async-delay-ms N]\n"
     "                    [--password DIGITS] [--old-firmware] [--tape FILE] [--fixed-archive 11|12]\n"
+    "                    [--ofd-channel N] [--ofd HOST:PORT]\n"
     "       a fault's :HEX suffix names the register command it hits\n"
+    "       --ofd-channel N  the OFD exchange channel, setting 276 (5: through the driver)\n"
+    "       --ofd HOST:PORT  the OFD of settings 273 and 274, on 127.x.x.x\n"
     "       -h, --help  print this text and end\n";
 
 int usage(const std::string& problem) {
@@ -88,6 +96,16 @@ bool parse_fault(std::string text, fault_rule& rule) {
   return true;
 }
 
+// HOST:PORT of a server on this machine.
+bool parse_server(const std::string& text, std::string& host, std::uint16_t& port) {
+  const auto colon = text.rfind(':');
+  long number = 0;
+  if (colon == std::string::npos || !parse_int(text.substr(colon + 1), 1, 65535, number)) return false;
+  host = text.substr(0, colon);
+  port = static_cast<std::uint16_t>(number);
+  return ts::kkt_emulator::loopback_address(host);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,6 +114,8 @@ int main(int argc, char** argv) {
   ts::kkt_emulator::register_identity identity;
   bool uids_given = false;
   std::optional<ts::kkt_emulator::fixed_archive_options> archive;
+  std::string ofd_host;
+  std::uint16_t ofd_port = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&](std::string& out) {
@@ -144,6 +164,12 @@ int main(int argc, char** argv) {
       if (!value(text) || (text != "11" && text != "12")) return usage("--fixed-archive needs 11 or 12");
       archive.emplace();
       archive->ffd = text == "11" ? ts::kkt_emulator::ffd_1_1 : ts::kkt_emulator::ffd_1_2;
+    } else if (arg == "--ofd-channel") {
+      if (!value(text) || !parse_int(text, 0, 255, number)) return usage("--ofd-channel needs 0 to 255");
+      identity.ofd_channel = static_cast<std::uint8_t>(number);
+    } else if (arg == "--ofd") {
+      if (!value(text) || !parse_server(text, ofd_host, ofd_port))
+        return usage("--ofd needs HOST:PORT, the host an address 127.x.x.x of this machine");
     } else if (arg == "--old-firmware") {
       identity.firmware_build = ts::kkt_emulator::register_identity::with_old_firmware_layout().firmware_build;
     } else {
@@ -165,6 +191,11 @@ int main(int argc, char** argv) {
   if (archive)
     for (const std::string& uid : options.uids)
       emulator.change_device(uid, [&archive](ts::kkt_emulator::register_model& m) { load_fixed_archive(m, *archive); });
+  if (!ofd_host.empty())
+    for (const std::string& uid : options.uids)
+      emulator.change_device(uid, [&](ts::kkt_emulator::register_model& m) {
+        ts::kkt_emulator::name_ofd(m, identity.ofd_channel, ofd_host, ofd_port);
+      });
   std::string error;
   if (!emulator.start(&error)) {
     std::cerr << "kkt_emulator: " << error << "\n";

@@ -251,6 +251,15 @@ bool service_layer::with_exchange(const std::string& uid, const std::function<vo
   return true;
 }
 
+std::vector<std::pair<std::string, outgoing_package>> service_layer::exchange_turn() {
+  std::vector<std::pair<std::string, outgoing_package>> out;
+  for (auto& [uid, device] : devices_) {
+    const bytes async = tasks_.exchange_turn(device);
+    if (!async.empty()) out.emplace_back(uid, unsolicited_device_message(uid, async));
+  }
+  return out;
+}
+
 bool service_layer::complete_end_of_transfer(const std::string& uid, const bytes& record, outgoing_package& out) {
   device_state* device = find(uid);
   if (device == nullptr) return false;

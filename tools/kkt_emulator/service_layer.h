@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kkt_emulator/buffered_tasks.h"
@@ -53,6 +54,11 @@ class service_layer {
   // end-of-transfer slot at once (into out). False for an unknown uid.
   bool with_exchange(const std::string& uid, const std::function<void(exchange_state&, fault_plan&)>& fn,
                      std::optional<outgoing_package>& out);
+
+  // The register's own turn at its FN's exchange, between the driver's requests: each device
+  // whose FN sends a document to the OFD now (a failed one tried again after its pause), with the
+  // unsolicited message that completes its armed end-of-transfer slot.
+  std::vector<std::pair<std::string, outgoing_package>> exchange_turn();
 
   device_state* find(const std::string& uid);
   const std::map<std::string, device_state>& devices() const { return devices_; }

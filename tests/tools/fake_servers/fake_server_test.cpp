@@ -208,6 +208,65 @@ TEST(fake_server, fault_modes_bend_the_answer) {
   }
 }
 
+// The OFD answers a document with its ticket and keeps the documents it took; a document it
+// took before gets its ticket again and is marked a repeat; any other body gets the set answer.
+TEST(fake_server, the_ofd_answers_a_document_with_its_ticket_and_counts_a_repeat_apart) {
+  auto server = started(server_options{});
+  const bytes receipt = ts::fake_servers::make_container(
+      container_kind::ofd, fn,
+      ts::fake_servers::make_document_message(3, 5, fn, 1770000000, 0x01020304, {0x06, 0x04, 0x01, 0x00, 0x2A}));
+  const bytes shift = ts::fake_servers::make_container(
+      container_kind::ofd, fn, ts::fake_servers::make_document_message(2, 6, fn, 1770000060, 0x0A0B0C0D, {}));
+  for (const auto& [sent, number] :
+       std::vector<std::pair<bytes, std::uint32_t>>{{receipt, 5}, {shift, 6}, {receipt, 5}}) {
+    SCOPED_TRACE(number);
+    const reply got = exchange(server->port(), sent, 1, 300ms);
+    bytes body;
+    ASSERT_EQ(ts::fake_servers::check_container(got.data, container_kind::ofd, fn, &body),
+              ts::fake_servers::container_check::complete);
+    const auto ticket = ts::fake_servers::read_ticket(body);
+    ASSERT_TRUE(ticket.has_value()) << ts::fake_servers::to_hex(body);
+    EXPECT_EQ(ticket->form, ts::fake_servers::ticket_form);
+    EXPECT_EQ(ticket->number, number);
+    EXPECT_EQ(ticket->fn_number, fn);
+    EXPECT_FALSE(ts::fake_servers::read_document_message(body).has_value()) << "a ticket is no document";
+  }
+  const bytes other = ts::fake_servers::make_container(container_kind::ofd, fn, ts::fake_servers::pattern_body(40));
+  EXPECT_EQ(exchange(server->port(), other, server->answer().size()).data, server->answer());
+  const auto taken = server->documents();
+  ASSERT_EQ(taken.size(), 3u);
+  EXPECT_EQ(taken[0].number, 5u);
+  EXPECT_EQ(taken[0].form, 3);
+  EXPECT_FALSE(taken[0].repeat);
+  EXPECT_EQ(taken[1].number, 6u);
+  EXPECT_FALSE(taken[1].repeat);
+  EXPECT_EQ(taken[2].number, 5u);
+  EXPECT_EQ(taken[2].connection, 3);
+  EXPECT_TRUE(taken[2].repeat);
+}
+
+// drop_mid_container lets the header and the body's start in and resets the connection; with
+// a connection named, the fault hits that one alone.
+TEST(fake_server, a_fault_of_one_connection_leaves_the_others_served) {
+  server_options o;
+  o.fault = server_fault::drop_mid_container;
+  o.fault_connection = 2;
+  auto server = started(o);
+  const bytes container =
+      ts::fake_servers::make_container(container_kind::ofd, fn, ts::fake_servers::pattern_body(300));
+  for (int connection = 1; connection <= 3; ++connection) {
+    SCOPED_TRACE(connection);
+    const reply got = exchange(server->port(), container, server->answer().size(), 300ms);
+    EXPECT_EQ(got.data, connection == 2 ? bytes{} : server->answer());
+  }
+  ASSERT_TRUE(server->wait_for([](const auto& t) { return t.size() == 3 && !t[1].open; }, 2s));
+  const auto t = server->transcripts();
+  EXPECT_EQ(t[1].received, bytes(container.begin(), container.begin() + ts::fake_servers::drop_mid_container_after));
+  EXPECT_EQ(t[1].ended, "closed by the server: drop_mid_container after 40 bytes");
+  EXPECT_EQ(t[2].received, container);
+  EXPECT_TRUE(server->take_header_faults().empty()) << "a drop is no fault of the sender";
+}
+
 TEST(fake_server, the_remote_server_echoes_and_its_fault_closes_after_the_first_echo) {
   server_options o;
   o.mode = server_mode::remote;

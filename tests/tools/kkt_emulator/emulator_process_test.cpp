@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "emulator_client.h"
+#include "kkt_emulator/frame_log.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -118,9 +119,50 @@ TEST(emulator_process, prints_the_pty_it_serves) {
   EXPECT_EQ(emulator.stop(), 0);
 }
 
+TEST(emulator_process, names_its_ofd_and_its_exchange_channel_in_its_settings) {
+  emulator_process emulator({"--tcp", "0", "--ofd", "127.0.0.1:7001", "--ofd-channel", "5"});
+  const std::string line = emulator.next_line();
+  const std::string prefix = "listening 127.0.0.1:";
+  ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+  ts::test::emulator_client client;
+  ASSERT_TRUE(client.connect_tcp(static_cast<std::uint16_t>(std::stoi(line.substr(prefix.size())))));
+  client.send_package(1, ts::test::occupy_request("1"));
+  ASSERT_TRUE(client.read_response());
+  struct row {
+    const char* read;
+    const char* value;
+  };
+  const std::vector<row> rows = {
+      {"46 13 00 01 01", "31 32 37 2e 30 2e 30 2e 31"},  // 273, the host
+      {"46 13 00 01 02", "1b 59"},                       // 274, the port big-endian
+      {"46 13 00 01 04", "05"},                          // 276, through the driver
+  };
+  std::uint8_t id = 1;
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.read);
+    const std::string task = ts::kkt_emulator::to_hex(ts::kkt_emulator::bytes{id});
+    client.send_package(static_cast<std::uint8_t>(id + 1),
+                        ts::test::device_cmd_request("1", ts::test::hex_bytes("C1 01 " + task + " 00 00 " + r.read)));
+    auto status = client.read_response();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(ts::kkt_emulator::to_hex(ts::test::command_of(status->second)), "a2");
+    auto result = client.read_response();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(ts::kkt_emulator::to_hex(ts::test::command_of(result->second)),
+              "a6 " + task + " 00 00 " + std::string(r.value));
+    ++id;
+  }
+  EXPECT_EQ(emulator.stop(), 0);
+}
+
 TEST(emulator_process, refuses_unknown_arguments) {
-  for (const std::vector<std::string>& args :
-       std::vector<std::vector<std::string>>{{"--fault", "melt_down"}, {"--tcp", "70000"}, {"--bogus"}}) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{"--fault", "melt_down"},
+                                                                                    {"--tcp", "70000"},
+                                                                                    {"--bogus"},
+                                                                                    {"--ofd", "192.168.1.10:7777"},
+                                                                                    {"--ofd", "127.0.0.1"},
+                                                                                    {"--ofd", "127.0.0.1:0"},
+                                                                                    {"--ofd-channel", "256"}}) {
     emulator_process emulator(args);
     EXPECT_EQ(emulator.wait_exit(), 2) << args[0];
   }

@@ -1,8 +1,14 @@
 // The register's exchange records: the exchanges it opens, the blocks it sends on the driver's
-// requests, the answers it fetches and checks, its reachability checks and the remote relay.
+// requests, the answers it fetches and checks, its reachability checks and the remote relay; and
+// the FN's documents it sends to the OFD its settings name.
 #include "kkt_emulator/commands/exchange.h"
 
+#include <arpa/inet.h>
+
+#include "dictionary/device_setting_info.h"
 #include "fake_servers/container.h"
+#include "kkt_emulator/commands/documents.h"
+#include "kkt_emulator/model/fn_registrations.h"
 
 namespace ts::kkt_emulator {
 
@@ -18,6 +24,15 @@ constexpr std::uint8_t enabled_code = 0x05;
 constexpr std::uint8_t connected_code = 0x06;
 constexpr std::uint8_t remote_code = 0x07;
 constexpr const char* fault_kind = "device_cmd";
+// A block count is one byte.
+constexpr std::size_t max_blocks = 255;
+
+// The register's settings of its OFD: host, port, and the exchange channel, whose value 5 sends
+// the FN's exchange through the driver.
+constexpr std::uint16_t ofd_host_setting = 273;
+constexpr std::uint16_t ofd_port_setting = 274;
+constexpr std::uint16_t ofd_channel_setting = 276;
+constexpr std::uint8_t through_driver = 5;
 
 constexpr std::uint8_t exchange_channels[] = {exchange_channel::ofd, exchange_channel::oism, exchange_channel::okp,
                                               exchange_channel::check_mark};
@@ -49,7 +64,23 @@ void put_host(bytes& record, const std::string& host) { record.insert(record.end
 
 const server_address& server_of(exchange_state& state, std::uint8_t channel) { return state.servers[channel]; }
 
-void finish(exchange_state& state, const std::string& result, bytes answer_body = {}) {
+cell_address cell_of(std::uint16_t setting) {
+  const driver::device_setting_info d = driver::find_device_setting_info(setting);
+  return {static_cast<std::uint8_t>(d.table), static_cast<std::uint16_t>(d.row), static_cast<std::uint8_t>(d.field)};
+}
+
+// A text cell's value as the register keeps it, without the blanks and zeros that pad it.
+std::string cell_text(const setting_cell& cell) {
+  std::string text(cell.value.begin(), cell.value.end());
+  while (!text.empty() && (text.back() == '\0' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+// What follows the end of an exchange of a document of the archive: the next document, the same
+// one again at once (the exchange was given up, not refused), or the same one after the pause.
+enum class after { deliver, retry_now, retry_later };
+
+void finish(exchange_state& state, const std::string& result, bytes answer_body = {}, after next = after::retry_later) {
   running_exchange& run = *state.current;
   exchange_outcome outcome;
   outcome.channel = run.channel;
@@ -58,6 +89,9 @@ void finish(exchange_state& state, const std::string& result, bytes answer_body 
   outcome.answer_body = std::move(answer_body);
   outcome.check_server_connected = run.check_server_connected;
   state.outcomes.push_back(std::move(outcome));
+  if (run.from_archive && next == after::retry_later) {
+    state.next_try = std::chrono::steady_clock::now() + state.retry_pause;
+  }
   state.current.reset();
 }
 
@@ -88,8 +122,24 @@ void on_answer_block(exchange_state& state, const bytes& record, fault_plan& fau
   for (const bytes& block : run.answer_blocks) answer.insert(answer.end(), block.begin(), block.end());
   bytes body;
   const auto check = fake_servers::check_container(answer, kind_of(run.channel), state.fn_number, &body);
+  const bool from_archive = run.from_archive;
   if (check != fake_servers::container_check::complete) {
     finish(state, std::string("bad answer: ") + fake_servers::check_name(check));
+    if (from_archive && state.enabled) begin_exchange(state, faults);
+    return;
+  }
+  if (from_archive) {
+    const std::uint32_t document = run.document;
+    const auto ticket = fake_servers::read_ticket(body);
+    if (!ticket || ticket->number != document || ticket->fn_number != state.fn_number) {
+      finish(state, "bad answer: no ticket for document " + std::to_string(document));
+    } else {
+      state.tickets[document] += 1;
+      finish(state, "delivered", std::move(body), after::deliver);
+    }
+    // A container of the outbox that waited behind the document goes first; the next document
+    // follows on the register's next turn.
+    if (state.enabled) begin_exchange(state, faults);
     return;
   }
   const std::uint8_t channel = run.channel;
@@ -115,28 +165,62 @@ bool queue_container(exchange_state& state, std::uint8_t channel, const bytes& b
   return true;
 }
 
+namespace {
+
+// Opens the exchange of a container: record 1 names the server and the count of blocks. A
+// container longer than a block count can announce cannot go: false, with its outcome.
+bool open_exchange(exchange_state& state, std::uint8_t channel, std::uint32_t document, const bytes& container,
+                   const server_address& server, bool from_archive, fault_plan& faults) {
+  running_exchange run;
+  run.channel = channel;
+  run.document = document;
+  run.from_archive = from_archive;
+  for (std::size_t at = 0; at < container.size(); at += exchange_block_size) {
+    const std::size_t end = std::min(container.size(), at + exchange_block_size);
+    run.blocks.emplace_back(container.begin() + static_cast<long>(at), container.begin() + static_cast<long>(end));
+  }
+  if (run.blocks.size() > max_blocks) {
+    exchange_outcome outcome;
+    outcome.channel = channel;
+    outcome.document = document;
+    outcome.result = "too long: " + std::to_string(run.blocks.size()) + " blocks";
+    state.outcomes.push_back(std::move(outcome));
+    return false;
+  }
+  bytes record{marker, open_code, channel, static_cast<std::uint8_t>(run.blocks.size())};
+  put_port(record, server.port);
+  put_host(record, server.host);
+  if (faults.take(fault::exchange_short_record, fault_kind, false)) record.resize(3);
+  state.records.push_back(std::move(record));
+  state.current = std::move(run);
+  return true;
+}
+
+// The FN's message of a document: its summary and its own TLVs (fake_servers/container.h).
+bytes document_message(const exchange_state& state, const fn_document& d) {
+  bytes own;
+  if (!d.tlvs_gone) {
+    for (const tlv& t : d.tags) {
+      const bytes one = tlv_bytes(t);
+      own.insert(own.end(), one.begin(), one.end());
+    }
+  }
+  return fake_servers::make_document_message(d.type, d.number, state.fn_number, static_cast<std::uint32_t>(d.time),
+                                             d.fiscal_sign, own);
+}
+
+}  // namespace
+
 bool begin_exchange(exchange_state& state, fault_plan& faults) {
   if (state.current) return false;
   for (std::uint8_t channel : exchange_channels) {
     const auto waiting = state.outbox.find(channel);
     if (waiting == state.outbox.end() || waiting->second.empty()) continue;
-    const outbox_entry& entry = waiting->second.front();
-    running_exchange run;
-    run.channel = channel;
-    run.document = entry.document;
-    for (std::size_t at = 0; at < entry.container.size(); at += exchange_block_size) {
-      const std::size_t end = std::min(entry.container.size(), at + exchange_block_size);
-      run.blocks.emplace_back(entry.container.begin() + static_cast<long>(at),
-                              entry.container.begin() + static_cast<long>(end));
+    const outbox_entry entry = waiting->second.front();
+    if (open_exchange(state, channel, entry.document, entry.container, server_of(state, channel), false, faults)) {
+      return true;
     }
-    const server_address& server = server_of(state, channel);
-    bytes record{marker, open_code, channel, static_cast<std::uint8_t>(run.blocks.size())};
-    put_port(record, server.port);
-    put_host(record, server.host);
-    if (faults.take(fault::exchange_short_record, fault_kind, false)) record.resize(3);
-    state.records.push_back(std::move(record));
-    state.current = std::move(run);
-    return true;
+    waiting->second.pop_front();  // it can never go
   }
   return false;
 }
@@ -167,7 +251,8 @@ void remote_disconnect(exchange_state& state) { state.records.push_back({marker,
 
 void abandon_exchange(exchange_state& state, const std::string& why) {
   state.records.clear();
-  if (state.current) finish(state, "abandoned: " + why);
+  // The document of the archive is offered again as soon as the driver relays anew.
+  if (state.current) finish(state, "abandoned: " + why, {}, after::retry_now);
 }
 
 void on_driver_record(exchange_state& state, const bytes& record, fault_plan& faults) {
@@ -207,7 +292,9 @@ void on_driver_record(exchange_state& state, const bytes& record, fault_plan& fa
   const bool ours = state.current && state.current->channel == channel;
   if (code == failed_code) {
     if (ours) {
+      const bool from_archive = state.current->from_archive;
       finish(state, "failed");
+      if (from_archive && state.enabled) begin_exchange(state, faults);
     } else {
       note_outcome(state, channel, "failed");
     }
@@ -262,6 +349,47 @@ void on_driver_record(exchange_state& state, const bytes& record, fault_plan& fa
       state.stray_records.push_back(record);
       return;
   }
+}
+
+bool loopback_address(const std::string& host) {
+  in_addr address{};
+  return ::inet_pton(AF_INET, host.c_str(), &address) == 1 && (ntohl(address.s_addr) >> 24) == 127;
+}
+
+std::optional<server_address> ofd_of_settings(const settings_tables& settings) {
+  const setting_cell* host = settings.find(cell_of(ofd_host_setting));
+  const setting_cell* port = settings.find(cell_of(ofd_port_setting));
+  if (host == nullptr || port == nullptr || port->value.size() != 2) return std::nullopt;
+  server_address ofd;
+  ofd.host = cell_text(*host);
+  ofd.port = static_cast<std::uint16_t>(port->value[0] << 8 | port->value[1]);
+  if (!loopback_address(ofd.host)) return std::nullopt;
+  return ofd;
+}
+
+bool name_ofd(register_model& m, std::uint8_t ofd_channel, const std::string& host, std::uint16_t port) {
+  if (!m.settings.seeded()) m.settings.seed(ofd_channel);
+  const bytes text(host.begin(), host.end());
+  return !m.settings.write(cell_of(ofd_host_setting), text) &&
+         !m.settings.write(cell_of(ofd_port_setting),
+                           {static_cast<std::uint8_t>(port >> 8), static_cast<std::uint8_t>(port & 0xFF)}) &&
+         !m.settings.write(cell_of(ofd_channel_setting), {ofd_channel});
+}
+
+bool offer_documents(register_model& m, fault_plan& faults) {
+  exchange_state& state = m.exchange;
+  if (state.current || !state.enabled || std::chrono::steady_clock::now() < state.next_try) return false;
+  const setting_cell* channel = m.settings.find(cell_of(ofd_channel_setting));
+  if (channel == nullptr || channel->value != bytes{through_driver}) return false;
+  const std::optional<server_address> ofd = ofd_of_settings(m.settings);
+  if (!ofd) return false;
+  const fn_document* first = unsent_of(m).first;
+  if (first == nullptr) return false;
+  const bytes container =
+      fake_servers::make_container(fake_servers::container_kind::ofd, state.fn_number, document_message(state, *first));
+  if (open_exchange(state, exchange_channel::ofd, first->number, container, *ofd, true, faults)) return true;
+  state.next_try = std::chrono::steady_clock::now() + state.retry_pause;
+  return false;
 }
 
 }  // namespace ts::kkt_emulator

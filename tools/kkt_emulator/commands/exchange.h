@@ -10,12 +10,20 @@
 // driver's requests (record 3 on DB 02 c n), and after the driver announces the answer (DB 01 c
 // count) its blocks fetched one by one (record 2), reassembled and checked; a complete answer
 // of the channel's kind and the FN's number delivers the document.
+//
+// Besides the outbox, every document the FN signs goes to the OFD: while the driver relays (its
+// channel enabled) and the register's settings name the exchange through the driver (276 = 5)
+// and an OFD on this machine (273 a 127.x.x.x address, 274 its port), the first document without
+// the OFD's ticket goes out in its container, one exchange at a time; only the OFD's ticket for
+// that document delivers it, and one that failed is tried again after the exchange's pause.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "kkt_emulator/fault.h"
 #include "kkt_emulator/model/exchange.h"
+#include "kkt_emulator/model/register_state.h"
 
 namespace ts::kkt_emulator {
 
@@ -40,5 +48,18 @@ void remote_disconnect(exchange_state& state);
 void abandon_exchange(exchange_state& state, const std::string& why);
 // A record the driver sent.
 void on_driver_record(exchange_state& state, const bytes& record, fault_plan& faults);
+
+// Whether the host is an address of this machine, 127.0.0.0/8 written as four numbers: the only
+// OFD the register sends its documents to.
+bool loopback_address(const std::string& host);
+// The OFD the register's settings name (273, 274); nullopt while its settings are not seeded,
+// or when they name no address of this machine.
+std::optional<server_address> ofd_of_settings(const settings_tables& settings);
+// Names the OFD in the register's settings (273 host, 274 port) and its exchange channel (276),
+// seeding the settings first; false when a cell refuses the value.
+bool name_ofd(register_model& m, std::uint8_t ofd_channel, const std::string& host, std::uint16_t port);
+// Opens the exchange of the FN's first document without a ticket when nothing runs and the
+// register exchanges its documents through the driver (see above); true when one opened.
+bool offer_documents(register_model& m, fault_plan& faults);
 
 }  // namespace ts::kkt_emulator

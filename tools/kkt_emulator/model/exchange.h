@@ -3,11 +3,13 @@
 // What the register's fiscal storage (FN) keeps of its exchange with its servers when it
 // exchanges through the driver (setting 276 = 5): the servers it names, an outbox of containers
 // per channel, the exchange that runs, the records that wait for the driver's end-of-transfer
-// slot, each exchange's outcome and the documents the servers have taken.
+// slot, each exchange's outcome and the documents the servers have taken. The fiscal documents
+// the FN signs wait for the OFD in the FN's archive itself, each until its ticket comes.
 //
 // Channels: 1 the OFD, 2 the marking server, 3 the key server, 5 the marking-code check, 7 the
 // remote server.
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -60,12 +62,15 @@ struct running_exchange {
   std::uint8_t answer_count = 0;
   std::vector<bytes> answer_blocks;
   bool check_server_connected = false;
+  // A document of the FN's archive: only the OFD's ticket for it delivers it.
+  bool from_archive = false;
 };
 
 struct exchange_state {
   std::string fn_number = "9999078900012345";
   bool enabled = false;  // the driver reported its channel enabled
-  // By channel. The OFD's address stands in the register's settings 273 (host) and 274 (port).
+  // By channel, for the containers of the outbox. The OFD of the FN's own documents is the one
+  // the register's settings 273 (host) and 274 (port) name.
   std::map<std::uint8_t, server_address> servers;
   std::map<std::uint8_t, std::deque<outbox_entry>> outbox;
   std::optional<running_exchange> current;
@@ -77,6 +82,10 @@ struct exchange_state {
   // By document number: the OFD tickets the FN took, one per delivered document. The FN's
   // archive of fiscal documents joins this record.
   std::map<std::uint32_t, int> tickets;
+  // An exchange of a document of the archive that failed is tried again no sooner than this
+  // after it, as a register retries its OFD on a timer of its own.
+  std::chrono::milliseconds retry_pause{2000};
+  std::chrono::steady_clock::time_point next_try{};
 };
 
 }  // namespace ts::kkt_emulator
