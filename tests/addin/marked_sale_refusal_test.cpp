@@ -19,7 +19,7 @@ namespace {
 using ts::test::outcome;
 using ts::test::value;
 
-std::string b64(const std::string& text) {
+std::string base64_of(const std::string& text) {
   return base64_encode(reinterpret_cast<const unsigned char*>(text.data()), text.size());
 }
 
@@ -59,7 +59,7 @@ class addin_marked_sale : public ::testing::Test {
   // ConfirmKM of the type.
   void check_and_confirm(const std::string& guid, const std::string& code, int confirmation) {
     const std::string request = R"(<?xml version="1.0" encoding="UTF-8"?><RequestKM GUID=")" + guid +
-                                R"(" WaitForResult="true" MarkingCode=")" + b64(code) +
+                                R"(" WaitForResult="true" MarkingCode=")" + base64_of(code) +
                                 R"(" PlannedStatus="1" Quantity="1" MeasureOfQuantity="0" NotSendToServer="true"/>)";
     ASSERT_EQ(call("RequestKM", {value::text("1"), value::text(request), value::empty()}).result.describe(),
               "bool true");
@@ -73,7 +73,7 @@ class addin_marked_sale : public ::testing::Test {
     const std::string receipt = R"(<CheckPackage><Parameters OperationType="1"/><Positions>)"
                                 R"(<FiscalString Name="Туфли" Quantity="1" PriceWithDiscount="10" )"
                                 R"(AmountWithDiscount="10" VATRate="20" MarkingCode=")" +
-                                b64(code) + R"("/></Positions><Payments Cash="10"/></CheckPackage>)";
+                                base64_of(code) + R"("/></Positions><Payments Cash="10"/></CheckPackage>)";
     return call("ProcessCheck", {value::text("1"), value::boolean(false), value::text(receipt), value::empty()});
   }
 

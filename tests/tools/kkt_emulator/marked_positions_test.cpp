@@ -145,11 +145,14 @@ TEST_F(marked_positions, the_type_is_the_blocks_or_read_from_the_code_and_an_old
   ASSERT_EQ(pay_and_close("00 00 00 10 00"), is("00 00"));
   const tlv* position = m.fn.last()->tag(1059);
   ASSERT_NE(position, nullptr);
-  EXPECT_EQ(position->child(2000)->value, (bytes{'X', 'Y'}));
-  EXPECT_EQ(position->child(2100)->value, bytes{0x04});
-  EXPECT_EQ(position->child(2102)->value, bytes{0x01});
-  EXPECT_EQ(position->child(2106)->value, bytes{0x0B});
-  EXPECT_EQ(position->child(2110)->value, bytes{0x03});
+  const std::pair<std::uint16_t, bytes> kept[] = {
+      {2000, {'X', 'Y'}}, {2100, {0x04}}, {2102, {0x01}}, {2106, {0x0B}}, {2110, {0x03}},
+  };
+  for (const auto& [tag, value] : kept) {
+    SCOPED_TRACE(tag);
+    ASSERT_NE(position->child(tag), nullptr);
+    EXPECT_EQ(position->child(tag)->value, value);
+  }
 
   const std::string gs1 = "0104606203098187215ABCDEFGHIJKL";
   const std::string gs = "\x1d";
