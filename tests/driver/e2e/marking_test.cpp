@@ -61,6 +61,21 @@ class marking : public ts::test::relayed_register_session {
     set_int(LIBKVIT_PARAM_MARKING_CODE_ONLINE_VALIDATION_RESULT, 15);
     return register_position("Туфли", 1999.99, 1);
   }
+  // Sells the code in a receipt of its own and reads the position back from the FN: the code as
+  // it was given, and beside it its type, processing mode 0, the result the FN kept of its check
+  // and the item's status, a piece sold.
+  void sell_and_read_back(const std::string& marking_code, std::uint8_t type, std::uint8_t result) {
+    ASSERT_EQ(open_receipt(), 0) << why();
+    ASSERT_EQ(sell_marked(marking_code), 0) << why();
+    ASSERT_EQ(pay(LIBKVIT_PT_CASH, 1999.99), 0) << why();
+    ASSERT_EQ(code(libkvit_close_receipt(handle_)), 0) << why();
+    auto sold = sold_position();
+    EXPECT_EQ(std::string(sold[2000].begin(), sold[2000].end()), marking_code);
+    EXPECT_EQ(sold[2100], std::vector<std::uint8_t>{type});
+    EXPECT_EQ(sold[2102], std::vector<std::uint8_t>{0});
+    EXPECT_EQ(sold[2106], std::vector<std::uint8_t>{result});
+    EXPECT_EQ(sold[2110], std::vector<std::uint8_t>{LIBKVIT_MES_PIECE_SOLD});
+  }
   // The first position of the FN's last receipt as the driver reads it back: the receipt by
   // the number the FN reports, its TLVs, then the members of its position (1059), by tag.
   std::map<int, std::vector<std::uint8_t>> sold_position() {
@@ -112,19 +127,8 @@ TEST_F(marking, a_code_is_checked_online_accepted_and_sold_in_the_next_receipt) 
   EXPECT_EQ(device().marking.accepted_codes(), std::vector<std::string>{code_text});
   EXPECT_NE(code(libkvit_accept_marking_code(handle_)), 0) << "a check is decided once";
 
-  ASSERT_EQ(open_receipt(), 0) << why();
-  ASSERT_EQ(sell_marked(code_text), 0) << why();
-  ASSERT_EQ(pay(LIBKVIT_PT_CASH, 1999.99), 0) << why();
-  ASSERT_EQ(code(libkvit_close_receipt(handle_)), 0) << why();
-  // The FN keeps the code as it was given, and beside it what it knows of it: a short code
-  // (01 GTIN 21 serial, no check code), processing mode 0, the result of its check as it was
-  // accepted (every check passed) and the item's status, a piece sold.
-  auto sold = sold_position();
-  EXPECT_EQ(std::string(sold[2000].begin(), sold[2000].end()), code_text);
-  EXPECT_EQ(sold[2100], std::vector<std::uint8_t>{LIBKVIT_MCT12_SHORT});
-  EXPECT_EQ(sold[2102], std::vector<std::uint8_t>{0});
-  EXPECT_EQ(sold[2106], std::vector<std::uint8_t>{15});
-  EXPECT_EQ(sold[2110], std::vector<std::uint8_t>{LIBKVIT_MES_PIECE_SOLD});
+  // A short code (01 GTIN 21 serial, no check code) whose check passed in full.
+  ASSERT_NO_FATAL_FAILURE(sell_and_read_back(code_text, LIBKVIT_MCT12_SHORT, 15));
   EXPECT_TRUE(device().marking.accepted.empty()) << "the sold code is used up";
 }
 
@@ -156,14 +160,9 @@ TEST_F(marking, a_code_declined_cancelled_or_never_checked_is_refused_and_the_ne
 
   ASSERT_NO_FATAL_FAILURE(check_offline(accepted));
   ASSERT_EQ(code(libkvit_accept_marking_code(handle_)), 0) << why();
-  ASSERT_EQ(open_receipt(), 0) << why();
-  ASSERT_EQ(sell_marked(accepted), 0) << why();
-  ASSERT_EQ(pay(LIBKVIT_PT_CASH, 1999.99), 0) << why();
-  ASSERT_EQ(code(libkvit_close_receipt(handle_)), 0) << why();
-  auto sold = sold_position();
-  EXPECT_EQ(std::string(sold[2000].begin(), sold[2000].end()), accepted);
-  EXPECT_EQ(sold[2100], std::vector<std::uint8_t>{LIBKVIT_MCT12_4_NO_CHECK}) << "a code with a check of 4";
-  EXPECT_EQ(sold[2106], std::vector<std::uint8_t>{0}) << "an offline check's result, not the 15 the till gave";
+  // A code with a check code of 4 characters, checked offline: the FN keeps its check's result,
+  // not the 15 the till gives.
+  ASSERT_NO_FATAL_FAILURE(sell_and_read_back(accepted, LIBKVIT_MCT12_4_NO_CHECK, 0));
 }
 
 TEST_F(marking, a_check_whose_server_cannot_be_reached_ends_as_a_time_out) {
