@@ -636,7 +636,7 @@ TEST_F(addin_register_operations, a_code_checked_offline_is_accepted_and_sold_wi
   EXPECT_EQ(call("ConfirmKM", {value::text("1"), value::text("g-1"), value::i4(2)}).result.describe(), "bool true");
   EXPECT_TRUE(emulator.frames().empty()) << "another request's confirmation, or another type, sends nothing";
   ASSERT_EQ(call("ConfirmKM", {value::text("1"), value::text("g-1"), value::i4(0)}).result.describe(), "bool true");
-  EXPECT_EQ(device().marking.accepted, std::vector<std::string>{code});
+  EXPECT_EQ(device().marking.accepted_codes(), std::vector<std::string>{code});
 
   ASSERT_TRUE(succeeds("OpenShift", {value::text("1"), value::text(cashier), value::empty()}));
   const std::string receipt = R"(<CheckPackage><Parameters OperationType="1"/><Positions>)"
@@ -649,9 +649,9 @@ TEST_F(addin_register_operations, a_code_checked_offline_is_accepted_and_sold_wi
   const auto& sold = *state.fn.last();
   const tlv* position = sold.tag(1059);
   ASSERT_NE(position, nullptr);
-  const tlv* block = position->child(2000);
-  ASSERT_NE(block, nullptr);
-  EXPECT_EQ(std::string(block->value.end() - static_cast<std::ptrdiff_t>(code.size()), block->value.end()), code);
+  const tlv* sold_code = position->child(2000);
+  ASSERT_NE(sold_code, nullptr);
+  EXPECT_EQ(std::string(sold_code->value.begin(), sold_code->value.end()), code);
   // The session closes with no check running.
   EXPECT_TRUE(succeeds("CloseSessionRegistrationKM", {value::text("1")}));
 }
@@ -1091,13 +1091,31 @@ TEST_F(addin_register_marking, two_marked_positions_carry_the_results_of_their_o
   ASSERT_EQ(sold.size(), std::size(codes));
   for (std::size_t i = 0; i < sold.size(); ++i) {
     SCOPED_TRACE(codes[i].guid);
-    const tlv* block = sold[i]->child(2000);
-    ASSERT_NE(block, nullptr);
-    ASSERT_GT(block->value.size(), 7u);
-    EXPECT_EQ(block->value[3], codes[i].planned_status) << "the position's own planned status";
-    EXPECT_EQ(block->value[4], codes[i].online_result) << "the position's own online result";
-    EXPECT_EQ(std::string(block->value.begin() + 7, block->value.end()), codes[i].code);
+    const tlv* sold_code = sold[i]->child(2000);
+    ASSERT_NE(sold_code, nullptr);
+    EXPECT_EQ(std::string(sold_code->value.begin(), sold_code->value.end()), codes[i].code);
+    ASSERT_NE(sold[i]->child(2110), nullptr);
+    EXPECT_EQ(sold[i]->child(2110)->number(), static_cast<std::uint64_t>(codes[i].planned_status))
+        << "the position's own planned status";
+    ASSERT_NE(sold[i]->child(2106), nullptr);
+    EXPECT_EQ(sold[i]->child(2106)->number(), static_cast<std::uint64_t>(codes[i].online_result))
+        << "the result the FN kept of the code's check";
   }
+  // The driver sent each position with its own code's online result: the fifth byte of the
+  // marking block of each E7 (tags length, marking length, the tags, the block).
+  constexpr std::size_t task_header = 5;
+  std::vector<int> sent_results;
+  for (const auto& f : emulator.frames()) {
+    const auto& c = f.command;
+    if (f.direction != "in" || f.kind != "device_cmd" || c.size() < task_header + 5 || c[0] != 0xC1 ||
+        c[task_header] != 0xE7)
+      continue;
+    const std::size_t tags = c[task_header + 1] | c[task_header + 2] << 8;
+    const std::size_t block = task_header + 5 + tags;
+    if ((c[task_header + 3] | c[task_header + 4] << 8) >= 7 && c.size() > block + 4)
+      sent_results.push_back(c[block + 4]);
+  }
+  EXPECT_EQ(sent_results, (std::vector<int>{codes[0].online_result, codes[1].online_result}));
 }
 
 // 1C turns a checked code down with ConfirmKM 1: the register cancels the finished check, so
@@ -1157,7 +1175,7 @@ TEST_F(addin_register_marking, a_checked_code_turned_down_leaves_no_check_behind
   EXPECT_NE(result.params[1].utf8().find("<ProcessingKMResult GUID=\"g-9\""), std::string::npos);
   ASSERT_EQ(call("ConfirmKM", {value::text("1"), value::text("g-9"), value::i4(0)}).result.describe(), "bool true");
   const auto state = device();
-  EXPECT_EQ(state.marking.accepted, std::vector<std::string>{next});
+  EXPECT_EQ(state.marking.accepted_codes(), std::vector<std::string>{next});
   EXPECT_EQ(state.marking.status, 3) << "the next check's own planned status";
   EXPECT_TRUE(succeeds("CloseSessionRegistrationKM", {value::text("1")}));
 }

@@ -389,8 +389,7 @@ TEST_F(json_tasks, a_receipt_checks_its_marking_codes_first) {
   const ts::kkt_emulator::fn_document* receipt = d.fn.last();
   ASSERT_NE(receipt, nullptr);
   EXPECT_EQ(receipt->type, ts::kkt_emulator::fn_document_type::receipt);
-  // Each position carries its code after the check's result (0x0F: every check passed) and
-  // the code's length.
+  // Each position carries its code and the result of its check (0x0F: every check passed).
   const std::string first =
       "010460406000600021N4N57RTCBUZTQ\x1d"
       "2403004002910161218";
@@ -398,10 +397,13 @@ TEST_F(json_tasks, a_receipt_checks_its_marking_codes_first) {
       "010460406000600021N4N57RTCBUZTR\x1d"
       "2403004002910161218";
   std::vector<std::string> codes;
-  for (const ts::kkt_emulator::tlv& t : receipt->tags)
-    if (t.tag == 1059 && t.child(2000) != nullptr) codes.push_back(t.child(2000)->text());
-  const std::string checked("\x01\x00\x00\x01\x0F\x33\x00", 7);
-  EXPECT_EQ(codes, (std::vector<std::string>{checked + first, checked + second}));
+  for (const ts::kkt_emulator::tlv& t : receipt->tags) {
+    if (t.tag != 1059 || t.child(2000) == nullptr) continue;
+    codes.emplace_back(t.child(2000)->value.begin(), t.child(2000)->value.end());
+    ASSERT_NE(t.child(2106), nullptr);
+    EXPECT_EQ(t.child(2106)->number(), 0x0Fu);
+  }
+  EXPECT_EQ(codes, (std::vector<std::string>{first, second}));
   // The sale to a VATIN is noticed in the receipt's industry block.
   ASSERT_NE(receipt->tag(1256), nullptr);
   EXPECT_NE(receipt->tag(1256)->text().find("7700000002"), std::string::npos);
@@ -635,6 +637,66 @@ TEST_F(json_tasks, a_declined_code_or_a_check_never_ready_stops_the_sale) {
   EXPECT_LT(took, 3s);
   EXPECT_EQ(device().marking.at, ts::kkt_emulator::marking_check::phase::none) << "the check is cancelled";
   EXPECT_EQ(device().fn.last_number(), documents);
+}
+
+// A till that sells by the JSON tasks a code its FN did not accept, declined (declineMarkingCode),
+// its check cancelled (cancelMarkingCodeValidation) or never checked, with a check result of its
+// own: the FN refuses the position with its error, the task cancels the receipt and the FN signs
+// nothing; the next sale, of a code checked and accepted, goes through.
+TEST_F(json_tasks, a_code_the_fn_did_not_accept_is_refused_and_the_next_sale_goes_through) {
+  start_register();
+  register_and_open_shift();
+  // Base64 of codes whose serials name their fate.
+  const char* const declined = "MDEwNDYwNDA2MDAwNjAxNzIxREVDTElORURDT0RFMQ==";   // ...21DECLINEDCODE1
+  const char* const cancelled = "MDEwNDYwNDA2MDAwNjAyNDIxQ0FOQ0VMTEVEQ09EMg==";  // ...21CANCELLEDCOD2
+  const char* const unchecked = "MDEwNDYwNDA2MDAwNjA0ODIxTkVWRVJDSEVDS0VENA==";  // ...21NEVERCHECKED4
+  const char* const accepted = "MDEwNDYwNDA2MDAwNjAzMTIxQUNDRVBURURDT0RFMw==";   // ...21ACCEPTEDCODE3
+  // Checks the code with the marking server and, once the check ends, decides with the task.
+  const auto check = [this](const char* code, const char* decision) {
+    const answer begun =
+        run(libkvit_process_json, std::string(R"({"type":"beginMarkingCodeValidation","params":{"imc":")") + code +
+                                      R"(","imcType":"auto","itemEstimatedStatus":"itemPieceSold",)"
+                                      R"("imcModeProcessing":0,"itemQuantity":1}})");
+    ASSERT_EQ(begun.error, 0) << begun.description;
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (device().marking.at == ts::kkt_emulator::marking_check::phase::in_progress &&
+           std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(5ms);
+    ASSERT_EQ(run(libkvit_process_json, R"({"type":"getMarkingCodeValidationStatus"})").error, 0);
+    const answer decided = run(libkvit_process_json, std::string(R"({"type":")") + decision + R"("})");
+    ASSERT_EQ(decided.error, 0) << decided.description;
+  };
+  const auto sell = [this](const char* code) {
+    return run(libkvit_process_json,
+               std::string(R"({"type":"sell","items":[{"type":"position","name":"Молоко","price":50,"quantity":1,)"
+                           R"("amount":50,"tax":{"type":"vat20"},"imcParams":{"imc":")") +
+                   code +
+                   R"(","imcType":"auto","itemEstimatedStatus":"itemPieceSold","imcModeProcessing":0,)"
+                   R"("itemInfoCheckResult":{"imcCheckFlag":true,"imcCheckResult":true,"imcStatusInfo":true,)"
+                   R"("imcEstimatedStatusCorrect":true,"ecrStandAloneFlag":false}}}],)"
+                   R"("payments":[{"type":"cash","sum":50}]})");
+  };
+  ASSERT_NO_FATAL_FAILURE(check(declined, "declineMarkingCode"));
+  ASSERT_NO_FATAL_FAILURE(check(cancelled, "cancelMarkingCodeValidation"));
+  const std::uint32_t documents = device().fn.last_number();
+  for (const char* code : {declined, cancelled, unchecked}) {
+    SCOPED_TRACE(code);
+    const answer refused = sell(code);
+    EXPECT_EQ(refused.error, LIBKVIT_ERROR_MARK_NOT_CHECKED);
+    EXPECT_EQ(refused.description, "КМ не проверен в ФН");
+    EXPECT_EQ(device().fn.last_number(), documents);
+    EXPECT_FALSE(device().receipt.open) << "the task cancelled its receipt";
+  }
+
+  ASSERT_NO_FATAL_FAILURE(check(accepted, "acceptMarkingCode"));
+  const answer sold = sell(accepted);
+  ASSERT_EQ(sold.error, 0) << sold.description;
+  const ts::kkt_emulator::fn_document receipt = last_document();
+  EXPECT_EQ(receipt.type, ts::kkt_emulator::fn_document_type::receipt);
+  const ts::kkt_emulator::tlv* position = receipt.tag(1059);
+  ASSERT_NE(position, nullptr);
+  ASSERT_NE(position->child(2000), nullptr);
+  EXPECT_EQ(position->child(2000)->text(), "010460406000603121ACCEPTEDCODE3");
 }
 
 // Receipts the register itself settles: a payment of 99.999 pays positions of 100.00 once

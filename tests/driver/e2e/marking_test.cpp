@@ -1,9 +1,11 @@
 // Marking-code checks through the exported interface on the emulated register, which checks the
 // code with the fake marking server over the exchange channel 5 that the driver relays: a code
-// checked, polled while the server works, accepted and sold in the next receipt; a declined and
-// a cleared check; a check that stays offline; the refusals that send nothing; the marking
+// checked, polled while the server works, accepted and sold in the next receipt, read back from
+// the FN; a code declined, cancelled or never checked refused by the FN; a declined and a
+// cleared check; a check that stays offline; the refusals that send nothing; the marking
 // server's ping and status; and the utility calls the driver answers itself.
 #include <chrono>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,6 +46,57 @@ class marking : public ts::test::relayed_register_session {
     return code_of(libkvit_begin_marking_code_validation(handle_));
   }
   int code_of(int result) const { return code(result); }
+  // Checked offline and ready, without a decision yet.
+  void check_offline(const std::string& code) {
+    set_bool(LIBKVIT_PARAM_MARKING_NOT_SEND_TO_SERVER, true);
+    ASSERT_EQ(begin_check(code), 0) << why();
+    ASSERT_EQ(poll_until_ready(), 1) << why();
+  }
+  // A position of 1999.99 sold by the code, with the check's data a till passes on.
+  int sell_marked(const std::string& code) {
+    set_str(LIBKVIT_PARAM_MARKING_CODE, code);
+    set_int(LIBKVIT_PARAM_MARKING_CODE_TYPE, LIBKVIT_MCT12_AUTO);
+    set_int(LIBKVIT_PARAM_MARKING_PROCESSING_MODE, 0);
+    set_int(LIBKVIT_PARAM_MARKING_CODE_STATUS, LIBKVIT_MES_PIECE_SOLD);
+    set_int(LIBKVIT_PARAM_MARKING_CODE_ONLINE_VALIDATION_RESULT, 15);
+    return register_position("Туфли", 1999.99, 1);
+  }
+  // Sells the code in a receipt of its own and reads the position back from the FN: the code as
+  // it was given, and beside it its type, processing mode 0, the result the FN kept of its check
+  // and the item's status, a piece sold.
+  void sell_and_read_back(const std::string& marking_code, std::uint8_t type, std::uint8_t result) {
+    ASSERT_EQ(open_receipt(), 0) << why();
+    ASSERT_EQ(sell_marked(marking_code), 0) << why();
+    ASSERT_EQ(pay(LIBKVIT_PT_CASH, 1999.99), 0) << why();
+    ASSERT_EQ(code(libkvit_close_receipt(handle_)), 0) << why();
+    auto sold = sold_position();
+    EXPECT_EQ(std::string(sold[2000].begin(), sold[2000].end()), marking_code);
+    EXPECT_EQ(sold[2100], std::vector<std::uint8_t>{type});
+    EXPECT_EQ(sold[2102], std::vector<std::uint8_t>{0});
+    EXPECT_EQ(sold[2106], std::vector<std::uint8_t>{result});
+    EXPECT_EQ(sold[2110], std::vector<std::uint8_t>{LIBKVIT_MES_PIECE_SOLD});
+  }
+  // The first position of the FN's last receipt as the driver reads it back: the receipt by
+  // the number the FN reports, its TLVs, then the members of its position (1059), by tag.
+  std::map<int, std::vector<std::uint8_t>> sold_position() {
+    set_int(LIBKVIT_PARAM_FN_DATA_TYPE, LIBKVIT_FNDT_LAST_RECEIPT);
+    EXPECT_EQ(code(libkvit_fn_query_data(handle_)), 0) << why();
+    set_int(LIBKVIT_PARAM_DOCUMENT_NUMBER, libkvit_get_param_int(handle_, LIBKVIT_PARAM_DOCUMENT_NUMBER));
+    const auto receipt = records(LIBKVIT_RT_FN_DOCUMENT_TLVS);
+    const auto position = receipt.find(1059);
+    if (position == receipt.end()) return {};
+    set_bytes(LIBKVIT_PARAM_TAG_VALUE, position->second);
+    return records(LIBKVIT_RT_PARSE_COMPLEX_ATTR);
+  }
+  // The first value of each tag a reading of records gives.
+  std::map<int, std::vector<std::uint8_t>> records(int type) {
+    set_int(LIBKVIT_PARAM_RECORDS_TYPE, type);
+    EXPECT_EQ(code(libkvit_begin_read_records(handle_)), 0) << why();
+    std::map<int, std::vector<std::uint8_t>> found;
+    while (code(libkvit_read_next_record(handle_)) == 0)
+      found.emplace(libkvit_get_param_int(handle_, LIBKVIT_PARAM_TAG_NUMBER), get_bytes(LIBKVIT_PARAM_TAG_VALUE));
+    return found;
+  }
   // Polls the check until it is ready; the number of polls, or -1 when it never is.
   int poll_until_ready() {
     for (int polls = 1; polls <= 200; ++polls) {
@@ -71,30 +124,45 @@ TEST_F(marking, a_code_is_checked_online_accepted_and_sold_in_the_next_receipt) 
 
   ASSERT_EQ(code(libkvit_accept_marking_code(handle_)), 0) << why();
   EXPECT_EQ(libkvit_get_param_int(handle_, LIBKVIT_PARAM_MARKING_CODE_ONLINE_VALIDATION_RESULT), 15);
-  EXPECT_EQ(device().marking.accepted, std::vector<std::string>{code_text});
+  EXPECT_EQ(device().marking.accepted_codes(), std::vector<std::string>{code_text});
   EXPECT_NE(code(libkvit_accept_marking_code(handle_)), 0) << "a check is decided once";
 
+  // A short code (01 GTIN 21 serial, no check code) whose check passed in full.
+  ASSERT_NO_FATAL_FAILURE(sell_and_read_back(code_text, LIBKVIT_MCT12_SHORT, 15));
+  EXPECT_TRUE(device().marking.accepted.empty()) << "the sold code is used up";
+}
+
+// A till that sells a code the FN did not accept hears so from the register: declined, its
+// check cancelled, or never checked, each is refused with the FN's own error, the receipt takes
+// nothing of it, and the receipt after it sells an accepted code.
+TEST_F(marking, a_code_declined_cancelled_or_never_checked_is_refused_and_the_next_receipt_goes_through) {
+  const std::string declined = "010460406000601721DECLINEDCODE1";
+  const std::string cancelled = "010460406000602421CANCELLEDCOD2";
+  const std::string accepted =
+      "010460406000603121ACCEPTEDCODE3\x1d"
+      "93AbCd";
+  ASSERT_NO_FATAL_FAILURE(check_offline(declined));
+  ASSERT_EQ(code(libkvit_decline_marking_code(handle_)), 0) << why();
+  ASSERT_NO_FATAL_FAILURE(check_offline(cancelled));
+  ASSERT_EQ(code(libkvit_cancel_marking_code_validation(handle_)), 0) << why();
   ASSERT_EQ(open_receipt(), 0) << why();
-  set_str(LIBKVIT_PARAM_MARKING_CODE, code_text);
-  set_int(LIBKVIT_PARAM_MARKING_CODE_TYPE, LIBKVIT_MCT12_AUTO);
-  set_int(LIBKVIT_PARAM_MARKING_PROCESSING_MODE, 0);
-  set_int(LIBKVIT_PARAM_MARKING_CODE_STATUS, LIBKVIT_MES_PIECE_SOLD);
-  set_int(LIBKVIT_PARAM_MARKING_CODE_ONLINE_VALIDATION_RESULT, 15);
-  ASSERT_EQ(register_position("Туфли", 1999.99, 1), 0) << why();
-  ASSERT_EQ(pay(LIBKVIT_PT_CASH, 1999.99), 0) << why();
-  ASSERT_EQ(code(libkvit_close_receipt(handle_)), 0) << why();
+  const std::uint32_t documents = device().fn.last_number();
+  for (const std::string& c : {declined, cancelled, std::string("010460406000604821NEVERCHECKED4")}) {
+    SCOPED_TRACE(c);
+    EXPECT_EQ(sell_marked(c), LIBKVIT_ERROR_MARK_NOT_CHECKED);
+    EXPECT_EQ(why(), "420 КМ не проверен в ФН");
+  }
   const auto state = device();
-  const auto receipts = state.fn.of_type(doc::receipt);
-  ASSERT_EQ(receipts.size(), 1u);
-  const tlv* position = nullptr;
-  for (const tlv& t : receipts.front()->tags)
-    if (t.tag == 1059) position = &t;
-  ASSERT_NE(position, nullptr);
-  const tlv* block = position->child(2000);
-  ASSERT_NE(block, nullptr);
-  const std::string sold(block->value.end() - static_cast<std::ptrdiff_t>(code_text.size()), block->value.end());
-  EXPECT_EQ(sold, code_text);
-  EXPECT_EQ(block->value[4], 15) << "the online result goes with the code";
+  EXPECT_TRUE(state.receipt.open);
+  EXPECT_TRUE(state.receipt.positions.empty()) << "no refused position in the receipt";
+  ASSERT_EQ(code(libkvit_cancel_receipt(handle_)), 0) << why();
+  EXPECT_EQ(device().fn.last_number(), documents) << "the FN signed nothing";
+
+  ASSERT_NO_FATAL_FAILURE(check_offline(accepted));
+  ASSERT_EQ(code(libkvit_accept_marking_code(handle_)), 0) << why();
+  // A code with a check code of 4 characters, checked offline: the FN keeps its check's result,
+  // not the 15 the till gives.
+  ASSERT_NO_FATAL_FAILURE(sell_and_read_back(accepted, LIBKVIT_MCT12_4_NO_CHECK, 0));
 }
 
 TEST_F(marking, a_check_whose_server_cannot_be_reached_ends_as_a_time_out) {

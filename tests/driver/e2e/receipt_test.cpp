@@ -36,20 +36,27 @@ INSTANTIATE_TEST_SUITE_P(layouts, receipt_on, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "old_firmware" : "new_firmware"; });
 
 TEST_P(receipt_on, a_sale_with_tags_marking_tax_and_change_is_one_fiscal_document_and_its_tape) {
+  const std::string marking_code =
+      "010460406000600021N4N57RTCBUZTQ\x1d"
+      "2403004002910161218";
   ASSERT_EQ(code(libkvit_open_shift(handle_)), 0) << why();
+  // The FN sells a marked item only by a code it checked and that was accepted.
+  set_str(LIBKVIT_PARAM_MARKING_CODE, marking_code);
+  set_int(LIBKVIT_PARAM_MARKING_CODE_STATUS, LIBKVIT_MES_PIECE_SOLD);
+  set_int(LIBKVIT_PARAM_MARKING_PROCESSING_MODE, 0);
+  ASSERT_EQ(code(libkvit_begin_marking_code_validation(handle_)), 0) << why();
+  ASSERT_EQ(code(libkvit_accept_marking_code(handle_)), 0) << why();
   ASSERT_EQ(open_receipt(), 0) << why();
 
   set_int(1212, 1);
   set_int(1214, 4);
   ASSERT_EQ(register_position("Хлеб", 45.50, 2), 0) << why();
 
-  // A code the caller validated: its marking block goes with the position.
-  set_str(LIBKVIT_PARAM_MARKING_CODE,
-          "010460406000600021N4N57RTCBUZTQ\x1d"
-          "2403004002910161218");
+  // The checked code with the check's data: its marking block goes with the position.
+  set_str(LIBKVIT_PARAM_MARKING_CODE, marking_code);
   set_int(LIBKVIT_PARAM_MARKING_CODE_TYPE, LIBKVIT_MCT12_AUTO);
   set_int(LIBKVIT_PARAM_MARKING_PROCESSING_MODE, 0);
-  set_int(LIBKVIT_PARAM_MARKING_CODE_STATUS, 2);
+  set_int(LIBKVIT_PARAM_MARKING_CODE_STATUS, LIBKVIT_MES_PIECE_SOLD);
   set_int(LIBKVIT_PARAM_MARKING_CODE_ONLINE_VALIDATION_RESULT, 15);
   ASSERT_EQ(register_position("Туфли", 1999.99, 1), 0) << why();
 
@@ -99,7 +106,8 @@ TEST_P(receipt_on, a_sale_with_tags_marking_tax_and_change_is_one_fiscal_documen
 
   const tlv* shoes = position_tlv(sale, 1);
   ASSERT_NE(shoes, nullptr);
-  EXPECT_NE(shoes->child(2000), nullptr) << "the validated code travels as marking data";
+  ASSERT_NE(shoes->child(2000), nullptr) << "the checked code travels as marking data";
+  EXPECT_EQ(shoes->child(2000)->value, std::vector<std::uint8_t>(marking_code.begin(), marking_code.end()));
 
   const tlv* wine = position_tlv(sale, 2);
   ASSERT_NE(wine, nullptr);

@@ -86,11 +86,11 @@ TEST(emulator_marking, a_check_that_stays_offline_is_ready_and_decided_once) {
   EXPECT_EQ(ask("55 41"), is("00 00 00 02 00 00 00 D4 07 01 00 03"));
   EXPECT_EQ(ask("A4 B2 01"), is("00 00 00"));
   EXPECT_EQ(ask("A4 B2 00"), is("55 66")) << "decided already";
-  EXPECT_EQ(m.marking.accepted, std::vector<std::string>{"AB"});
+  EXPECT_EQ(m.marking.accepted_codes(), std::vector<std::string>{"AB"});
   EXPECT_EQ(ask("55 44"), is("55 66")) << "nothing runs to cancel";
   EXPECT_EQ(ask("A4 B3"), is("00 00"));
   EXPECT_EQ(ask("55 41"), is("00 00 00 00 00 00 00"));
-  EXPECT_EQ(m.marking.accepted, std::vector<std::string>{"AB"}) << "clearing keeps what was accepted";
+  EXPECT_EQ(m.marking.accepted_codes(), std::vector<std::string>{"AB"}) << "clearing keeps what was accepted";
 
   // With a type byte; a weighed item must carry 1023 and 2108.
   EXPECT_EQ(ask("55 40 05 00 02 41 42 D3 07 01 00 01 36 08 01 00 00"), is("00 00 03 00"));
@@ -123,7 +123,7 @@ TEST(emulator_marking, a_ready_check_is_cancelled_until_its_code_is_decided) {
   // Code "EF" after them is checked and accepted alone.
   EXPECT_EQ(ask("55 40 01 02 45 46 D3 07 01 00 01 36 08 01 00 00"), is("00 00 03 00"));
   EXPECT_EQ(ask("A4 B2 01"), is("00 00 00"));
-  EXPECT_EQ(m.marking.accepted, std::vector<std::string>{"EF"});
+  EXPECT_EQ(m.marking.accepted_codes(), std::vector<std::string>{"EF"});
 }
 
 // A register whose FN exchanges through the driver and names a marking server.

@@ -1,7 +1,8 @@
 // The marking-code check: 55 40 starts it (flags, an optional code type, the code's length and
 // the code, then TLVs 2003 and 2102, and for goods by weight 1023, 2108 and 1291); 55 41 tells
 // its progress and, once ready, its result with TLVs; A4 B2 01 / 00 accepts or declines the
-// code, A4 B3 clears the result, 55 44 cancels a check that runs (in progress, or ready and
+// code (the FN keeps an accepted one with its result for a receipt position), A4 B3 clears the
+// result, 55 44 cancels a check that runs (in progress, or ready and
 // neither accepted nor declined yet). Online, the FN sends the code to the marking server over
 // exchange channel 5 and the check is in progress until that exchange ends; the server's
 // verdict is the check-result TLV 2106 of its answer, and an answer without one confirms the
@@ -133,7 +134,7 @@ bytes answer_code(register_model& m, const bytes& request) {
   marking_check& check = m.marking;
   if (check.at != phase::ready || check.decided) return error_answer(err::invalid_mode);
   check.decided = true;
-  if (request[2] == 1) check.accepted.push_back(check.code);
+  if (request[2] == 1) check.accepted.push_back({check.code, check.online_result});
   return success_answer({check.online_result});
 }
 
@@ -144,7 +145,7 @@ void add_marking_commands(command_table& table) {
   table.add({0x55, 0x41}, check_status);
   table.add({0xA4, 0xB2}, answer_code);
   table.add({0xA4, 0xB3}, [](register_model& m, const bytes&) {
-    std::vector<std::string> accepted = std::move(m.marking.accepted);
+    std::vector<accepted_code> accepted = std::move(m.marking.accepted);
     const int checks = m.marking.checks;
     const bool never_ready = m.marking.never_ready;
     m.marking = marking_check{};

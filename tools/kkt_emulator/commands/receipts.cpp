@@ -3,12 +3,15 @@
 // payments, the total's rounding, closing (a fiscal document) and cancelling. Each step is
 // refused with the register's error byte when the receipt, the shift or the arithmetic do not
 // allow it. A correction under FFD 1.05 takes no items: its payments make its total; a
-// correction of any FFD closes only with its type (1173).
+// correction of any FFD closes only with its type (1173). Under FFD 1.2 a marked position takes
+// only a code the FN checked and kept as accepted, and a closed receipt uses its codes up.
 #include <algorithm>
+#include <optional>
 
 #include "kkt_emulator/commands/documents.h"
 #include "kkt_emulator/commands/families.h"
 #include "kkt_emulator/commands/wire.h"
+#include "kkt_emulator/model/marking.h"
 #include "kkt_emulator/model/register_errors.h"
 #include "kkt_emulator/model/tag_formats.h"
 
@@ -18,19 +21,51 @@ namespace {
 
 namespace err = register_error;
 
-// The marking block: kind, code type, processing mode, status, online result, the code's
-// length (u16 LE) and the code.
-bool sound_marking_block(const bytes& block) {
-  if (block.size() < 7) return false;
-  const std::size_t length = read_le(block, 5, 2);
-  return length > 0 && block.size() == 7 + length;
+// The marking block in [from, to): the type's source (01: the register reads it from the code,
+// 00: the next byte), the code type, processing mode, status, online result, the code's length
+// (u16 LE) and the code. The FN keeps the code alone, the rest in tags of their own.
+std::optional<position_mark> read_marking_block(const bytes& request, std::size_t from, std::size_t to) {
+  constexpr std::size_t head = 7;
+  if (to < from + head || request[from] > 1) return std::nullopt;
+  const std::size_t length = read_le(request, from + 5, 2);
+  if (length == 0 || to - from != head + length) return std::nullopt;
+  position_mark mark;
+  mark.code.assign(request.begin() + static_cast<std::ptrdiff_t>(from + head),
+                   request.begin() + static_cast<std::ptrdiff_t>(to));
+  mark.type = request[from] == 1 ? marking_code_type(mark.code) : request[from + 1];
+  mark.mode = request[from + 2];
+  mark.status = request[from + 3];
+  mark.check_result = request[from + 4];
+  return mark;
 }
 
-// Whether the FN is registered under FFD 1.05.
-bool registered_under_1_05(const register_model& m) {
+// The FFD of the FN's registration (its tag 1209); none before a registration.
+std::optional<std::uint8_t> registered_ffd(const register_model& m) {
   const fn_registration* r = m.registrations.current();
   const tlv* ffd = r != nullptr ? r->tag(1209) : nullptr;
-  return ffd != nullptr && ffd->number() == ffd_1_05;
+  if (ffd == nullptr) return std::nullopt;
+  return static_cast<std::uint8_t>(ffd->number());
+}
+
+bool registered_under_1_05(const register_model& m) { return registered_ffd(m) == ffd_1_05; }
+
+// The FFD the FN works under: its registration's, else the newest it knows.
+std::uint8_t fn_ffd(const register_model& m) { return registered_ffd(m).value_or(m.registrations.fn_max_ffd); }
+
+// Under FFD 1.2 the FN sells a marked item only by a code it checked and that was accepted,
+// once for each acceptance, and writes the check's result it kept; false for a code declined,
+// cancelled or never checked.
+bool take_kept_result(const register_model& m, position_mark& mark) {
+  if (fn_ffd(m) != ffd_1_2) return true;
+  const auto& positions = m.receipt.positions;
+  const auto earlier =
+      static_cast<std::size_t>(std::count_if(positions.begin(), positions.end(), [&](const receipt_position& p) {
+        return p.mark && p.mark->code == mark.code;
+      }));
+  const accepted_code* kept = m.marking.kept_result(mark.code, earlier);
+  if (kept == nullptr) return false;
+  mark.check_result = kept->result;
+  return true;
 }
 
 bytes open_receipt(register_model& m, const bytes& request) {
@@ -93,6 +128,9 @@ bytes take_position(register_model& m, receipt_position position) {
   // Its name (1030) and its tags as the FN keeps them, each within its format.
   if (!within_format(position.to_tlv())) return error_answer(err::invalid_data);
   if (past_total_fields(m, position.sum)) return error_answer(err::fn_total_overflow);
+  if (position.mark && !take_kept_result(m, *position.mark)) {
+    return error_answer(err::extended, err::extended_code::mark_not_checked);
+  }
   m.receipt.positions.push_back(std::move(position));
   return success_answer();
 }
@@ -111,9 +149,8 @@ bytes register_position(register_model& m, const bytes& request) {
   if (!tags) return error_answer(err::invalid_data);
   receipt_position position;
   if (mark_length != 0) {
-    position.marking.assign(request.begin() + static_cast<std::ptrdiff_t>(mark_from),
-                            request.begin() + static_cast<std::ptrdiff_t>(block_from));
-    if (!sound_marking_block(position.marking)) return error_answer(err::invalid_data);
+    position.mark = read_marking_block(request, mark_from, block_from);
+    if (!position.mark) return error_answer(err::invalid_data);
   }
   if (const std::uint8_t e = parse_position_block(request, block_from, position)) return error_answer(e);
   position.tags = std::move(*tags);
@@ -126,16 +163,16 @@ bytes begin_position(register_model& m, const bytes& request) {
   if (!m.receipt.open) return error_answer(err::receipt_closed);
   m.receipt.position_begun = true;
   m.receipt.pending_position_tags.clear();
-  m.receipt.pending_marking.clear();
+  m.receipt.pending_mark.reset();
   return success_answer();
 }
 
 bytes position_marking(register_model& m, const bytes& request) {
   if (!m.receipt.open) return error_answer(err::receipt_closed);
   if (!m.receipt.position_begun) return error_answer(err::invalid_mode);
-  bytes block(request.begin() + 2, request.end());
-  if (!sound_marking_block(block)) return error_answer(err::invalid_data);
-  m.receipt.pending_marking = std::move(block);
+  std::optional<position_mark> mark = read_marking_block(request, 2, request.size());
+  if (!mark) return error_answer(err::invalid_data);
+  m.receipt.pending_mark = std::move(mark);
   return success_answer();
 }
 
@@ -147,9 +184,9 @@ bytes end_position(register_model& m, const bytes& request) {
     return error_answer(e);
   }
   position.tags = std::move(m.receipt.pending_position_tags);
-  position.marking = std::move(m.receipt.pending_marking);
+  position.mark = std::move(m.receipt.pending_mark);
   m.receipt.pending_position_tags.clear();
-  m.receipt.pending_marking.clear();
+  m.receipt.pending_mark.reset();
   m.receipt.position_begun = false;
   return take_position(m, std::move(position));
 }
@@ -242,7 +279,7 @@ bytes close_receipt(register_model& m, const bytes& request) {
   for (const receipt_position& p : r.positions) {
     lines.push_back(p.name);
     lines.push_back("  " + quantity_text(p.quantity) + " x " + money_text(p.price) + " =" + money_text(p.sum));
-    if (!p.marking.empty()) lines.push_back("  [М]");
+    if (p.mark) lines.push_back("  [М]");
     tags.push_back(p.to_tlv());
   }
   lines.push_back("ИТОГ =" + money_text(r.total()));
@@ -286,6 +323,9 @@ bytes close_receipt(register_model& m, const bytes& request) {
   const bool on_paper = !r.electronic;
   const std::uint8_t kind =
       correction_receipt(r.type) ? fn_document_type::correction_receipt : fn_document_type::receipt;
+  // The codes sold leave the FN's table of accepted ones.
+  for (const receipt_position& p : r.positions)
+    if (p.mark) m.marking.sold(p.mark->code);
   m.receipt = receipt_state{};
   const fn_document& d = sign_document(m, kind, std::move(tags), std::move(lines));
   return document_answer(m, d.text, on_paper);

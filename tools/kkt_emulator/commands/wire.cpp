@@ -18,6 +18,8 @@ bytes success_answer(const bytes& data) {
 
 bytes error_answer(std::uint8_t error_byte) { return {0x55, error_byte}; }
 
+bytes error_answer(std::uint8_t error_byte, std::uint8_t sub_code) { return {0x55, error_byte, sub_code}; }
+
 bool bcd_to_number64(const bytes& digits, std::size_t from, std::size_t count, std::uint64_t& out) {
   if (digits.size() < from + count || count > 9) return false;
   std::uint64_t value = 0;

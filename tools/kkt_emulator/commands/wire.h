@@ -15,8 +15,10 @@ namespace ts::kkt_emulator {
 bytes not_supported_answer();
 // A success answer: marker 00, status 00, then the data.
 bytes success_answer(const bytes& data = {});
-// An error answer: 55 and the register's error byte.
+// An error answer: 55 and the register's error byte (and its sub-code, for the error byte that
+// has one).
 bytes error_answer(std::uint8_t error_byte);
+bytes error_answer(std::uint8_t error_byte, std::uint8_t sub_code);
 // The answer to a read past the last record.
 inline const bytes no_more_data = {0x55, 0xDA, 0x00};
 

@@ -2,8 +2,10 @@
 
 // The FN's check of one marking code: started offline in the FN and, when the driver lets it,
 // online with the marking server over the exchange channel 5; then accepted or declined for the
-// next receipt, or cleared, or cancelled while it is in progress or ready and undecided.
+// next receipt, or cleared, or cancelled while it is in progress or ready and undecided. The FN
+// keeps the result of every code accepted: a receipt position sells only such a code.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,6 +13,13 @@
 #include "kkt_emulator/frame_codec.h"
 
 namespace ts::kkt_emulator {
+
+// A code the FN checked and the cashier accepted, with the result the FN keeps for its receipt
+// position (tag 2106: the result the acceptance answered).
+struct accepted_code {
+  std::string code;
+  std::uint8_t result = 0;
+};
 
 struct marking_check {
   enum class phase : std::uint8_t { none = 0, in_progress = 1, ready = 2 };
@@ -25,12 +34,26 @@ struct marking_check {
   std::uint8_t online_error = 0;    // 0, or 99 when the server gave no answer
   std::uint8_t online_result = 0;   // the server's verdict bits
   bool decided = false;             // accepted or declined since it was ready
-  // Codes accepted for sale, in order; a receipt position takes them.
-  std::vector<std::string> accepted;
+  // Codes accepted for sale, in order; a closed receipt takes those its positions sold.
+  std::vector<accepted_code> accepted;
   int checks = 0;
   // A switch of the register: no check it starts ever gets ready (it stays in progress until it
   // is cancelled), as when the FN never hears back from the marking server.
   bool never_ready = false;
+
+  // The codes accepted, in order.
+  std::vector<std::string> accepted_codes() const;
+  // The accepted code that the `earlier`-th position of the open receipt with the same code
+  // has not taken yet (counted from 0), or nullptr.
+  const accepted_code* kept_result(const std::string& code, std::size_t earlier) const;
+  // A sold code leaves the FN's table: its earliest acceptance is gone.
+  void sold(const std::string& code);
 };
+
+// The type (tag 2100) the FN reads a code as: a GS1 code "01" GTIN "21" serial is short (1)
+// without a check code, of the 88- or 44-character check (2, 4) with group 92, of the
+// 4-character one (5) with group 93; a tobacco code of 29 characters has the 4-character check
+// (5); anything else is unknown (0).
+std::uint8_t marking_code_type(const std::string& code);
 
 }  // namespace ts::kkt_emulator

@@ -44,11 +44,15 @@ tlv receipt_position::to_tlv() const {
   if (subject != 0) position.children.push_back(number_tlv(1212, subject));
   if (payment_method != 0) position.children.push_back(number_tlv(1214, payment_method));
   for (const tlv& t : tags) position.children.push_back(t);
-  if (!marking.empty()) {
+  if (mark) {
     tlv code;
     code.tag = 2000;
-    code.value = marking;
+    code.value.assign(mark->code.begin(), mark->code.end());
     position.children.push_back(code);
+    position.children.push_back(number_tlv(2100, mark->type));
+    position.children.push_back(number_tlv(2102, mark->mode));
+    position.children.push_back(number_tlv(2106, mark->check_result));
+    position.children.push_back(number_tlv(2110, mark->status));
   }
   return position;
 }

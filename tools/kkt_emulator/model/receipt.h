@@ -4,12 +4,24 @@
 // receipt taxes, payments, and the arithmetic the register checks before it takes each step.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "kkt_emulator/model/tlv.h"
 
 namespace ts::kkt_emulator {
+
+// A marked position's code as the FN keeps it: the code (2000), the type it reads the code as
+// (2100), the processing mode (2102), the check's result (2106) and the status the item is
+// given (2110).
+struct position_mark {
+  std::string code;
+  std::uint8_t type = 0;
+  std::uint8_t mode = 0;
+  std::uint8_t check_result = 0;
+  std::uint8_t status = 0;
+};
 
 struct receipt_position {
   std::uint8_t flags = 0;
@@ -23,9 +35,9 @@ struct receipt_position {
   std::uint8_t subject = 0;         // tag 1212
   bool discount = false;            // false: the amount below is a surcharge
   std::uint64_t discount_sum = 0;
-  std::string name;       // UTF-8
-  std::vector<tlv> tags;  // the position's fiscal tags, as the driver wrote them
-  bytes marking;          // the marking block of a validated code; empty without one
+  std::string name;                   // UTF-8
+  std::vector<tlv> tags;              // the position's fiscal tags, as the driver wrote them
+  std::optional<position_mark> mark;  // a marked position's code
 
   // The position as the FN keeps it: tag 1059 with its requisites as children.
   tlv to_tlv() const;
@@ -50,7 +62,7 @@ struct receipt_state {
   // The old layout sends a position in pieces: begun, its tags, its marking, then the block.
   bool position_begun = false;
   std::vector<tlv> pending_position_tags;
-  bytes pending_marking;
+  std::optional<position_mark> pending_mark;
   std::vector<std::pair<std::uint8_t, std::uint64_t>> taxes;  // receipt taxes by tax code
   std::vector<receipt_payment> payments;
   std::uint64_t rounding = 0;  // the total's rounding discount

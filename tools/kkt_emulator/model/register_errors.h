@@ -1,6 +1,7 @@
 #pragma once
 
-// The register's error bytes, as its answers carry them after 55.
+// The register's error bytes, as its answers carry them after 55, and the sub-codes of the one
+// that carries a sub-code after it.
 
 #include <cstdint>
 
@@ -27,5 +28,10 @@ inline constexpr std::uint8_t receipt_open = 0x9B;
 inline constexpr std::uint8_t shift_open = 0x9C;
 inline constexpr std::uint8_t fn_total_overflow = 0xDB;  // a receipt's or a shift's total past its field
 inline constexpr std::uint8_t invalid_length = 0xF2;
+inline constexpr std::uint8_t extended = 0xF6;  // the sub-code in the byte after it tells which
+
+namespace extended_code {
+inline constexpr std::uint8_t mark_not_checked = 0x0C;  // a marked item's code the FN did not accept
+}  // namespace extended_code
 
 }  // namespace ts::kkt_emulator::register_error
