@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -54,8 +55,11 @@ class chain_script {
     return a;
   }
   void note(const std::string& entry) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    journal_.push_back(entry);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      journal_.push_back(entry);
+    }
+    noted_.notify_all();
   }
   std::vector<std::string> journal() const {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -73,6 +77,14 @@ class chain_script {
       if (e == entry) return true;
     return false;
   }
+  // An actor's exit is noted by its attached functor, which the framework runs after the actor
+  // has left the registry's count: once no actor is left, its note may still be on its way.
+  bool exited(const std::string& actor) const {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return noted_.wait_for(lock, std::chrono::seconds(30), [&] {
+      return std::find(journal_.begin(), journal_.end(), "exit " + actor) != journal_.end();
+    });
+  }
   void forget() {
     std::lock_guard<std::mutex> lock(mutex_);
     journal_.clear();
@@ -80,6 +92,7 @@ class chain_script {
 
  private:
   mutable std::mutex mutex_;
+  mutable std::condition_variable noted_;
   std::map<std::string, std::deque<answer>> answers_;
   std::vector<std::string> journal_;
 };
@@ -214,13 +227,15 @@ class devices_manager_test : public ::testing::Test {
   }
   ~devices_manager_test() override { manager.reset(); }
 
-  // True once every actor but the test's own has ended.
+  // True once every actor but the test's own has ended; the limit only catches an actor that
+  // never ends, on a loaded machine too.
   bool no_actor_left() {
-    for (int i = 0; i < 200; ++i) {
-      if (system.system().registry().running() == baseline) return true;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (system.system().registry().running() != baseline) {
+      if (std::chrono::steady_clock::now() > limit) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return false;
+    return true;
   }
   std::string decimal(const void* p) { return std::to_string(reinterpret_cast<std::uintptr_t>(p)); }
 
@@ -377,8 +392,8 @@ TEST_F(devices_manager_test, a_start_that_fails_anywhere_leaves_nothing_running_
     auto requests = script->requests();
     requests.erase(std::remove(requests.begin(), requests.end(), "package registration"), requests.end());
     EXPECT_EQ(requests, f.requests) << "nothing asked past the failure, and the chain ended by exit alone";
-    for (const char* actor : {"exit device_manager", "exit main_client", "exit package", "exit transport"})
-      EXPECT_TRUE(script->noted(actor)) << actor;
+    for (const char* actor : {"device_manager", "main_client", "package", "transport"})
+      EXPECT_TRUE(script->exited(actor)) << actor;
 
     const int chains = spawners.chains;
     ASSERT_EQ(manager->create_device("1", &handle), 0);
@@ -440,8 +455,8 @@ TEST_F(devices_manager_test, the_last_device_closes_its_register_and_ends_the_ch
                                                           "device_manager terminate", "main_client terminate"}));
   EXPECT_TRUE(manager->empty());
   EXPECT_TRUE(no_actor_left());
-  for (const char* actor : {"exit device_manager", "exit main_client", "exit package", "exit transport"})
-    EXPECT_TRUE(script->noted(actor)) << actor;
+  for (const char* actor : {"device_manager", "main_client", "package", "transport"})
+    EXPECT_TRUE(script->exited(actor)) << actor;
   EXPECT_TRUE(log.has(0, "[1][device] is_opened(): true"));
 
   // A later device starts a new chain.
@@ -471,8 +486,8 @@ TEST_F(devices_manager_test, a_teardown_runs_every_step_whatever_fails_and_alway
       log.has(-1, "[devices_manager]  req_unoccupy: result 107 [Нет устройства, обрабатывающего данную команду]"));
   EXPECT_EQ(log.count("[devices_manager] req_close_device: error "), 1u) << log.all();
   EXPECT_TRUE(no_actor_left()) << "a device-manager actor that did not end by request ends by exit";
-  for (const char* actor : {"exit device_manager", "exit main_client", "exit package", "exit transport"})
-    EXPECT_TRUE(script->noted(actor)) << actor;
+  for (const char* actor : {"device_manager", "main_client", "package", "transport"})
+    EXPECT_TRUE(script->exited(actor)) << actor;
   // The next device starts a chain of its own and works.
   void* next = nullptr;
   ASSERT_EQ(manager->create_device("1", &next), 0);
@@ -528,8 +543,8 @@ TEST_F(devices_manager_test, a_register_start_that_times_out_leaves_no_actor_and
   EXPECT_TRUE(no_actor_left()) << log.all();
   EXPECT_EQ(handle, nullptr);
   EXPECT_TRUE(real.empty());
-  for (const char* actor : {"exit main_client", "exit package", "exit transport"})
-    EXPECT_TRUE(script->noted(actor)) << actor << ": the chain of the failed start ended with it";
+  for (const char* actor : {"main_client", "package", "transport"})
+    EXPECT_TRUE(script->exited(actor)) << actor << ": the chain of the failed start ended with it";
 
   children.stuck = false;
   ASSERT_EQ(real.create_device("1", &handle), 0);

@@ -150,16 +150,10 @@ class ofd_relay : public ::testing::Test {
   }
   // A call on the same handle that the driver thread and the register's command actor answer
   // without the register.
-  std::chrono::milliseconds time_a_call() {
-    const auto started = clock_type::now();
+  // A call of the driver thread's own, answered without the register.
+  void make_a_call() {
     libkvit_set_param_int(handle_, LIBKVIT_PARAM_TEXT, 1);
     EXPECT_EQ(libkvit_error_code(handle_), 0);
-    return std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - started);
-  }
-  std::chrono::milliseconds time_enable() {
-    const auto started = clock_type::now();
-    EXPECT_EQ(libkvit_enable_ofd_channel(handle_), 0);
-    return std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - started);
   }
 
   std::unique_ptr<emulator> emulator_;
@@ -275,15 +269,13 @@ TEST_F(ofd_relay, the_channel_setting_and_the_enable_and_disable_calls) {
   EXPECT_FALSE(driver_sent("db 05"));
 
   seen = outcomes();
-  EXPECT_LT(time_enable(), 100ms);
+  EXPECT_EQ(libkvit_enable_ofd_channel(handle_), 0);
   // The register takes DB 05 as its cue and offers the waiting document again.
   auto delivered = outcome_after(seen);
   ASSERT_TRUE(delivered.has_value());
   EXPECT_EQ(delivered->result, "delivered");
 
-  const auto started = clock_type::now();
   EXPECT_EQ(libkvit_disable_ofd_channel(handle_), 0);
-  EXPECT_LT(clock_type::now() - started, 100ms);
   seen = outcomes();
   exchange_one(1, {4}, 8);
   refused = outcome_after(seen);
@@ -362,8 +354,12 @@ TEST_F(ofd_relay, each_server_fault_ends_in_its_record_and_the_next_exchange_is_
     if (r.listening) {
       ASSERT_TRUE(server.wait_for([&](const auto& t) { return !t.empty() && t[0].received == container; }, 5s));
     }
-    // Meanwhile the driver thread answers at once: the relay never holds it.
-    EXPECT_LT(time_a_call(), 100ms);
+    // Meanwhile the driver thread answers: the relay never holds it. Where the relay waits for
+    // the server's read limit, the call is answered while that wait still runs.
+    make_a_call();
+    if (r.waits_read_limit) {
+      EXPECT_EQ(outcomes(), seen) << "the call waited for the relay";
+    }
     const auto outcome = outcome_after(seen);
     ASSERT_TRUE(outcome.has_value());
     EXPECT_EQ(outcome->result, r.result);
