@@ -239,4 +239,39 @@ TEST_P(receipt_vat, a_tax_no_rate_or_sum_can_hold_is_refused) {
   EXPECT_EQ(receipt.tag(1103), nullptr) << "the refused receipt tax left no rate";
 }
 
+// A correction under FFD 1.05 has no items: its receipt taxes are its VAT sums, a tax at 0 % is
+// still refused, and the shift counts them under the correction's type.
+TEST_P(receipt_vat, a_correction_without_items_carries_its_receipt_taxes) {
+  start(GetParam());
+  register_->change_device("1", [](ts::kkt_emulator::register_model& m) {
+    ts::kkt_emulator::fn_registration r;
+    r.number = static_cast<std::uint8_t>(m.registrations.list.size() + 1);
+    r.tags = {ts::kkt_emulator::number_tlv(1209, 2)};
+    m.registrations.list.push_back(r);
+  });
+  ASSERT_EQ(code(libkvit_open_shift(handle_)), 0) << why();
+  set_int(1173, 0);
+  ASSERT_EQ(open_receipt(LIBKVIT_RT_SELL_CORRECTION), 0) << why();
+  ASSERT_EQ(pay(LIBKVIT_PT_CASH, 50.00), 0) << why();
+  ASSERT_EQ(receipt_tax(LIBKVIT_TAX_VAT20, 3.00), 0) << why();
+  ASSERT_EQ(receipt_tax(LIBKVIT_TAX_VAT110, 1.23), 0) << why();
+  EXPECT_EQ(receipt_tax(LIBKVIT_TAX_VAT0, 0.01), LIBKVIT_ERROR_TAX_SUM_TOO_MUCH);
+  ASSERT_EQ(code(libkvit_close_receipt(handle_)), 0) << why();
+
+  const auto state = device();
+  const auto corrections = state.fn.of_type(doc::correction_receipt);
+  ASSERT_EQ(corrections.size(), 1u);
+  const fn_document& correction = *corrections.back();
+  EXPECT_EQ(correction.tag(1059), nullptr);
+  ASSERT_NE(correction.tag(1102), nullptr);
+  EXPECT_EQ(correction.tag(1102)->number(), 300u);
+  ASSERT_NE(correction.tag(1107), nullptr);
+  EXPECT_EQ(correction.tag(1107)->number(), 123u);
+  EXPECT_EQ(correction.tag(1104), nullptr);
+  EXPECT_NE(std::find(correction.text.begin(), correction.text.end(), "НДС 20% =3.00"), correction.text.end())
+      << ts::kkt_emulator::paper_tape::joined(correction.text);
+  EXPECT_DOUBLE_EQ(queried_sum(LIBKVIT_DT_SHIFT_TAX_SUM, LIBKVIT_TAX_VAT20, LIBKVIT_RT_SELL_CORRECTION), 3.00);
+  EXPECT_DOUBLE_EQ(queried_sum(LIBKVIT_DT_SHIFT_TAX_SUM, LIBKVIT_TAX_VAT20, LIBKVIT_RT_SELL), 0);
+}
+
 }  // namespace
