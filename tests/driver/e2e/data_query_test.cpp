@@ -38,7 +38,6 @@ class register_data_queries : public ts::test::register_session {
     register_->change_device("1", [](ts::kkt_emulator::register_model& m) {
       m.clock.set(session_start);
       m.hardware.switched_on = session_start - 3600;
-      m.hardware.shift_tax_sums[1][1] = 1667;
       m.hardware.discount_sums[1] = 150;
       m.hardware.lk.connected_at = session_start;
       m.hardware.lk.finished_at = session_start + 60;
@@ -222,7 +221,7 @@ std::vector<query_case> cases() {
        false,
        LIBKVIT_DT_SHIFT_TAX_SUM,
        {{LIBKVIT_PARAM_RECEIPT_TYPE, 1}, {LIBKVIT_PARAM_TAX_TYPE, LIBKVIT_TAX_VAT20}},
-       {{LIBKVIT_PARAM_SUM, 'd', "16.67"}}},
+       {{LIBKVIT_PARAM_SUM, 'd', "15.17"}}},
       {"receipt VAT",
        false,
        LIBKVIT_DT_RECEIPT_TAX_SUM,

@@ -27,7 +27,6 @@ class information_page_test : public ts::test::page_session {
     register_->change_device("1", [](emu::register_model& m) {
       m.clock.stopped_at = session_start;
       m.hardware.switched_on = session_start - 3600;
-      m.hardware.shift_tax_sums[1][1] = 1667;
       m.hardware.discount_sums[1] = 150;
       m.hardware.lk.connected_at = session_start;
       m.hardware.lk.finished_at = session_start + 60;
@@ -62,8 +61,8 @@ class information_page_test : public ts::test::page_session {
 };
 
 // The texts as the page shows them, one per query type, from the register's state: a sale of
-// 90.50 paid with 100 in cash, a cash income of 50, 16.67 of VAT 20 % in the shift, a discount of
-// 1.50, the personal account's exchange at a stage the page has no word for.
+// 90.50 paid with 100 in cash, a cash income of 50, the sale's 15.08 of VAT 20 % in the shift, a
+// discount of 1.50, the personal account's exchange at a stage the page has no word for.
 TEST_F(information_page_test, each_query_type_shows_its_text) {
   const struct {
     int type;
@@ -103,7 +102,7 @@ TEST_F(information_page_test, each_query_type_shows_its_text) {
       {16, 0, -1, 0, nullptr, 0, "Заводской номер: 00106700123456"},
       {17, 0, -1, 0, nullptr, 0, "Код модели: 69\nНазвание ККТ: LIRAK-03-F\nВерсия прошивки: 1.2.40"},
       {18, 0, -1, 0, nullptr, 0, "Ширина чековой ленты: 48/576\n"},
-      {23, 1, -1, 7, nullptr, 0, "Сумма: 16.67"},
+      {23, 1, -1, 7, nullptr, 0, "Сумма: 15.08"},
       {23, 1, -1, 2, nullptr, 0, "Сумма: 0.00"},
       {24, 0, -1, 7, nullptr, 0, "Сумма: 0.00"},
       {25, 1, -1, 0, nullptr, 0, "Сумма: 90.50"},

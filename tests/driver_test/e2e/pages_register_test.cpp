@@ -315,8 +315,9 @@ TEST_F(pages_register_test, a_failed_opening_keeps_the_records_and_a_tax_goes_on
   EXPECT_EQ(window_->buyers_data.name(), QStringLiteral("Сидоров"));
 
   click("btnReceiptItemRegistration");
+  // The position's rate, 20 %: a receipt tax stands for the tax of its rate's positions.
   widget<QDoubleSpinBox>("sbReceiptTaxSum")->setValue(5.13);
-  choose("cbReceiptTaxType", 0);
+  choose("cbReceiptTaxType", 4);
   click("btnReceiptRegistrationTax");
   ASSERT_EQ(status_text(), QStringLiteral("Выполнено успешно"));
   EXPECT_EQ(commands_starting({0xB8, 0x00, 0x00}), 1u);

@@ -7,6 +7,7 @@
 #include "kkt_emulator/commands/families.h"
 #include "kkt_emulator/commands/wire.h"
 #include "kkt_emulator/model/register_errors.h"
+#include "kkt_emulator/model/vat.h"
 
 namespace ts::kkt_emulator {
 
@@ -17,8 +18,8 @@ namespace err = register_error;
 // The receipt types of the counters, and the correction type of each.
 constexpr std::array<std::uint8_t, 4> counter_types = {1, 2, 4, 5};
 constexpr std::array<std::uint8_t, 4> correction_types = {7, 8, 9, 10};
-// Sums of a receipt type's block after its count and sum: the payments and the taxes.
-constexpr std::size_t block_sums = 11;
+// A receipt type's block after its count and sum: five payment sums and six VAT sums.
+static_assert(vat_codes_by_tag.size() == 6);
 
 // Status 00, a reserved byte, then the tag's TLV; no more data when there is none.
 bytes tag_answer(const tlv* found) {
@@ -92,12 +93,13 @@ bytes sum_counters(register_model& m, const bytes& request) {
     append_le(data, c.receipt_counts[t], 4);
     append_le(data, c.receipt_sums[t], 6);
     // The sums by payment, by the kinds of the FN's payment tags (every further kind of the
-    // register's counts as "other"); the taxes are not counted and read 0.
+    // register's counts as "other"), then the sums of the VAT rates as the receipts' tags 1102
+    // to 1107 hold them.
     const auto& paid = c.payment_sums[t];
     std::uint64_t other = 0;
     for (std::size_t k = 4; k < payment_type_count; ++k) other += paid[k];
     for (const std::uint64_t sum : {paid[0], paid[1], paid[2], paid[3], other}) append_le(data, sum, 6);
-    for (std::size_t i = 5; i < block_sums; ++i) append_le(data, 0, 6);
+    for (const std::uint8_t code : vat_codes_by_tag) append_le(data, tag_value(code, c.vat[t][code]), 6);
   }
   append_le(data, corrections(c), 4);
   for (const std::uint8_t t : correction_types) {

@@ -1,10 +1,11 @@
 // Receipts: opening one, the fiscal tags written for it and its positions (E8), positions in
 // both layouts (E7 in one request; EA, E8 tags, 62 51 marking and EB in pieces), receipt tax,
-// payments, the total's rounding, closing (a fiscal document) and cancelling. Each step is
-// refused with the register's error byte when the receipt, the shift or the arithmetic do not
-// allow it. A correction under FFD 1.05 takes no items: its payments make its total; a
-// correction of any FFD closes only with its type (1173). Under FFD 1.2 a marked position takes
-// only a code the FN checked and kept as accepted, and a closed receipt uses its codes up.
+// payments, the total's rounding, closing (a fiscal document with the receipt's VAT by rate,
+// model/vat.h) and cancelling. Each step is refused with the register's error byte when the
+// receipt, the shift or the arithmetic do not allow it. A correction under FFD 1.05 takes no
+// items: its payments make its total; a correction of any FFD closes only with its type (1173).
+// Under FFD 1.2 a marked position takes only a code the FN checked and kept as accepted, and a
+// closed receipt uses its codes up.
 #include <algorithm>
 #include <optional>
 
@@ -14,6 +15,7 @@
 #include "kkt_emulator/model/marking.h"
 #include "kkt_emulator/model/register_errors.h"
 #include "kkt_emulator/model/tag_formats.h"
+#include "kkt_emulator/model/vat.h"
 
 namespace ts::kkt_emulator {
 
@@ -128,6 +130,7 @@ bytes take_position(register_model& m, receipt_position position) {
   // Its name (1030) and its tags as the FN keeps them, each within its format.
   if (!within_format(position.to_tlv())) return error_answer(err::invalid_data);
   if (past_total_fields(m, position.sum)) return error_answer(err::fn_total_overflow);
+  if (const std::uint8_t e = settle_position_tax(position)) return error_answer(e);
   if (position.mark && !take_kept_result(m, *position.mark)) {
     return error_answer(err::extended, err::extended_code::mark_not_checked);
   }
@@ -197,7 +200,7 @@ bytes receipt_tax(register_model& m, const bytes& request) {
   if (!m.receipt.open) return error_answer(err::receipt_closed);
   std::uint64_t sum = 0;
   if (request[3] > 6 || !bcd_to_number64(request, 4, 5, sum)) return error_answer(err::invalid_data);
-  if (!m.receipt.without_items && sum > m.receipt.total()) return error_answer(err::invalid_sum);
+  if (const std::uint8_t e = receipt_tax_error(m.receipt, request[3], sum)) return error_answer(e);
   m.receipt.taxes.emplace_back(request[3], sum);
   return success_answer();
 }
@@ -244,6 +247,14 @@ const char* receipt_title(std::uint8_t type) {
     default:
       return "ПРИХОД";
   }
+}
+
+// The receipt's VAT lines: the tax of each rate it has, its sums at 0 % and without VAT.
+void append_vat_lines(std::vector<std::string>& lines, const receipt_vat& vat) {
+  for (const std::uint8_t code : vat_codes_by_tag)
+    if (vat.present[code])
+      lines.push_back(std::string(rate_of(code).title) + " =" + money_text(tag_value(code, vat.totals[code])));
+  if (vat.present[0]) lines.push_back(std::string(rate_of(0).title) + " =" + money_text(vat.totals[0].tax));
 }
 
 std::string quantity_text(std::uint64_t thousandths) {
@@ -301,7 +312,10 @@ bytes close_receipt(register_model& m, const bytes& request) {
     if (k.type == 0) k.sum = cash_net;
     tags.push_back(number_tlv(payment_tag(k.type), k.sum));
   }
-  for (const auto& [code, sum] : r.taxes) lines.push_back("НАЛОГ " + std::to_string(code) + " =" + money_text(sum));
+  const receipt_vat vat = vat_of(r);
+  const std::vector<tlv> vat_tags = vat.tags();
+  tags.insert(tags.end(), vat_tags.begin(), vat_tags.end());
+  append_vat_lines(lines, vat);
   if (r.change() > 0) lines.push_back("СДАЧА =" + money_text(r.change()));
   m.shift.receipts += 1;
   lines.push_back("СМЕНА " + std::to_string(m.shift.number) + " ЧЕК " + std::to_string(m.shift.receipts));
@@ -315,6 +329,7 @@ bytes close_receipt(register_model& m, const bytes& request) {
     for (const receipt_payment& k : kept)
       if (k.type < payment_type_count) c.payment_sums[r.type][k.type] += k.sum;
   }
+  count_vat(c, r.type, vat);
   if (r.pays_out()) {
     c.cash -= cash_net;
   } else {

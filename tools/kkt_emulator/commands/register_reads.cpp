@@ -5,6 +5,7 @@
 #include "kkt_emulator/commands/families.h"
 #include "kkt_emulator/commands/wire.h"
 #include "kkt_emulator/model/register_errors.h"
+#include "kkt_emulator/model/vat.h"
 
 namespace ts::kkt_emulator {
 
@@ -119,18 +120,14 @@ std::optional<bytes> register_data(register_model& m, std::uint8_t number, std::
       append_bcd(data, at(c.cancelled_sums, i), 7);
       break;
     case 0x3C:
-      if (i >= h.shift_tax_sums.size() || j >= h.shift_tax_sums[i].size()) return std::nullopt;
-      append_bcd(data, h.shift_tax_sums[i][j], 6);
+      // The shift's tax of a receipt type at a tax code.
+      if (i >= receipt_type_count || j >= tax_code_count) return std::nullopt;
+      append_bcd(data, c.vat[i][j].tax, 6);
       break;
-    case 0x3D: {
-      // The open receipt's tax of that code.
-      std::uint64_t sum = 0;
-      if (m.receipt.open)
-        for (const auto& [code, tax] : m.receipt.taxes)
-          if (code == i) sum += tax;
-      append_bcd(data, sum, 5);
+    case 0x3D:
+      // The open receipt's tax at that code, as it would close now.
+      append_bcd(data, m.receipt.open && i < tax_code_count ? vat_of(m.receipt).totals[i].tax : 0, 5);
       break;
-    }
     case 0x41:
       append_bcd(data, at(c.receipt_counts, i), 5);
       append_bcd(data, at(c.cancelled_counts, i), 5);

@@ -27,6 +27,7 @@ inline constexpr std::uint8_t receipt_closed = 0x9A;
 inline constexpr std::uint8_t receipt_open = 0x9B;
 inline constexpr std::uint8_t shift_open = 0x9C;
 inline constexpr std::uint8_t fn_total_overflow = 0xDB;  // a receipt's or a shift's total past its field
+inline constexpr std::uint8_t tax_sum_too_much = 0xDF;   // a tax its rate and sums cannot hold
 inline constexpr std::uint8_t invalid_length = 0xF2;
 inline constexpr std::uint8_t extended = 0xF6;  // the sub-code in the byte after it tells which
 

@@ -3,8 +3,8 @@
 // What the register tells of itself beyond its documents: the versions of its firmware units,
 // its printer's resources, power sources and temperature, when it was switched on, its network
 // port, the checksum of its software, its fonts, its exchange with the personal account, and
-// the shift's tax, discount and surcharge sums, which its receipt commands do not keep; tests
-// set what they want it to tell.
+// the shift's discount and surcharge sums, which its receipt commands do not keep; tests set
+// what they want it to tell.
 
 #include <array>
 #include <cstdint>
@@ -76,8 +76,7 @@ struct register_hardware {
   lk_exchange_state lk;
   std::int64_t last_notice_sent_at = 0;
 
-  // By receipt type: tax sums by the register's tax code (1 to 6), discounts and surcharges.
-  std::array<std::array<std::uint64_t, 7>, receipt_type_count> shift_tax_sums{};
+  // By receipt type: discounts and surcharges.
   std::array<std::uint64_t, receipt_type_count> discount_sums{};
   std::array<std::uint64_t, receipt_type_count> surcharge_sums{};
 };

@@ -49,6 +49,14 @@ struct shift_state {
 // corrections) and payment types (0 cash, 1 electronic, 2 to 9 the others) index the counters.
 inline constexpr std::size_t receipt_type_count = 11;
 inline constexpr std::size_t payment_type_count = 10;
+// Tax codes (0 the department's rate, 1 to 6 the VAT rates, model/vat.h) index the VAT counters.
+inline constexpr std::size_t tax_code_count = 7;
+
+// What the positions at one rate came to: their sums and their tax, in kopecks.
+struct vat_total {
+  std::uint64_t sum = 0;
+  std::uint64_t tax = 0;
+};
 
 struct register_counters {
   std::uint64_t cash = 0;  // kopecks in the drawer
@@ -57,6 +65,8 @@ struct register_counters {
   std::array<std::uint32_t, receipt_type_count> receipt_counts{};
   // By receipt type, then by payment type.
   std::array<std::array<std::uint64_t, payment_type_count>, receipt_type_count> payment_sums{};
+  // By receipt type, then by tax code: what the closed receipts came to at each rate.
+  std::array<std::array<vat_total, tax_code_count>, receipt_type_count> vat{};
   std::uint64_t cash_in_sum = 0;
   std::uint64_t cash_out_sum = 0;
   std::uint32_t cash_in_count = 0;
