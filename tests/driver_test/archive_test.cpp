@@ -112,7 +112,12 @@ TEST(value_texts, each_view_reads_the_bytes_by_its_own_rule) {
       {1293, {0x40, 0x42, 0x0f}, V::document_tree, "1e+06"},
       {1293, {0x39, 0x30}, V::document_tree, "12345"},
       {1293, {0x39, 0x30}, V::crpt_text, "12345"},
-      {1293, {0x39, 0x30}, V::registration_table, "123.45"},
+      // The parts of a fractional quantity count, in every view; amounts beside them are money.
+      {1293, {0x39, 0x30}, V::registration_table, "12345"},
+      {1293, {0x03}, V::archive, "3"},
+      {1294, {0x07}, V::archive, "7"},
+      {1294, {0x07}, V::crpt_text, "7"},
+      {1229, {0x07}, V::archive, "0.07"},
       {1290, {0x04, 0x21}, V::archive, "8452"},
       {1290, {1, 2, 3, 4, 5}, V::archive, "0"},
       {1012, {0x20, 0xdc, 0x3f, 0x69}, V::document_tree, "15.12.2025 10:00:00"},

@@ -3,7 +3,8 @@
 // prints "result <n> shown <count>". Its own application speaks Russian, Qt's texts included, as
 // a Russian program's does. Whenever the dialog shows, the host backs out of it with "Отмена", as
 // a user would, after printing the first items of two of its lists and the text Qt gives its
-// standard Cancel button meanwhile ("qt_cancel <text>").
+// standard Cancel button meanwhile ("qt_cancel <text>"). Before it ends it prints the handle's
+// error ("error <code> <description>").
 //   dialog_host qt | qt-invalid | native-own | native-widget | core | unknown | other-thread
 //   dialog_host test-closed <port>
 // Anything else is refused with its usage and exit code 2.
@@ -117,12 +118,17 @@ int main(int argc, char** argv) {
   if (mode == "native-own") {
     if (libkvit_create(&handle) != 0) return 3;
     // The driver makes the application: wait for it, then watch for the dialog on its thread.
-    std::thread watcher([] {
-      while (QCoreApplication::instance() == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // Where the driver makes none (no display), the call returns without one.
+    std::atomic<bool> returned{false};
+    std::thread watcher([&returned] {
+      while (QCoreApplication::instance() == nullptr && !returned)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      if (returned) return;
       QMetaObject::invokeMethod(
           QCoreApplication::instance(), [] { cancel_when_shown(); }, Qt::QueuedConnection);
     });
     result = libkvit_show_properties(handle, LIBKVIT_GUI_PARENT_NATIVE, nullptr);
+    returned = true;
     watcher.join();
   } else if (mode == "core") {
     QCoreApplication app(count, arguments);
@@ -161,6 +167,9 @@ int main(int argc, char** argv) {
       caller.join();
     }
   }
+  wchar_t description[512] = {};
+  libkvit_error_description(handle, description, 512);
+  std::printf("error %d %s\n", libkvit_error_code(handle), QString::fromWCharArray(description).toUtf8().constData());
   libkvit_destroy(&handle);
   return report(result);
 }

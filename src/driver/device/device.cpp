@@ -1139,11 +1139,13 @@ int device::exec_driver_script_by_id() {
 int device::error_code() const { return script_error_ != 0 ? script_error_ : error::to_int(error_); }
 
 QString device::error_description() const {
-  return script_error_text_.isEmpty() ? error::description(error_) : script_error_text_;
+  if (!script_error_text_.isEmpty()) return script_error_text_;
+  return !error_text_.isEmpty() && error_ == error_text_code_ ? error_text_ : error::description(error_);
 }
 
 void device::reset_error() {
   error_ = error::ok;
+  error_text_.clear();
   script_error_text_.clear();
   script_error_ = 0;
 }
@@ -1163,6 +1165,16 @@ int device::not_supported() {
 int device::invalid_param() {
   reset_error();
   set_error(error::invalid_param);
+  info(QStringLiteral("%1 result: -1").arg(log_prefix_));
+  return -1;
+}
+
+int device::unavailable(const QString& why) {
+  reset_error();
+  set_error(error::invalid_mode);
+  error_text_ = why;
+  error_text_code_ = error::invalid_mode;
+  info(QStringLiteral("%1 %2").arg(log_prefix_, why));
   info(QStringLiteral("%1 result: -1").arg(log_prefix_));
   return -1;
 }

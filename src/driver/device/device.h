@@ -157,6 +157,7 @@ class device final : public device_base {
 
   int not_supported() override;
   int invalid_param() override;
+  int unavailable(const QString& why) override;
 
  private:
   struct outcome {
@@ -258,6 +259,10 @@ class device final : public device_base {
   bool opened_ = false;
   bool occupied_ = false;
   error::value error_ = error::ok;
+  // Why the last operation could not run, in place of the description of its code while
+  // error_ is still that code.
+  QString error_text_;
+  error::value error_text_code_ = error::ok;
   // Left by the last JSON task or driver script; they take precedence over error_.
   QString script_error_text_;
   int script_error_ = 0;

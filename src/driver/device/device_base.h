@@ -141,6 +141,9 @@ class device_base {
   // The answer to arguments the caller should never have passed (a null text, a negative
   // count, a date that does not exist): error 13, -1. Nothing is sent.
   virtual int invalid_param() = 0;
+  // The answer to an operation this process cannot carry out as it stands (a dialog with no
+  // display to show it on): error 12 with `why` as its description, -1. Nothing is sent.
+  virtual int unavailable(const QString& why) = 0;
 };
 
 }  // namespace ts::driver

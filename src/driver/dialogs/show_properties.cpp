@@ -4,8 +4,10 @@
 #include <QThread>
 #include <memory>
 
+#include "device/device_base.h"
 #include "dialogs/dialog_operation.h"
 #include "dialogs/dialog_style.h"
+#include "dialogs/display_check.h"
 #include "dialogs/properties.h"
 #include "dialogs/qt_texts.h"
 #include "libkvit.h"
@@ -32,6 +34,13 @@ int show_properties(device_link_base& link, int parent_kind, void* parent, const
     return dialog.exec();
   }
   if (QCoreApplication::instance() == nullptr) {
+    // Qt ends the process when no platform of its list starts: the caller would lose every
+    // register it has open. Where there is no display, the device says so instead.
+    const QString missing = missing_display();
+    if (!missing.isEmpty()) {
+      (void)link.run([&missing](device_base& d) -> std::any { return d.unavailable(missing); });
+      return -1;
+    }
     // No application in the process: the dialog gets one of its own for this call.
     static char name[] = "tessel_driver";
     static char* arguments[] = {name, nullptr};

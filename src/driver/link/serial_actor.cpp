@@ -224,7 +224,8 @@ void serial_actor::on_block_written() {
     if (!write_queue_.empty()) write_queue_.pop_front();
     more = !write_queue_.empty();
   }
-  if (more && running_) {
+  // Also after a failed read: the blocks queued before it are written while the port takes them.
+  if (more && writable_) {
     write_in_progress_ = true;
     boost::asio::post(io_, [this] { start_write(); });
   }

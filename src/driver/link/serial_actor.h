@@ -4,7 +4,8 @@
 // timer run on an I/O thread of the link's own; what that thread has to tell an actor, the link
 // included, goes as a message. Blocks it is sent are written one at a time, in order; with nothing
 // written for 2 seconds it writes one 0x00 byte. When the port fails, reading or writing, every
-// receiver gets one close notice and the link moves no more bytes.
+// receiver gets one close notice and the link takes no more blocks; after a failed read the
+// blocks queued before it are still written while the port takes them.
 //
 // Messages taken:
 //   (conn_id_atom)                                     -> std::string, always "1"

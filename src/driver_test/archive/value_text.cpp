@@ -43,6 +43,10 @@ QString fiscal_sign_text(const bytes& value, bool big_endian) {
   return QString::number(big_endian ? unsigned_be(value, skip, 4) : unsigned_le(value, skip, 4));
 }
 
+// VLN tags that count rather than weigh money, in every view: the numerator and the denominator
+// of a fractional quantity. Every other VLN tag is an amount in kopecks.
+bool counts(std::uint16_t tag) { return tag == 1293 || tag == 1294; }
+
 QString money_text(const bytes& value) {
   ts::codec::byte_cursor in(value);
   return QString::number(ts::codec::read_money(in, value.size()), 'f', 2);
@@ -111,7 +115,7 @@ QString value_text(std::uint16_t tag, int type, const bytes& value, value_view v
         return QStringLiteral("ФФД %1").arg(ts::driver_test::ui::FfdVersion::from_code(value[0]).name());
       return QString::number(value[0]);
     case tag_type_vln:
-      if ((tree || view == value_view::crpt_text) && (tag == 1293 || tag == 1294)) {
+      if (counts(tag)) {
         const std::uint64_t n = value.size() > 8 ? 0 : unsigned_le(value, 0, 8);
         return tree ? QString::number(static_cast<double>(n), 'g', 6) : QString::number(n);
       }

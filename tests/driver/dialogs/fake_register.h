@@ -75,6 +75,7 @@ class fake_register final : public driver::device_base {
   void reset_error() override { fail(0, {}); }
   int not_supported() override { return fail(11, QStringLiteral("Не поддерживается")); }
   int invalid_param() override { return fail(13, QStringLiteral("Неверный параметр")); }
+  int unavailable(const QString& why) override { return fail(12, why); }
 
   // The log lines of one kind ("write ", "open", ...), in order.
   std::vector<std::string> log_of(const std::string& prefix) const;

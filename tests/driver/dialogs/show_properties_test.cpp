@@ -2,10 +2,13 @@
 // program calls it, for each kind of parent and application.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <string>
 
 namespace {
@@ -26,6 +29,7 @@ QStringList run_host(const QProcessEnvironment& env, const QStringList& argument
   host.setProcessEnvironment(env);
   host.start(QStringLiteral(TS_DIALOG_HOST), arguments);
   EXPECT_TRUE(host.waitForFinished(60000));
+  EXPECT_EQ(host.exitStatus(), QProcess::NormalExit) << host.readAllStandardError().toStdString();
   EXPECT_EQ(host.exitCode(), 0) << host.readAllStandardError().toStdString();
   return QString::fromUtf8(host.readAllStandardOutput()).split(QLatin1Char('\n'));
 }
@@ -67,6 +71,77 @@ TEST(ShowProperties, ParentKindsAndApplications) {
 }  // namespace
 
 namespace {
+
+// A display number no X server of this machine serves or holds, from a start of this process's
+// own, so that runs at the same time look at different numbers.
+QString unserved_display() {
+  int n = 4000 + static_cast<int>(QCoreApplication::applicationPid() % 20000);
+  while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) ||
+         QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+    ++n;
+  return QStringLiteral(":%1").arg(n);
+}
+
+// A till's service or a container: no application and no display for the driver's own. Qt would
+// end the whole process, every open register with it; the call answers -1 with the reason as the
+// device's error, shows nothing, and the program goes on.
+TEST(ShowProperties, WithoutADisplayTheCallFailsAndTheProcessGoesOn) {
+  const QString display = unserved_display();
+  struct row {
+    const char* name;
+    QString display;
+    QString platform;
+    QString error;
+  };
+  const row rows[] = {
+      {"nothing set",
+       {},
+       {},
+       QStringLiteral("error 12 Нет дисплея: не заданы DISPLAY, WAYLAND_DISPLAY и QT_QPA_PLATFORM")},
+      {"a display no server serves",
+       display,
+       {},
+       QStringLiteral("error 12 Нет дисплея: X-сервер %1 не отвечает").arg(display)},
+      {"X11 asked for without a display",
+       {},
+       QStringLiteral("xcb"),
+       QStringLiteral("error 12 Нет дисплея: не задан DISPLAY")},
+  };
+  QTemporaryDir home;
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    QProcessEnvironment env = host_environment(home);
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
+      env.remove(QString::fromLatin1(name));
+    if (!r.display.isEmpty()) env.insert(QStringLiteral("DISPLAY"), r.display);
+    if (!r.platform.isEmpty()) env.insert(QStringLiteral("QT_QPA_PLATFORM"), r.platform);
+    const QStringList lines = run_host(env, {QStringLiteral("native-own")});
+    EXPECT_TRUE(lines.contains(QStringLiteral("result -1 shown 0"))) << lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(lines.contains(r.error)) << lines.join(QLatin1Char('|')).toStdString();
+  }
+}
+
+// The same process with an X server on its display: the driver's own application starts on it
+// and the dialog shows.
+TEST(ShowProperties, OnAnXServerTheDriversOwnApplicationShowsTheDialog) {
+  const QString display = unserved_display();
+  QProcess server;
+  server.start(QStringLiteral("Xvfb"), {display, QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                                        QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("800x600x24")});
+  ASSERT_TRUE(server.waitForStarted(10000)) << server.errorString().toStdString();
+  const QString socket = QStringLiteral("/tmp/.X11-unix/X") + display.mid(1);
+  for (int i = 0; i < 600 && !QFile::exists(socket) && server.state() == QProcess::Running; ++i) QThread::msleep(50);
+  ASSERT_TRUE(QFile::exists(socket)) << server.readAllStandardError().toStdString();
+  QTemporaryDir home;
+  QProcessEnvironment env = host_environment(home);
+  for (const char* name : {"WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE", "XAUTHORITY"})
+    env.remove(QString::fromLatin1(name));
+  env.insert(QStringLiteral("DISPLAY"), display);
+  const QStringList lines = run_host(env, {QStringLiteral("native-own")});
+  EXPECT_TRUE(lines.contains(QStringLiteral("result 0 shown 1"))) << lines.join(QLatin1Char('|')).toStdString();
+  server.terminate();
+  EXPECT_TRUE(server.waitForFinished(10000));
+}
 
 // A test against an address where nothing listens shows the device's error, leaves the
 // connection closed, and backing out gives the device its first settings again.

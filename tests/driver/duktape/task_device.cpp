@@ -204,6 +204,13 @@ int task_device::invalid_param() {
   return -1;
 }
 
+int task_device::unavailable(const QString& why) {
+  run("unavailable");
+  error_ = LIBKVIT_ERROR_INVALID_MODE;
+  description_ = why;
+  return -1;
+}
+
 #define TS_TASK_DEVICE_OPERATION(name) \
   int task_device::name() { return run(#name); }
 #include "task_device_operations.inc"

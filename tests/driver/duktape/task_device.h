@@ -98,6 +98,7 @@ class task_device final : public driver::device_base {
   void reset_error() override;
   int not_supported() override;
   int invalid_param() override;
+  int unavailable(const QString& why) override;
 
  private:
   int run(const char* name);

@@ -1317,6 +1317,59 @@ TEST_F(json_tasks, texts_read_back_in_the_registers_own_characters) {
   EXPECT_EQ(get_str(1009), address);
 }
 
+// Positions of fractional quantities, sold through the exported calls, read back through
+// getFnDocument as the FN keeps them: the numerator and the denominator of each are whole
+// numbers, while the sums beside them are kopecks.
+TEST_F(json_tasks, a_fractional_quantity_reads_back_in_whole_parts) {
+  start_register();
+  register_and_open_shift();
+  const struct {
+    const char* name;
+    const char* fraction;
+    std::uint64_t numerator;
+    std::uint64_t denominator;
+    double price;
+  } rows[] = {{"Сыр", "1/4", 1, 4, 12.34}, {"Торт", "3/7", 3, 7, 56.78}};
+  set_int(LIBKVIT_PARAM_RECEIPT_TYPE, LIBKVIT_RT_SELL);
+  ASSERT_EQ(code(libkvit_open_receipt(handle_)), 0) << why();
+  for (const auto& r : rows) {
+    set_int(LIBKVIT_PARAM_MEASUREMENT_UNIT, LIBKVIT_IU_PIECE);
+    set_str(LIBKVIT_PARAM_MARKING_FRACTIONAL_QUANTITY, r.fraction);
+    ASSERT_EQ(register_position(r.name, r.price, 1), 0) << r.fraction << ": " << why();
+  }
+  set_int(LIBKVIT_PARAM_PAYMENT_TYPE, LIBKVIT_PT_CASH);
+  set_double(LIBKVIT_PARAM_PAYMENT_SUM, 100);
+  ASSERT_EQ(code(libkvit_payment(handle_)), 0) << why();
+  ASSERT_EQ(code(libkvit_close_receipt(handle_)), 0) << why();
+  const ts::kkt_emulator::device_state state = device();
+  const std::uint32_t receipt = state.fn.last_number();
+  const ts::kkt_emulator::fn_document* document = state.fn.find(receipt);
+  ASSERT_NE(document, nullptr);
+
+  const answer read =
+      run(libkvit_process_json, R"({"type":"getFnDocument","fiscalDocumentNumber":)" + std::to_string(receipt) + "}");
+  ASSERT_EQ(read.error, 0) << read.description;
+  const QJsonArray positions = document_tags(read.result).value("1059").toArray();
+  ASSERT_EQ(positions.size(), static_cast<int>(std::size(rows))) << read.result;
+  // The register's FN holds the parts as the driver sent them.
+  const std::vector<std::vector<std::string>> kept = ts::test::position_requisites(*document);
+  ASSERT_EQ(kept.size(), std::size(rows));
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const auto& r = rows[i];
+    SCOPED_TRACE(r.fraction);
+    const std::string fraction = std::string("1291{1292=") + r.fraction + ",1293=" + std::to_string(r.numerator) +
+                                 ",1294=" + std::to_string(r.denominator) + "}";
+    EXPECT_NE(std::find(kept[i].begin(), kept[i].end(), fraction), kept[i].end()) << ::testing::PrintToString(kept[i]);
+
+    const QJsonObject position = positions[static_cast<int>(i)].toObject();
+    const QJsonObject read_fraction = position.value("1291").toObject();
+    EXPECT_EQ(text_of(read_fraction, "1292"), r.fraction) << read.result;
+    EXPECT_EQ(read_fraction.value("1293").toDouble(), static_cast<double>(r.numerator)) << read.result;
+    EXPECT_EQ(read_fraction.value("1294").toDouble(), static_cast<double>(r.denominator)) << read.result;
+    EXPECT_EQ(position.value("1079").toDouble(), r.price) << read.result;
+  }
+}
+
 // Every name a position's payment method (1214) and payment object (1212) takes, each in a
 // position of its own named after it, as the FN keeps the position: a name bound to another
 // name's value shows at its own position.

@@ -79,6 +79,17 @@ class pty_pair {
     return false;
   }
 
+  // The register's side ends the link's input as a terminal in line mode ends a file: the link's
+  // next read fails with the end of its input, while what the link writes still gets through.
+  void end_input() {
+    termios line{};
+    ::tcgetattr(slave_, &line);
+    line.c_lflag |= ICANON;
+    line.c_cc[VEOF] = 0x04;
+    ::tcsetattr(slave_, TCSANOW, &line);
+    write({0x04});
+  }
+
   // The register goes away: the link's next read fails.
   void close_master() {
     if (master_ >= 0) ::close(master_);

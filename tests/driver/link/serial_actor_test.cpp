@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <caf/all.hpp>
 #include <chrono>
 #include <string>
@@ -165,6 +166,32 @@ TEST_F(serial_test, a_failed_read_gives_every_receiver_one_close_notice) {
   write("1", hex("01"));  // the link takes no more blocks and stays quiet
   EXPECT_EQ(forwarded(receiver, 1, 500ms), "");
   EXPECT_EQ(forwarded(second, 1, 500ms), "");
+  EXPECT_EQ(logger.count("Ошибка чтения в " + pty.slave_path()), 1u);
+}
+
+TEST_F(serial_test, blocks_queued_before_a_failed_read_are_still_written) {
+  open_link();
+  register_receiver(receiver);
+  caf::anon_send(link, ts::start_read_bytes_atom_v);
+  const bytes big(200000, 0x41);  // far more than the pty holds: still being written when the read fails
+  write("1", big);
+  write("1", hex("42 43"));
+  write("1", hex("44"));
+  // The link answers after it has queued the blocks sent before the question.
+  std::string id;
+  receiver->request(link, 10s, ts::conn_id_atom_v).receive([&](const std::string& s) { id = s; }, [](caf::error&) {});
+  ASSERT_EQ(id, "1");
+
+  pty.end_input();
+  EXPECT_EQ(forwarded(receiver, 1, 10s), "close 3 1");
+  write("1", hex("45"));  // after the failure the link takes no more blocks
+  bytes got = pty.read(big.size() + 3, 10s);
+  const bytes rest = pty.read(8, 500ms);
+  got.insert(got.end(), rest.begin(), rest.end());
+  got.erase(std::remove(got.begin(), got.end(), 0x00), got.end());  // idle bytes, whenever they came
+  ASSERT_EQ(got.size(), big.size() + 3);
+  EXPECT_EQ(bytes(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(big.size())), big);
+  EXPECT_EQ(to_hex(bytes(got.end() - 3, got.end())), "42 43 44");
   EXPECT_EQ(logger.count("Ошибка чтения в " + pty.slave_path()), 1u);
 }
 

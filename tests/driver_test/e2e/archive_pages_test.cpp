@@ -398,6 +398,71 @@ TEST_F(archive_pages_test, the_numbers_of_a_shift_and_its_receipts_show_in_both_
   }
 }
 
+// A receipt of fractional quantities, carried out through the window's driver: the numerator and
+// the denominator of each read as the whole numbers they are in both document views.
+TEST_F(archive_pages_test, the_parts_of_a_fractional_quantity_read_as_whole_numbers_in_both_document_views) {
+  open_on_fixed_archive();
+  Protocol::Kvit::Kvit& kvit = window_->wrapper();
+  ASSERT_EQ(window_->async_func(ts::driver::command_type::OPEN_SHIFT), 0);
+  kvit.setParam(LIBKVIT_PARAM_RECEIPT_TYPE, LIBKVIT_RT_SELL);
+  ASSERT_EQ(window_->async_func(ts::driver::command_type::OPEN_RECEIPT), 0);
+  const struct {
+    const wchar_t* name;
+    const wchar_t* fraction;
+    const char* numerator;
+    const char* denominator;
+  } sold[] = {{L"Сыр", L"1/4", "1", "4"}, {L"Торт", L"3/7", "3", "7"}};
+  for (const auto& s : sold) {
+    kvit.setParam(LIBKVIT_PARAM_COMMODITY_NAME, std::wstring(s.name));
+    kvit.setParam(LIBKVIT_PARAM_PRICE, 10.0);
+    kvit.setParam(LIBKVIT_PARAM_QUANTITY, 1.0);
+    kvit.setParam(LIBKVIT_PARAM_TAX_TYPE, LIBKVIT_TAX_VAT20);
+    kvit.setParam(LIBKVIT_PARAM_MARKING_FRACTIONAL_QUANTITY, std::wstring(s.fraction));
+    ASSERT_EQ(window_->async_func(ts::driver::command_type::REGISTRATION), 0);
+  }
+  kvit.setParam(LIBKVIT_PARAM_PAYMENT_TYPE, LIBKVIT_PT_CASH);
+  kvit.setParam(LIBKVIT_PARAM_PAYMENT_SUM, 20.0);
+  ASSERT_EQ(window_->async_func(ts::driver::command_type::PAYMENT), 0);
+  ASSERT_EQ(window_->async_func(ts::driver::command_type::CLOSE_RECEIPT), 0);
+  const int receipt = static_cast<int>(register_->device("1").fn.last_number());
+
+  // "Чтение данных": the parts in the descriptions of their tags, position by position.
+  click("btnReadDataPage");
+  choose("cbTypeReadData", 0);
+  widget<QSpinBox>("sbReadDataDocNumber")->setValue(receipt);
+  click("btnReadData");
+  ASSERT_EQ(status_text(), QStringLiteral("Выполнено успешно"));
+  auto* tags = widget<QTreeWidget>("twReadDataDocTags");
+  const auto values = [tags](const char* name) {
+    QStringList found;
+    for (const QTreeWidgetItem* item :
+         tags->findItems(QString::fromUtf8(name), Qt::MatchExactly | Qt::MatchRecursive, 0))
+      found << item->data(0, Qt::UserRole).toString().section(QStringLiteral("Значение: "), 1);
+    return found;
+  };
+  EXPECT_EQ(values("Числитель"), (QStringList{QStringLiteral("[1]"), QStringLiteral("[3]")}));
+  EXPECT_EQ(values("Знаменатель"), (QStringList{QStringLiteral("[4]"), QStringLiteral("[7]")}));
+
+  // "Архив ФН ЦРПТ": the same parts in the receipt's text.
+  click("btnFnCrptPage");
+  modal_script script;
+  script.then([receipt](QWidget* w) {
+    w->findChild<QSpinBox*>(QStringLiteral("sbFirstDoc"))->setValue(receipt);
+    w->findChild<QSpinBox*>(QStringLiteral("spLastDoc"))->setValue(receipt);
+    QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("btnApply")), Qt::LeftButton);
+  });
+  click("btnFnCrptDownload");
+  widget<QSpinBox>("sbFnCrptDocNumStart")->setValue(receipt);
+  const QString text = widget<QPlainTextEdit>("txtFnCrptDoc")->toPlainText();
+  for (const auto& s : sold) {
+    SCOPED_TRACE(QString::fromWCharArray(s.fraction).toStdString());
+    EXPECT_TRUE(text.contains(QStringLiteral(" Числитель: %1\n").arg(QString::fromUtf8(s.numerator))))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral(" Знаменатель: %1\n").arg(QString::fromUtf8(s.denominator))))
+        << text.toStdString();
+  }
+}
+
 TEST_F(archive_pages_test, a_listing_that_fails_midway_is_shown_after_the_reading_is_closed) {
   open_on_fixed_archive();
   click("btnReadDataPage");

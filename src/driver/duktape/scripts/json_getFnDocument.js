@@ -17,6 +17,10 @@ function validateTask(task) {
   });
 }
 
+// VLN tags that count rather than weigh money: the numerator and the denominator of a fractional
+// quantity. Every other VLN tag is an amount in kopecks.
+var WHOLE_NUMBER_VLN_TAGS = [1293, 1294];
+
 function hex(bytes) {
   var s = '';
   for (var i = 0; i < bytes.length; i++) s += (bytes[i] < 16 ? '0' : '') + bytes[i].toString(16).toUpperCase();
@@ -32,7 +36,7 @@ function recordValue(number, type, bytes) {
     case K.LIBKVIT_TAG_TYPE_UINT_32:
       return utils.deserializeIntLE(bytes);
     case K.LIBKVIT_TAG_TYPE_VLN:
-      return utils.deserializeVLN(bytes);
+      return WHOLE_NUMBER_VLN_TAGS.indexOf(number) >= 0 ? utils.deserializeIntLE(bytes) : utils.deserializeVLN(bytes);
     case K.LIBKVIT_TAG_TYPE_FVLN:
       return utils.deserializeFVLN(bytes);
     case K.LIBKVIT_TAG_TYPE_BOOL:

@@ -118,6 +118,10 @@ int recording_device::invalid_param() {
   record("invalid_param");
   return -1;
 }
+int recording_device::unavailable(const QString& why) {
+  record("unavailable", why);
+  return -1;
+}
 
 TS_RECORDED_COMMAND(sale_of_labeled_products)
 TS_RECORDED_COMMAND(beep)

@@ -121,6 +121,7 @@ class recording_device final : public driver::device_base {
   void reset_error() override;
   int not_supported() override;
   int invalid_param() override;
+  int unavailable(const QString& why) override;
 
  private:
   const std::string uid_;
