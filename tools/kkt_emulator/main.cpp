@@ -2,11 +2,14 @@
 //   kkt_emulator [--tcp PORT | --pty] [--tcp-chunks] [--uid UID]... [--log FILE]
 //                [--fault NAME[=PARAM][*COUNT][@KIND]]... [--async-delay-ms N]
 //                [--password DIGITS] [--old-firmware] [--tape FILE] [--fixed-archive 11|12]
+//                [--unregistered-fn]
 // --password sets the register password its login takes (30 by default); --old-firmware makes
 // it report firmware 1.2.39, the last version of the old position layout, instead of 1.2.40.
 // --tape appends every printed line to FILE in UTF-8. A fault's :HEX names the leading bytes
 // of the register commands a command fault hits (command_drop_before:4A00 ...). --fixed-archive
 // gives every device's FN the fixed archive of model/fn_fixture.h, registered for FFD 1.1 or 1.2.
+// Every FN starts registered, its registration report its first document; --unregistered-fn
+// starts them not yet registered, ready for a first registration.
 // It prints "listening 127.0.0.1:PORT" or "pty PATH" on one line, serves until it receives
 // SIGTERM or SIGINT, and then prints "stopped".
 #include <pthread.h>
@@ -31,6 +34,7 @@ constexpr const char* usage_text =
     "usage: kkt_emulator [--tcp PORT | --pty] [--tcp-chunks] [--uid UID]... [--log FILE]\n"
     "                    [--fault NAME[=PARAM][*COUNT][@KIND][:HEX]]... [--async-delay-ms N]\n"
     "                    [--password DIGITS] [--old-firmware] [--tape FILE] [--fixed-archive 11|12]\n"
+    "                    [--unregistered-fn]\n"
     "       a fault's :HEX suffix names the register command it hits\n"
     "       -h, --help  print this text and end\n";
 
@@ -144,6 +148,8 @@ int main(int argc, char** argv) {
       if (!value(text) || (text != "11" && text != "12")) return usage("--fixed-archive needs 11 or 12");
       archive.emplace();
       archive->ffd = text == "11" ? ts::kkt_emulator::ffd_1_1 : ts::kkt_emulator::ffd_1_2;
+    } else if (arg == "--unregistered-fn") {
+      options.fn_registered = false;
     } else if (arg == "--old-firmware") {
       identity.firmware_build = ts::kkt_emulator::register_identity::with_old_firmware_layout().firmware_build;
     } else {
