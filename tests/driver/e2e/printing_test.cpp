@@ -473,8 +473,8 @@ TEST_F(documents, the_service_commands_reach_the_register) {
 
   set_str(1021, "Кассир Иванов");
   ASSERT_EQ(code(libkvit_operator_login(handle_)), 0) << why();
-  ASSERT_FALSE(device().pending_tags.empty());
-  EXPECT_EQ(device().pending_tags.back().text(), "Кассир Иванов");
+  ASSERT_FALSE(device().cashier.empty());
+  EXPECT_EQ(device().cashier.front().text(), "Кассир Иванов");
 
   set_bytes(LIBKVIT_PARAM_COMMAND_BUFFER, {0x3F});
   ASSERT_EQ(code(libkvit_run_command(handle_)), 0) << why();

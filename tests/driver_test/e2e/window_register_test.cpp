@@ -109,13 +109,13 @@ TEST_F(window_register_test, cashier_registration_sends_the_name_and_the_inn_as_
     const char* inn;
   } cases[] = {{"Иванов И.И.", "500100732259"}, {"", ""}};
   for (const auto& c : cases) {
-    register_->change_device("1", [](emu::register_model& model) { model.pending_tags.clear(); });
+    register_->change_device("1", [](emu::register_model& model) { model.cashier.clear(); });
     widget<QLineEdit>("txtCashierName")->setText(QString::fromUtf8(c.name));
     widget<QLineEdit>("txtCashierInn")->setText(QString::fromUtf8(c.inn));
     widget<QPushButton>("btnCashierRegister")->click();
     EXPECT_EQ(status_text(), QStringLiteral("Выполнено успешно")) << c.name;
     std::map<int, std::string> tags;
-    for (const emu::tlv& t : register_->device("1").pending_tags) tags[t.tag] = t.text();
+    for (const emu::tlv& t : register_->device("1").cashier) tags[t.tag] = t.text();
     EXPECT_TRUE(tags.count(1021) == 1 && tags.count(1203) == 1) << c.name;
     EXPECT_EQ(tags[1021], c.name);
     EXPECT_EQ(tags[1203], c.inn);
