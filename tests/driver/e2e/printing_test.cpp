@@ -270,7 +270,7 @@ TEST_F(documents, beeps_the_beeper_cannot_sound_are_refused) {
 }
 
 TEST_F(documents, every_report_type_prints_and_the_z_report_closes_the_shift) {
-  const std::uint32_t before = device().fn.last_number();
+  const std::uint32_t registered = device().fn.last_number();
   ASSERT_EQ(code(libkvit_open_shift(handle_)), 0) << why();
   ASSERT_EQ(open_receipt(), 0) << why();
   ASSERT_EQ(register_position("Хлеб", 45.50, 1), 0) << why();
@@ -323,7 +323,7 @@ TEST_F(documents, every_report_type_prints_and_the_z_report_closes_the_shift) {
   // other reports are no fiscal documents.
   std::vector<int> signed_types;
   for (const auto& d : state.fn.documents())
-    if (d.number > before) signed_types.push_back(d.type);
+    if (d.number > registered) signed_types.push_back(d.type);
   EXPECT_EQ(signed_types, (std::vector<int>{doc::shift_open, doc::receipt, doc::exchange_status, doc::shift_close}));
 }
 

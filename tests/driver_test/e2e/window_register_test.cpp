@@ -75,7 +75,8 @@ TEST_F(window_register_test, the_switch_opens_the_register_of_the_settings_and_s
 TEST_F(window_register_test, a_register_of_ffd_1_1_enables_the_ffd_1_1_widgets) {
   emu::register_identity identity;
   identity.ffd_version = 3;
-  open_window_on_register(identity);
+  // Its FN holds no registration, so the register works by the version it tells.
+  open_window_on_register(identity, false);
   EXPECT_EQ(status_text(), QStringLiteral("Выполнено успешно"));
   EXPECT_EQ(label("lblVersionFFD"), QStringLiteral("Версия ФФД: 1.1"));
   EXPECT_TRUE(widget("btnReceiptAgentData")->isEnabled());
