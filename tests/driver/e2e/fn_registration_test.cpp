@@ -73,6 +73,14 @@ class fn_registration_session : public ts::test::register_session {
     if (fn_query(LIBKVIT_FNDT_REGISTRATION_TLV) != 0) return "refused: " + why();
     return get_str(LIBKVIT_PARAM_TAG_VALUE);
   }
+  // The JSON task's answer, as a point-of-sale program reads the registration.
+  std::string registration_info_task() {
+    set_str(LIBKVIT_PARAM_JSON_DATA, R"({"type":"getRegistrationInfo"})");
+    ::testing::internal::CaptureStdout();
+    const int result = code(libkvit_process_json(handle_));
+    ::testing::internal::GetCapturedStdout();
+    return result == 0 ? get_str(LIBKVIT_PARAM_JSON_DATA) : "refused: " + why();
+  }
   int out_int(int id) const { return libkvit_get_param_int(handle_, id); }
   bool out_bool(int id) const { return libkvit_get_param_bool(handle_, id) == 1; }
 };
@@ -258,6 +266,7 @@ TEST_F(fn_registration_session, a_registered_fn_reads_its_registration_and_chang
   EXPECT_EQ(registration_tag(1, 1048), "ООО \"ТЕССЕЛ-ТЕСТ\"");
   ASSERT_EQ(fn_query(LIBKVIT_FNDT_LAST_DOCUMENT), 0) << why();
   const int before = out_int(LIBKVIT_PARAM_DOCUMENT_NUMBER);
+  EXPECT_NE(registration_info_task().find(R"("paymentsAddress":"Торговый зал")"), std::string::npos);
 
   registration_tags(120, false);
   set_int(1205, 4);
@@ -284,6 +293,7 @@ TEST_F(fn_registration_session, a_registered_fn_reads_its_registration_and_chang
   EXPECT_EQ(out_int(LIBKVIT_PARAM_REGISTRATIONS_COUNT), 2);
   EXPECT_EQ(out_int(LIBKVIT_PARAM_DOCUMENT_NUMBER), changed_in);
   EXPECT_EQ(registration_tag(2, 1187), "Магазин");
+  EXPECT_NE(registration_info_task().find(R"("paymentsAddress":"Магазин")"), std::string::npos);
   EXPECT_EQ(registration_tag(1, 1187), "Торговый зал");
 
   // The archive hands out the report's TLVs, the reason among them.
