@@ -30,6 +30,15 @@ std::string b64(const std::string& text) {
 
 class addin_register_operations : public ::testing::Test {
  protected:
+  addin_register_operations() = default;
+  // A register whose FN is not yet registered, for the cases that register it first.
+  explicit addin_register_operations(bool fn_registered) : emulator(emulator_options(fn_registered)) {}
+  static ts::kkt_emulator::options emulator_options(bool fn_registered) {
+    ts::kkt_emulator::options o;
+    o.fn_registered = fn_registered;
+    return o;
+  }
+
   void SetUp() override {
     ts::test::point_home_at_process_folder();
     log_start = ts::test::log_size();
@@ -737,6 +746,7 @@ const std::string firmware = [] {
 
 class addin_register_documents : public addin_register_operations {
  protected:
+  addin_register_documents() : addin_register_operations(false) {}
   std::string fn_validity() const { return moment(device().fn_state.valid_until, true); }
   std::string fn_flags() const { return "FNError='0' FNOverflow='0' FNFail='0'"; }
   // A receipt's DocumentOutputParameters: the register's last document, its receipt count and

@@ -53,6 +53,14 @@ void close_fd(int& fd) {
 
 emulator::emulator(options opts)
     : options_(std::move(opts)), service_(options_.uids, commands_, faults_, options_.download_chunk) {
+  for (const auto& uid : options_.uids)
+    if (device_state* d = service_.find(uid)) {
+      if (options_.fn_registered) {
+        register_standing_fn(*d);
+      } else {
+        d->fn_state.state = fiscalisation_ready;
+      }
+    }
   if (options_.tape_path.empty()) return;
   std::ofstream(options_.tape_path, std::ios::trunc | std::ios::binary);  // each run a new tape
   for (const auto& uid : options_.uids)

@@ -37,6 +37,9 @@ struct options {
   std::chrono::milliseconds async_delay{2};  // from a status answer to the result
   std::size_t download_chunk = 4096;
   std::string tape_path;  // every device's printed lines are appended here in UTF-8; empty: none
+  // Every device's FN starts registered (its registration report its first document), as an
+  // FN in fiscal mode is; false: not yet registered, ready for a first registration.
+  bool fn_registered = true;
 };
 
 class emulator {

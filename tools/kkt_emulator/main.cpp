@@ -2,7 +2,7 @@
 //   kkt_emulator [--tcp PORT | --pty] [--tcp-chunks] [--uid UID]... [--log FILE]
 //                [--fault NAME[=PARAM][*COUNT][@KIND]]... [--async-delay-ms N]
 //                [--password DIGITS] [--old-firmware] [--tape FILE] [--fixed-archive 11|12]
-//                [--ofd-channel N] [--ofd HOST:PORT]
+//                [--ofd-channel N] [--ofd HOST:PORT] [--unregistered-fn]
 // --ofd-channel sets the register's OFD exchange channel (setting 276; 5 exchanges through the
 // driver, 1 by default); --ofd names its OFD in settings 273 and 274, an address of this machine
 // (127.x.x.x) only. With both, every document the FN signs goes to that OFD through the driver.
@@ -11,6 +11,8 @@
 // --tape appends every printed line to FILE in UTF-8. A fault's :HEX names the leading bytes
 // of the register commands a command fault hits (command_drop_before:4A00 ...). --fixed-archive
 // gives every device's FN the fixed archive of model/fn_fixture.h, registered for FFD 1.1 or 1.2.
+// Every FN starts registered, its registration report its first document; --unregistered-fn
+// starts them not yet registered, ready for a first registration.
 // It prints "listening 127.0.0.1:PORT" or "pty PATH" on one line, serves until it receives
 // SIGTERM or SIGINT, and then prints "stopped".
 #include <pthread.h>
@@ -36,7 +38,7 @@ constexpr const char* usage_text =
     "usage: kkt_emulator [--tcp PORT | --pty] [--tcp-chunks] [--uid UID]... [--log FILE]\n"
     "                    [--fault NAME[=PARAM][*COUNT][@KIND][:HEX]]... [--async-delay-ms N]\n"
     "                    [--password DIGITS] [--old-firmware] [--tape FILE] [--fixed-archive 11|12]\n"
-    "                    [--ofd-channel N] [--ofd HOST:PORT]\n"
+    "                    [--ofd-channel N] [--ofd HOST:PORT] [--unregistered-fn]\n"
     "       a fault's :HEX suffix names the register command it hits\n"
     "       --ofd-channel N  the OFD exchange channel, setting 276 (5: through the driver)\n"
     "       --ofd HOST:PORT  the OFD of settings 273 and 274, on 127.x.x.x\n"
@@ -170,6 +172,8 @@ int main(int argc, char** argv) {
     } else if (arg == "--ofd") {
       if (!value(text) || !parse_server(text, ofd_host, ofd_port))
         return usage("--ofd needs HOST:PORT, the host an address 127.x.x.x of this machine");
+    } else if (arg == "--unregistered-fn") {
+      options.fn_registered = false;
     } else if (arg == "--old-firmware") {
       identity.firmware_build = ts::kkt_emulator::register_identity::with_old_firmware_layout().firmware_build;
     } else {

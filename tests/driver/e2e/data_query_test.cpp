@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "kkt_emulator/model/fn_fixture.h"
 #include "register_session.h"
 
 namespace {
@@ -98,6 +99,8 @@ class register_data_queries : public ts::test::register_session {
 };
 
 const std::string start_text = std::to_string(session_start);
+// The FN's registration, document 1, taken by the OFD before the session.
+const std::string registration_text = std::to_string(ts::kkt_emulator::standing_registration_time);
 const std::string shift_end_text = std::to_string(session_start + 24 * 60 * 60);  // a day after it opened
 const std::string validity_end = "1828828859";                                    // 2027-12-15 00:00:59
 
@@ -122,7 +125,7 @@ std::vector<query_case> cases() {
         {LIBKVIT_PARAM_UNIT_VERSION, 's', "1.2.40"},
         {LIBKVIT_PARAM_MODEL_NAME, 's', "LIRAK-03-F"},
         {LIBKVIT_PARAM_SHIFT_STATE, 'i', "1"},
-        {LIBKVIT_PARAM_DOCUMENT_NUMBER, 'i', "2"},
+        {LIBKVIT_PARAM_DOCUMENT_NUMBER, 'i', "3"},
         {LIBKVIT_PARAM_SERIAL_NUMBER, 's', "00106700123456"}}},
       {"short status",
        false,
@@ -191,7 +194,7 @@ std::vector<query_case> cases() {
        {},
        {{LIBKVIT_PARAM_RECEIPT_TYPE, 'i', "0"},
         {LIBKVIT_PARAM_RECEIPT_NUMBER, 'i', "2"},
-        {LIBKVIT_PARAM_DOCUMENT_NUMBER, 'i', "2"},
+        {LIBKVIT_PARAM_DOCUMENT_NUMBER, 'i', "3"},
         {LIBKVIT_PARAM_RECEIPT_SUM, 'd', "0"}}},
       {"serial number", false, LIBKVIT_DT_SERIAL_NUMBER, {}, {{LIBKVIT_PARAM_SERIAL_NUMBER, 's', "00106700123456"}}},
       {"model",
@@ -280,7 +283,7 @@ std::vector<query_case> cases() {
        false,
        LIBKVIT_DT_LAST_SENT_OFD_DOCUMENT_DATE_TIME,
        {},
-       {{LIBKVIT_PARAM_DATE_TIME, 'i', "0"}}},
+       {{LIBKVIT_PARAM_DATE_TIME, 'i', registration_text}}},
       {"last notice", false, LIBKVIT_DT_LAST_SENT_ISM_NOTICE_DATE_TIME, {}, {{LIBKVIT_PARAM_DATE_TIME, 'i', "0"}}},
       {"ethernet",
        false,
@@ -325,7 +328,7 @@ std::vector<query_case> cases() {
        LIBKVIT_FNDT_OFD_EXCHANGE_STATUS,
        {},
        {{LIBKVIT_PARAM_DOCUMENTS_COUNT, 'i', "2"},
-        {LIBKVIT_PARAM_DOCUMENT_NUMBER, 'i', "1"},
+        {LIBKVIT_PARAM_DOCUMENT_NUMBER, 'i', "2"},
         {LIBKVIT_PARAM_DATE_TIME, 't', start_text}}},
       {"FN",
        true,
@@ -342,12 +345,12 @@ std::vector<query_case> cases() {
        true,
        LIBKVIT_FNDT_LAST_REGISTRATION,
        {},
-       {{LIBKVIT_PARAM_REGISTRATIONS_COUNT, 'i', "0"}, {LIBKVIT_PARAM_DOCUMENT_NUMBER, 'i', "0"}}},
+       {{LIBKVIT_PARAM_REGISTRATIONS_COUNT, 'i', "1"}, {LIBKVIT_PARAM_DOCUMENT_NUMBER, 'i', "1"}}},
       {"last receipt",
        true,
        LIBKVIT_FNDT_LAST_RECEIPT,
        {},
-       {{LIBKVIT_PARAM_DOCUMENT_NUMBER, 'i', "2"},
+       {{LIBKVIT_PARAM_DOCUMENT_NUMBER, 'i', "3"},
         {LIBKVIT_PARAM_RECEIPT_TYPE, 'i', "1"},
         {LIBKVIT_PARAM_RECEIPT_SUM, 'd', "91"},
         {LIBKVIT_PARAM_DATE_TIME, 't', start_text}}},
@@ -355,7 +358,7 @@ std::vector<query_case> cases() {
        true,
        LIBKVIT_FNDT_LAST_DOCUMENT,
        {},
-       {{LIBKVIT_PARAM_DOCUMENT_NUMBER, 'i', "2"}, {LIBKVIT_PARAM_DATE_TIME, 't', start_text}}},
+       {{LIBKVIT_PARAM_DOCUMENT_NUMBER, 'i', "3"}, {LIBKVIT_PARAM_DATE_TIME, 't', start_text}}},
       {"FN shift",
        true,
        LIBKVIT_FNDT_SHIFT,
@@ -393,16 +396,16 @@ std::vector<query_case> cases() {
       {"document",
        true,
        LIBKVIT_FNDT_DOCUMENT_BY_NUMBER,
-       {{LIBKVIT_PARAM_DOCUMENT_NUMBER, 2}},
+       {{LIBKVIT_PARAM_DOCUMENT_NUMBER, 3}},
        {{LIBKVIT_PARAM_FN_DOCUMENT_TYPE, 'i', "3"},
-        {LIBKVIT_PARAM_DOCUMENT_NUMBER, 'i', "2"},
+        {LIBKVIT_PARAM_DOCUMENT_NUMBER, 'i', "3"},
         {1054, 'i', "1"},
         {1020, 'd', "91"},
         {LIBKVIT_PARAM_HAS_OFD_TICKET, 'b', "0"}}},
       {"shift opening",
        true,
        LIBKVIT_FNDT_DOCUMENT_BY_NUMBER,
-       {{LIBKVIT_PARAM_DOCUMENT_NUMBER, 1}},
+       {{LIBKVIT_PARAM_DOCUMENT_NUMBER, 2}},
        {{LIBKVIT_PARAM_FN_DOCUMENT_TYPE, 'i', "2"}, {LIBKVIT_PARAM_SHIFT_NUMBER, 'i', "1"}}},
       {"error detail", true, LIBKVIT_FNDT_ERROR_DETAIL, {}, {}},
       {"free memory",

@@ -171,7 +171,7 @@ class fn_document_forms : public fn_records_session {
 };
 
 TEST_F(fn_document_forms, every_tag_of_a_days_documents_comes_in_the_length_of_its_type) {
-  start();
+  start_unregistered();
   registration_tags();
   set_int(LIBKVIT_PARAM_FN_OPERATION_TYPE, LIBKVIT_FNOP_REGISTRATION);
   ASSERT_EQ(code(libkvit_fn_operation(handle_)), 0) << why();

@@ -1,8 +1,10 @@
-// A point-of-sale program registers the register's FN under FFD 1.1 and 1.2, changes the
-// registration, replaces the FN and closes its archive; the FN keeps each as a document and
-// a registration record, and the registration data read back give the tags and the split
-// activity flags; a closed archive signs no more shifts. A registration that the register
-// carries out and then loses the link over is in the FN once.
+// A point-of-sale program registers the register's FN, not yet registered, under FFD 1.1 and
+// 1.2, changes the registration, replaces the FN and closes its archive; the FN keeps each as a
+// document and a registration record, and the registration data read back give the tags and the
+// split activity flags; a closed archive signs no more shifts. A registration that the register
+// carries out and then loses the link over is in the FN once. An FN in fiscal mode holds its
+// registration from the start, and its parameters change as on any registered register.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -60,6 +62,25 @@ class fn_registration_session : public ts::test::register_session {
     set_int(LIBKVIT_PARAM_FN_DATA_TYPE, LIBKVIT_FNDT_REG_INFO);
     return code(libkvit_fn_query_data(handle_));
   }
+  int fn_query(int type) {
+    set_int(LIBKVIT_PARAM_FN_DATA_TYPE, type);
+    return code(libkvit_fn_query_data(handle_));
+  }
+  // A tag of registration `number` as the FN hands it out, in text.
+  std::string registration_tag(int number, int tag) {
+    set_int(LIBKVIT_PARAM_REGISTRATION_NUMBER, number);
+    set_int(LIBKVIT_PARAM_TAG_NUMBER, tag);
+    if (fn_query(LIBKVIT_FNDT_REGISTRATION_TLV) != 0) return "refused: " + why();
+    return get_str(LIBKVIT_PARAM_TAG_VALUE);
+  }
+  // The JSON task's answer, as a point-of-sale program reads the registration.
+  std::string registration_info_task() {
+    set_str(LIBKVIT_PARAM_JSON_DATA, R"({"type":"getRegistrationInfo"})");
+    ::testing::internal::CaptureStdout();
+    const int result = code(libkvit_process_json(handle_));
+    ::testing::internal::GetCapturedStdout();
+    return result == 0 ? get_str(LIBKVIT_PARAM_JSON_DATA) : "refused: " + why();
+  }
   int out_int(int id) const { return libkvit_get_param_int(handle_, id); }
   bool out_bool(int id) const { return libkvit_get_param_bool(handle_, id) == 1; }
 };
@@ -72,7 +93,11 @@ TEST_F(fn_registration_session, registrations_of_both_ffds_are_stored_and_read_b
   };
   for (const ffd_case c : {ffd_case{110, 3, false}, ffd_case{120, 4, true}}) {
     SCOPED_TRACE(c.ffd);
-    start();
+    start_unregistered();
+    ASSERT_EQ(read_registration_info(), 0) << why();
+    EXPECT_EQ(get_str(1037), "") << "no registration yet";
+    EXPECT_EQ(fn_query(LIBKVIT_FNDT_LAST_REGISTRATION), 0) << why();
+    EXPECT_EQ(out_int(LIBKVIT_PARAM_REGISTRATIONS_COUNT), 0);
     registration_tags(c.ffd);
     ASSERT_EQ(fn_operation(LIBKVIT_FNOP_REGISTRATION), 0) << why();
 
@@ -107,7 +132,7 @@ TEST_F(fn_registration_session, registrations_of_both_ffds_are_stored_and_read_b
 }
 
 TEST_F(fn_registration_session, a_change_of_parameters_an_fn_replacement_and_the_archive_closing_follow_in_order) {
-  start();
+  start_unregistered();
   registration_tags(120, false);
   ASSERT_EQ(fn_operation(LIBKVIT_FNOP_REGISTRATION), 0) << why();
   registration_tags(120, true);
@@ -171,7 +196,7 @@ TEST_F(fn_registration_session, an_operation_the_driver_cannot_carry_out_sends_n
        LIBKVIT_ERROR_NO_REQUIRED_PARAM},
       {"a change without its reason", 120, 0, LIBKVIT_FNOP_CHANGE_PARAMETERS, LIBKVIT_ERROR_NO_REQUIRED_PARAM},
   };
-  start();
+  start_unregistered();
   for (const refusal& c : cases) {
     SCOPED_TRACE(c.name);
     registration_tags(c.ffd, true, c.skip);
@@ -189,7 +214,7 @@ TEST_F(fn_registration_session, an_operation_the_driver_cannot_carry_out_sends_n
 // (the user's name 1048 and the address 1009 at 256 characters) as incorrect data, registers
 // nothing, and takes the registration written anew.
 TEST_F(fn_registration_session, a_text_past_its_format_is_refused_by_the_fn_and_nothing_registered) {
-  start();
+  start_unregistered();
   for (const int tag : {1048, 1009}) {
     SCOPED_TRACE(tag);
     registration_tags(120, true, tag);
@@ -206,7 +231,7 @@ TEST_F(fn_registration_session, a_text_past_its_format_is_refused_by_the_fn_and_
 }
 
 TEST_F(fn_registration_session, a_link_lost_after_the_registration_leaves_it_in_the_fn_once) {
-  start();
+  start_unregistered();
   fault_rule rule;
   rule.kind = fault::command_drop_after;
   rule.command = {0xA6};
@@ -221,6 +246,71 @@ TEST_F(fn_registration_session, a_link_lost_after_the_registration_leaves_it_in_
   const auto state = device();
   EXPECT_EQ(state.registrations.list.size(), 1u);
   EXPECT_EQ(state.fn.of_type(doc::registration).size(), 1u);
+}
+
+// The registration the emulated FN starts with (tools/kkt_emulator/model/fn_fixture.cpp) is
+// read back through every way the driver has; the change of its parameters is the FN's next
+// document, a re-registration with its reason, which every way then gives, the first
+// registration still readable by its number; an FN replacement follows it.
+TEST_F(fn_registration_session, a_registered_fn_reads_its_registration_and_changes_its_parameters) {
+  start();
+  ASSERT_EQ(read_registration_info(), 0) << why();
+  EXPECT_EQ(get_str(1037), "0000000001057510    ");
+  EXPECT_EQ(get_str(1018), "7701234560  ");
+  EXPECT_EQ(get_str(1187), "Торговый зал");
+  EXPECT_TRUE(out_bool(LIBKVIT_PARAM_TRADE_MARKED_PRODUCTS));
+  ASSERT_EQ(fn_query(LIBKVIT_FNDT_LAST_REGISTRATION), 0) << why();
+  EXPECT_EQ(out_int(LIBKVIT_PARAM_REGISTRATIONS_COUNT), 1);
+  const int registered_in = out_int(LIBKVIT_PARAM_DOCUMENT_NUMBER);
+  EXPECT_GT(registered_in, 0);
+  EXPECT_EQ(registration_tag(1, 1048), "ООО \"ТЕССЕЛ-ТЕСТ\"");
+  ASSERT_EQ(fn_query(LIBKVIT_FNDT_LAST_DOCUMENT), 0) << why();
+  const int before = out_int(LIBKVIT_PARAM_DOCUMENT_NUMBER);
+  EXPECT_NE(registration_info_task().find(R"("paymentsAddress":"Торговый зал")"), std::string::npos);
+
+  registration_tags(120, false);
+  set_int(1205, 4);
+  ASSERT_EQ(fn_operation(LIBKVIT_FNOP_CHANGE_PARAMETERS), 0) << why();
+
+  ASSERT_EQ(fn_query(LIBKVIT_FNDT_LAST_DOCUMENT), 0) << why();
+  const int changed_in = out_int(LIBKVIT_PARAM_DOCUMENT_NUMBER);
+  EXPECT_EQ(changed_in, before + 1);
+  const auto state = device();
+  const ts::kkt_emulator::fn_document* report = state.fn.find(static_cast<std::uint32_t>(changed_in));
+  ASSERT_NE(report, nullptr);
+  EXPECT_EQ(report->type, doc::re_registration);
+  ASSERT_NE(report->tag(1205), nullptr);
+  EXPECT_EQ(report->tag(1205)->number(), 4u);
+  EXPECT_EQ(report->tag(1187)->text(), "Магазин");
+  EXPECT_EQ(state.fn.find(static_cast<std::uint32_t>(registered_in))->type, doc::registration);
+
+  ASSERT_EQ(read_registration_info(), 0) << why();
+  EXPECT_EQ(get_str(1037), registration_number);
+  EXPECT_EQ(get_str(1018), "7700000000  ");
+  EXPECT_EQ(get_str(1187), "Магазин");
+  EXPECT_FALSE(out_bool(LIBKVIT_PARAM_TRADE_MARKED_PRODUCTS));
+  ASSERT_EQ(fn_query(LIBKVIT_FNDT_LAST_REGISTRATION), 0) << why();
+  EXPECT_EQ(out_int(LIBKVIT_PARAM_REGISTRATIONS_COUNT), 2);
+  EXPECT_EQ(out_int(LIBKVIT_PARAM_DOCUMENT_NUMBER), changed_in);
+  EXPECT_EQ(registration_tag(2, 1187), "Магазин");
+  EXPECT_NE(registration_info_task().find(R"("paymentsAddress":"Магазин")"), std::string::npos);
+  EXPECT_EQ(registration_tag(1, 1187), "Торговый зал");
+
+  // The archive hands out the report's TLVs, the reason among them.
+  set_int(LIBKVIT_PARAM_DOCUMENT_NUMBER, changed_in);
+  set_int(LIBKVIT_PARAM_RECORDS_TYPE, LIBKVIT_RT_FN_DOCUMENT_TLVS);
+  ASSERT_EQ(code(libkvit_begin_read_records(handle_)), 0) << why();
+  EXPECT_EQ(out_int(LIBKVIT_PARAM_FN_DOCUMENT_TYPE), doc::re_registration);
+  std::vector<int> tags;
+  while (code(libkvit_read_next_record(handle_)) == 0) tags.push_back(out_int(LIBKVIT_PARAM_TAG_NUMBER));
+  EXPECT_NE(std::find(tags.begin(), tags.end(), 1205), tags.end());
+  EXPECT_NE(std::find(tags.begin(), tags.end(), 1037), tags.end());
+
+  registration_tags(120, true);
+  ASSERT_EQ(fn_operation(LIBKVIT_FNOP_CHANGE_FN), 0) << why();
+  ASSERT_EQ(fn_query(LIBKVIT_FNDT_LAST_REGISTRATION), 0) << why();
+  EXPECT_EQ(out_int(LIBKVIT_PARAM_REGISTRATIONS_COUNT), 3);
+  EXPECT_EQ(registration_tag(3, 1205), "1") << "an FN replacement says so";
 }
 
 }  // namespace

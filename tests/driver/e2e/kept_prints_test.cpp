@@ -160,9 +160,10 @@ TEST_F(kept_prints, the_post_items_of_a_json_receipt_whose_closing_went_unanswer
     return result;
   };
   const std::size_t dropped = logged(shown_closed);
+  const std::uint32_t before = device().fn.last_number();
   arm(fault::command_lost_after);
   EXPECT_NE(sell("Первый", "ПОСЛЕ ПЕРВОГО"), 0) << "the closing's answer never came";
-  EXPECT_EQ(device().fn.last_number(), 2u) << "the register closed the receipt";
+  EXPECT_EQ(device().fn.last_number(), before + 1) << "the register closed the receipt";
   EXPECT_FALSE(device().receipt.open);
 
   ASSERT_EQ(sell("Второй", "ПОСЛЕ ВТОРОГО"), 0) << why();

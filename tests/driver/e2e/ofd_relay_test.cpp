@@ -116,6 +116,9 @@ class ofd_relay : public ::testing::Test {
     ASSERT_TRUE(emulator_->with_exchange("1", fn));
   }
   exchange_state exchange() const { return emulator_->device("1").exchange; }
+  // A number past the FN's own documents (its registration's report among them, delivered long
+  // ago), for the containers the cases queue.
+  std::uint32_t next_document() const { return emulator_->device("1").fn.last_number() + 1; }
   // Queues a container and has the register open its exchange; returns the container.
   bytes exchange_one(std::uint8_t channel, const bytes& body, std::uint32_t document = 0) {
     bytes container;
@@ -179,7 +182,7 @@ TEST_F(ofd_relay, one_exchange_per_channel_kind_delivers_the_container_and_its_a
       {3, server_mode::okp, 300, {}, "db 01 03 06"},
       {5, server_mode::oism, 0, {0x01, 0x00, 0x02}, "db 01 05 01"},
   };
-  std::uint32_t document = 1;
+  std::uint32_t document = next_document();
   for (const row& r : rows) {
     SCOPED_TRACE(std::string("channel ") + std::to_string(r.channel) + ", " + r.announced);
     fake_server& server = serve(r.channel, r.mode, server_fault::none, r.body_size, r.body);
@@ -342,7 +345,7 @@ TEST_F(ofd_relay, each_server_fault_ends_in_its_record_and_the_next_exchange_is_
       {"refused", server_fault::none, false, "failed", false},
       {"body over 15,810 bytes", server_fault::oversize_body, true, "failed", false},
   };
-  std::uint32_t document = 1;
+  std::uint32_t document = next_document();
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
     fake_server& server = serve(1, server_mode::ofd, r.fault);
@@ -405,7 +408,7 @@ TEST_F(ofd_relay, a_container_with_a_wrong_header_is_caught_by_the_server) {
       {"flags", 26, 0x04, "flags 0x0004, not 0x0014"},
       {"trailer", 28, 0x02, "trailer 0x0002, not 0x0000"},
   };
-  std::uint32_t document = 1;
+  std::uint32_t document = next_document();
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
     fake_server& server = serve(1, server_mode::ofd);
@@ -443,7 +446,7 @@ TEST_F(ofd_relay, register_faults_in_the_exchange) {
       {"a block twice", fault::exchange_block_twice, "delivered"},
       {"an index past the answer", fault::exchange_index_past_end, "delivered"},
   };
-  std::uint32_t document = 1;
+  std::uint32_t document = next_document();
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
     fake_server& server = serve(1, server_mode::ofd);
@@ -469,6 +472,7 @@ TEST_F(ofd_relay, a_document_whose_answer_was_never_fetched_is_delivered_once_af
   start_register();
   open();
   fake_server& first = serve(1, server_mode::ofd);
+  const std::size_t tickets_before = exchange().tickets.size();
   add_fault(fault::exchange_drop_link);
   const std::size_t seen = outcomes();
   const bytes container = exchange_one(1, ts::fake_servers::pattern_body(130), 42);
@@ -476,7 +480,7 @@ TEST_F(ofd_relay, a_document_whose_answer_was_never_fetched_is_delivered_once_af
   const auto dropped = outcome_after(seen);
   ASSERT_TRUE(dropped.has_value());
   EXPECT_EQ(dropped->result, "abandoned: link dropped");
-  EXPECT_TRUE(exchange().tickets.empty());
+  EXPECT_EQ(exchange().tickets.count(42), 0u);
   ASSERT_TRUE(wait_until([&] { return emulator_->open_connections() == 0; }));
   const std::size_t records_before = emulator_->device("1").exchange_records.size();
 
@@ -493,7 +497,7 @@ TEST_F(ofd_relay, a_document_whose_answer_was_never_fetched_is_delivered_once_af
   EXPECT_EQ(second.transcripts()[0].received, container);
   const exchange_state x = exchange();
   EXPECT_TRUE(x.outbox.count(1) == 0 || x.outbox.at(1).empty()) << "the FN holds the document once";
-  EXPECT_EQ(x.tickets.size(), 1u);
+  EXPECT_EQ(x.tickets.size(), tickets_before + 1);
   EXPECT_EQ(x.tickets.at(42), 1) << "and counts its ticket once";
   EXPECT_TRUE(x.stray_records.empty()) << "no record from before the drop reached the register";
   // After the reopen the driver answered only the new exchange: its first record asks for block 0.

@@ -270,6 +270,7 @@ TEST_F(documents, beeps_the_beeper_cannot_sound_are_refused) {
 }
 
 TEST_F(documents, every_report_type_prints_and_the_z_report_closes_the_shift) {
+  const std::uint32_t registered = device().fn.last_number();
   ASSERT_EQ(code(libkvit_open_shift(handle_)), 0) << why();
   ASSERT_EQ(open_receipt(), 0) << why();
   ASSERT_EQ(register_position("Хлеб", 45.50, 1), 0) << why();
@@ -318,8 +319,12 @@ TEST_F(documents, every_report_type_prints_and_the_z_report_closes_the_shift) {
   const auto state = device();
   EXPECT_FALSE(state.shift.open);
   ASSERT_EQ(state.fn.of_type(doc::shift_close).size(), 1u);
-  // Shift opened, the receipt, the shift closed: the reports in between are no fiscal documents.
-  EXPECT_EQ(state.fn.documents().size(), 3u);
+  // Shift opened, the receipt, the registered FN's OFD-exchange report, the shift closed: the
+  // other reports are no fiscal documents.
+  std::vector<int> signed_types;
+  for (const auto& d : state.fn.documents())
+    if (d.number > registered) signed_types.push_back(d.type);
+  EXPECT_EQ(signed_types, (std::vector<int>{doc::shift_open, doc::receipt, doc::exchange_status, doc::shift_close}));
 }
 
 TEST_F(documents, a_png_a_bmp_and_a_pixel_buffer_print_as_rasters_within_the_line) {
@@ -468,8 +473,8 @@ TEST_F(documents, the_service_commands_reach_the_register) {
 
   set_str(1021, "Кассир Иванов");
   ASSERT_EQ(code(libkvit_operator_login(handle_)), 0) << why();
-  ASSERT_FALSE(device().pending_tags.empty());
-  EXPECT_EQ(device().pending_tags.back().text(), "Кассир Иванов");
+  ASSERT_FALSE(device().cashier.empty());
+  EXPECT_EQ(device().cashier.front().text(), "Кассир Иванов");
 
   set_bytes(LIBKVIT_PARAM_COMMAND_BUFFER, {0x3F});
   ASSERT_EQ(code(libkvit_run_command(handle_)), 0) << why();

@@ -35,6 +35,12 @@ class register_session : public ::testing::Test {
     ASSERT_TRUE(register_->start(&why)) << why;
     open_handle();
   }
+  // The same with a register whose FN is not yet registered, for a first registration.
+  void start_unregistered() {
+    kkt_emulator::options unregistered;
+    unregistered.fn_registered = false;
+    start(false, unregistered);
+  }
   void open_handle() {
     ASSERT_EQ(libkvit_create(&handle_), 0);
     const std::string settings =

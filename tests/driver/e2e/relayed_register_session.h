@@ -19,11 +19,14 @@ namespace ts::test {
 
 class relayed_register_session : public register_session {
  protected:
-  // Starts the register (after `seed` has set up its model), the marking server and an open
-  // handle, and waits until the register has taken the driver's relay.
-  void start_relayed(const std::function<void(kkt_emulator::register_model&)>& seed = {}) {
+  // Starts the register (after `seed` has set up its model; its FN not yet registered when
+  // asked), the marking server and an open handle, and waits until the register has taken the
+  // driver's relay.
+  void start_relayed(const std::function<void(kkt_emulator::register_model&)>& seed = {}, bool fn_registered = true) {
     using namespace std::chrono_literals;
-    register_ = std::make_unique<kkt_emulator::emulator>();
+    kkt_emulator::options options;
+    options.fn_registered = fn_registered;
+    register_ = std::make_unique<kkt_emulator::emulator>(options);
     kkt_emulator::register_identity identity;
     identity.ofd_channel = 5;
     kkt_emulator::add_open_commands(register_->commands(), identity);

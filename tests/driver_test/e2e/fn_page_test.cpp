@@ -168,7 +168,8 @@ TEST_F(tool_pages_test, tags_are_formed_copied_up_formed_again_and_written) {
   expect_success();
   EXPECT_EQ(tags->rowCount(), 0);
   std::map<int, std::string> written;
-  for (const emu::tlv& t : device().pending_tags) written[t.tag] = t.text();
+  // Written outside a document, the cashier is the register's cashier from then on.
+  for (const emu::tlv& t : device().cashier) written[t.tag] = t.text();
   EXPECT_EQ(written[1021], "Петров");
 
   click("btnDeleteTLVList");

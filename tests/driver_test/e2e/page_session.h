@@ -33,8 +33,11 @@ class page_session : public window_test {
     if (register_) register_->stop();
   }
 
-  void open_window_on_register(const kkt_emulator::register_identity& identity = {}) {
-    register_ = std::make_unique<kkt_emulator::emulator>();
+  // The register (its FN registered, unless a case registers it first), the window on it.
+  void open_window_on_register(const kkt_emulator::register_identity& identity = {}, bool fn_registered = true) {
+    kkt_emulator::options options;
+    options.fn_registered = fn_registered;
+    register_ = std::make_unique<kkt_emulator::emulator>(options);
     kkt_emulator::add_open_commands(register_->commands(), identity);
     std::string why;
     ASSERT_TRUE(register_->start(&why)) << why;

@@ -59,8 +59,8 @@ std::vector<const emu::tlv*> all_of(const emu::fn_document& d, std::uint16_t tag
 class pages_register_test : public ts::test::window_register_session {
  protected:
   // The window shown on the register, on the page of `page_button`.
-  void open_on(const char* page_button, const emu::register_identity& identity = {}) {
-    open_window_on_register(identity);
+  void open_on(const char* page_button, const emu::register_identity& identity = {}, bool fn_registered = true) {
+    open_window_on_register(identity, fn_registered);
     window_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
     click(page_button);
@@ -249,7 +249,8 @@ TEST_F(pages_register_test, an_ffd_1_2_receipt_carries_every_requisite_of_its_di
 TEST_F(pages_register_test, an_ffd_1_1_receipt_carries_the_plain_buyer_the_agent_and_the_unit_text) {
   emu::register_identity identity;
   identity.ffd_version = 3;
-  open_on("btnEcrReceipt", identity);
+  // Its FN holds no registration, so the register works by the version it tells.
+  open_on("btnEcrReceipt", identity, false);
   ASSERT_EQ(window_->ffd_version_code(), 3);
   in_dialog("btnRecipientData", [](QDialog& d) {
     EXPECT_FALSE(in(d, "txtBuyersAddress")->isEnabled());

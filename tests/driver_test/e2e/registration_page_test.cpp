@@ -38,7 +38,8 @@ class registration_page_test : public ts::test::page_session {
   void open(std::uint8_t ffd = 4) {
     emu::register_identity identity;
     identity.ffd_version = ffd;
-    open_window_on_register(identity);
+    // An FN not yet registered: the page registers it first.
+    open_window_on_register(identity, false);
     click("btnEcrRegistration");
   }
 

@@ -36,10 +36,13 @@ inline QByteArray content_of(const QString& path) {
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// A registered FN: the registration report of document 1 with the register's serial number,
-// the user's INN and the registration number.
+// A registered FN of its own in place of the emulator's: the registration report of document 1
+// with the register's serial number, the user's INN and the registration number.
 inline void register_fn(kkt_emulator::register_model& m) {
   namespace emu = kkt_emulator;
+  m.fn = emu::fn_archive{};
+  m.registrations.list.clear();
+  m.exchange.tickets.clear();
   emu::fn_registration registration;
   registration.number = 1;
   registration.document = 1;

@@ -48,8 +48,11 @@ class window_register_session : public window_test {
   QString lirak() const { return lirak_folder(); }
   QString settings_json() const { return QDir(lirak()).filePath(QStringLiteral("settings.json")); }
 
-  void start_register(const ts::kkt_emulator::register_identity& identity = {}) {
-    register_ = std::make_unique<ts::kkt_emulator::emulator>();
+  // The register, its FN registered unless a case needs one that is not.
+  void start_register(const ts::kkt_emulator::register_identity& identity = {}, bool fn_registered = true) {
+    ts::kkt_emulator::options options;
+    options.fn_registered = fn_registered;
+    register_ = std::make_unique<ts::kkt_emulator::emulator>(options);
     ts::kkt_emulator::add_open_commands(register_->commands(), identity);
     std::string why;
     ASSERT_TRUE(register_->start(&why)) << why;
@@ -65,8 +68,8 @@ class window_register_session : public window_test {
   }
   void check_opened() { widget<QCheckBox>("chkOpened")->setChecked(true); }
   // The register started, the settings naming it, the window started on them and switched on.
-  void open_window_on_register(const ts::kkt_emulator::register_identity& identity = {}) {
-    start_register(identity);
+  void open_window_on_register(const ts::kkt_emulator::register_identity& identity = {}, bool fn_registered = true) {
+    start_register(identity, fn_registered);
     write_settings(register_->port());
     start_window();
     check_opened();

@@ -75,7 +75,8 @@ TEST_F(window_register_test, the_switch_opens_the_register_of_the_settings_and_s
 TEST_F(window_register_test, a_register_of_ffd_1_1_enables_the_ffd_1_1_widgets) {
   emu::register_identity identity;
   identity.ffd_version = 3;
-  open_window_on_register(identity);
+  // Its FN holds no registration, so the register works by the version it tells.
+  open_window_on_register(identity, false);
   EXPECT_EQ(status_text(), QStringLiteral("Выполнено успешно"));
   EXPECT_EQ(label("lblVersionFFD"), QStringLiteral("Версия ФФД: 1.1"));
   EXPECT_TRUE(widget("btnReceiptAgentData")->isEnabled());
@@ -109,13 +110,13 @@ TEST_F(window_register_test, cashier_registration_sends_the_name_and_the_inn_as_
     const char* inn;
   } cases[] = {{"Иванов И.И.", "500100732259"}, {"", ""}};
   for (const auto& c : cases) {
-    register_->change_device("1", [](emu::register_model& model) { model.pending_tags.clear(); });
+    register_->change_device("1", [](emu::register_model& model) { model.cashier.clear(); });
     widget<QLineEdit>("txtCashierName")->setText(QString::fromUtf8(c.name));
     widget<QLineEdit>("txtCashierInn")->setText(QString::fromUtf8(c.inn));
     widget<QPushButton>("btnCashierRegister")->click();
     EXPECT_EQ(status_text(), QStringLiteral("Выполнено успешно")) << c.name;
     std::map<int, std::string> tags;
-    for (const emu::tlv& t : register_->device("1").pending_tags) tags[t.tag] = t.text();
+    for (const emu::tlv& t : register_->device("1").cashier) tags[t.tag] = t.text();
     EXPECT_TRUE(tags.count(1021) == 1 && tags.count(1203) == 1) << c.name;
     EXPECT_EQ(tags[1021], c.name);
     EXPECT_EQ(tags[1203], c.inn);

@@ -1,13 +1,15 @@
 // The emulator's FN commands on their own: a registration is carried out only with the tags
 // its FFD needs, later ones only with a reason, and a closed archive takes none; a sales
 // notice is dropped only by a confirmation with its CRC-16, and only once; a closed archive
-// signs nothing more.
+// signs nothing more. The registration an emulated FN starts with is one the FN itself takes.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "kkt_emulator/command_table.h"
+#include "kkt_emulator/emulator.h"
+#include "kkt_emulator/model/fn_fixture.h"
 #include "kkt_emulator/model/register_state.h"
 #include "support/hex.h"
 
@@ -90,6 +92,40 @@ TEST_F(emulator_fn_commands, a_closed_archive_signs_no_shift_and_leaves_the_fn_o
   const bytes status = ask("3F");
   ASSERT_GT(status.size(), 9u);
   EXPECT_EQ(status.at(9) & 0x41, 0x00) << "neither the FN nor the register reads as fiscal";
+}
+
+// The FN of a started emulator holds its registration report as its first document, taken by
+// the OFD, with the tags the FN takes through its own registration; one started unregistered
+// holds none and is ready for its first.
+TEST_F(emulator_fn_commands, the_standing_registration_is_one_the_fn_itself_takes) {
+  std::string block;
+  for (const ts::kkt_emulator::tlv& t : ts::kkt_emulator::standing_registration_tags())
+    block += " " + ts::test::to_hex_text(ts::kkt_emulator::tlv_bytes(t));
+  ASSERT_EQ(ask("E8 01 01 00" + block), hex("00 00"));
+  ASSERT_EQ(ask("A6").at(1), 0x00) << "a sound registration";
+
+  const ts::kkt_emulator::device_state registered = ts::kkt_emulator::emulator().device("1");
+  ASSERT_EQ(registered.fn.documents().size(), 1u);
+  const ts::kkt_emulator::fn_document& report = registered.fn.documents().front();
+  EXPECT_EQ(report.type, ts::kkt_emulator::fn_document_type::registration);
+  EXPECT_EQ(registered.exchange.tickets.count(report.number), 1u) << "the OFD took it";
+  ASSERT_EQ(registered.registrations.list.size(), 1u);
+  EXPECT_EQ(registered.registrations.list.front().document, report.number);
+  const auto& held = registered.registrations.list.front().tags;
+  const auto& taken = model.registrations.list.front().tags;
+  ASSERT_EQ(held.size(), taken.size());
+  for (std::size_t i = 0; i < held.size(); ++i) {
+    EXPECT_EQ(held[i].tag, taken[i].tag);
+    EXPECT_EQ(held[i].value, taken[i].value) << held[i].tag;
+  }
+  EXPECT_EQ(registered.fn_state.state, ts::kkt_emulator::fiscal_mode);
+
+  ts::kkt_emulator::options unregistered;
+  unregistered.fn_registered = false;
+  const ts::kkt_emulator::device_state fresh = ts::kkt_emulator::emulator(unregistered).device("1");
+  EXPECT_TRUE(fresh.fn.documents().empty());
+  EXPECT_TRUE(fresh.registrations.list.empty());
+  EXPECT_EQ(fresh.fn_state.state, ts::kkt_emulator::fiscalisation_ready);
 }
 
 TEST_F(emulator_fn_commands, a_notice_is_confirmed_once_and_only_with_its_check_value) {

@@ -64,9 +64,11 @@ TEST_F(register_limits, a_tag_past_its_format_is_refused_and_its_document_writte
   for (const write_case& c : cases) {
     SCOPED_TRACE(c.name);
     model.pending_tags.clear();
+    model.cashier.clear();
     ASSERT_EQ(write_tags(tlv(1008, bytes(10, 0x40))), taken);
     EXPECT_EQ(write_tags(c.tlvs), c.taken ? taken : refused);
-    EXPECT_EQ(model.pending_tags.size(), c.taken ? 2u : 0u) << "a refused write gives up the document's tags";
+    EXPECT_EQ(model.pending_tags.size() + model.cashier.size(), c.taken ? 2u : 0u)
+        << "a refused write gives up the document's tags";
   }
 }
 

@@ -39,9 +39,13 @@ const fn_document& sign_document(register_model& model, std::uint8_t type, std::
   document.type = type;
   document.time = model.clock.now();
   document.shift = model.shift.number;
-  for (tlv& pending : model.pending_tags) tags.insert(tags.begin(), std::move(pending));
+  // The cashier first, then the tags written for the document in the order written, then the
+  // document's own; a cashier written inside an open receipt stands instead of the login's.
+  for (const tlv& t : model.cashier)
+    if (find_tlv(tags, t.tag) == nullptr) document.tags.push_back(t);
+  for (tlv& pending : model.pending_tags) document.tags.push_back(std::move(pending));
   model.pending_tags.clear();
-  document.tags = std::move(tags);
+  for (tlv& own : tags) document.tags.push_back(std::move(own));
   fn_document& stored = model.fn.add(std::move(document));
   lines.push_back(date_time_text(stored.time));
   lines.push_back("ФН " + model.fn.serial);

@@ -26,8 +26,9 @@ struct unsent_documents {
 };
 unsent_documents unsent_of(const register_model& model);
 
-// Signs a fiscal document of the register's FN with the tags written for it, and keeps its
-// printed form, which ends with the date, the FN serial, the document number and fiscal sign.
+// Signs a fiscal document of the register's FN with the cashier logged in and the tags written
+// for it, and keeps its printed form, which ends with the date, the FN serial, the document
+// number and fiscal sign.
 const fn_document& sign_document(register_model& model, std::uint8_t type, std::vector<tlv> tags,
                                  std::vector<std::string> lines);
 

@@ -29,6 +29,9 @@ void add_report_commands(command_table& table);
 void add_printing_commands(command_table& table);
 // Registration, re-registration, FN replacement and the closing of the FN archive.
 void add_fn_operation_commands(command_table& table);
+// Gives an FN that holds no registration the one it was registered with before the emulator
+// started (model/fn_fixture.h): its report the FN's first document, taken by the OFD.
+void register_standing_fn(register_model& m);
 // The FN archive read back TLV by TLV, the registration tags and the counters per receipt type.
 void add_archive_commands(command_table& table);
 // The sales notices of marked goods: reading them in pieces and confirming them.

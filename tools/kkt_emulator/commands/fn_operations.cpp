@@ -1,12 +1,14 @@
 // The FN's own operations: registration, re-registration and FN replacement (A6, after the E8
 // writes of the registration's tags), the closing of the FN archive (A7) and the FFD versions
 // (91 36). A6 checks the tags its FFD demands
-// and refuses a registration that lacks one with the register's error byte.
+// and refuses a registration that lacks one with the register's error byte. An FN in fiscal
+// mode holds its registration from the start (register_standing_fn).
 #include <array>
 
 #include "kkt_emulator/commands/documents.h"
 #include "kkt_emulator/commands/families.h"
 #include "kkt_emulator/commands/wire.h"
+#include "kkt_emulator/model/fn_fixture.h"
 #include "kkt_emulator/model/register_errors.h"
 
 namespace ts::kkt_emulator {
@@ -50,16 +52,10 @@ bool sound_registration(const std::vector<tlv>& tags) {
   }
 }
 
-bytes fn_operation(register_model& m, const bytes& request) {
-  if (request.size() != 1) return error_answer(err::invalid_length);
+// Signs the registration report of the tags and keeps it as the FN's newest registration, with
+// the tags the document holds (the cashier's among them).
+const fn_document& carry_out_registration(register_model& m, std::vector<tlv> tags) {
   fn_registrations& r = m.registrations;
-  if (r.archive_closed || m.receipt.open || m.shift.open) return error_answer(err::invalid_mode);
-  std::vector<tlv> tags = std::move(m.pending_tags);
-  m.pending_tags.clear();
-  const tlv* reason = find_tlv(tags, 1205);
-  // A first registration gives no reason; every later one does.
-  if (!sound_registration(tags) || (r.current() == nullptr) != (reason == nullptr))
-    return error_answer(err::invalid_data);
   std::uint64_t reasons = 0;
   for (const tlv& t : tags)
     if (t.tag == 1205) reasons |= t.number();
@@ -70,14 +66,29 @@ bytes fn_operation(register_model& m, const bytes& request) {
                                                            : "ОТЧЕТ ОБ ИЗМ. ПАРАМЕТРОВ РЕГИСТРАЦИИ";
   std::vector<std::string> lines = {title, "РН ККТ " + find_tlv(tags, 1037)->text(),
                                     "ИНН " + find_tlv(tags, 1018)->text()};
-  const fn_document& d = sign_document(m, type, tags, lines);
+  const fn_document& d = sign_document(m, type, std::move(tags), std::move(lines));
   fn_registration stored;
   stored.number = static_cast<std::uint8_t>(r.list.size() + 1);
   stored.document = d.number;
   stored.document_type = type;
-  stored.tags = std::move(tags);
+  stored.tags = d.tags;
   r.list.push_back(std::move(stored));
-  return document_answer(m, d.text);
+  // The first registration takes the FN from its readiness into fiscal mode.
+  m.fn_state.state = fiscal_mode;
+  return d;
+}
+
+bytes fn_operation(register_model& m, const bytes& request) {
+  if (request.size() != 1) return error_answer(err::invalid_length);
+  fn_registrations& r = m.registrations;
+  if (r.archive_closed || m.receipt.open || m.shift.open) return error_answer(err::invalid_mode);
+  std::vector<tlv> tags = std::move(m.pending_tags);
+  m.pending_tags.clear();
+  const tlv* reason = find_tlv(tags, 1205);
+  // A first registration gives no reason; every later one does.
+  if (!sound_registration(tags) || (r.current() == nullptr) != (reason == nullptr))
+    return error_answer(err::invalid_data);
+  return document_answer(m, carry_out_registration(m, std::move(tags)).text);
 }
 
 bytes close_archive(register_model& m, const bytes& request) {
@@ -91,6 +102,16 @@ bytes close_archive(register_model& m, const bytes& request) {
 }
 
 }  // namespace
+
+void register_standing_fn(register_model& m) {
+  if (m.registrations.current() != nullptr) return;
+  const register_clock running = m.clock;
+  m.clock.stopped_at = standing_registration_time;
+  const fn_document& d = carry_out_registration(m, standing_registration_tags());
+  m.clock = running;
+  // Registered before the emulator started: the OFD took the report long ago.
+  m.exchange.tickets[d.number] = 1;
+}
 
 void add_fn_operation_commands(command_table& table) {
   table.add({0xA6}, fn_operation);

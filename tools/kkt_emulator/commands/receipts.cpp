@@ -86,6 +86,20 @@ bytes open_receipt(register_model& m, const bytes& request) {
   return success_answer();
 }
 
+// Outside a document the cashier's tags are the login: 1021 names a new cashier, 1203 gives the
+// INN of the cashier named. False for any other tag, which the next document takes.
+bool log_in_cashier(std::vector<tlv>& cashier, tlv t) {
+  if (t.tag == 1021) {
+    cashier = {std::move(t)};
+    return true;
+  }
+  if (t.tag != 1203) return false;
+  cashier.erase(std::remove_if(cashier.begin(), cashier.end(), [](const tlv& c) { return c.tag == 1203; }),
+                cashier.end());
+  cashier.push_back(std::move(t));
+  return true;
+}
+
 // E8 kind 01 00 TLVs: kind 01 for the document (or the position begun in pieces), 03 for the
 // requisites of the closing receipt.
 bytes write_tags(register_model& m, const bytes& request) {
@@ -103,13 +117,18 @@ bytes write_tags(register_model& m, const bytes& request) {
   }
   // A tag longer than its format is refused, and the document or position it was written for
   // is given up with the tags written for it so far, as a refused registration drops its tags:
-  // they are written anew. An open receipt keeps its own.
+  // they are written anew. An open receipt keeps its own. A refused cashier is no login: no
+  // document names the cashier before, so none names a wrong one.
   if (!std::all_of(tags->begin(), tags->end(), [](const tlv& t) { return within_format(t); })) {
     if (into != &r.tags) into->clear();
+    if (into == &m.pending_tags) m.cashier.clear();
     r.position_begun = false;
     return error_answer(err::invalid_data);
   }
-  into->insert(into->end(), tags->begin(), tags->end());
+  for (tlv& t : *tags) {
+    if (into == &m.pending_tags && log_in_cashier(m.cashier, t)) continue;
+    into->push_back(std::move(t));
+  }
   return success_answer();
 }
 

@@ -13,6 +13,27 @@ tlv bytes_tlv(std::uint16_t tag, bytes value) {
 
 }  // namespace
 
+std::vector<tlv> standing_registration_tags() {
+  return {
+      number_tlv(1209, ffd_1_2),
+      text_tlv(1009, "г. Москва, ул. Тестовая, 1"),
+      text_tlv(1018, "7701234560  "),
+      text_tlv(1048, "ООО \"ТЕССЕЛ-ТЕСТ\""),
+      number_tlv(1062, 0x01),
+      text_tlv(1187, "Торговый зал"),
+      // Ordinal 1 with its check digits for the INN above and the serial number 00106700123456.
+      text_tlv(1037, "0000000001057510    "),
+      number_tlv(1001, 0),
+      number_tlv(1002, 0),
+      text_tlv(1017, "7704211201  "),
+      text_tlv(1060, "www.nalog.gov.ru"),
+      text_tlv(1117, "kkt@tessel-test.ru"),
+      text_tlv(1046, "ООО \"ОФД-ТЕСТ\""),
+      number_tlv(1056, 0),
+      number_tlv(1290, 0x100),
+  };
+}
+
 void load_fixed_archive(register_model& m, const fixed_archive_options& options) {
   m.fn = fn_archive{};
   m.registrations.list.clear();

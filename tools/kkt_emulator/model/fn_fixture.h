@@ -1,13 +1,22 @@
 #pragma once
 
-// A fixed FN archive on a standing clock, the same on every run: a registration, a shift
-// opening, a receipt with its OFD ticket and a marked position, and a shift closing.
+// The registration an FN in fiscal mode was given before the emulator starts, and a fixed FN
+// archive on a standing clock, the same on every run: a registration, a shift opening, a
+// receipt with its OFD ticket and a marked position, and a shift closing.
 
 #include <cstdint>
+#include <vector>
 
 #include "kkt_emulator/model/register_state.h"
 
 namespace ts::kkt_emulator {
+
+// The tags of the registration the emulated FN starts with, as a point-of-sale program writes
+// them under FFD 1.2 (tag 1290 holding the activity flags: marked goods): the register's
+// owner, its registration number for its serial number, and its OFD.
+std::vector<tlv> standing_registration_tags();
+// When that registration was carried out, the same on every run.
+inline constexpr std::int64_t standing_registration_time = 1764583200;  // 01.12.2025 10:00:00 UTC
 
 struct fixed_archive_options {
   std::uint8_t ffd = ffd_1_1;  // the registration's tag 1209

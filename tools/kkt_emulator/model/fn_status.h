@@ -11,6 +11,7 @@
 namespace ts::kkt_emulator {
 
 // The FN's phases of life that the emulator reaches.
+inline constexpr std::uint8_t fiscalisation_ready = 1;  // not yet registered
 inline constexpr std::uint8_t fiscal_mode = 3;
 inline constexpr std::uint8_t post_fiscal_mode = 7;  // the archive closed: the FN signs nothing more
 

@@ -59,8 +59,12 @@ struct register_model {
   sales_notices notices;
   fn_status fn_state;
   register_hardware hardware;
-  // Tags written outside a document (the cashier among them): the next document takes them.
+  // Tags written outside a document: the next document takes them.
   std::vector<tlv> pending_tags;
+  // The cashier logged in: 1021 written outside a document, with the 1203 written after it.
+  // The register names the cashier in every fiscal document it forms until the next login, the
+  // shift's report a receipt opens and that receipt alike.
+  std::vector<tlv> cashier;
   picture_memory_state pictures;
   line_settings line;
   settings_tables settings;  // seeded on the first read or write

@@ -1,0 +1,127 @@
+// The add-in in a point-of-sale process whose global scope holds the built core driver, on an
+// emulated register whose FN is registered, as an FN in fiscal mode is: 1C changes the
+// registration's parameters with OperationFN 2 and reads them back with GetDataKKT; a receipt
+// that opens the shift names its cashier in the shift's report and in itself.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "addin_fixture.h"
+#include "kkt_emulator/emulator.h"
+
+namespace {
+
+using ts::kkt_emulator::fn_document;
+using ts::test::outcome;
+using ts::test::value;
+namespace doc = ts::kkt_emulator::fn_document_type;
+
+class addin_on_a_registered_register : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ts::test::point_home_at_process_folder();
+    std::string why;
+    ASSERT_TRUE(emulator.start(&why)) << why;
+    ASSERT_TRUE(host.load(TS_ADDIN, TS_CORE_DRIVER, &why)) << why;
+    ASSERT_TRUE(host.create(&why)) << why;
+    for (auto [name, v] : std::vector<std::pair<const char*, value>>{{"Model", value::i4(500)},
+                                                                     {"Port", value::i4(2)},
+                                                                     {"IPAddress", value::text("127.0.0.1")},
+                                                                     {"IPPort", value::i4(emulator.port())},
+                                                                     {"UserPassword", value::text("")}})
+      ASSERT_EQ(call("SetParameter", {value::text(name), v}).result.describe(), "bool true") << name;
+    const outcome opened = call("Open", {value::empty()});
+    ASSERT_EQ(opened.result.describe(), "bool true");
+    ASSERT_EQ(opened.params[0].utf8(), "1");
+  }
+  void TearDown() override {
+    call("Close", {value::text("1")});
+    host.destroy();
+    EXPECT_TRUE(host.memory().balanced());
+  }
+  outcome call(const std::string& method, std::vector<value> args) { return host.call(method, std::move(args)); }
+  ts::kkt_emulator::device_state device() const { return emulator.device("1"); }
+  std::vector<fn_document> documents_after(std::uint32_t number) const {
+    std::vector<fn_document> found;
+    const auto state = device();
+    for (const fn_document& d : state.fn.documents())
+      if (d.number > number) found.push_back(d);
+    return found;
+  }
+  static std::string text_of(const fn_document& d, std::uint16_t tag) {
+    const ts::kkt_emulator::tlv* t = d.tag(tag);
+    return t == nullptr ? "no tag " + std::to_string(tag) : t->text();
+  }
+
+  ts::kkt_emulator::emulator emulator;
+  ts::addin_host::host host;
+};
+
+// Written as 1C writes it: the ParametersFiscal element is the document's root. The place of
+// settlement, the taxation systems and the user's INN change; reason 4 is bit 8 of tag 1205.
+const std::string changed_registration =
+    R"(<?xml version="1.0" encoding="UTF-8"?><ParametersFiscal CashierName="Смирнова" CashierINN="500100732259" )"
+    R"(KKTNumber="0000000001057510" CompanyName="ООО &quot;ТЕССЕЛ-ТЕСТ&quot;" INN="7702000004" )"
+    R"(SaleAddress="г. Москва, ул. Тестовая, 1" SaleLocation="Зал 2" TaxationSystems="0,2" IsOffline="false" )"
+    R"(IsEncrypted="false" IsService="false" IsExcisable="false" IsGambling="false" IsLottery="false" )"
+    R"(BSOSing="false" IsOnline="false" IsAutomaticPrinter="false" IsAutomatic="false" AutomaticNumber="" )"
+    R"(IsMarking="false" IsPawnshop="false" IsAssurance="false" IsVendingMachine="false" )"
+    R"(IsCateringServices="false" IsWholesaleTrade="false" AgentTypes="" OFDCompany="ООО &quot;ОФД-ТЕСТ&quot;" )"
+    R"(OFDCompanyINN="7704211201" FNSURL="www.nalog.gov.ru" SenderEmail="kkt@tessel-test.ru" FFDVersion="1.2" )"
+    R"(RegistrationReasonCode="4"/>)";
+
+TEST_F(addin_on_a_registered_register, a_change_of_parameters_is_the_fns_next_report_and_reads_back) {
+  const std::uint32_t before = device().fn.last_number();
+  ASSERT_EQ(device().registrations.list.size(), 1u) << "registered from the start";
+
+  ASSERT_EQ(call("OperationFN", {value::text("1"), value::i4(2), value::text(changed_registration)}).result.describe(),
+            "bool true");
+  const std::vector<fn_document> signed_now = documents_after(before);
+  ASSERT_EQ(signed_now.size(), 1u);
+  const fn_document& report = signed_now.front();
+  EXPECT_EQ(report.type, doc::re_registration);
+  ASSERT_NE(report.tag(1205), nullptr);
+  EXPECT_EQ(report.tag(1205)->number(), 8u);
+  EXPECT_EQ(text_of(report, 1187), "Зал 2");
+  EXPECT_EQ(text_of(report, 1018), "7702000004");
+  ASSERT_NE(report.tag(1062), nullptr);
+  EXPECT_EQ(report.tag(1062)->number(), 5u);
+  EXPECT_EQ(text_of(report, 1021), "Смирнова");
+  EXPECT_EQ(text_of(report, 1203), "500100732259");
+  EXPECT_EQ(device().registrations.list.size(), 2u);
+
+  const outcome data = call("GetDataKKT", {value::text("1"), value::empty()});
+  ASSERT_EQ(data.result.describe(), "bool true");
+  const std::string read = data.params[1].utf8();
+  for (const char* attribute : {R"(KKTNumber="0000000001057510")", R"(DocumentNumber=")", R"(INN="7702000004")",
+                                R"(SaleLocation="Зал 2")", R"(TaxationSystems="0,2")", R"(IsMarking="false")"})
+    EXPECT_NE(read.find(attribute), std::string::npos) << attribute << " in " << read;
+  EXPECT_NE(read.find(R"(DocumentNumber=")" + std::to_string(report.number) + R"(")"), std::string::npos) << read;
+}
+
+const std::string sale_by_cashier =
+    R"(<CheckPackage><Parameters CashierName="Кузнецова" CashierINN="772501283390" OperationType="1" )"
+    R"(TaxationSystem="0"/><Positions>)"
+    R"(<FiscalString Name="Хлеб" Quantity="1" PriceWithDiscount="45.5" AmountWithDiscount="45.5" VATRate="20"/>)"
+    R"(</Positions><Payments Cash="50" ElectronicPayment=""/></CheckPackage>)";
+
+TEST_F(addin_on_a_registered_register, a_receipt_that_opens_the_shift_names_its_cashier_in_both) {
+  ASSERT_FALSE(device().shift.open);
+  const std::uint32_t before = device().fn.last_number();
+  ASSERT_EQ(
+      call("ProcessCheck", {value::text("1"), value::boolean(false), value::text(sale_by_cashier), value::empty()})
+          .result.describe(),
+      "bool true");
+  const std::vector<fn_document> signed_now = documents_after(before);
+  ASSERT_EQ(signed_now.size(), 2u);
+  EXPECT_EQ(signed_now[0].type, doc::shift_open);
+  EXPECT_EQ(signed_now[1].type, doc::receipt);
+  for (const fn_document& d : signed_now) {
+    SCOPED_TRACE(d.number);
+    EXPECT_EQ(text_of(d, 1021), "Кузнецова");
+    EXPECT_EQ(text_of(d, 1203), "772501283390");
+  }
+}
+
+}  // namespace
