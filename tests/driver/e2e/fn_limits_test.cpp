@@ -149,6 +149,7 @@ TEST_F(fn_limits, the_drawer_pays_out_all_it_holds_and_not_a_kopeck_more) {
   ASSERT_EQ(code(libkvit_close_receipt(handle_)), 0) << why();
   state = device();
   ASSERT_EQ(state.fn.last_number(), documents + 1);
+  ASSERT_NE(state.fn.last()->tag(1031), nullptr);
   EXPECT_EQ(state.fn.last()->tag(1031)->number(), 4550u);
   EXPECT_EQ(state.counters.cash, 0u);
 }

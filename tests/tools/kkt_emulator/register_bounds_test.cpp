@@ -116,6 +116,11 @@ class register_bounds : public ::testing::Test {
     return ask(joined({{static_cast<std::uint8_t>(income ? 0x49 : 0x4F), 0x00}, bcd(sum, 5)}));
   }
   const fn_document& last_document() const { return *model.fn.last(); }
+  // A number tag of the last signed document; none reads as the largest number.
+  std::uint64_t signed_number(std::uint16_t tag) const {
+    const tlv* t = last_document().tag(tag);
+    return t != nullptr ? t->number() : UINT64_MAX;
+  }
 
   command_table table;
   register_model model;
@@ -208,7 +213,7 @@ TEST_F(register_bounds, a_name_of_128_characters_is_signed_whole_and_one_of_129_
     ASSERT_NE(first, nullptr);
     ASSERT_NE(first->child(1030), nullptr);
     EXPECT_EQ(first->child(1030)->value, longest.name);
-    EXPECT_EQ(last_document().tag(1020)->number(), 2999u);
+    EXPECT_EQ(signed_number(1020), 2999u);
     const auto& tape = model.tape.lines();
     EXPECT_NE(std::find(tape.begin(), tape.end(), first->child(1030)->text()), tape.end());
   }
@@ -254,8 +259,9 @@ TEST_F(register_bounds, a_positions_fields_are_taken_at_their_bounds_and_refused
     c.set(p);
     const std::size_t before = model.receipt.positions.size();
     EXPECT_EQ(position(p), c.refusal == 0 ? hex("00 00") : refused(c.refusal));
-    ASSERT_EQ(model.receipt.positions.size(), before + (c.refusal == 0 ? 1 : 0));
-    if (c.refusal != 0) continue;
+    const bool kept_one = model.receipt.positions.size() == before + 1;
+    EXPECT_EQ(kept_one, c.refusal == 0);
+    if (!kept_one) continue;
     const auto& kept = model.receipt.positions.back();
     EXPECT_EQ(kept.tax_sum, p.tax_sum);
     EXPECT_EQ(kept.discount_sum, p.discount_sum);
@@ -300,7 +306,7 @@ TEST_F(register_bounds, the_receipts_total_and_the_shifts_sales_fill_their_field
 
     ASSERT_TRUE(taken(pay(1, total)));
     ASSERT_TRUE(taken(close_receipt()));
-    EXPECT_EQ(last_document().tag(1020)->number(), total);
+    EXPECT_EQ(signed_number(1020), total);
     EXPECT_EQ(model.counters.receipt_sums[c.type], c.sales + total);
   }
 }
@@ -327,10 +333,9 @@ TEST_F(register_bounds, rounding_tax_and_payments_are_bounded_by_the_receipt) {
   EXPECT_EQ(model.receipt.payments.size(), 2u);
 
   ASSERT_TRUE(taken(close_receipt()));
-  const fn_document& sale = last_document();
-  EXPECT_EQ(sale.tag(1020)->number(), 14'951u);
-  EXPECT_EQ(sale.tag(1081)->number(), 14'950u);
-  EXPECT_EQ(sale.tag(1217)->number(), 1u);
+  EXPECT_EQ(signed_number(1020), 14'951u);
+  EXPECT_EQ(signed_number(1081), 14'950u);
+  EXPECT_EQ(signed_number(1217), 1u);
 }
 
 // The drawer pays out all it holds, by a cash outcome or a return's cash, and not a kopeck more:
@@ -366,7 +371,7 @@ TEST_F(register_bounds, the_drawer_pays_out_all_it_holds_and_not_a_kopeck_more) 
   ASSERT_TRUE(taken(pay(0, 4'550)));
   ASSERT_TRUE(taken(close_receipt()));
   EXPECT_EQ(model.fn.last_number(), documents + 1);
-  EXPECT_EQ(last_document().tag(1031)->number(), 4'550u);
+  EXPECT_EQ(signed_number(1031), 4'550u);
   EXPECT_EQ(model.counters.cash, 0u);
 }
 
@@ -411,7 +416,7 @@ TEST_F(register_bounds, pictures_fill_the_print_line_and_the_memory_and_go_no_fu
     }
     EXPECT_EQ(raster(l.widest + 1, 0), refused(invalid_data));
     EXPECT_TRUE(model.tape.lines().empty());
-    EXPECT_EQ(raster(l.widest, 0), hex("00 00"));
+    ASSERT_EQ(raster(l.widest, 0), hex("00 00"));
     EXPECT_EQ(model.tape.lines().back(), "[PIC 0 " + std::to_string(l.widest * 8) + "x1]");
     const unsigned last_dot = static_cast<unsigned>(l.widest * 8 - 1);
     EXPECT_EQ(raster(1, last_dot + 1), refused(invalid_data));
@@ -430,7 +435,7 @@ TEST_F(register_bounds, pictures_fill_the_print_line_and_the_memory_and_go_no_fu
   }
   ASSERT_EQ(row(21), hex("00 00"));
   EXPECT_EQ(ask("9E"), refused(invalid_mode)) << "the memory is full";
-  EXPECT_EQ(model.pictures.pictures.size(), 20u);
+  ASSERT_EQ(model.pictures.pictures.size(), 20u);
   EXPECT_EQ(model.pictures.pictures.back().width_bytes, 20);
   ASSERT_EQ(ask("8A 00"), hex("00 00"));
   ASSERT_EQ(row(3), hex("00 00"));
