@@ -375,6 +375,35 @@ TEST_F(register_bounds, the_drawer_pays_out_all_it_holds_and_not_a_kopeck_more) 
   EXPECT_EQ(model.counters.cash, 0u);
 }
 
+// The shift's cash put in and taken out fill their six BCD bytes, as the register reads them
+// back (91 04 and 91 05), and go no further: the sum past them is refused and moves no cash.
+TEST_F(register_bounds, the_shifts_cash_in_and_out_fill_their_fields_and_go_no_further) {
+  struct cash_case {
+    const char* name;
+    bool income;
+    std::uint64_t moved;  // the shift's sum of that way before
+    std::uint64_t past;   // a kopeck past the field
+    const char* read;     // the register read of that sum
+  };
+  const cash_case cases[] = {
+      {"put in", true, 999'999'990'000, 10'000, "91 04 00 00"},
+      {"taken out", false, 999'999'980'000, 20'000, "91 05 00 00"},
+  };
+  constexpr std::uint64_t drawer = 54'321;
+  for (const cash_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    model = register_model{};
+    open_shift();
+    (c.income ? model.counters.cash_in_sum : model.counters.cash_out_sum) = c.moved;
+    model.counters.cash = drawer;
+    EXPECT_EQ(cash(c.income, c.past), refused(fn_total_overflow));
+    EXPECT_EQ(model.counters.cash, drawer);
+    EXPECT_TRUE(taken(cash(c.income, c.past - 1)));
+    EXPECT_EQ(model.counters.cash, c.income ? drawer + c.past - 1 : drawer - (c.past - 1));
+    EXPECT_EQ(ask(c.read), joined({hex("00 00"), bcd(999'999'999'999, 6)}));
+  }
+}
+
 // A shift takes receipts and cash until the second a day after it opened, then only its closing.
 TEST_F(register_bounds, a_shift_takes_documents_until_a_day_has_passed) {
   model.clock.stopped_at = 1772445600;  // 2026-03-02 10:00:00 UTC
