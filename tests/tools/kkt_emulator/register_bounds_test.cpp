@@ -9,9 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "emulator_client.h"
 #include "kkt_emulator/command_table.h"
+#include "kkt_emulator/frame_codec.h"
 #include "kkt_emulator/model/register_state.h"
+#include "kkt_emulator/service_layer.h"
 #include "support/hex.h"
+#include "tessel.pb.h"
 
 // Named: the folder's files are compiled as one unit.
 namespace register_bounds_cases {
@@ -531,6 +535,68 @@ TEST_F(register_bounds, a_notice_is_read_up_to_its_last_byte) {
   EXPECT_EQ(ask("A4 D5 04 00 07 00"), refused(invalid_data));
   EXPECT_EQ(ask("A4 D5 0A 00 01 00"), refused(invalid_data));
   EXPECT_EQ(ask("A4 D5 00 00 0A 00"), joined({hex("00 00"), hex("B1 00 00 00 0A 0B 0C 0D 0E 0F")}));
+}
+
+// An uploaded file goes on at its end or rewrites its tail, never past a gap of a byte; the file
+// types end with the digest of the second file (3; MD5 of "abc").
+TEST(register_service_bounds, an_upload_goes_on_at_its_files_end_and_not_a_byte_past_it) {
+  command_table commands;
+  ts::kkt_emulator::fault_plan faults;
+  ts::kkt_emulator::service_layer service({"1"}, commands, faults, 4);
+  std::uint8_t frame = 1;
+  const auto result_of = [&](const ts::protobuf::base_message& request) {
+    const ts::kkt_emulator::service_reply reply = service.handle(frame++, request);
+    ts::protobuf::base_message answer;
+    if (reply.packages.empty() || !answer.ParseFromString(reply.packages.front().payload)) return -1;
+    return static_cast<int>(answer.resp().upload_file().result());
+  };
+  const auto upload = [&](std::uint32_t type, std::uint32_t offset, const std::string& chunk) {
+    ts::protobuf::base_message m;
+    auto* u = m.mutable_req()->mutable_upload_file();
+    u->set_uid("1");
+    u->set_file_type(type);
+    u->set_offset(offset);
+    u->set_chunk(chunk);
+    return result_of(m);
+  };
+  service.handle(frame++, ts::test::occupy_request("1"));
+  const auto file = [&] { return service.find("1")->files[0]; };
+
+  ASSERT_EQ(upload(0, 0, "касса "), 0);
+  const std::size_t end = file().size();
+  EXPECT_EQ(upload(0, static_cast<std::uint32_t>(end + 1), "x"), 620) << "a gap of one byte";
+  EXPECT_EQ(file(), "касса ");
+  EXPECT_EQ(upload(0, static_cast<std::uint32_t>(end), "один"), 0);
+  EXPECT_EQ(file(), "касса один");
+  EXPECT_EQ(upload(0, static_cast<std::uint32_t>(end - 1), "-2"), 0) << "the tail rewritten";
+  EXPECT_EQ(file(), "касса-2");
+
+  ASSERT_EQ(upload(1, 0, "abc"), 0);
+  EXPECT_EQ(upload(3, 0, "900150983cd24fb0d6963f7d28e17f72"), 0) << "the digest of the second file";
+  EXPECT_EQ(upload(4, 0, "x"), 620);
+  EXPECT_EQ(service.find("1")->files.count(4), 0u);
+}
+
+// Frame ids end at DF for answers (F0 is the unsolicited one); E0 is refused.
+TEST(register_service_bounds, a_frame_id_is_read_up_to_df) {
+  using ts::kkt_emulator::frame_decoder;
+  struct id_case {
+    std::uint8_t id;
+    bool read;
+  };
+  for (const id_case& c : {id_case{0xDF, true}, id_case{0xE0, false}, id_case{0xF0, true}}) {
+    SCOPED_TRACE(static_cast<int>(c.id));
+    const bytes wire = ts::kkt_emulator::encode_frame(c.id, "AB");
+    ASSERT_FALSE(wire.empty());
+    frame_decoder decoder;
+    std::vector<frame_decoder::item> items;
+    decoder.feed(wire.data(), wire.size(), items);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].error, c.read ? frame_decoder::problem::none : frame_decoder::problem::bad_id);
+    if (c.read) {
+      EXPECT_EQ(items[0].payload, "AB");
+    }
+  }
 }
 
 }  // namespace register_bounds_cases
