@@ -506,6 +506,29 @@ TEST_F(register_bounds, a_setting_takes_its_width_and_the_clock_its_ranges) {
   }
 }
 
+// A plain line's alignment ends at the right (2), a cut at the partial one (1).
+TEST_F(register_bounds, a_plain_lines_alignment_and_a_cut_end_at_their_last_code) {
+  struct code_case {
+    const char* request;
+    const char* printed;  // nullptr: refused, nothing printed
+  };
+  const code_case codes[] = {
+      {"4C 02 8B A8 AD A8 EF", "[RIGHT] Линия"},
+      {"4C 03 8B A8 AD A8 EF", nullptr},
+      {"75 01", "[CUT PARTIAL]"},
+      {"75 02", nullptr},
+  };
+  for (const code_case& c : codes) {
+    SCOPED_TRACE(c.request);
+    const std::size_t printed = model.tape.lines().size();
+    EXPECT_EQ(ask(c.request), c.printed != nullptr ? hex("00 00") : refused(invalid_data));
+    ASSERT_EQ(model.tape.lines().size(), printed + (c.printed != nullptr ? 1 : 0));
+    if (c.printed != nullptr) {
+      EXPECT_EQ(model.tape.lines().back(), c.printed);
+    }
+  }
+}
+
 // An EAN-13 has twelve digits (the register adds the check digit) or thirteen.
 TEST_F(register_bounds, an_ean13_takes_twelve_or_thirteen_digits) {
   struct code_case {
