@@ -574,13 +574,7 @@ TEST(register_service_bounds, an_upload_goes_on_at_its_files_end_and_not_a_byte_
     return static_cast<int>(answer.resp().upload_file().result());
   };
   const auto upload = [&](std::uint32_t type, std::uint32_t offset, const std::string& chunk) {
-    ts::protobuf::base_message m;
-    auto* u = m.mutable_req()->mutable_upload_file();
-    u->set_uid("1");
-    u->set_file_type(type);
-    u->set_offset(offset);
-    u->set_chunk(chunk);
-    return result_of(m);
+    return result_of(ts::test::upload_request("1", type, offset, chunk));
   };
   service.handle(frame++, ts::test::occupy_request("1"));
   const auto file = [&] { return service.find("1")->files[0]; };
