@@ -181,6 +181,18 @@ inline ts::protobuf::base_message device_cmd_request(const std::string& uid, con
   return m;
 }
 
+// A piece of a file of the type, written from the offset on.
+inline ts::protobuf::base_message upload_request(const std::string& uid, std::uint32_t type, std::uint32_t offset,
+                                                 const std::string& chunk) {
+  ts::protobuf::base_message m;
+  auto* u = m.mutable_req()->mutable_upload_file();
+  u->set_uid(uid);
+  u->set_file_type(type);
+  u->set_offset(offset);
+  u->set_chunk(chunk);
+  return m;
+}
+
 inline bytes command_of(const ts::protobuf::response& r) {
   return bytes(r.device_cmd().command().begin(), r.device_cmd().command().end());
 }

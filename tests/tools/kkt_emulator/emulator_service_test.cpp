@@ -144,13 +144,7 @@ TEST_F(emulator_service, buffered_tasks_run_the_open_handshake) {
 TEST_F(emulator_service, files_are_assembled_checked_and_handed_out) {
   exchange(occupy_request("1"));
   auto upload = [&](std::uint32_t type, std::uint32_t offset, const std::string& chunk) {
-    ts::protobuf::base_message m;
-    auto* u = m.mutable_req()->mutable_upload_file();
-    u->set_uid("1");
-    u->set_file_type(type);
-    u->set_offset(offset);
-    u->set_chunk(chunk);
-    return exchange(m).upload_file().result();
+    return exchange(ts::test::upload_request("1", type, offset, chunk)).upload_file().result();
   };
   EXPECT_EQ(upload(0, 0, "hello "), 0);
   EXPECT_EQ(upload(0, 6, "world"), 0);

@@ -13,13 +13,20 @@ namespace {
 
 namespace err = register_error;
 
+// The days of a month of 20YY: every fourth year is a leap year, 2000 among them.
+std::uint32_t days_in_month(std::uint32_t month, std::uint32_t year) {
+  constexpr std::uint32_t days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && year % 4 == 0 ? 29 : days[month - 1];
+}
+
 // ED DD MM YY hh mm ss (BCD), taken as UTC.
 bytes set_clock(register_model& m, const bytes& request) {
   if (request.size() != 7) return error_answer(err::invalid_length);
   std::uint32_t f[6] = {};
   for (std::size_t i = 0; i < 6; ++i)
     if (!bcd_to_number(request, 1 + i, 1, f[i])) return error_answer(err::invalid_data);
-  if (f[0] < 1 || f[0] > 31 || f[1] < 1 || f[1] > 12 || f[3] > 23 || f[4] > 59 || f[5] > 59) {
+  // A day the month has not is refused, not carried into the next month.
+  if (f[1] < 1 || f[1] > 12 || f[0] < 1 || f[0] > days_in_month(f[1], f[2]) || f[3] > 23 || f[4] > 59 || f[5] > 59) {
     return error_answer(err::invalid_data);
   }
   std::tm t{};
