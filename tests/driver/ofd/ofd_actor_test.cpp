@@ -263,8 +263,8 @@ TEST_F(ofd_actor_test, the_ffd_version_order_takes_the_low_byte_of_its_code) {
   command->send(actor, new_command_atom_v, ofd_type::ffd_version, uint32_text(0x104));
   start();
   auto server = serve(server_mode::ofd);
-  const bytes container = fake_servers::make_container(fake_servers::container_kind::ofd, fn_number,
-                                                       fake_servers::pattern_body(94));
+  const bytes container =
+      fake_servers::make_container(fake_servers::container_kind::ofd, fn_number, fake_servers::pattern_body(94));
   send_container(1, server->port(), container);
   std::size_t count = 0;
   EXPECT_EQ(fetch_answer(1, count), server->answer());
