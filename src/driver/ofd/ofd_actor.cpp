@@ -143,8 +143,7 @@ void ofd_actor::on_text_order(ofd_type type, const std::string& text) {
     case ofd_type::ffd_version: {
       protobuf::uint32_value m;
       (void)m.ParseFromString(text);
-      // A code beyond one byte names no FFD version.
-      ofd_header.set_version_p(m.value() <= 0xFF ? static_cast<std::uint8_t>(m.value()) : 0);
+      ofd_header.set_version_p(static_cast<std::uint8_t>(m.value()));
       break;
     }
     default:

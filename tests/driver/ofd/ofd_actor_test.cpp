@@ -258,6 +258,19 @@ TEST_F(ofd_actor_test, an_exchange_relays_the_container_and_its_answer_byte_for_
   }
 }
 
+// The FFD version order takes the low byte of its code: 0x104 names FFD 1.2 as 4 does.
+TEST_F(ofd_actor_test, the_ffd_version_order_takes_the_low_byte_of_its_code) {
+  command->send(actor, new_command_atom_v, ofd_type::ffd_version, uint32_text(0x104));
+  start();
+  auto server = serve(server_mode::ofd);
+  const bytes container =
+      fake_servers::make_container(fake_servers::container_kind::ofd, fn_number, fake_servers::pattern_body(94));
+  send_container(1, server->port(), container);
+  std::size_t count = 0;
+  EXPECT_EQ(fetch_answer(1, count), server->answer());
+  EXPECT_EQ(count, 2u);
+}
+
 TEST_F(ofd_actor_test, blocks_sent_again_or_out_of_order_are_stored_once) {
   start();
   auto server = serve(server_mode::ofd);
