@@ -13,6 +13,7 @@
 #include "kkt_emulator/command_table.h"
 #include "kkt_emulator/frame_codec.h"
 #include "kkt_emulator/model/register_state.h"
+#include "kkt_emulator/model/vat.h"
 #include "kkt_emulator/service_layer.h"
 #include "support/hex.h"
 #include "tessel.pb.h"
@@ -36,6 +37,7 @@ constexpr std::uint8_t noncash_too_much = 0x71;
 constexpr std::uint8_t invalid_discount = 0x7B;
 constexpr std::uint8_t invalid_payment_type = 0x7E;
 constexpr std::uint8_t shift_expired = 0x88;
+constexpr std::uint8_t tax_sum_too_much = 0xDF;
 constexpr std::uint8_t no_cash = 0x98;
 constexpr std::uint8_t fn_total_overflow = 0xDB;
 constexpr std::uint8_t invalid_length = 0xF2;
@@ -267,7 +269,8 @@ TEST_F(register_bounds, a_positions_fields_are_taken_at_their_bounds_and_refused
     EXPECT_EQ(kept_one, c.refusal == 0);
     if (!kept_one) continue;
     const auto& kept = model.receipt.positions.back();
-    EXPECT_EQ(kept.tax_sum, p.tax_sum);
+    // A position that gives no tax has the register's own, from its rate.
+    EXPECT_EQ(kept.tax_sum, p.tax_sum != 0 ? p.tax_sum : ts::kkt_emulator::tax_of(p.tax_code, p.sum));
     EXPECT_EQ(kept.discount_sum, p.discount_sum);
     EXPECT_EQ(kept.subject, p.subject);
     EXPECT_EQ(kept.payment_method, p.method);
@@ -326,8 +329,10 @@ TEST_F(register_bounds, rounding_tax_and_payments_are_bounded_by_the_receipt) {
   EXPECT_EQ(ask(joined({hex("43 00 00 01 00"), bcd(99, 5)})), hex("00 00"));
   EXPECT_EQ(model.receipt.total(), 14'951u);
 
-  EXPECT_EQ(ask(joined({hex("B8 00 00 01"), bcd(14'952, 5)})), refused(invalid_sum));
-  EXPECT_EQ(ask(joined({hex("B8 00 00 01"), bcd(14'951, 5)})), hex("00 00"));
+  // A receipt tax stands for its rate's tax: at most the sum of the receipt's positions at it.
+  EXPECT_EQ(ask(joined({hex("B8 00 00 03"), bcd(15'051, 5)})), refused(tax_sum_too_much));
+  EXPECT_EQ(ask(joined({hex("B8 00 00 01"), bcd(1, 5)})), refused(tax_sum_too_much)) << "no position at 20 %";
+  EXPECT_EQ(ask(joined({hex("B8 00 00 03"), bcd(15'050, 5)})), hex("00 00"));
 
   EXPECT_EQ(pay(10, 1), refused(invalid_payment_type)) << "no eleventh type";
   EXPECT_EQ(ask(joined({hex("99 00 00"), bcd(1, 5)})), refused(invalid_payment_type)) << "no type before the first";
