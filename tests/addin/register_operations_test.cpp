@@ -357,6 +357,31 @@ TEST_F(addin_register_operations, a_negative_discount_reaches_the_register_as_a_
             (std::vector<std::string>{"Торт: department 0 surcharge 125 flags 2",
                                       "Свечи: department 0 surcharge 40 flags 2"}));
 }
+// A receipt's text line goes to the register for its own sake, and the receipt goes on without
+// it: GetLastError after a refused payment names the payment, not the text line refused before.
+TEST_F(addin_register_operations, a_failed_receipt_reports_its_own_refusal_not_a_text_lines) {
+  ASSERT_TRUE(succeeds("OpenShift", {value::text("1"), value::text(cashier), value::empty()}));
+  const auto refuse = [&](std::vector<std::uint8_t> command, int code) {
+    ts::kkt_emulator::fault_rule refusal;
+    refusal.kind = ts::kkt_emulator::fault::command_refuse;
+    refusal.command = std::move(command);
+    refusal.param = code;
+    emulator.faults().add(refusal);
+  };
+  refuse({0x4C}, 0x68);
+  refuse({0x87}, 0x68);
+  refuse({0x99, 0x00}, 0x7E);
+  EXPECT_EQ(call("ProcessCheck", {value::text("1"), value::boolean(false), value::text(sale), value::empty()})
+                .result.describe(),
+            "bool false");
+  EXPECT_TRUE(ts::test::contains(log(), "printTextDocument error printText()"));
+  EXPECT_TRUE(ts::test::contains(log(), "processCheck error payment()"));
+  const outcome error = call("GetLastError", {value::empty()});
+  EXPECT_EQ(error.result.describe(), "i4 " + std::to_string(LIBKVIT_ERROR_INVALID_PAYMENT_TYPE))
+      << error.params[0].utf8();
+  emulator.faults().clear();
+}
+
 // The supplier as 1C writes it, its phone, name and INN on the position's VendorData, and in the
 // position's own attributes with the receipt's INN where VendorData carries none.
 TEST_F(addin_register_operations, a_positions_supplier_reaches_the_fn_from_vendor_data_or_the_position) {
