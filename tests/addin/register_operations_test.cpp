@@ -346,6 +346,51 @@ TEST_F(addin_register_operations, every_field_of_a_position_and_a_payment_reache
             (std::vector<std::string>{"1031=24532", "1081=10001", "1215=5002", "1216=3003", "1217=2004"}));
 }
 
+// A DiscountAmount below 0 is a surcharge: the driver sends it to the register with the
+// surcharge's sign, as an attribute or as a child element alike.
+TEST_F(addin_register_operations, a_negative_discount_reaches_the_register_as_a_surcharge) {
+  const std::string receipt =
+      R"(<CheckPackage><Parameters CashierName="Иванов" OperationType="1"/><Positions>)"
+      R"(<FiscalString Name="Торт" Quantity="1" PriceWithDiscount="101.25" AmountWithDiscount="101.25" )"
+      R"(DiscountAmount="-1.25" VATRate="20"/>)"
+      R"(<FiscalString Name="Свечи" Quantity="2" PriceWithDiscount="10.2" AmountWithDiscount="20.4" )"
+      R"(VATRate="20"><DiscountAmount>-0.40</DiscountAmount></FiscalString>)"
+      R"(</Positions><Payments Cash="121.65"/></CheckPackage>)";
+  ASSERT_TRUE(succeeds("OpenShift", {value::text("1"), value::text(cashier), value::empty()}));
+  const std::size_t documents = device().fn.documents().size();
+  const std::size_t frames = emulator.frames().size();
+  ASSERT_TRUE(
+      succeeds("ProcessCheck", {value::text("1"), value::boolean(false), value::text(receipt), value::empty()}));
+  EXPECT_EQ(device().fn.documents().size(), documents + 1);
+  EXPECT_EQ(ts::test::registered_positions(emulator.frames(), frames),
+            (std::vector<std::string>{"Торт: department 0 surcharge 125 flags 2",
+                                      "Свечи: department 0 surcharge 40 flags 2"}));
+}
+// A receipt's text line goes to the register for its own sake, and the receipt goes on without
+// it: GetLastError after a refused payment names the payment, not the text line refused before.
+TEST_F(addin_register_operations, a_failed_receipt_reports_its_own_refusal_not_a_text_lines) {
+  ASSERT_TRUE(succeeds("OpenShift", {value::text("1"), value::text(cashier), value::empty()}));
+  const auto refuse = [&](std::vector<std::uint8_t> command, int code) {
+    ts::kkt_emulator::fault_rule refusal;
+    refusal.kind = ts::kkt_emulator::fault::command_refuse;
+    refusal.command = std::move(command);
+    refusal.param = code;
+    emulator.faults().add(refusal);
+  };
+  refuse({0x4C}, 0x68);
+  refuse({0x87}, 0x68);
+  refuse({0x99, 0x00}, 0x7E);
+  EXPECT_EQ(call("ProcessCheck", {value::text("1"), value::boolean(false), value::text(sale), value::empty()})
+                .result.describe(),
+            "bool false");
+  EXPECT_TRUE(ts::test::contains(log(), "printTextDocument error printText()"));
+  EXPECT_TRUE(ts::test::contains(log(), "processCheck error payment()"));
+  const outcome error = call("GetLastError", {value::empty()});
+  EXPECT_EQ(error.result.describe(), "i4 " + std::to_string(LIBKVIT_ERROR_INVALID_PAYMENT_TYPE))
+      << error.params[0].utf8();
+  emulator.faults().clear();
+}
+
 // The supplier as 1C writes it, its phone, name and INN on the position's VendorData, and in the
 // position's own attributes with the receipt's INN where VendorData carries none.
 TEST_F(addin_register_operations, a_positions_supplier_reaches_the_fn_from_vendor_data_or_the_position) {

@@ -185,6 +185,8 @@ variant_value LirakTesselDOX::createCheck(const variant_value& deviceId, const v
         if (!register_position(position, parameters)) return false;
       } else if (std::string(position.name()) == "TextString" || std::string(position.name()) == "Barcode") {
         printTextDocument(deviceId, wrap_attribute_into_xmlstruct(position));
+        // The receipt goes on whatever the line gave: a refused line is not the receipt's error.
+        last_error.reset();
       }
     }
 

@@ -89,8 +89,9 @@ void LirakTesselDOX::check_receipt_values(const pugi::xml_node& package, bool co
               ": ставки НДС нет в интерфейсе ККТ; принимаются none, 0, 10, 18, 20, 10/110, 18/118, 20/120");
     for (const char* name : optional_amounts)
       if (const char* value = position.attribute(name).value(); *value != 0) addin_values::read_amount(value, name);
+    // A discount below 0 is a surcharge, which the register takes with its own sign.
     if (const std::string discount = attribute_or_child(position, "DiscountAmount"); !discount.empty())
-      addin_values::read_amount(discount, "DiscountAmount");
+      addin_values::read_number(discount, "DiscountAmount");
     if (const std::string department = attribute_or_child(position, "Department"); !department.empty())
       addin_values::read_integer(department, "Department");
     for (const auto& [name, tag] : position_integers)
@@ -137,7 +138,7 @@ bool LirakTesselDOX::register_position(const pugi::xml_node& position, const pug
   for (const auto& [name, parameter] : amount_parameters)
     kvit_for_xdo->setParam(parameter, addin_values::read_amount(position.attribute(name).value(), name));
   if (const std::string discount = attribute_or_child(position, "DiscountAmount"); !discount.empty())
-    kvit_for_xdo->setParam(LIBKVIT_PARAM_INFO_DISCOUNT_SUM, addin_values::read_amount(discount, "DiscountAmount"));
+    kvit_for_xdo->setParam(LIBKVIT_PARAM_INFO_DISCOUNT_SUM, addin_values::read_number(discount, "DiscountAmount"));
   if (const std::string department = attribute_or_child(position, "Department"); !department.empty())
     kvit_for_xdo->setParam(LIBKVIT_PARAM_DEPARTMENT, addin_values::read_integer(department, "Department"));
   if (const int tax = vat_rate(position.attribute("VATRate").value()); tax >= 0)

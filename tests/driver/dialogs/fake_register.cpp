@@ -31,7 +31,8 @@ int fake_register::close() {
 
 int fake_register::set_settings(const QString& json) {
   driver::device_settings next(true);
-  if (next.set_settings(json) != 0) return fail(LIBKVIT_ERROR_INVALID_SETTINGS, QStringLiteral("Неверные настройки"));
+  if (next.set_settings(json) != 0)
+    return fail(LIBKVIT_ERROR_INVALID_SETTINGS, QStringLiteral("Некорректные настройки"));
   settings = next;
   log.push_back("set_settings Port=" + settings.get_single_setting(QStringLiteral("Port")).toStdString());
   return fail(0, {});

@@ -145,7 +145,7 @@ TEST_F(PropertiesDialog, RefusedSettingsAreShownAndKeepTheDialogOpen) {
     child<QComboBox>(dialog, "channel_cb")->setCurrentIndex(1);
     click(dialog, button);
     EXPECT_TRUE(dialog.isVisible());
-    EXPECT_EQ(status(dialog), QStringLiteral("[9] Неверные настройки"));
+    EXPECT_EQ(status(dialog), QStringLiteral("[9] Некорректные настройки"));
     EXPECT_EQ(setting(key::port), QStringLiteral("2"));
     EXPECT_TRUE(device.log_of("open").empty());
   }
