@@ -78,8 +78,6 @@ class command_engine {
   void stop_with(error::value code);
   // An answer that does not fit what a step reads: 15, stored as above.
   void layout_failed(step code);
-  // False (and 15 stored) once a polling pseudo-step has polled that step max_poll_rounds times.
-  bool poll_round_left(step code);
   // Queues the register's write of a fiscal tag set by the caller (step tag_write) after
   // `prefix`; false when the tag is not set or cannot be written (then 5 is stored).
   bool queue_tag_write(int tag, const std::vector<std::uint8_t>& prefix);
@@ -113,9 +111,6 @@ class command_engine {
   void log(const QString& text) const;
   // The driver's log file; empty when the logger writes none.
   QString log_file_path() const;
-
-  // At most this many rounds of one polling pseudo-step per command.
-  static constexpr std::size_t max_poll_rounds = 100;
 
  private:
   // Parameter and local commands (answered at once, the actor stays idle).

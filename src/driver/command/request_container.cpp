@@ -45,8 +45,6 @@ const device_request* request_container::find_last_request(step s) const {
   return &*last;
 }
 
-std::size_t request_container::count(step s) const { return records_.get<by_step>().count(s); }
-
 bool request_container::store_answer(std::uint16_t number, const std::vector<std::uint8_t>& bytes, error::value code) {
   auto& index = records_.get<by_number>();
   const auto it = index.find(number);

@@ -40,7 +40,6 @@ class request_container {
   std::vector<const device_request*> find_requests(step s) const;
   const device_request* find_first_request(step s) const;
   const device_request* find_last_request(step s) const;
-  std::size_t count(step s) const;
 
   // Stores the accepted reply of a request; false when no record has that number.
   bool store_answer(std::uint16_t number, const std::vector<std::uint8_t>& bytes, error::value code);

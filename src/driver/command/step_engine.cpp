@@ -77,13 +77,6 @@ codec::byte_cursor answer_cursor(const device_request* request, std::size_t offs
   return in;
 }
 
-bool command_engine::poll_round_left(step code) {
-  if (requests_.count(code) < max_poll_rounds) return true;
-  log(QStringLiteral("error step %1 polled %2 times").arg(step_code(code)).arg(max_poll_rounds));
-  stop_with(error::unknown);
-  return false;
-}
-
 bool command_engine::queue_tag_write(int tag, const std::vector<std::uint8_t>& prefix) {
   std::vector<std::uint8_t> data = prefix;
   switch (append_tag_tlv(params_, tag, data)) {

@@ -54,6 +54,10 @@ bool tag_value_bytes(const params::param& value, int type, std::vector<std::uint
       codec::write_vln(static_cast<std::uint64_t>(v), bytes);
       return true;
     }
+    // A double without an FVLN form (more than 255 decimal places, a mantissa past 64 bits)
+    // has no bytes: sent as an empty value, the tag would reach the FN without its number.
+    bytes = value.to_bytearray();
+    return !bytes.empty();
   }
   bytes = value.to_bytearray();
   return true;

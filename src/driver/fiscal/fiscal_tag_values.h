@@ -28,8 +28,8 @@ enum class tag_tlv_result {
 // value's own bytes, but a number set as a double for a tag of whole numbers (a byte, 16 or 32
 // bits, a time, a bit field, a flag) is the whole number it stands for, in the fewest bytes as
 // an integer setter's value is. False for a value the register cannot take: a double that is
-// negative (the FVLN of a double has no sign), not finite, not whole for such a tag, or past
-// the tag's width (2^32 would be five bytes of a four-byte tag).
+// negative (the FVLN of a double has no sign), not finite, not whole for such a tag, past
+// the tag's width (2^32 would be five bytes of a four-byte tag), or without an FVLN form.
 [[nodiscard]] bool tag_value_bytes(const params::param& value, int type, std::vector<std::uint8_t>& bytes);
 
 // The TLVs of every value of the tag in the store, in the order set: text in the register's

@@ -573,6 +573,33 @@ TEST_F(document_families, a_negative_left_margin_is_refused_once_the_line_is_rea
   answer_line_settings();
   EXPECT_EQ(result(), err::invalid_left_margin);
   EXPECT_EQ(outbox.sent().size(), 2u) << "only the print line was read";
+
+  // A stored picture takes its margin in 16 bits: one below 0 or above 65535 is not cut to it.
+  struct row {
+    std::int64_t margin;
+    err::value code;
+    const char* request;  // the print, when sent
+  };
+  const row rows[] = {
+      {-8, err::invalid_left_margin, nullptr},
+      {65535, err::ok, "8D 01 07 FF FF"},
+      {65536, err::invalid_param, nullptr},
+  };
+  for (const row& c : rows) {
+    SCOPED_TRACE(c.margin);
+    outbox.events.clear();
+    set_int(LIBKVIT_PARAM_PICTURE_NUMBER, 7);
+    set_int(LIBKVIT_PARAM_LEFT_MARGIN, static_cast<std::uint32_t>(c.margin));
+    run(command_type::PRINT_PICTURE_BY_NUMBER);
+    answer_line_settings();
+    answer("00 00 0D 00 32");  // 13 bytes, 50 rows
+    if (c.request != nullptr) {
+      ASSERT_EQ(outbox.sent().back(), hex(c.request));
+      answer("00 00");
+    }
+    EXPECT_EQ(result(), c.code);
+    EXPECT_EQ(outbox.sent().size(), c.request != nullptr ? 4u : 3u);
+  }
 }
 
 TEST_F(document_families, report_requests_by_type) {

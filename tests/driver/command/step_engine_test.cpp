@@ -337,7 +337,7 @@ TEST_F(step_engine, setting_bit_write) {
   }
 }
 
-TEST_F(step_engine, polling_repeats_with_a_delay_and_is_capped) {
+TEST_F(step_engine, polling_repeats_with_a_delay_until_ready) {
   begin(command_type::INIT_MGM);
   queue(step::mgm_status);
   queue(step::mgm_poll, "", false);
@@ -350,19 +350,20 @@ TEST_F(step_engine, polling_repeats_with_a_delay_and_is_capped) {
   answer("00 00 00");  // ready
   EXPECT_EQ(result(), err::ok);
 
-  // A register that never becomes ready ends the command; the loop does not run for ever.
+  // However long the register stays busy, the poll goes on: the command's own deadline, not a
+  // count of rounds, ends a register that never becomes ready.
   outbox.events.clear();
   begin(command_type::INIT_MGM);
   queue(step::mgm_status);
   queue(step::mgm_poll, "", false);
   engine.run_next_request();
-  std::size_t rounds = 0;
-  while (engine.running() && rounds < 1000) {
+  for (int round = 0; round < 150; ++round) {
+    ASSERT_TRUE(engine.running()) << "round " << round;
     answer("00 00 01");
-    ++rounds;
   }
-  EXPECT_EQ(rounds, command_engine::max_poll_rounds);
-  EXPECT_EQ(result(), err::unknown);
+  answer("00 00 00");
+  EXPECT_EQ(result(), err::ok);
+  EXPECT_EQ(outbox.sent().size(), 151u);
 }
 
 TEST_F(step_engine, key_update_status_for_the_key_update_command) {

@@ -212,6 +212,23 @@ TEST_F(task_receipt_test, a_nomenclature_code_given_as_text_goes_as_its_bytes) {
   }
 }
 
+// A marking code's type reaches the registration whether given by its name or by its number.
+TEST_F(task_receipt_test, a_marking_codes_type_goes_with_the_position_by_name_or_number) {
+  const std::string checked =
+      R"("itemInfoCheckResult":{"imcCheckFlag":true,"imcCheckResult":true,"imcStatusInfo":true,)"
+      R"("imcEstimatedStatusCorrect":true,"ecrStandAloneFlag":false})";
+  for (const auto& [type, sent] :
+       {std::pair{R"("imcShort")", "MARKING_CODE_TYPE=1,"}, std::pair{"3", "MARKING_CODE_TYPE=3,"},
+        std::pair{"256", "MARKING_CODE_TYPE=256,"}}) {
+    const auto r = task(
+        sell(position("a", 1, std::string(R"(,"imcParams":{"imc":"YQ==","imcType":)") + type + "," + checked + "}"),
+             R"({"type":"cash","sum":1})"));
+    ASSERT_EQ(r.error, 0) << type << ": " << r.errorDescription;
+    const std::string registration = calls_of("registration")[0];
+    EXPECT_NE(registration.find(std::string(R"(MARKING_CODE="a", )") + sent), std::string::npos) << registration;
+  }
+}
+
 TEST_F(task_receipt_test, buyer_operation_and_industry_data_follow_the_ffd_version) {
   const std::string extra =
       R"(,"clientInfo":{"emailOrPhone":"+79990000000","name":"ООО Ромашка","vatin":"7700000000"},)"

@@ -77,6 +77,11 @@ TEST(fiscal_tag_values, a_double_for_a_tag_of_whole_numbers_is_that_number_or_re
       {1023, 2.5, "FF 03 02 00 01 19"},  // a decimal number keeps its FVLN
       {1023, -2.5, ""},
       {1023, INFINITY, ""},
+      // FVLN counts its decimal places in one byte and its mantissa in 64 bits.
+      {1023, 1e-255, "FF 03 02 00 FF 01"},
+      {1023, 1e-256, ""},
+      {1023, 1e19, "FF 03 09 00 00 00 00 E8 89 04 23 C7 8A"},
+      {1023, 1e20, ""},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(std::to_string(r.tag) + " = " + std::to_string(r.value));

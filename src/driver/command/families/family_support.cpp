@@ -73,7 +73,7 @@ void poll_until_ready(command_engine& e, const device_request& request, step pol
     e.layout_failed(request.step);
     return;
   }
-  if (*done || !e.poll_round_left(polled)) return;
+  if (*done) return;
   if (e.queue(polled, {}, true, poll_delay_ms)) e.queue(request.step, request.data, false);
 }
 

@@ -222,7 +222,13 @@ std::optional<reply_source> picture_print_queue(command_engine& e, const device_
   std::uint16_t rows = 0;
   if (!limit || !picture_info(e, width_bytes, rows)) return std::nullopt;
   const std::int64_t width = std::int64_t{width_bytes} * 8;
-  const std::int64_t margin = signed_input(e, LIBKVIT_PARAM_LEFT_MARGIN, 0) & 0xFFFF;
+  // The print takes the margin in 16 bits: cut to them, -8 would be a margin of 65528 dots.
+  const std::int64_t margin = signed_input(e, LIBKVIT_PARAM_LEFT_MARGIN, 0);
+  if (margin < 0 || margin > 0xFFFF) {
+    e.log(QStringLiteral("error the left margin %1 is outside 0 to 65535").arg(margin));
+    e.stop_with(margin < 0 ? error::invalid_left_margin : error::invalid_param);
+    return std::nullopt;
+  }
   const std::int64_t free = static_cast<std::int64_t>(*limit) - margin;
   const std::int64_t extra =
       width < free ? alignment_offset(free - width, signed_input(e, LIBKVIT_PARAM_ALIGNMENT, 0)) : 0;

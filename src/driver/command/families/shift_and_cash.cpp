@@ -99,8 +99,7 @@ std::optional<reply_source> key_update_poll(command_engine& e, const device_requ
   }
   const bool update_keys = e.command() == command_type::UPDATE_FNM_KEYS;
   if (status == 0x30 || status == 0xF1) {
-    if (e.poll_round_left(step::key_update_status) && e.queue(step::key_update_status, {}, true, 5000))
-      e.queue(step::key_update_poll, {}, no_reply);
+    if (e.queue(step::key_update_status, {}, true, 5000)) e.queue(step::key_update_poll, {}, no_reply);
   } else if (status == 0) {
     if (!update_keys && e.queue(step::key_check, {0x02})) e.queue(step::shift_open_continue, {}, no_reply);
   } else if (update_keys) {

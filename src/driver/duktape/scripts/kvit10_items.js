@@ -237,8 +237,9 @@ function executePosition(position, fromReceipt) {
       call.setParam(K.LIBKVIT_PARAM_MARKING_CODE_TYPE, utils.MARKING_CODE_TYPES[position.markingCode.type], IGNORE);
     } else if (!isMissing(imc)) {
       call.setParam(K.LIBKVIT_PARAM_MARKING_CODE, utils.base64Text(imc.imc));
-      if (has(utils.MARKING_CODE_TYPES_1_2, imc.imcType))
-        call.setParam(K.LIBKVIT_PARAM_MARKING_CODE_TYPE, utils.MARKING_CODE_TYPES_1_2[imc.imcType]);
+      // The type by its name or, as the validation lets it be given, by its number.
+      if (imc.imcType !== undefined && imc.imcType !== null)
+        call.setParam(K.LIBKVIT_PARAM_MARKING_CODE_TYPE, utils.parseMarkingCodeTypeFfd_1_2(imc.imcType), IGNORE);
       call.setParam(K.LIBKVIT_PARAM_MARKING_FRACTIONAL_QUANTITY, imc.itemFractionalAmount, IGNORE);
       if (imc.itemEstimatedStatus !== undefined && imc.itemEstimatedStatus !== null)
         call.setParam(K.LIBKVIT_PARAM_MARKING_CODE_STATUS, utils.parseMarkingEstimatedStatus(imc.itemEstimatedStatus), IGNORE);
