@@ -1,7 +1,8 @@
 // The FN's own operations: registration, re-registration and FN replacement (A6, after the E8
 // writes of the registration's tags), the closing of the FN archive (A7) and the FFD versions
 // (91 36). A6 checks the tags its FFD demands
-// and refuses a registration that lacks one with the register's error byte.
+// and refuses a registration that lacks one with the register's error byte. Under FFD 1.05 a
+// later registration may give its reason as the code 1101 in place of the bits of 1205.
 #include <array>
 
 #include "kkt_emulator/commands/documents.h"
@@ -56,11 +57,13 @@ bytes fn_operation(register_model& m, const bytes& request) {
   if (r.archive_closed || m.receipt.open || m.shift.open) return error_answer(err::invalid_mode);
   std::vector<tlv> tags = std::move(m.pending_tags);
   m.pending_tags.clear();
-  const tlv* reason = find_tlv(tags, 1205);
-  // A first registration gives no reason; every later one does.
-  if (!sound_registration(tags) || (r.current() == nullptr) != (reason == nullptr))
-    return error_answer(err::invalid_data);
-  std::uint64_t reasons = 0;
+  // A first registration gives no reason; every later one does: its bits (1205), or under FFD
+  // 1.05 the reason's code (1101, where 1 is the FN's replacement).
+  const bool under_1_05 = sound_registration(tags) && find_tlv(tags, 1209)->value[0] == ffd_1_05;
+  const tlv* code = under_1_05 ? find_tlv(tags, 1101) : nullptr;
+  const bool reason = find_tlv(tags, 1205) != nullptr || code != nullptr;
+  if (!sound_registration(tags) || (r.current() == nullptr) == reason) return error_answer(err::invalid_data);
+  std::uint64_t reasons = code != nullptr && code->number() == 1 ? fn_replaced : 0;
   for (const tlv& t : tags)
     if (t.tag == 1205) reasons |= t.number();
   const bool first = r.current() == nullptr;
