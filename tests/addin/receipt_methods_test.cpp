@@ -205,7 +205,7 @@ TEST_F(receipts, a_refused_payment_or_registration_leaves_the_receipt_unclosed) 
   fresh();
   script("on libkvit_operator_login result -1");
   variant_value output;
-  EXPECT_TRUE(receipt(package(R"(CashierName="Петров">)", position, R"(Cash="100")"), output));
+  EXPECT_TRUE(receipt(package(R"(CashierName="Петров" OperationType="1">)", position, R"(Cash="100")"), output));
   EXPECT_TRUE(called("libkvit_close_receipt"));
 }
 
@@ -219,7 +219,6 @@ TEST_F(receipts, a_correction_receipt_takes_its_own_types_and_correction_basis) 
   const case_ cases[] = {
       {R"(OperationType="2" Type="1"><CorrectionData Date="2026-12-01" Number="5" Type="0"/>)", {"8"}, {"0"}, 1},
       {R"(OperationType="3" Type="1"><CorrectionData Date="2026-12-01" Type=""/>)", {"9"}, {"1"}, 1},
-      {R"(OperationType="9" Type="1">)", {}, {}, 1},
   };
   for (const case_& c : cases) {
     SCOPED_TRACE(c.parameters);
@@ -239,6 +238,9 @@ TEST_F(receipts, a_correction_receipt_takes_its_own_types_and_correction_basis) 
        R"(createCheck error: Type="1,0" is not an integer)"},
       {R"(OperationType="1" Type="0"><CorrectionData Date="2026-12-01" Number="5a" Type="2"/>)",
        R"(createCheck error: Type="2" is no correction type)"},
+      // Nor does a receipt go without its operation's type.
+      {R"(OperationType="9" Type="1">)", R"(createCheck error: OperationType="9" is no operation type)"},
+      {R"(Type="1">)", R"(createCheck error: OperationType is missing)"},
   };
   for (const auto& [parameters, line] : refused) {
     SCOPED_TRACE(parameters);

@@ -563,6 +563,21 @@ TEST_F(addin_register_operations, every_refusal_of_the_addin_leaves_an_error_tha
   };
   const case_ cases[] = {
       {"ProcessCheck", sale("1", receipt(R"(VATRate="22")")), LIBKVIT_ERROR_NOT_SUPPORTED, R"(VATRate="22": ставки)"},
+      {"ProcessCheck",
+       sale("1", R"(<CheckPackage><Parameters CashierName="Иванов"/><Positions><FiscalString Name="Товар" )"
+                 R"(Quantity="1" PriceWithDiscount="10" AmountWithDiscount="10" VATRate="20"/></Positions>)"
+                 R"(<Payments Cash="10"/></CheckPackage>)"),
+       LIBKVIT_ERROR_NO_REQUIRED_PARAM, "OperationType не указан"},
+      {"ProcessCheck",
+       sale("1", R"(<CheckPackage><Parameters OperationType="9"/><Positions/><Payments Cash="1"/></CheckPackage>)"),
+       LIBKVIT_ERROR_INVALID_RECEIPT_TYPE, R"(OperationType="9": тип операции)"},
+      {"ProcessCorrectionCheck",
+       {value::text("1"),
+        value::text(R"(<CheckPackage><Parameters OperationType="продажа"><CorrectionData Type="0"/>)"
+                    R"(</Parameters><Positions/><Payments Cash="1"/></CheckPackage>)"),
+        value::empty()},
+       LIBKVIT_ERROR_INVALID_RECEIPT_TYPE,
+       R"(OperationType="продажа": тип операции)"},
       {"ProcessCheck", sale("1", receipt(R"(VATRate="5")")), LIBKVIT_ERROR_NOT_SUPPORTED, R"(VATRate="5": ставки)"},
       {"ProcessCheck", sale("1", receipt(R"(VATRate="7")")), LIBKVIT_ERROR_NOT_SUPPORTED, R"(VATRate="7": ставки)"},
       {"ProcessCheck", sale("1", receipt(R"(VATRate="5/105")")), LIBKVIT_ERROR_NOT_SUPPORTED,
@@ -671,6 +686,41 @@ TEST_F(addin_register_operations, every_refusal_of_the_addin_leaves_an_error_tha
   const outcome released = call("GetLastError", {value::empty()});
   EXPECT_NE(released.result.describe(), "i4 0") << released.params[0].utf8();
   EXPECT_NE(released.result.describe(), "i4 " + std::to_string(LIBKVIT_ERROR_UNKNOWN)) << released.params[0].utf8();
+}
+
+// A position without VATRate sets no tax type, which the driver requires: GetLastError names
+// the attribute and the FN gets no receipt. The place of settlement 1C writes in every
+// InputParameters goes with the shift's reports and is passed over for the cash moves and the
+// X report, whose register documents do not keep it.
+TEST_F(addin_register_operations, a_position_without_its_rate_is_named_and_the_place_goes_with_the_shift) {
+  const char* const placed =
+      R"(<InputParameters><Parameters CashierName="Иванов" SaleAddress="ул. Мира, 3" SaleLocation="Зал 2"/>)"
+      R"(</InputParameters>)";
+  ASSERT_TRUE(succeeds("OpenShift", {value::text("1"), value::text(placed), value::empty()}));
+  const auto shift = device();
+  const auto* opening = shift.fn.last();
+  ASSERT_NE(opening, nullptr);
+  ASSERT_NE(opening->tag(1009), nullptr);
+  EXPECT_EQ(opening->tag(1009)->text(), "ул. Мира, 3");
+  ASSERT_NE(opening->tag(1187), nullptr);
+  EXPECT_EQ(opening->tag(1187)->text(), "Зал 2");
+  EXPECT_TRUE(succeeds("CashInOutcome", {value::text("1"), value::text(placed), value::r8(150)}));
+  EXPECT_TRUE(succeeds("PrintXReport", {value::text("1"), value::text(placed)}));
+
+  const std::uint32_t documents = device().fn.last_number();
+  const std::string package =
+      R"(<CheckPackage><Parameters CashierName="Иванов" OperationType="1"/><Positions>)"
+      R"(<FiscalString Name="Хлеб" Quantity="1" PriceWithDiscount="10" AmountWithDiscount="10" VATRate="20"/>)"
+      R"(<FiscalString Name="Соль" Quantity="1" PriceWithDiscount="5" AmountWithDiscount="5"/>)"
+      R"(</Positions><Payments Cash="15"/></CheckPackage>)";
+  EXPECT_EQ(call("ProcessCheck", {value::text("1"), value::boolean(false), value::text(package), value::empty()})
+                .result.describe(),
+            "bool false");
+  const outcome error = call("GetLastError", {value::empty()});
+  EXPECT_EQ(error.result.describe(), "i4 " + std::to_string(LIBKVIT_ERROR_NO_REQUIRED_PARAM));
+  EXPECT_NE(error.params[0].utf8().find(R"(VATRate не указан: позиция "Соль")"), std::string::npos)
+      << error.params[0].utf8();
+  EXPECT_EQ(device().fn.last_number(), documents) << "no receipt reached the FN";
 }
 
 TEST_F(addin_register_operations, a_code_checked_offline_is_accepted_and_sold_with_its_guid_named) {

@@ -129,7 +129,8 @@ pugi::xml_node LirakTesselDOX::input_parameters(const pugi::xml_document& docume
   });
 }
 
-int LirakTesselDOX::set_cashier_and_place(const pugi::xml_document& document, bool stop_on_failed_login) {
+int LirakTesselDOX::set_cashier_and_place(const pugi::xml_document& document, bool stop_on_failed_login,
+                                          bool with_place) {
   const pugi::xml_node parameters = input_parameters(document);
   int login = 0;
   if (const pugi::xml_attribute cashier = parameters.attribute("CashierName")) {
@@ -139,6 +140,10 @@ int LirakTesselDOX::set_cashier_and_place(const pugi::xml_document& document, bo
     login = kvit_for_xdo->operatorLogin();
     if (login != 0 && stop_on_failed_login) return login;
   }
+  // The driver refuses a place of settlement for an operation whose FN document does not
+  // take it, and the cash moves, the X report and the status queries make none; 1C writes
+  // the place in every InputParameters all the same.
+  if (!with_place) return login;
   if (const pugi::xml_attribute address = parameters.attribute("SaleAddress"))
     kvit_for_xdo->setParam(1009, Protocol::Kvit::wstr(address.value()));
   if (const pugi::xml_attribute location = parameters.attribute("SaleLocation"))

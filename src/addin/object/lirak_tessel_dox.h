@@ -98,8 +98,10 @@ class LirakTesselDOX : public Component {
   static pugi::xml_node input_parameters(const pugi::xml_document& document);
   // Sets the cashier (and logs in) and the place of settlement of an InputParameters
   // document; the login's result, 0 when there is no cashier. A failed login stops the block
-  // before the place unless `stop_on_failed_login` is false.
-  int set_cashier_and_place(const pugi::xml_document& document, bool stop_on_failed_login = true);
+  // before the place unless `stop_on_failed_login` is false. Without `with_place` (an
+  // operation that makes no FN document, which alone keeps the place) the place is passed over.
+  int set_cashier_and_place(const pugi::xml_document& document, bool stop_on_failed_login = true,
+                            bool with_place = true);
 
   // The decoded marking code of a Base64 text; false when the text is cut by a character other
   // than padding or white space, or decodes to nothing.
@@ -176,7 +178,7 @@ class LirakTesselDOX : public Component {
   // Parses an InputParameters document and runs the cashier and place block; a failed parse or
   // login (logged as `login_failure`) is false. Without `login_failure` the login's outcome
   // changes nothing.
-  bool cashier_block(const variant_value& input, const char* login_failure);
+  bool cashier_block(const variant_value& input, const char* login_failure, bool with_place = true);
   // The DeviceID, the open receipt cancelled and the cashier block of both shift methods.
   bool shift_head(const char* name, const variant_value& deviceId, const variant_value& input);
   // Sends the pending settings to the driver and applies them; the apply's result.

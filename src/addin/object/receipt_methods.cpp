@@ -33,6 +33,19 @@ int receipt_type(const std::string& operation, bool correction) {
   return correction ? found->second.second : found->second.first;
 }
 
+// The driver opens no receipt without its type, and its refusal would not name the attribute.
+void check_operation_type(const pugi::xml_node& parameters, bool correction) {
+  const char* operation = parameters.attribute("OperationType").value();
+  if (*operation == 0)
+    throw addin_values::refused_argument("OperationType is missing", LIBKVIT_ERROR_NO_REQUIRED_PARAM,
+                                         "OperationType не указан: тип операции 1-4");
+  if (receipt_type(operation, correction) < 0)
+    throw addin_values::refused_argument(
+        addin_values::named("OperationType", operation) + " is no operation type", LIBKVIT_ERROR_INVALID_RECEIPT_TYPE,
+        addin_values::named("OperationType", operation) +
+            ": тип операции 1 (приход), 2 (возврат прихода), 3 (расход) или 4 (возврат расхода)");
+}
+
 }  // namespace
 
 const char* LirakTesselDOX::correction_type(const pugi::xml_node& parameters) {
@@ -132,6 +145,7 @@ variant_value LirakTesselDOX::createCheck(const variant_value& deviceId, const v
     // Everything a receipt carries is read before the register is asked anything: a document
     // that is refused sends nothing and leaves no receipt behind.
     check_receipt_values(package, correction);
+    check_operation_type(package.child("Parameters"), correction);
     if (receipt_type_request() != 0 && kvit_for_xdo->cancelReceipt() != 0) {
       logger("сreateCheck error cancelReceipt()");
       return false;

@@ -188,6 +188,13 @@ bool LirakTesselDOX::register_position(const pugi::xml_node& position, const pug
   set_block(1260, industry);
   if (kvit_for_xdo->registration() != 0) {
     logger("processCheck error registration()");
+    // A position without VATRate goes without a tax type, which the driver requires: its
+    // refusal says a parameter is missing, this one which attribute.
+    if (vat_rate(position.attribute("VATRate").value()) < 0 &&
+        kvit_for_xdo->errorCode() == LIBKVIT_ERROR_NO_REQUIRED_PARAM)
+      return refuse(LIBKVIT_ERROR_NO_REQUIRED_PARAM, "VATRate не указан: позиция \"" +
+                                                         std::string(position.attribute("Name").value()) +
+                                                         "\" без ставки НДС не регистрируется");
     return false;
   }
   return true;

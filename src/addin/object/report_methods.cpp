@@ -13,7 +13,7 @@ variant_value LirakTesselDOX::printXReport(const variant_value& deviceId, const 
   logger("printXReport");
   return guard("printXReport", [&]() -> variant_value {
     if (!check_device_id(deviceId)) return false;
-    if (!cashier_block(input, "printXReport error operatorLogin()")) return false;
+    if (!cashier_block(input, "printXReport error operatorLogin()", false)) return false;
     kvit_for_xdo->setParam(LIBKVIT_PARAM_REPORT_TYPE, LIBKVIT_RT_X);
     if (kvit_for_xdo->report() != 0) {
       logger("printXReport error report()");
@@ -40,7 +40,7 @@ variant_value LirakTesselDOX::getCurrentStatus(const variant_value& deviceId, co
     }
     logger(log_value(value_as<std::string>(input)));
     if (!check_device_id(deviceId)) return false;
-    if (!cashier_block(input, "getCurrentStatus error operatorLogin()")) return false;
+    if (!cashier_block(input, "getCurrentStatus error operatorLogin()", false)) return false;
     const char* query_failure = "getCurrentStatus error queryData()";
     const char* fn_failure = "getCurrentStatus error fnQueryData()";
     if (!register_query(LIBKVIT_DT_STATUS, query_failure)) return false;

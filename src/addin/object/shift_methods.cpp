@@ -76,14 +76,14 @@ pugi::xml_node LirakTesselDOX::root_element(const pugi::xml_document& document, 
   return document.first_child().child(name);
 }
 
-bool LirakTesselDOX::cashier_block(const variant_value& input, const char* login_failure) {
+bool LirakTesselDOX::cashier_block(const variant_value& input, const char* login_failure, bool with_place) {
   pugi::xml_document document;
   if (!parse_document(input, document)) return false;
   if (login_failure == nullptr) {
-    set_cashier_and_place(document, false);
+    set_cashier_and_place(document, false, with_place);
     return true;
   }
-  if (set_cashier_and_place(document) != 0) {
+  if (set_cashier_and_place(document, true, with_place) != 0) {
     logger(login_failure);
     return false;
   }

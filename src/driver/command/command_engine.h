@@ -23,6 +23,7 @@ class logger_base;
 namespace ts::driver {
 
 class command_outbox;
+struct command_row;
 enum class param_kind;
 enum class reply_source;
 
@@ -134,6 +135,8 @@ class command_engine {
   // A device command: its registry row queues its requests, or it is not supported. Given the
   // document check message, only the command's own checks run (see deferred_print.h).
   void run_device_command(command_type command, const std::string& message);
+  // Ends the command with 148 when the caller set a fiscal tag its row does not write; true then.
+  bool refuses_untaken_tag(const command_row& row);
   // A document command that passed its own checks ends unsent, its parameters and `tags` kept.
   void end_document_check(const parameter_store::tag_map& tags);
   // Whether the running command takes a register code other than 0 as the request's answer.

@@ -333,6 +333,7 @@ void command_engine::run_device_command(command_type command, const std::string&
     finish_with_error(error::not_supported);
     return;
   }
+  if (refuses_untaken_tag(*row)) return;
   std::uint64_t defer = LIBKVIT_DEFER_NONE;
   if (const params::param* p = params_.input(LIBKVIT_PARAM_DEFER); p != nullptr && print && !keep_outputs_) {
     defer = p->to_int();
@@ -365,6 +366,18 @@ void command_engine::run_device_command(command_type command, const std::string&
     return;
   }
   if (running_) run_next_request();
+}
+
+bool command_engine::refuses_untaken_tag(const command_row& row) {
+  for (const auto& entry : params_.input_tag_params) {
+    if (row.takes_tag != nullptr && row.takes_tag(*this, entry.first)) continue;
+    log(QStringLiteral("error tag %1 is no requisite %2 writes: it would not reach the FN")
+            .arg(entry.first)
+            .arg(command_type_name(row.type).toLower()));
+    finish_with_error(error::fiscal_property_write);
+    return true;
+  }
+  return false;
 }
 
 void command_engine::end_document_check(const parameter_store::tag_map& tags) {

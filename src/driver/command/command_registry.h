@@ -37,6 +37,10 @@ struct command_row {
   std::vector<error::value> accepted;
   // The same for codes accepted only on some requests or inputs.
   bool (*accepts)(const command_engine& engine, const device_request& request, error::value code) = nullptr;
+  // Whether the command writes this fiscal tag of the caller's to the register. nullptr: it
+  // writes none. A tag it does not write would never reach the FN while the call answered 0,
+  // so such a tag ends the command with 148 before anything is queued.
+  bool (*takes_tag)(const command_engine& engine, int tag) = nullptr;
 };
 
 // A pseudo-step and its handler. The handler gives who answers it when the request waits.

@@ -211,24 +211,30 @@ TEST_F(command_execution, a_document_only_checked_sends_nothing_and_keeps_its_pa
     command_type command;
     std::vector<std::pair<int, std::uint32_t>> inputs;
     err::value code;
+    int tag = 1008;  // a tag the command is given; 0: none
   };
   const row rows[] = {
       {"sale return", command_type::OPEN_RECEIPT, {{LIBKVIT_PARAM_RECEIPT_TYPE, LIBKVIT_RT_SELL_RETURN}}, err::ok},
       {"type 999", command_type::OPEN_RECEIPT, {{LIBKVIT_PARAM_RECEIPT_TYPE, 999}}, err::invalid_receipt_type},
       {"type 257", command_type::OPEN_RECEIPT, {{LIBKVIT_PARAM_RECEIPT_TYPE, 257}}, err::invalid_receipt_type},
       {"no type", command_type::OPEN_RECEIPT, {}, err::no_required_param},
-      {"X report", command_type::REPORT, {{LIBKVIT_PARAM_REPORT_TYPE, LIBKVIT_RT_X}}, err::ok},
+      {"Z report", command_type::REPORT, {{LIBKVIT_PARAM_REPORT_TYPE, LIBKVIT_RT_CLOSE_SHIFT}}, err::ok, 1021},
+      {"X report, which keeps no tag",
+       command_type::REPORT,
+       {{LIBKVIT_PARAM_REPORT_TYPE, LIBKVIT_RT_X}},
+       err::fiscal_property_write},
       {"copy without its number",
        command_type::REPORT,
        {{LIBKVIT_PARAM_REPORT_TYPE, LIBKVIT_RT_FN_DOC_BY_NUMBER}},
-       err::no_required_param},
+       err::no_required_param,
+       0},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
     outbox.events.clear();
     engine.params().clear_inputs();
     for (const auto& [id, value] : r.inputs) set_int(id, value);
-    set_string(1008, "buyer@example.com");
+    if (r.tag != 0) set_string(r.tag, "buyer@example.com");
     engine.execute_command(r.command, ts::driver::document_check_message());
     EXPECT_EQ(result(), r.code);
     EXPECT_TRUE(outbox.sent().empty());
@@ -240,7 +246,7 @@ TEST_F(command_execution, a_document_only_checked_sends_nothing_and_keeps_its_pa
     }
     ASSERT_EQ(engine.params().input_params.size(), r.inputs.size());
     EXPECT_EQ(engine.params().input(r.inputs[0].first)->to_int(), r.inputs[0].second);
-    ASSERT_EQ(engine.params().input_tag_params.at(1008).size(), 1u);
+    ASSERT_EQ(engine.params().input_tag_params.at(r.tag).size(), 1u);
     run(r.command);
     EXPECT_EQ(outbox.sent().size(), 1u) << "the command itself runs";
     engine.on_receive_timeout();

@@ -119,8 +119,14 @@ TEST_F(fn_operation_families, the_fn_replacement_adds_its_reason_and_the_archive
   EXPECT_EQ(writes_of(1205), reasons);
   EXPECT_EQ(sent.back(), "A6");
 
+  // The archive's closing keeps no registration tag: given some, it is refused unsent.
   outbox.events.clear();
   registration_tags(120);
+  set_int(LIBKVIT_PARAM_FN_OPERATION_TYPE, LIBKVIT_FNOP_CLOSE_ARCHIVE);
+  sent = run_and_answer(command_type::FN_OPERATION);
+  EXPECT_EQ(result(), err::fiscal_property_write);
+  EXPECT_TRUE(sent.empty());
+  outbox.events.clear();
   set_int(LIBKVIT_PARAM_FN_OPERATION_TYPE, LIBKVIT_FNOP_CLOSE_ARCHIVE);
   sent = run_and_answer(command_type::FN_OPERATION);
   EXPECT_EQ(result(), err::ok);

@@ -88,13 +88,14 @@ TEST_F(task_receipt_test, a_sell_sends_its_steps_in_order_and_answers_the_new_do
       R"("total":150.5,"shiftNumber":3,"fiscalReceiptNumber":2},"warnings":{}})");
   EXPECT_EQ(r.events, R"({"shiftAutoOpened":true})");
 
-  const std::vector<std::string> steps = {"cancel_receipt", "fn_query_data", "operator_login", "open_receipt",
-                                          "fn_query_data",  "registration",  "fn_query_data",  "registration",
-                                          "payment",        "close_receipt"};
+  // The FFD is asked first: it decides what the task may send.
+  const std::vector<std::string> steps = {"fn_query_data", "cancel_receipt", "operator_login", "open_receipt",
+                                          "fn_query_data", "registration",   "fn_query_data",  "registration",
+                                          "payment",       "close_receipt"};
   std::vector<std::string> seen = operations();
   seen.resize(steps.size());
   EXPECT_EQ(seen, steps);
-  EXPECT_EQ(device_.calls()[0], "cancel_receipt(MARKING_CODE_CLEAR=false)");
+  EXPECT_EQ(device_.calls()[1], "cancel_receipt(MARKING_CODE_CLEAR=false)");
   EXPECT_TRUE(has_line(R"(operator_login(1021="Иванов", 1203="500100732259"))"));
   EXPECT_TRUE(has_line(R"(open_receipt(RECEIPT_TYPE=1, 1055=2))"));
   EXPECT_EQ(calls_of("registration")[0],
@@ -238,11 +239,40 @@ TEST_F(task_receipt_test, buyer_operation_and_industry_data_follow_the_ffd_versi
   tlv.outputs[LIBKVIT_PARAM_TAG_VALUE] = param_value::of(std::vector<std::uint8_t>{0xAB});
   device_.answer("util_form_tlv", tlv);
 
+  // Below FFD 1.2 the buyer goes as plain tags; the operational and industry requisites, of the
+  // receipt and of a position, and a position's product codes have no place and are refused
+  // before anything is sent.
   ffd(LIBKVIT_FFD_1_0_5);
-  ASSERT_EQ(task(sell(position("a", 1), R"({"type":"cash","sum":1})", extra)).error, 0);
+  const std::string buyer =
+      R"(,"clientInfo":{"emailOrPhone":"+79990000000","name":"ООО Ромашка","vatin":"7700000000"})";
+  ASSERT_EQ(task(sell(position("a", 1), R"({"type":"cash","sum":1})", buyer)).error, 0);
   EXPECT_FALSE(called("util_form_tlv"));
   EXPECT_EQ(calls_of("open_receipt")[0],
             R"(open_receipt(RECEIPT_TYPE=1, 1008="+79990000000", 1227="ООО Ромашка", 1228="7700000000"))");
+  struct unplaced {
+    std::string task;
+    const char* path;
+  };
+  const std::string industry = R"([{"fois":"030","date":"2023.01.31","number":"12"}])";
+  const unplaced refused[] = {
+      {sell(position("a", 1), R"({"type":"cash","sum":1})", extra), "operationInfo"},
+      {sell(position("a", 1), R"({"type":"cash","sum":1})", R"(,"industryInfo":)" + industry), "industryInfo"},
+      {sell(position("a", 1, R"(,"industryInfo":)" + industry), R"({"type":"cash","sum":1})"), "items[0].industryInfo"},
+      {sell(position("a", 1) + "," + position("b", 1, R"(,"productCodes":{"ean13":"4600000000008"})"),
+            R"({"type":"cash","sum":2})"),
+       "items[1].productCodes"},
+  };
+  for (const int version : {LIBKVIT_FFD_1_0_5, LIBKVIT_FFD_1_1}) {
+    ffd(version);
+    for (const unplaced& u : refused) {
+      SCOPED_TRACE(u.path);
+      const auto r = task(u.task);
+      EXPECT_EQ(r.error, LIBKVIT_ERROR_RECEIPT_PARSE_ERROR);
+      EXPECT_EQ(r.errorDescription, std::string("Некорректное значение поля \"") + u.path + "\" (реквизита нет в ФФД " +
+                                        (version == LIBKVIT_FFD_1_1 ? "1.1" : "1.05") + ")");
+      EXPECT_EQ(operations(), std::vector<std::string>{"fn_query_data"}) << "only the FFD asked";
+    }
+  }
 
   ffd(LIBKVIT_FFD_1_2);
   ASSERT_EQ(task(sell(position("a", 1), R"({"type":"cash","sum":1})", extra)).error, 0);
@@ -268,8 +298,10 @@ TEST_F(task_receipt_test, checked_marking_codes_go_with_their_positions_and_a_sa
   const std::string marked1 =
       position("Туфли", 1, R"(,"imcParams":{"imc":"MDEwNDYwNzQyODc1ODU5Mw==","imcType":"auto"})");
   const std::string marked2 = position("Сапоги", 1, R"(,"imcParams":{"imc":"not base64!"})");
-  const auto r = task(sell(marked1 + "," + marked2, R"({"type":"cash","sum":2})",
-                           R"(,"validateMarkingCodes":true,"clientInfo":{"vatin":"7700000000"})"));
+  const std::string notice = R"(,"clientInfo":{"vatin":"7700000000"},"industryInfo":[{"fois":"030","number":"5"},)"
+                             R"({"fois":"031","date":"2023.01.31","number":"12","industryAttribute":"вид"}])";
+  const auto r =
+      task(sell(marked1 + "," + marked2, R"({"type":"cash","sum":2})", R"(,"validateMarkingCodes":true)" + notice));
   ASSERT_EQ(r.error, 0) << r.errorDescription;
   EXPECT_EQ(
       calls_of("begin_marking_code_validation"),
@@ -283,7 +315,10 @@ TEST_F(task_receipt_test, checked_marking_codes_go_with_their_positions_and_a_sa
                 R"(MARKING_CODE="0104607428758593", MARKING_CODE_TYPE=256, MARKING_CODE_ONLINE_VALIDATION_RESULT=15)"),
             std::string::npos)
       << registrations[0];
-  EXPECT_EQ(calls_of("write_sales_notice"), std::vector<std::string>{R"(write_sales_notice(1228="7700000000"))"});
+  // The notice carries the buyer's INN and the first industry requisite given whole.
+  EXPECT_EQ(calls_of("write_sales_notice"),
+            std::vector<std::string>{
+                R"(write_sales_notice(1228="7700000000", 1262="031", 1263="31.01.2023", 1264="12", 1265="вид"))"});
   EXPECT_NE(r.result.find(R"("validateMarks":[{"offlineValidation":{"fmCheck":false,"fmCheckResult":false},)"
                           R"("onlineValidation":{"itemInfoCheckResult":{"imcCheckFlag":true,"imcCheckResult":true,)"
                           R"("imcStatusInfo":true,"imcEstimatedStatusCorrect":true,"ecrStandAloneFlag":false}},)"
@@ -291,6 +326,64 @@ TEST_F(task_receipt_test, checked_marking_codes_go_with_their_positions_and_a_sa
                           R"("itemInfoCheckResult":{"imcCheckFlag":true)"),
             std::string::npos)
       << r.result;
+}
+
+// A notice without the buyer's INN or a whole industry requisite would be refused: it is not
+// sent. One the register refuses cancels the receipt with its reason.
+TEST_F(task_receipt_test, a_sales_notice_goes_only_whole_and_its_failure_fails_the_receipt) {
+  const std::string marked =
+      position("Туфли", 1,
+               R"(,"imcParams":{"imc":"YQ==","itemInfoCheckResult":{"imcCheckFlag":true,"imcCheckResult":true,)"
+               R"("imcStatusInfo":true,"imcEstimatedStatusCorrect":true,"ecrStandAloneFlag":false}})");
+  const std::string whole = R"({"fois":"030","date":"2023.01.31","number":"12","industryAttribute":"вид"})";
+  for (const std::string& extra :
+       {std::string(R"(,"clientInfo":{"vatin":"7700000000"})"), std::string(R"(,"industryInfo":[)") + whole + "]"}) {
+    SCOPED_TRACE(extra);
+    const auto r = task(sell(marked, R"({"type":"cash","sum":1})", extra));
+    ASSERT_EQ(r.error, 0) << r.errorDescription;
+    EXPECT_FALSE(called("write_sales_notice"));
+    EXPECT_TRUE(called("close_receipt"));
+  }
+  device_.fail("write_sales_notice", LIBKVIT_ERROR_NO_REQUIRED_PARAM);
+  const auto r = task(sell(marked, R"({"type":"cash","sum":1})",
+                           R"(,"clientInfo":{"vatin":"7700000000"},"industryInfo":[)" + whole + "]"));
+  EXPECT_EQ(r.error, LIBKVIT_ERROR_NO_REQUIRED_PARAM);
+  EXPECT_EQ(operations().back(), "cancel_receipt");
+  EXPECT_FALSE(called("close_receipt"));
+}
+
+// From FFD 1.2 the receipt's agents go with each position that names none of its own (1222);
+// below it as the receipt's sign 1057. A rate of 18 % the register does not have is refused.
+TEST_F(task_receipt_test, the_receipts_agents_go_where_the_ffd_keeps_them) {
+  const std::string items = position("a", 1) + "," + position("b", 1, R"(,"agentInfo":{"agents":["attorney"]})");
+  const std::string agents = R"(,"agentInfo":{"agents":["payingAgent","commissionAgent"]})";
+  ASSERT_EQ(task(sell(items, R"({"type":"cash","sum":2})", agents)).error, 0);
+  auto registrations = calls_of("registration");
+  ASSERT_EQ(registrations.size(), 2u);
+  EXPECT_NE(registrations[0].find("1222=" + std::to_string(LIBKVIT_AT_PAYING_AGENT | LIBKVIT_AT_COMMISSION_AGENT)),
+            std::string::npos)
+      << registrations[0];
+  EXPECT_NE(registrations[1].find("1222=" + std::to_string(LIBKVIT_AT_ATTORNEY)), std::string::npos)
+      << registrations[1];
+  EXPECT_EQ(calls_of("open_receipt")[0].find("1057"), std::string::npos) << calls_of("open_receipt")[0];
+
+  ffd(LIBKVIT_FFD_1_1);
+  ASSERT_EQ(task(sell(items, R"({"type":"cash","sum":2})", agents)).error, 0);
+  EXPECT_NE(
+      calls_of("open_receipt")[0].find("1057=" + std::to_string(LIBKVIT_AT_PAYING_AGENT | LIBKVIT_AT_COMMISSION_AGENT)),
+      std::string::npos)
+      << calls_of("open_receipt")[0];
+  registrations = calls_of("registration");
+  EXPECT_EQ(registrations[0].find("1222"), std::string::npos) << registrations[0];
+
+  for (const char* type : {"sell", "sellCorrection"}) {
+    SCOPED_TRACE(type);
+    const auto r = task(std::string(R"({"type":")") + type + R"(","useVAT18":true,"items":[)" + position("a", 1) +
+                        R"(],"payments":[{"type":"cash","sum":1}]})");
+    EXPECT_EQ(r.error, LIBKVIT_ERROR_RECEIPT_PARSE_ERROR);
+    EXPECT_EQ(r.errorDescription, R"(Некорректное значение поля "useVAT18" (ставки НДС 18% у ККТ нет))");
+    EXPECT_TRUE(operations().empty() || operations() == std::vector<std::string>{"fn_query_data"}) << "nothing sent";
+  }
 }
 
 TEST_F(task_receipt_test, a_declined_marking_code_cancels_the_receipt_with_a_failure) {
@@ -380,19 +473,47 @@ TEST_F(task_receipt_test, corrections_choose_their_format_by_the_ffd_version) {
   const std::string items = position("a", 10);
   const std::string base =
       R"(,"correctionType":"instruction","correctionBaseNumber":"12","correctionBaseDate":"2024-05-06",)"
-      R"("useVAT18":true,"companyInfo":{"email":"a@b.c"},"taxes":[{"type":"vat20","sum":1}])";
+      R"("useVAT18":false,"companyInfo":{"email":"a@b.c"},"taxes":[{"type":"vat20","sum":1}])";
   device_answer tlv;
   tlv.outputs[LIBKVIT_PARAM_TAG_VALUE] = param_value::of(std::vector<std::uint8_t>{0x01, 0x02});
   device_.answer("util_form_tlv", tlv);
 
+  // The old format has no items: a task that gives some is refused before anything is sent,
+  // and so are the requisites FFD 1.05 has no place for; the sender's e-mail, the place of
+  // settlement, the agent and the supplier's phones go with the opening.
   ffd(LIBKVIT_FFD_1_0_5);
-  auto r =
-      task(R"({"type":"sellCorrection","items":[)" + items + R"(],"payments":[{"type":"cash","sum":1}])" + base + "}");
+  const std::string old_requisites =
+      R"(,"paymentsPlace":"Зал","paymentsAddress":"ул. Мира, 1","agentInfo":{"agents":["attorney"]},)"
+      R"("supplierInfo":{"phones":["+79990000005"]})";
+  auto r = task(R"({"type":"sellCorrection","payments":[{"type":"cash","sum":1}])" + base + old_requisites + "}");
   ASSERT_EQ(r.error, 0) << r.errorDescription;
-  EXPECT_FALSE(called("registration")) << "the old format ignores items";
   EXPECT_EQ(calls_of("util_form_tlv"),
             std::vector<std::string>{"util_form_tlv(1178=2024-05-06T00:00:00Z, 1179=\"12\")"});
-  EXPECT_EQ(calls_of("open_receipt")[0], "open_receipt(RECEIPT_TYPE=7, USE_VAT18=true, 1173=1, 1174=x0102)");
+  EXPECT_EQ(calls_of("open_receipt")[0],
+            "open_receipt(RECEIPT_TYPE=7, 1173=1, 1174=x0102, 1117=\"a@b.c\", 1009=\"ул. Мира, 1\", "
+            "1187=\"Зал\", 1057=" +
+                std::to_string(LIBKVIT_AT_ATTORNEY) + ", 1171=\"+79990000005\")");
+  struct unplaced {
+    std::string extra;
+    const char* path;
+  };
+  const unplaced refused[] = {
+      {R"(,"items":[)" + items + "]", "items"},
+      {R"(,"operationInfo":{"id":3})", "operationInfo"},
+      {R"(,"industryInfo":[{"fois":"030"}])", "industryInfo"},
+      {R"(,"supplierInfo":{"vatin":"7700000005"})", "supplierInfo.vatin"},
+      {R"(,"supplierInfo":{"name":"ООО Поставщик"})", "supplierInfo.name"},
+  };
+  for (const unplaced& u : refused) {
+    SCOPED_TRACE(u.path);
+    const auto refusal = task(R"({"type":"sellCorrection","payments":[{"type":"cash","sum":1}])" + u.extra + "}");
+    EXPECT_EQ(refusal.error, LIBKVIT_ERROR_RECEIPT_PARSE_ERROR);
+    EXPECT_EQ(refusal.errorDescription,
+              std::string("Некорректное значение поля \"") + u.path + "\" (реквизита нет в ФФД 1.05)");
+    EXPECT_EQ(operations(), std::vector<std::string>{"fn_query_data"}) << "only the FFD asked";
+  }
+  r = task(R"({"type":"sellCorrection","payments":[{"type":"cash","sum":1}])" + base + "}");
+  ASSERT_EQ(r.error, 0) << r.errorDescription;
   EXPECT_EQ(calls_of("payment").size(), 1u) << "no payment check: 1 against 10 passes";
   EXPECT_EQ(task(R"({"type":"buyReturnCorrection","payments":[]})").error, LIBKVIT_ERROR_INVALID_RECEIPT_TYPE);
   EXPECT_EQ(operations(), std::vector<std::string>{"fn_query_data"});

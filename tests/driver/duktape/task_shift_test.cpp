@@ -207,7 +207,7 @@ TEST_F(task_shift_test, registration_checks_the_shift_writes_settings_and_the_ta
                                       "write_device_setting(SETTING_ID=50, SETTING_VALUE=32)"}));
   EXPECT_TRUE(called("commit_settings"));
   EXPECT_EQ(calls_of("fn_operation"),
-            std::vector<std::string>{R"(fn_operation(FN_OPERATION_TYPE=0, 1205=0, 1048="ООО", 1018="7700000000", )"
+            std::vector<std::string>{R"(fn_operation(FN_OPERATION_TYPE=0, 1048="ООО", 1018="7700000000", )"
                                      R"(1037="0000000001", 1002=true, 1046="ОФД", 1017="000000000000", 1209=120, )"
                                      R"(1062=33, TRADE_MARKED_PRODUCTS=true))"});
 }
@@ -227,7 +227,6 @@ TEST_F(task_shift_test, re_registration_reasons_by_the_format) {
       // Bit 31 goes to the 32-bit setter as the whole number 0x80000009, never as a negative
       // double; the record shows the setter's signed int.
       {R"({"type":"fnChange",)" + parts + R"(,"changeInfoReasons":[31,3]})", LIBKVIT_FFD_1_2, 0, "1205=-2147483639"},
-      {R"({"type":"registration",)" + parts + "}", 0, 0, "1101=0"},
       {R"({"type":"changeRegistrationParameters",)" + parts + R"(,"reason":"ofdChange"})", LIBKVIT_FFD_1_0_5, 0,
        "1101=2"},
       // Refused at the reason tag: the cashier logged in and the settings written stay so.
@@ -252,6 +251,14 @@ TEST_F(task_shift_test, re_registration_reasons_by_the_format) {
       ASSERT_EQ(op.size(), 1u) << c.task;
       EXPECT_NE(op[0].find(", " + c.reason + ","), std::string::npos) << op[0];
     }
+  }
+  // A first registration gives the FN no reason, in either format.
+  for (const int version : {LIBKVIT_FFD_1_0_5, LIBKVIT_FFD_1_2}) {
+    ffd(version);
+    ASSERT_EQ(task(R"({"type":"registration",)" + parts + "}").error, 0);
+    ASSERT_EQ(calls_of("fn_operation").size(), 1u);
+    EXPECT_EQ(calls_of("fn_operation")[0].find("1101"), std::string::npos) << calls_of("fn_operation")[0];
+    EXPECT_EQ(calls_of("fn_operation")[0].find("1205"), std::string::npos) << calls_of("fn_operation")[0];
   }
   shift_state(LIBKVIT_SS_CLOSED, false);
   EXPECT_EQ(task(R"({"type":"changeRegistrationParameters",)" + parts + "}").error,

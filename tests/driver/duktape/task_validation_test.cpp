@@ -206,11 +206,11 @@ TEST_F(task_validation_test, corrections_ask_the_format_first_and_validate_by_it
     EXPECT_EQ(r.errorDescription, bad_value("correctionType", "other"));
     EXPECT_EQ(operations(), std::vector<std::string>{"fn_query_data"});
   }
-  // The old format has no items: a broken item is not even looked at.
+  // The old format has no items: a task that gives some is refused, whatever they hold.
   ffd(LIBKVIT_FFD_1_0_5);
   const std::string broken_item = R"({"type":"sellCorrection","correctionType":"self","items":[{"type":"position"}],)"
                                   R"("payments":[{"type":"cash","sum":1}]})";
-  EXPECT_EQ(validate(broken_item).error, 0) << validate(broken_item).errorDescription;
+  EXPECT_EQ(validate(broken_item).errorDescription, bad_value("items", "реквизита нет в ФФД 1.05"));
   EXPECT_EQ(validate(R"({"type":"buyReturnCorrection","payments":[]})").error, LIBKVIT_ERROR_INVALID_RECEIPT_TYPE);
   ffd(LIBKVIT_FFD_1_1);
   EXPECT_EQ(validate(broken_item).errorDescription, missing("items[0].name"));
@@ -222,8 +222,9 @@ TEST_F(task_validation_test, corrections_ask_the_format_first_and_validate_by_it
   for (const int version : {LIBKVIT_FFD_1_0_5, LIBKVIT_FFD_1_2}) {
     ffd(version);
     for (const char* type : {"", R"("correctionType":"",)"}) {
+      const std::string items = version == LIBKVIT_FFD_1_0_5 ? R"("items":[])" : sell_items;
       const std::string untyped =
-          R"({"type":"sellCorrection",)" + std::string(type) + sell_items + R"(,"payments":[{"type":"cash","sum":1}]})";
+          R"({"type":"sellCorrection",)" + std::string(type) + items + R"(,"payments":[{"type":"cash","sum":1}]})";
       EXPECT_EQ(validate(untyped).error, 0) << untyped << ": " << validate(untyped).errorDescription;
     }
   }
@@ -247,8 +248,6 @@ TEST_F(task_validation_test, tasks_without_validation_answer_503_and_the_others_
       // Base64 as the interpreter reads it: padding left out, a line break inside.
       R"({"type":"reportX","preItems":[{"type":"pixels","pixels":"AAA","width":8},
           {"type":"pixels","pixels":"AAAA\nAA","width":8}]})",
-      R"({"type":"sell","items":[{"type":"position","name":"a","price":1,"quantity":1,"amount":1,"tax":{"type":"vat20"}}],
-          "payments":[],"clientInfo":{"name":null}})",
       R"({"type":"registration","organization":{"taxationTypes":["osn"]},"device":{"defaultTaxationType":"osn",
           "ffdVersion":""},"ofd":{"port":7779}})",
   };
@@ -257,6 +256,15 @@ TEST_F(task_validation_test, tasks_without_validation_answer_503_and_the_others_
     EXPECT_EQ(r.error, 0) << t << ": " << r.errorDescription;
     EXPECT_TRUE(device_.calls().empty()) << t;
   }
+  // A receipt asks the FFD, as a correction does, whose places its fields must fit.
+  const std::string sale =
+      R"({"type":"sell","items":[{"type":"position","name":"a","price":1,"quantity":1,"amount":1,"tax":{"type":"vat20"}}],
+          "payments":[],"clientInfo":{"name":null}})";
+  device_.fail("fn_query_data", LIBKVIT_FNDT_FFD_VERSIONS, LIBKVIT_ERROR_NO_CONNECTION);
+  EXPECT_EQ(validate(sale).error, LIBKVIT_ERROR_NO_CONNECTION);
+  ffd(LIBKVIT_FFD_1_2);
+  EXPECT_EQ(validate(sale).error, 0) << validate(sale).errorDescription;
+  EXPECT_EQ(operations(), std::vector<std::string>{"fn_query_data"});
 }
 
 }  // namespace

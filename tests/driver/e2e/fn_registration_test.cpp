@@ -210,6 +210,72 @@ TEST_F(fn_registration_session, an_operation_the_driver_cannot_carry_out_sends_n
   }
 }
 
+// What a registration is given reaches the FN where its FFD keeps it: under FFD 1.05 the agent's
+// sign (1057), the FNS site, sender's e-mail and OFD name of an offline register, the number of
+// a register that is not automatic, the activity tags, and the reason's code 1101 of a change
+// or an FN replacement. A tag no registration keeps is refused with 148, nothing sent.
+TEST_F(fn_registration_session, what_a_registration_is_given_reaches_the_fn_or_is_refused) {
+  start();
+  registration_tags(105, true, 1002);
+  set_bool(1002, true);  // offline
+  set_int(1057, 4);
+  set_str(1036, "АВТ-7");  // 1001 false: not an automatic register
+  ASSERT_EQ(fn_operation(LIBKVIT_FNOP_REGISTRATION), 0) << why();
+  registration_tags(105);
+  set_int(1101, 3);
+  ASSERT_EQ(fn_operation(LIBKVIT_FNOP_CHANGE_PARAMETERS), 0) << why();
+  registration_tags(105);
+  set_int(1101, 1);
+  ASSERT_EQ(fn_operation(LIBKVIT_FNOP_CHANGE_FN), 0) << why();
+
+  const auto state = device();
+  ASSERT_EQ(state.registrations.list.size(), 3u);
+  const fn_registration& first = state.registrations.list[0];
+  ASSERT_NE(first.tag(1057), nullptr);
+  EXPECT_EQ(first.tag(1057)->number(), 4u);
+  ASSERT_NE(first.tag(1036), nullptr);
+  EXPECT_EQ(first.tag(1036)->text(), "АВТ-7");
+  for (const int tag : {1060, 1117, 1046, 1108, 1221})
+    EXPECT_NE(first.tag(static_cast<std::uint16_t>(tag)), nullptr) << tag;
+  EXPECT_EQ(first.tag(1101), nullptr) << "a first registration gives no reason";
+  EXPECT_EQ(first.tag(1205), nullptr);
+  const fn_registration& change = state.registrations.list[1];
+  ASSERT_NE(change.tag(1101), nullptr);
+  EXPECT_EQ(change.tag(1101)->number(), 3u);
+  EXPECT_EQ(change.tag(1205), nullptr);
+  const fn_registration& replacement = state.registrations.list[2];
+  ASSERT_NE(replacement.tag(1101), nullptr);
+  EXPECT_EQ(replacement.tag(1101)->number(), 1u);
+  ASSERT_NE(replacement.tag(1205), nullptr);
+  EXPECT_EQ(replacement.tag(1205)->number(), 1u);
+  EXPECT_EQ(state.fn.of_type(doc::re_registration).size(), 2u);
+
+  struct refused {
+    const char* what;
+    int ffd;
+    int type;
+    int tag;
+  };
+  const refused rows[] = {
+      {"a buyer's e-mail", 105, LIBKVIT_FNOP_CHANGE_PARAMETERS, 1008},
+      {"a reason for a first registration", 120, LIBKVIT_FNOP_REGISTRATION, 1205},
+      {"the reason's code of FFD 1.05 under FFD 1.2", 120, LIBKVIT_FNOP_CHANGE_PARAMETERS, 1101},
+      {"the cashier at the archive's closing", 120, LIBKVIT_FNOP_CLOSE_ARCHIVE, 1021},
+  };
+  for (const refused& r : rows) {
+    SCOPED_TRACE(r.what);
+    wait_until_quiet();
+    const std::size_t before = register_commands().size();
+    registration_tags(r.ffd);
+    if (r.type == LIBKVIT_FNOP_CHANGE_PARAMETERS && r.tag != 1205) set_int(1205, 4);
+    set_int(r.tag, 2);
+    EXPECT_EQ(fn_operation(r.type), LIBKVIT_ERROR_FISCAL_PROPERTY_WRITE);
+    EXPECT_EQ(register_commands().size(), before) << "nothing is sent";
+  }
+  EXPECT_EQ(device().registrations.list.size(), 3u);
+  EXPECT_FALSE(device().registrations.archive_closed);
+}
+
 // The driver sends the texts as the caller gave them; the FN refuses one longer than its format
 // (the user's name 1048 and the address 1009 at 256 characters) as incorrect data, registers
 // nothing, and takes the registration written anew.

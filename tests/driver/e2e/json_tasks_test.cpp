@@ -1092,6 +1092,57 @@ TEST_F(json_tasks, every_requisite_of_a_receipt_and_a_correction_reaches_the_fn)
   }
 }
 
+// What a receipt gives beyond its own places, read back from the FN (FFD 1.2): the receipt's
+// agents with each position that names none (1222), the sales notice of a marked sale with the
+// buyer's INN and a whole industry requisite; a rate of 18 % the register has not is refused
+// before anything is sent.
+TEST_F(json_tasks, the_receipts_agents_and_its_sales_notice_reach_the_fn) {
+  start_register();
+  register_and_open_shift();
+  const answer sold =
+      run(libkvit_process_json,
+          R"({"type":"sell","validateMarkingCodes":true,"agentInfo":{"agents":["payingAgent"]},)"
+          R"("clientInfo":{"vatin":"7700000002"},)"
+          R"("industryInfo":[{"fois":"030","date":"2026.02.27","number":"12/3","industryAttribute":"вид"}],)"
+          R"("items":[)" +
+              marked("Молоко", MARK) +
+              R"(,{"type":"position","name":"Хлеб","price":50,"quantity":1,"amount":50,"tax":{"type":"vat20"},)"
+              R"("agentInfo":{"agents":["attorney"]}}],"payments":[{"type":"cash","sum":100}]})");
+  ASSERT_EQ(sold.error, 0) << sold.description;
+  const ts::kkt_emulator::fn_document d = last_document();
+  std::vector<std::string> signs;
+  for (const ts::kkt_emulator::tlv& t : d.tags) {
+    if (t.tag != 1059) continue;
+    const auto sign = std::find_if(t.children.begin(), t.children.end(),
+                                   [](const ts::kkt_emulator::tlv& c) { return c.tag == 1222; });
+    signs.push_back(sign == t.children.end() ? "none" : std::to_string(sign->number()));
+  }
+  EXPECT_EQ(signs,
+            (std::vector<std::string>{std::to_string(LIBKVIT_AT_PAYING_AGENT), std::to_string(LIBKVIT_AT_ATTORNEY)}));
+  EXPECT_EQ(d.tag(1057), nullptr) << "FFD 1.2 keeps no agent's sign with the receipt";
+  // The notice adds the buyer's INN alone and the industry requisite to the receipt's own.
+  std::size_t industry = 0;
+  bool inn_alone = false;
+  for (const ts::kkt_emulator::tlv& t : d.tags) {
+    if (t.tag == 1261) ++industry;
+    if (t.tag != 1256) continue;
+    const auto members = t.children.empty()
+                             ? ts::kkt_emulator::parse_tlvs(t.value).value_or(std::vector<ts::kkt_emulator::tlv>{})
+                             : t.children;
+    inn_alone = inn_alone || (members.size() == 1 && members[0].tag == 1228 && members[0].text() == "7700000002");
+  }
+  EXPECT_EQ(industry, 2u);
+  EXPECT_TRUE(inn_alone);
+
+  const std::uint32_t documents = device().fn.last_number();
+  const answer refused =
+      run(libkvit_process_json, sale("sell", R"(,"useVAT18":true,"payments":[{"type":"cash","sum":100}])"));
+  EXPECT_EQ(refused.error, LIBKVIT_ERROR_RECEIPT_PARSE_ERROR);
+  EXPECT_EQ(refused.description, R"(Некорректное значение поля "useVAT18" (ставки НДС 18% у ККТ нет))");
+  EXPECT_EQ(device().fn.last_number(), documents);
+  EXPECT_FALSE(device().receipt.open);
+}
+
 // Every field a position and a payment of a task take, each with a value of its own, read back
 // where the register keeps it: the FN document's requisites of each position, the department,
 // the informational discount and the flags of the position the register took (the FN keeps
@@ -1481,9 +1532,9 @@ TEST_F(json_tasks, each_format_registers_and_keeps_its_own_tags) {
   // A correction without its type goes to the register in the old format as in the new, and
   // the FN refuses to close it: the task answers that, the correction is left open and the
   // next task cancels it.
-  const auto untyped_correction_refused = [this] {
+  const auto untyped_correction_refused = [this](const std::string& task) {
     const std::uint32_t documents = device().fn.last_number();
-    const answer a = run(libkvit_process_json, sale("sellCorrection", R"(,"payments":[{"type":"cash","sum":100}])"));
+    const answer a = run(libkvit_process_json, task);
     EXPECT_EQ(a.error, LIBKVIT_ERROR_INCORRECT_DATA);
     EXPECT_EQ(a.description, "Некорректные данные от устройства");
     EXPECT_TRUE(device().receipt.open);
@@ -1491,14 +1542,34 @@ TEST_F(json_tasks, each_format_registers_and_keeps_its_own_tags) {
   };
 
   registered_under("1.05", 2);
-  untyped_correction_refused();
-  const answer corrected = run(libkvit_process_json, correction("sellCorrection"));
+  // The old format has no items: a correction that gives some is refused before anything is
+  // sent; its place, sender's e-mail and agents reach the FN with its opening.
+  const std::string old_correction = R"({"type":"sellCorrection","payments":[{"type":"cash","sum":100}]})";
+  untyped_correction_refused(old_correction);
+  const std::uint32_t before_items = device().fn.last_number();
+  const answer with_items = run(libkvit_process_json, correction("sellCorrection"));
+  EXPECT_EQ(with_items.error, LIBKVIT_ERROR_RECEIPT_PARSE_ERROR);
+  EXPECT_EQ(with_items.description, R"(Некорректное значение поля "items" (реквизита нет в ФФД 1.05))");
+  EXPECT_TRUE(device().receipt.open) << "refused before the cancel: the correction left open stays";
+  EXPECT_EQ(device().fn.last_number(), before_items);
+  const answer corrected =
+      run(libkvit_process_json, R"({"type":"sellCorrection","correctionType":"self","correctionBaseDate":"2026-03-01",)"
+                                R"("correctionBaseNumber":"7","paymentsAddress":"ул. Мира, 5","paymentsPlace":"Зал 3",)"
+                                R"("companyInfo":{"email":"shop@example.org"},"agentInfo":{"agents":["attorney"]},)"
+                                R"("payments":[{"type":"cash","sum":100}]})");
   ASSERT_EQ(corrected.error, 0) << corrected.description;
   const ts::kkt_emulator::fn_document correction_document = last_document();
+  const auto tag_text = [](const ts::kkt_emulator::fn_document& d, std::uint16_t tag) {
+    return d.tag(tag) == nullptr ? "no tag " + std::to_string(tag) : d.tag(tag)->text();
+  };
   EXPECT_EQ(correction_document.type, ts::kkt_emulator::fn_document_type::correction_receipt);
   EXPECT_EQ(correction_document.tag(1059), nullptr) << "the old format has no items";
   ASSERT_NE(correction_document.tag(1031), nullptr);
   EXPECT_EQ(correction_document.tag(1031)->number(), 10000u);
+  EXPECT_EQ(tag_text(correction_document, 1009), "ул. Мира, 5");
+  EXPECT_EQ(tag_text(correction_document, 1187), "Зал 3");
+  EXPECT_EQ(tag_text(correction_document, 1117), "shop@example.org");
+  EXPECT_EQ(tag_number(&correction_document, 1057), std::to_string(LIBKVIT_AT_ATTORNEY));
   const answer sold = run(libkvit_process_json, sale("sell", R"(,"clientInfo":{"name":"Петров","vatin":"7700000002"},)"
                                                              R"("payments":[{"type":"cash","sum":100}])"));
   ASSERT_EQ(sold.error, 0) << sold.description;
@@ -1509,8 +1580,19 @@ TEST_F(json_tasks, each_format_registers_and_keeps_its_own_tags) {
   EXPECT_EQ(receipt.tag(1228)->text(), "7700000002");
   EXPECT_EQ(receipt.tag(1256), nullptr) << "the buyer's block is of FFD 1.2";
 
+  // Under FFD 1.05 a change of the registration gives its reason as the code 1101.
+  ASSERT_EQ(run(libkvit_process_json, R"({"type":"closeShift"})").error, 0);
+  const answer changed_1_05 =
+      run(libkvit_process_json, std::string(R"({"type":"changeRegistrationParameters",)") + org +
+                                    with(dev, R"("ffdVersion":"1.2")", R"("ffdVersion":"1.05")") +
+                                    R"(,"reason":"ofdChange"})");
+  ASSERT_EQ(changed_1_05.error, 0) << changed_1_05.description;
+  const ts::kkt_emulator::fn_registration changed_registration = current_registration();
+  EXPECT_EQ(tag_number(&changed_registration, 1101), "2");
+  EXPECT_EQ(changed_registration.tag(1205), nullptr);
+
   registered_under("1.1", 3);
-  untyped_correction_refused();
+  untyped_correction_refused(sale("sellCorrection", R"(,"payments":[{"type":"cash","sum":100}])"));
   const answer returned = run(libkvit_process_json, correction("buyReturnCorrection"));
   ASSERT_EQ(returned.error, 0) << returned.description;
   EXPECT_NE(last_document().tag(1059), nullptr) << "a correction of the new format has its items";

@@ -730,4 +730,88 @@ TEST_F(requisites, the_openings_requisites_reach_the_fn_and_a_tag_no_command_wri
   EXPECT_EQ(device().fn.last()->tag(1008), nullptr);
 }
 
+// The shift's reports are FN documents that keep the cashier and the place of settlement a
+// caller sets before them; a command whose register document keeps no tag (cash moves, the X
+// report, a print, a query) refuses one with 148 before anything is sent, the log naming it.
+TEST_F(requisites, the_shift_reports_keep_the_cashier_and_place_and_other_commands_refuse_tags) {
+  start();
+  const auto text = [](const fn_document& d, std::uint16_t tag) {
+    return d.tag(tag) == nullptr ? std::string("no tag ") + std::to_string(tag) : d.tag(tag)->text();
+  };
+  const auto set_shift_tags = [this](const std::string& who) {
+    set_str(1021, "Кассир " + who);
+    set_str(1203, who == "утро" ? "500100732259" : "500100732260");
+    set_str(1009, "ул. Мира, " + who);
+    set_str(1187, "Зал " + who);
+  };
+  set_shift_tags("утро");
+  ASSERT_EQ(code(libkvit_open_shift(handle_)), 0) << why();
+  const fn_document opening = *device().fn.last();
+  EXPECT_EQ(opening.type, doc::shift_open);
+  EXPECT_EQ(text(opening, 1021), "Кассир утро");
+  EXPECT_EQ(text(opening, 1203), "500100732259");
+  EXPECT_EQ(text(opening, 1009), "ул. Мира, утро");
+  EXPECT_EQ(text(opening, 1187), "Зал утро");
+
+  struct refused {
+    const char* what;
+    int tag;
+    std::function<int()> call;
+  };
+  const refused rows[] = {
+      {"a buyer's e-mail at the shift's opening", 1008, [this] { return code(libkvit_open_shift(handle_)); }},
+      {"the cashier at a cash income", 1021,
+       [this] {
+         set_double(LIBKVIT_PARAM_SUM, 10);
+         return code(libkvit_cash_income(handle_));
+       }},
+      {"the place at a cash outcome", 1187,
+       [this] {
+         set_double(LIBKVIT_PARAM_SUM, 10);
+         return code(libkvit_cash_outcome(handle_));
+       }},
+      {"the cashier at the X report", 1021,
+       [this] {
+         set_int(LIBKVIT_PARAM_REPORT_TYPE, LIBKVIT_RT_X);
+         return code(libkvit_report(handle_));
+       }},
+      {"the cashier at the report on the settlements", 1021,
+       [this] {
+         set_int(LIBKVIT_PARAM_REPORT_TYPE, LIBKVIT_RT_OFD_EXCHANGE_STATUS);
+         return code(libkvit_report(handle_));
+       }},
+      {"an additional requisite at a text", 1192,
+       [this] {
+         set_str(LIBKVIT_PARAM_TEXT, "строка");
+         return code(libkvit_print_text(handle_));
+       }},
+      {"the supplier's INN at the closing of the shift", 1226,
+       [this] {
+         set_int(LIBKVIT_PARAM_REPORT_TYPE, LIBKVIT_RT_CLOSE_SHIFT);
+         return code(libkvit_report(handle_));
+       }},
+      {"the cashier's INN at a cancel", 1203, [this] { return code(libkvit_cancel_receipt(handle_)); }},
+  };
+  for (const refused& r : rows) {
+    SCOPED_TRACE(r.what);
+    wait_until_quiet();
+    const std::size_t before = register_commands().size();
+    const std::size_t documents = device().fn.documents().size();
+    set_str(r.tag, "7700000005");
+    EXPECT_EQ(r.call(), LIBKVIT_ERROR_FISCAL_PROPERTY_WRITE);
+    EXPECT_EQ(register_commands().size(), before) << "nothing is sent";
+    EXPECT_EQ(device().fn.documents().size(), documents);
+  }
+
+  set_shift_tags("вечер");
+  set_int(LIBKVIT_PARAM_REPORT_TYPE, LIBKVIT_RT_CLOSE_SHIFT);
+  ASSERT_EQ(code(libkvit_report(handle_)), 0) << why();
+  const fn_document closing = *device().fn.last();
+  EXPECT_EQ(closing.type, doc::shift_close);
+  EXPECT_EQ(text(closing, 1021), "Кассир вечер");
+  EXPECT_EQ(text(closing, 1203), "500100732260");
+  EXPECT_EQ(text(closing, 1009), "ул. Мира, вечер");
+  EXPECT_EQ(text(closing, 1187), "Зал вечер");
+}
+
 }  // namespace

@@ -222,6 +222,8 @@ TEST_F(register_open, parameters_of_every_kind_reach_the_command_actor_and_outpu
   wchar_t text[64] = {};
   EXPECT_EQ(libkvit_get_param_str(handle, LIBKVIT_PARAM_TEXT, text, 64), 0);
 
+  // The tags go with a command that writes them; one that writes none would refuse them.
+  ASSERT_EQ(libkvit_util_form_tlv(handle), 0) << error_description(handle);
   // A command's outputs come back through the getters of their kinds.
   ASSERT_EQ(libkvit_read_model_flags(handle), 0) << error_description(handle);
   EXPECT_EQ(libkvit_get_param_int(handle, LIBKVIT_PARAM_CAP_PAYMENTS_COUNT), 10);

@@ -1,8 +1,9 @@
 // The FN's own operations: registration, re-registration and FN replacement (A6, after the E8
 // writes of the registration's tags), the closing of the FN archive (A7) and the FFD versions
 // (91 36). A6 checks the tags its FFD demands
-// and refuses a registration that lacks one with the register's error byte. An FN in fiscal
-// mode holds its registration from the start (register_standing_fn).
+// and refuses a registration that lacks one with the register's error byte. Under FFD 1.05 a
+// later registration may give its reason as the code 1101 in place of the bits of 1205. An FN in
+// fiscal mode holds its registration from the start (register_standing_fn).
 #include <array>
 
 #include "kkt_emulator/commands/documents.h"
@@ -52,11 +53,19 @@ bool sound_registration(const std::vector<tlv>& tags) {
   }
 }
 
+// The reason's code (1101, where 1 is the FN's replacement) of a registration under FFD 1.05,
+// which gives it in place of the bits of 1205; none under a later FFD.
+const tlv* reason_code(const std::vector<tlv>& tags) {
+  const bool under_1_05 = sound_registration(tags) && find_tlv(tags, 1209)->value[0] == ffd_1_05;
+  return under_1_05 ? find_tlv(tags, 1101) : nullptr;
+}
+
 // Signs the registration report of the tags and keeps it as the FN's newest registration, with
 // the tags the document holds (the cashier's among them).
 const fn_document& carry_out_registration(register_model& m, std::vector<tlv> tags) {
   fn_registrations& r = m.registrations;
-  std::uint64_t reasons = 0;
+  const tlv* code = reason_code(tags);
+  std::uint64_t reasons = code != nullptr && code->number() == 1 ? fn_replaced : 0;
   for (const tlv& t : tags)
     if (t.tag == 1205) reasons |= t.number();
   const bool first = r.current() == nullptr;
@@ -84,10 +93,10 @@ bytes fn_operation(register_model& m, const bytes& request) {
   if (r.archive_closed || m.receipt.open || m.shift.open) return error_answer(err::invalid_mode);
   std::vector<tlv> tags = std::move(m.pending_tags);
   m.pending_tags.clear();
-  const tlv* reason = find_tlv(tags, 1205);
-  // A first registration gives no reason; every later one does.
-  if (!sound_registration(tags) || (r.current() == nullptr) != (reason == nullptr))
-    return error_answer(err::invalid_data);
+  // A first registration gives no reason; every later one does: its bits (1205), or under FFD
+  // 1.05 the reason's code (1101).
+  const bool reason = find_tlv(tags, 1205) != nullptr || reason_code(tags) != nullptr;
+  if (!sound_registration(tags) || (r.current() == nullptr) == reason) return error_answer(err::invalid_data);
   return document_answer(m, carry_out_registration(m, std::move(tags)).text);
 }
 

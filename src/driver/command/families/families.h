@@ -66,6 +66,15 @@ bool registration_info_result(command_engine& engine);
 command_row plain_command(command_type type, void (*queue)(command_engine&, const std::string&),
                           bool (*result)(command_engine&) = nullptr);
 
+// The `takes_tag` of a command that checks the caller's fiscal tags itself, or writes them all.
+bool checks_its_own_tags(const command_engine& engine, int tag);
+// The tags of the shift's reports, which the FN keeps with them: the cashier (1021, 1203) and
+// the place of settlement (1009, 1187), in writing order; each written only when set.
+inline constexpr int shift_report_tags[] = {1021, 1203, 1009, 1187};
+bool shift_report_tag(int tag);
+// Writes those the caller set; false when the command cannot go on.
+bool write_shift_report_tags(command_engine& engine);
+
 // Ends the command with 8 when one of the inputs is missing; false then.
 bool require(command_engine& e, std::initializer_list<int> ids);
 // The register's rate code of LIBKVIT_PARAM_TAX_TYPE, which the caller has set; none, with the

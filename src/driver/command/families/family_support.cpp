@@ -1,4 +1,6 @@
 #include <QRegularExpression>
+#include <algorithm>
+#include <iterator>
 
 #include "codec/codec_readers.h"
 #include "codec/codec_writers.h"
@@ -10,6 +12,18 @@
 #include "tessel.pb.h"
 
 namespace ts::driver {
+
+bool checks_its_own_tags(const command_engine&, int) { return true; }
+
+bool shift_report_tag(int tag) {
+  return std::find(std::begin(shift_report_tags), std::end(shift_report_tags), tag) != std::end(shift_report_tags);
+}
+
+bool write_shift_report_tags(command_engine& e) {
+  for (const int tag : shift_report_tags)
+    if (e.params().has_tag(tag) && !e.queue_tag_write(tag, document_tag_prefix)) return false;
+  return true;
+}
 
 bool require(command_engine& e, std::initializer_list<int> ids) {
   for (const int id : ids) {

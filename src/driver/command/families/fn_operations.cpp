@@ -2,7 +2,9 @@
 // closing of the FN archive; the registration data read back with their activity flags; the
 // fiscal attributes written on their own and the sales-notice tags; the initialisation of the
 // marking module.
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <memory>
 
 #include "codec/codec_writers.h"
@@ -84,16 +86,55 @@ bool write_activity_flags(command_engine& e, std::uint64_t ffd) {
   return e.queue_tag_write(1290, document_tag_prefix);
 }
 
-// The registration's own tags, in the order the FN takes them.
+// Writes a tag the FN takes when it is given; false when the command cannot go on.
+bool write_given(command_engine& e, int tag) {
+  return !e.params().has_tag(tag) || e.queue_tag_write(tag, document_tag_prefix);
+}
+
+bool write_given(command_engine& e, std::initializer_list<int> tags) {
+  for (const int tag : tags)
+    if (!write_given(e, tag)) return false;
+  return true;
+}
+
+// The registration's own tags, in the order the FN takes them. The agent's sign (1057), the
+// machine's number (1036) and the FNS site, sender's e-mail and OFD name (1060, 1117, 1046)
+// are required only under FFD 1.1, for an automatic register and outside the offline mode,
+// and written whenever given; so are the activity tags below FFD 1.1.
 bool write_registration_tags(command_engine& e, std::uint64_t ffd) {
   if (!write_required(e, {1009, 1018, 1048, 1062})) return false;
-  if (ffd == ffd_1_1 && !write_required(e, 1057)) return false;
+  if (!(ffd == ffd_1_1 ? write_required(e, 1057) : write_given(e, 1057))) return false;
   if (!write_required(e, {1187, 1037, 1001})) return false;
-  if (last_tag_value(e, 1001)->to_bool() && !write_required(e, 1036)) return false;
+  if (!(last_tag_value(e, 1001)->to_bool() ? write_required(e, 1036) : write_given(e, 1036))) return false;
   if (!write_required(e, {1002, 1017})) return false;
-  if (!last_tag_value(e, 1002)->to_bool() && !write_required(e, {1060, 1117, 1046})) return false;
+  if (!(last_tag_value(e, 1002)->to_bool() ? write_given(e, {1060, 1117, 1046})
+                                           : write_required(e, {1060, 1117, 1046})))
+    return false;
   if (!write_required(e, 1056)) return false;
+  if (ffd < ffd_1_1)
+    for (const int tag : activity_tags)
+      if (!write_given(e, tag)) return false;
   return write_activity_flags(e, ffd);
+}
+
+// The FFD code of the registration's tag 1209; 0 without it.
+std::uint64_t registration_ffd(const command_engine& e) {
+  const params::param* version = last_tag_value(e, 1209);
+  return version != nullptr ? ffd_version_from_param(version->to_int()) : 0;
+}
+
+// The tags a registration, an FN replacement or a change of parameters writes. The reasons
+// of a change are 1205 from FFD 1.1 on, below it 1205 or 1101 (the reason's code of FFD
+// 1.05); a first registration gives none. The closing of the archive writes none.
+bool fn_operation_tag(const command_engine& e, int tag) {
+  static constexpr int registration_tags[] = {1209, 1009, 1018, 1048, 1062, 1057, 1187, 1037, 1001, 1036, 1002, 1017,
+                                              1060, 1117, 1046, 1056, 1290, 1108, 1109, 1110, 1126, 1193, 1207, 1221};
+  const params::param* type = e.params().input(LIBKVIT_PARAM_FN_OPERATION_TYPE);
+  const std::uint64_t operation = type != nullptr ? type->to_int() : LIBKVIT_FNOP_REGISTRATION;
+  if (operation == LIBKVIT_FNOP_CLOSE_ARCHIVE) return false;
+  if (tag == 1205) return operation != LIBKVIT_FNOP_REGISTRATION;
+  if (tag == 1101) return operation != LIBKVIT_FNOP_REGISTRATION && registration_ffd(e) < ffd_1_1;
+  return std::find(std::begin(registration_tags), std::end(registration_tags), tag) != std::end(registration_tags);
 }
 
 void queue_fn_operation(command_engine& e, const std::string&) {
@@ -113,9 +154,8 @@ void queue_fn_operation(command_engine& e, const std::string&) {
     e.finish_with_error(error::not_supported);
     return;
   }
-  std::uint64_t ffd = 0;
-  if (const params::param* version = last_tag_value(e, 1209)) {
-    ffd = ffd_version_from_param(version->to_int());
+  const std::uint64_t ffd = registration_ffd(e);
+  if (e.params().has_tag(1209)) {
     std::vector<std::uint8_t> data = document_tag_prefix;
     (void)append_tlv(data, 1209, {static_cast<std::uint8_t>(ffd)});
     if (!e.queue(step::tag_write, std::move(data))) return;
@@ -125,9 +165,11 @@ void queue_fn_operation(command_engine& e, const std::string&) {
     // The FN replacement is always among the reasons.
     const params::param* reason = last_tag_value(e, 1205);
     append_int_tag(e, 1205, reason != nullptr ? (reason->to_int() | 1) : 1);
-    if (!e.queue_tag_write(1205, document_tag_prefix)) return;
+    if (!e.queue_tag_write(1205, document_tag_prefix) || !write_given(e, 1101)) return;
   } else if (operation == LIBKVIT_FNOP_CHANGE_PARAMETERS) {
-    if (!write_required(e, 1205)) return;
+    // Below FFD 1.1 the FN takes the reason's code 1101 in place of the reasons' bits.
+    const bool code_only = ffd < ffd_1_1 && e.params().has_tag(1101) && !e.params().has_tag(1205);
+    if (!(code_only ? write_given(e, 1101) : write_required(e, 1205) && write_given(e, 1101))) return;
   }
   e.queue(step::fn_operation);
 }
@@ -161,6 +203,10 @@ bool text_block(command_engine& e, std::initializer_list<int> tags, std::vector<
 bool write_block_tag(command_engine& e, int tag, std::vector<std::uint8_t> block) {
   e.params().append_tag(tag, std::make_shared<params::param_bytearray>(std::move(block)));
   return e.queue_tag_write(tag, document_tag_prefix);
+}
+
+bool sales_notice_tag(const command_engine&, int tag) {
+  return tag == 1228 || tag == 1256 || tag == 1261 || (tag >= 1262 && tag <= 1265);
 }
 
 void queue_write_sales_notice(command_engine& e, const std::string&) {
@@ -242,10 +288,19 @@ bool registration_info_result(command_engine& e) {
 }
 
 void add_fn_operation_commands(command_registry& registry) {
-  registry.add(command_row{
-      command_type::FN_OPERATION, wait_class::device_command, queue_fn_operation, fn_operation_result, {}, nullptr});
-  registry.add(plain_command(command_type::WRITE_SALES_NOTICE, queue_write_sales_notice));
-  registry.add(plain_command(command_type::FN_WRITE_ATTRIBUTES, queue_fn_write_attributes));
+  registry.add(command_row{command_type::FN_OPERATION,
+                           wait_class::device_command,
+                           queue_fn_operation,
+                           fn_operation_result,
+                           {},
+                           nullptr,
+                           fn_operation_tag});
+  command_row notice = plain_command(command_type::WRITE_SALES_NOTICE, queue_write_sales_notice);
+  notice.takes_tag = sales_notice_tag;
+  registry.add(notice);
+  command_row attributes = plain_command(command_type::FN_WRITE_ATTRIBUTES, queue_fn_write_attributes);
+  attributes.takes_tag = checks_its_own_tags;
+  registry.add(attributes);
   registry.add(command_row{command_type::INIT_MGM, wait_class::init_mgm, queue_init_mgm, nullptr, {}, nullptr});
   registry.add(pseudo_step_row{step::mgm_poll, mgm_poll});
 }

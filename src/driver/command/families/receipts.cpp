@@ -468,12 +468,23 @@ bool close_receipt_result(command_engine& e) {
 }  // namespace
 
 void add_receipt_commands(command_registry& registry) {
-  registry.add(
-      command_row{command_type::OPEN_RECEIPT, wait_class::fiscal_operation, queue_open_receipt, nullptr, {}, nullptr});
+  // The three take the tags they write and check them themselves.
+  registry.add(command_row{command_type::OPEN_RECEIPT,
+                           wait_class::fiscal_operation,
+                           queue_open_receipt,
+                           nullptr,
+                           {},
+                           nullptr,
+                           checks_its_own_tags});
   registry.add(command_row{
       command_type::CANCEL_RECEIPT, wait_class::device_command, queue_cancel_receipt, nullptr, {}, nullptr});
-  registry.add(
-      command_row{command_type::REGISTRATION, wait_class::device_command, queue_registration, nullptr, {}, nullptr});
+  registry.add(command_row{command_type::REGISTRATION,
+                           wait_class::device_command,
+                           queue_registration,
+                           nullptr,
+                           {},
+                           nullptr,
+                           checks_its_own_tags});
   registry.add(
       command_row{command_type::RECEIPT_TAX, wait_class::device_command, queue_receipt_tax, nullptr, {}, nullptr});
   registry.add(
@@ -486,8 +497,13 @@ void add_receipt_commands(command_registry& registry) {
                            nullptr});
   registry.add(
       command_row{command_type::PAYMENT, wait_class::device_command, queue_payment, payment_result, {}, nullptr});
-  registry.add(command_row{
-      command_type::CLOSE_RECEIPT, wait_class::device_command, queue_close_receipt, close_receipt_result, {}, nullptr});
+  registry.add(command_row{command_type::CLOSE_RECEIPT,
+                           wait_class::device_command,
+                           queue_close_receipt,
+                           close_receipt_result,
+                           {},
+                           nullptr,
+                           checks_its_own_tags});
   registry.add(pseudo_step_row{step::receipt_open_tags, receipt_open_tags});
   registry.add(pseudo_step_row{step::receipt_total_adjust, receipt_total_adjust});
 }

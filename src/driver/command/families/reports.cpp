@@ -41,6 +41,7 @@ void queue_report(command_engine& e, const std::string&) {
   std::uint64_t number = 0;
   switch (type->to_int()) {
     case LIBKVIT_RT_CLOSE_SHIFT:
+      if (!write_shift_report_tags(e)) return;
       e.queue(step::shift_close,
               {static_cast<std::uint8_t>(e.params().input_true(LIBKVIT_PARAM_REPORT_ELECTRONICALLY))});
       return;
@@ -51,6 +52,7 @@ void queue_report(command_engine& e, const std::string&) {
       e.queue(step::last_document_print);
       return;
     case LIBKVIT_RT_OFD_EXCHANGE_STATUS:
+      if (!write_shift_report_tags(e)) return;
       e.queue(step::x_report, {0x09});
       return;
     case LIBKVIT_RT_KKT_INFO:
@@ -84,6 +86,17 @@ void queue_report(command_engine& e, const std::string&) {
       e.finish_with_error(error::not_supported);
       return;
   }
+}
+
+// The shift's closing report and the report on the settlements' state are FN documents: they
+// take the cashier and the place of settlement. The other reports are none and take no tag.
+bool report_tag(const command_engine& e, int tag) {
+  const params::param* type = e.params().input(LIBKVIT_PARAM_REPORT_TYPE);
+  if (type == nullptr) return false;
+  const std::uint64_t report = type->to_int();
+  if (report == LIBKVIT_RT_CLOSE_SHIFT) return shift_report_tag(tag);
+  if (report == LIBKVIT_RT_OFD_EXCHANGE_STATUS) return tag == 1009 || tag == 1187;
+  return false;
 }
 
 bool report_result(command_engine& e) {
@@ -124,7 +137,8 @@ bool report_result(command_engine& e) {
 }  // namespace
 
 void add_report_commands(command_registry& registry) {
-  registry.add(command_row{command_type::REPORT, wait_class::report, queue_report, report_result, {}, nullptr});
+  registry.add(
+      command_row{command_type::REPORT, wait_class::report, queue_report, report_result, {}, nullptr, report_tag});
 }
 
 }  // namespace ts::driver

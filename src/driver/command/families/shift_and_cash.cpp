@@ -203,7 +203,9 @@ void queue_cash_command(command_engine& e, step check) {
 void queue_cash_income(command_engine& e, const std::string&) { queue_cash_command(e, step::cash_income_check); }
 void queue_cash_outcome(command_engine& e, const std::string&) { queue_cash_command(e, step::cash_outcome_check); }
 
+// The cashier and the place of settlement the caller set go with the shift's opening report.
 void queue_open_shift(command_engine& e, const std::string&) {
+  if (!write_shift_report_tags(e)) return;
   if (e.queue(step::key_check, {0x00})) e.queue(step::key_check_result, {}, no_reply);
 }
 
@@ -216,6 +218,9 @@ void queue_operator_login(command_engine& e, const std::string&) {
   e.queue_tag_write(1021, prefix);
   e.queue_tag_write(1203, prefix);  // only when set
 }
+
+bool open_shift_tag(const command_engine&, int tag) { return shift_report_tag(tag); }
+bool operator_login_tag(const command_engine&, int tag) { return tag == 1021 || tag == 1203; }
 
 bool cash_income_result(command_engine& e) {
   e.store_text(step::cash_income, 3);
@@ -235,14 +240,24 @@ bool open_shift_result(command_engine& e) {
 }  // namespace
 
 void add_shift_and_cash_commands(command_registry& registry) {
-  registry.add(command_row{
-      command_type::OPEN_SHIFT, wait_class::fiscal_operation, queue_open_shift, open_shift_result, {}, nullptr});
+  registry.add(command_row{command_type::OPEN_SHIFT,
+                           wait_class::fiscal_operation,
+                           queue_open_shift,
+                           open_shift_result,
+                           {},
+                           nullptr,
+                           open_shift_tag});
   registry.add(command_row{
       command_type::CASH_INCOME, wait_class::fiscal_operation, queue_cash_income, cash_income_result, {}, nullptr});
   registry.add(command_row{
       command_type::CASH_OUTCOME, wait_class::fiscal_operation, queue_cash_outcome, cash_outcome_result, {}, nullptr});
-  registry.add(command_row{
-      command_type::OPERATOR_LOGIN, wait_class::device_command, queue_operator_login, nullptr, {}, nullptr});
+  registry.add(command_row{command_type::OPERATOR_LOGIN,
+                           wait_class::device_command,
+                           queue_operator_login,
+                           nullptr,
+                           {},
+                           nullptr,
+                           operator_login_tag});
   registry.add(pseudo_step_row{step::cash_income_check, cash_income_check});
   registry.add(pseudo_step_row{step::cash_outcome_check, cash_outcome_check});
   registry.add(pseudo_step_row{step::receipt_open_check, receipt_open_check});

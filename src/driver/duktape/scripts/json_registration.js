@@ -148,7 +148,8 @@ function execute(task) {
 
   K.setParam(K.LIBKVIT_PARAM_FN_OPERATION_TYPE, OPERATIONS[task.type]);
   K.setParam(K.LIBKVIT_PARAM_REPORT_ELECTRONICALLY, task.electronically, IGNORE);
-  K.setParam(version === K.LIBKVIT_FFD_1_0_5 ? 1101 : 1205, reason);
+  // A first registration gives the FN no reason.
+  if (task.type !== 'registration') K.setParam(version === K.LIBKVIT_FFD_1_0_5 ? 1101 : 1205, reason);
 
   var organization = task.organization, ofd = task.ofd;
   ORGANIZATION_TAGS.forEach(function (t) { K.setParam(t[1], organization[t[0]], IGNORE); });

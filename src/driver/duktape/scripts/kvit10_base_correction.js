@@ -21,21 +21,47 @@ function validateRequisites(task) {
   if (typeof task.correctionBaseDate === 'string') v.mustDateText(task.correctionBaseDate, 'correctionBaseDate', DATE, false);
 }
 
-function validateNewCorrection(task) {
-  return v.validation(function () {
+// `ffd`, when given: the register's FFD version, whose places the task's fields must fit.
+function validateNewCorrection(task, ffd) {
+  var valid = v.validation(function () {
     v.validateOperator(task.operator);
     validateRequisites(task);
     s.validateBody(task, false);
   });
+  return valid.isError || ffd === undefined ? valid : s.fitsFfd(task, ffd);
 }
 
-function validateOldCorrection(task) {
+// A correction of FFD 1.05 has no positions: its items, and the supplier's name and INN that
+// the FN keeps with positions, have no place in it; nor have the operational and industry
+// requisites of FFD 1.2. Its place of settlement, sender's e-mail, agent and the supplier's
+// phones go with its opening.
+function validateOldCorrection(task, ffd) {
+  var name = s.ffdName(ffd === undefined ? K.LIBKVIT_FFD_1_0_5 : ffd);
   return v.validation(function () {
     v.validateOperator(task.operator);
     validateRequisites(task);
     v.mustStringOrMissing(task.machineNumber, 'machineNumber');
+    v.mustStringOrMissing(task.paymentsPlace, 'paymentsPlace');
+    v.mustStringOrMissing(task.paymentsAddress, 'paymentsAddress');
     v.mustBooleanOrMissing(task.electronically, 'electronically');
+    s.validateUseVat18(task);
     v.mustStringOrMissingValues(task.taxationType, 'taxationType', Object.keys(utils.TAXATION_TYPES));
+    v.mustObjectOrMissingValidator(task.companyInfo, 'companyInfo', function (c) { v.mustStringOrMissing(c.email, 'email'); });
+    v.mustObjectOrMissing(task.agentInfo, 'agentInfo');
+    if (!v.isMissing(task.agentInfo)) v.validateAgentInfo(task.agentInfo);
+    v.mustObjectOrMissing(task.supplierInfo, 'supplierInfo');
+    if (!v.isMissing(task.supplierInfo)) {
+      v.validateSupplierInfo(task.supplierInfo);
+      v.within('supplierInfo', function () {
+        ['name', 'vatin'].forEach(function (key) {
+          if (typeof task.supplierInfo[key] === 'string' && task.supplierInfo[key] !== '')
+            v.notInFfd(task.supplierInfo[key], key, name);
+        });
+      });
+    }
+    if (v.isArray(task.items) && task.items.length > 0) v.notInFfd(task.items, 'items', name);
+    v.notInFfd(task.operationInfo, 'operationInfo', name);
+    v.notInFfd(task.industryInfo, 'industryInfo', name);
     s.validatePayments(task);
     s.validateTaxes(task);
     v.validateDocumentItems(task);
@@ -61,11 +87,13 @@ function setCorrectionTags(task, block) {
 function executeNewCorrection(task) {
   var valid = validateNewCorrection(task);
   if (valid.isError) return valid;
-  var failure = items.cancelFirst(true);
-  if (failure) return failure;
   var version = s.queryFfd();
   if (version.failure) return version.failure;
   var ffd = version.ffd;
+  valid = s.fitsFfd(task, ffd);
+  if (valid.isError) return valid;
+  var failure = items.cancelFirst(true);
+  if (failure) return failure;
 
   var checked;
   if (task.validateMarkingCodes === true) {
@@ -92,7 +120,7 @@ function executeNewCorrection(task) {
 
   var opened = s.open();
   if (opened.failure) return opened.failure;
-  var registered = s.registerItems(task);
+  var registered = s.registerItems(task, ffd);
   if (registered.failure) return registered.failure;
   var total = typeof task.total === 'number' ? s.kopecks(task.total) : registered.total;
   failure = s.finish(task, total, true);
@@ -100,8 +128,10 @@ function executeNewCorrection(task) {
   return s.answer(checked && checked.list, opened.shiftAutoOpened);
 }
 
-function executeOldCorrection(task) {
-  var valid = validateOldCorrection(task);
+// `ffd`: the register's FFD version, below 1.1 (1.05 when not given).
+function executeOldCorrection(task, ffd) {
+  var version = ffd === undefined ? K.LIBKVIT_FFD_1_0_5 : ffd;
+  var valid = validateOldCorrection(task, version);
   if (valid.isError) return valid;
   var failure = items.cancelFirst(false);
   if (failure) return failure;
@@ -111,8 +141,6 @@ function executeOldCorrection(task) {
 
   var block = baseBlock(task);
   K.setParam(K.LIBKVIT_PARAM_RECEIPT_TYPE, utils.CORRECTION_TYPES[task.type]);
-  K.setParam(1036, task.machineNumber, IGNORE);
-  K.setParam(K.LIBKVIT_PARAM_USE_VAT18, task.useVAT18, IGNORE);
   K.setParam(K.LIBKVIT_PARAM_RECEIPT_ELECTRONICALLY, task.electronically, IGNORE);
   K.setParam(1055, utils.TAXATION_TYPES[task.taxationType], IGNORE);
   setCorrectionTags(task, block);
@@ -122,6 +150,10 @@ function executeOldCorrection(task) {
     K.setParam(1227, c.name, IGNORE);
     K.setParam(1228, c.vatin, IGNORE);
   }
+  s.setCompanyTags(task);
+  s.setPlaceTags(task);
+  s.setAgentInfo(task, version);
+  s.setSupplierPhones(task);
 
   var opened = s.open();
   if (opened.failure) return opened.failure;
@@ -137,9 +169,9 @@ function run(task, validating) {
   if (version.ffd < K.LIBKVIT_FFD_1_1) {
     if (task.type === 'sellReturnCorrection' || task.type === 'buyReturnCorrection')
       return K.result(K.LIBKVIT_ERROR_INVALID_RECEIPT_TYPE);
-    return validating ? validateOldCorrection(task) : executeOldCorrection(task);
+    return validating ? validateOldCorrection(task, version.ffd) : executeOldCorrection(task, version.ffd);
   }
-  return validating ? validateNewCorrection(task) : executeNewCorrection(task);
+  return validating ? validateNewCorrection(task, version.ffd) : executeNewCorrection(task);
 }
 
 exports.executeNewCorrection = executeNewCorrection;

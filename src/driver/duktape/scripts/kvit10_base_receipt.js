@@ -74,12 +74,39 @@ function validateTaxes(task) {
   }, false);
 }
 
+// The register's rate 1 is VAT 20 %: it has no rate of 18 % to compute a position's tax at.
+function validateUseVat18(task) {
+  v.mustBooleanOrMissing(task.useVAT18, 'useVAT18');
+  if (task.useVAT18 === true) throw new v.InvalidJsonValueError('useVAT18', 'ставки НДС 18% у ККТ нет');
+}
+
+// The name of an FFD version as the tasks write it.
+function ffdName(ffd) {
+  for (var name in utils.FFD_VERSIONS)
+    if (utils.FFD_VERSIONS[name] === ffd) return name;
+  return String(ffd);
+}
+
+// What a receipt's FFD has no place for: below FFD 1.2 the operational and industry requisites
+// of the receipt and its positions and the positions' product codes (1163).
+function validateForFfd(task, ffd) {
+  if (ffd >= K.LIBKVIT_FFD_1_2) return;
+  var name = ffdName(ffd);
+  v.notInFfd(task.operationInfo, 'operationInfo', name);
+  v.notInFfd(task.industryInfo, 'industryInfo', name);
+  v.eachOf(task.items, 'items', function (item) {
+    if (item.type !== 'position') return;
+    v.notInFfd(item.industryInfo, 'industryInfo', name);
+    v.notInFfd(item.productCodes, 'productCodes', name);
+  }, true);
+}
+
 // The steps after the operator; `needCheckResult`: a marked position must carry its check
 // result when the codes are not checked here.
 function validateBody(task, needCheckResult) {
   v.mustBooleanOrMissing(task.ignoreNonFiscalPrintErrors, 'ignoreNonFiscalPrintErrors');
   v.mustBooleanOrMissing(task.electronically, 'electronically');
-  v.mustBooleanOrMissing(task.useVAT18, 'useVAT18');
+  validateUseVat18(task);
   v.mustStringOrMissingValues(task.taxationType, 'taxationType', Object.keys(utils.TAXATION_TYPES));
   v.mustStringOrMissing(task.paymentsPlace, 'paymentsPlace');
   v.mustStringOrMissing(task.paymentsAddress, 'paymentsAddress');
@@ -124,6 +151,11 @@ function validate(task) {
     v.validateOperator(task.operator);
     validateBody(task, true);
   });
+}
+
+// Whether a validated task's fields fit the places of the register's FFD: Kvit.ok() or 501.
+function fitsFfd(task, ffd) {
+  return v.validation(function () { validateForFfd(task, ffd); });
 }
 
 // --- execution steps -----------------------------------------------------------------------
@@ -236,13 +268,17 @@ function stepsCalling(C) {
     if (given(task.companyInfo)) C.setParam(1117, task.companyInfo.email, IGNORE);
   }
 
-  // What the receipt's own supplier gives its positions: the FN keeps a supplier's name (1225,
+  // What the receipt gives its positions: the FN keeps a supplier's name (1225,
   // in 1224) and INN (1226) with the positions it supplies, never with the receipt, so each
   // position that names none of its own takes the receipt's. Its phones stay with the receipt.
-  function positionDefaults(task) {
+  // From FFD 1.2 the FN keeps the agent's sign with the positions too (1222): the receipt's
+  // agents go with each position that names none of its own.
+  function positionDefaults(task, ffd) {
     var s = task.supplierInfo;
     var text = function (key) { return given(s) && typeof s[key] === 'string' && s[key] !== '' ? s[key] : undefined; };
-    return {supplierName: text('name'), supplierVatin: text('vatin')};
+    var a = task.agentInfo;
+    var agents = ffd >= K.LIBKVIT_FFD_1_2 && given(a) ? items.agentMask(a.agents) : 0;
+    return {supplierName: text('name'), supplierVatin: text('vatin'), agentMask: agents > 0 ? agents : undefined};
   }
 
   // Opens the receipt: {shiftAutoOpened} or {failure} (the receipt cancelled).
@@ -305,10 +341,10 @@ function stepsCalling(C) {
   };
 
   // Registers the items: {total} in kopecks, or {failure} (the receipt cancelled).
-  function registerItems(task) {
+  function registerItems(task, ffd) {
     var total = 0;
     var list = task.items || [];
-    var defaults = positionDefaults(task);
+    var defaults = positionDefaults(task, ffd);
     for (var i = 0; i < list.length; i++) {
       var item = list[i], r;
       if (item.type === 'position') {
@@ -386,15 +422,48 @@ function stepsCalling(C) {
     return K.ok(result, {shiftAutoOpened: shiftAutoOpened});
   }
 
+  // The first industry requisite that has all four fields, else null.
+  function fullIndustryEntry(list) {
+    var full = function (e) {
+      return ['fois', 'date', 'number', 'industryAttribute'].every(function (k) {
+        return typeof e[k] === 'string' && e[k] !== '';
+      });
+    };
+    var found = v.isArray(list) ? list.filter(full) : [];
+    return found.length > 0 ? found[0] : null;
+  }
+
+  // The notice of a sale of marked goods (FFD 1.2) carries the buyer's INN and one industry
+  // requisite whole; with either missing it is not sent, and both are in the receipt already.
+  // A refused notice cancels the receipt with its reason; null when it went or was not due.
+  function salesNotice(task, ffd) {
+    var marked = (task.items || []).some(function (item) { return item.type === 'position' && given(item.imcParams); });
+    var c = task.clientInfo;
+    var vatin = given(c) && typeof c.vatin === 'string' && c.vatin !== '' ? c.vatin : null;
+    var entry = fullIndustryEntry(task.industryInfo);
+    if (!marked || ffd < K.LIBKVIT_FFD_1_2 || vatin === null || entry === null) return null;
+    C.setParam(1228, vatin);
+    C.setParam(1262, entry.fois);
+    C.setParam(1263, entry.date);
+    C.setParam(1264, entry.number);
+    C.setParam(1265, entry.industryAttribute);
+    if (C.writeSalesNotice() < 0) return cancel(K.error());
+    return null;
+  }
+
   function executeReceipt(task) {
     return utils.timed('executeReceipt', function () {
       var valid = validate(task);
       if (valid.isError) return valid;
-      var failure = items.cancelFirst(true, C);
-      if (failure) return failure;
+      // The FFD decides where each requisite goes: what it has no place for is refused before
+      // anything is sent.
       var version = queryFfd();
       if (version.failure) return version.failure;
       var ffd = version.ffd;
+      valid = fitsFfd(task, ffd);
+      if (valid.isError) return valid;
+      var failure = items.cancelFirst(true, C);
+      if (failure) return failure;
       failure = items.login(task.operator, C);
       if (failure) return failure;
       documentItems(task);
@@ -402,7 +471,6 @@ function stepsCalling(C) {
       var blocks = formBlocks(task, ffd);
       if (blocks.failure) return blocks.failure;
       C.setParam(K.LIBKVIT_PARAM_RECEIPT_TYPE, utils.RECEIPT_TYPES[task.type]);
-      C.setParam(K.LIBKVIT_PARAM_USE_VAT18, task.useVAT18, IGNORE);
       C.setParam(K.LIBKVIT_PARAM_RECEIPT_ELECTRONICALLY, task.electronically, IGNORE);
       C.setParam(1055, utils.TAXATION_TYPES[task.taxationType], IGNORE);
       setClientTags(task, ffd, blocks);
@@ -420,22 +488,11 @@ function stepsCalling(C) {
         checked = checkMarks(task);
         if (checked.failure) return cancel(checked.failure);
       }
-      var registered = registerItems(task);
+      var registered = registerItems(task, ffd);
       if (registered.failure) return registered.failure;
 
-      var marked = (task.items || []).some(function (item) { return item.type === 'position' && given(item.imcParams); });
-      if (marked) {
-        var notice = false;
-        if (given(task.clientInfo) && typeof task.clientInfo.vatin === 'string' && task.clientInfo.vatin !== '') {
-          C.setParam(1228, task.clientInfo.vatin);
-          notice = true;
-        }
-        blocks.industry.forEach(function (block) {
-          C.setParam(1261, block, IGNORE);
-          notice = true;
-        });
-        if (notice) C.writeSalesNotice();
-      }
+      failure = salesNotice(task, ffd);
+      if (failure) return failure;
 
       var total = typeof task.total === 'number' ? kopecks(task.total) : registered.total;
       failure = finish(task, total, true);
@@ -469,9 +526,14 @@ function stepsCalling(C) {
 
 exports.executeReceipt = stepsCalling(TIMED).executeReceipt;
 exports.validate = validate;
+exports.fitsFfd = fitsFfd;
 // The steps the correction receipts share, calling Kvit directly.
 exports.steps = stepsCalling(K);
 exports.steps.validateBody = validateBody;
+exports.steps.validateForFfd = validateForFfd;
+exports.steps.fitsFfd = fitsFfd;
+exports.steps.validateUseVat18 = validateUseVat18;
+exports.steps.ffdName = ffdName;
 exports.steps.validatePayments = validatePayments;
 exports.steps.validateTaxes = validateTaxes;
 exports.steps.kopecks = kopecks;

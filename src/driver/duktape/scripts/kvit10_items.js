@@ -198,8 +198,8 @@ function ownOrReceipt(own, key, fromReceipt) {
   return fromReceipt;
 }
 
-// `fromReceipt`: what the receipt's supplier gives a position that names none of its own,
-// {supplierName, supplierVatin}.
+// `fromReceipt`: what the receipt gives a position that names none of its own: its supplier
+// and, from FFD 1.2, its agents' sign, {supplierName, supplierVatin, agentMask}.
 function executePosition(position, fromReceipt) {
   return utils.timed('items::executePosition', function () {
     K.setParam(K.LIBKVIT_PARAM_FN_DATA_TYPE, K.LIBKVIT_FNDT_FFD_VERSIONS);
@@ -257,10 +257,9 @@ function executePosition(position, fromReceipt) {
       call.setParam(1162, K.getParamByteArray(K.LIBKVIT_PARAM_TAG_VALUE));
     }
 
-    if (!isMissing(position.agentInfo)) {
-      var mask = agentMask(position.agentInfo.agents);
-      if (mask > 0) call.setParam(1222, mask);
-    }
+    var mask = isMissing(position.agentInfo) ? 0 : agentMask(position.agentInfo.agents);
+    if (mask === 0 && fromReceipt && fromReceipt.agentMask !== undefined) mask = fromReceipt.agentMask;
+    if (mask > 0) call.setParam(1222, mask);
     call.setParam(1226, ownOrReceipt(supplier, 'vatin', fromReceipt && fromReceipt.supplierVatin), IGNORE);
     if (agentBlock !== null) call.setParam(1223, agentBlock, IGNORE);
     if (supplierBlock !== null) call.setParam(1224, supplierBlock, IGNORE);

@@ -61,6 +61,11 @@ function validation(fn) {
   }
 }
 
+// A field the register's FFD has no place for: it would never reach the FN.
+function notInFfd(field, name, ffdName) {
+  if (!isMissing(field)) throw new InvalidJsonValueError(name, 'реквизита нет в ФФД ' + ffdName);
+}
+
 function isMissing(field) {
   if (field === null || field === undefined) return true;
   if (typeof field === 'object' && Object.getPrototypeOf(field) !== null && field.constructor === Object &&
@@ -480,6 +485,7 @@ exports.within = within;
 exports.validationResult = validationResult;
 exports.validation = validation;
 exports.isMissing = isMissing;
+exports.notInFfd = notInFfd;
 exports.isArray = isArray;
 exports.mustValue = mustValue;
 exports.mustTypes = mustTypes;
