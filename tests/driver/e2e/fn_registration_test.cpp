@@ -215,7 +215,7 @@ TEST_F(fn_registration_session, an_operation_the_driver_cannot_carry_out_sends_n
 // a register that is not automatic, the activity tags, and the reason's code 1101 of a change
 // or an FN replacement. A tag no registration keeps is refused with 148, nothing sent.
 TEST_F(fn_registration_session, what_a_registration_is_given_reaches_the_fn_or_is_refused) {
-  start();
+  start_unregistered();
   registration_tags(105, true, 1002);
   set_bool(1002, true);  // offline
   set_int(1057, 4);
