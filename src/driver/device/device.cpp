@@ -287,6 +287,12 @@ int device::send_command(command_type type, const std::string& payload, timeouts
   reset_error();
   info(QStringLiteral("%1 %2()").arg(log_prefix_, command_type_name(type).toLower()));
   const outcome o = exchange(command_kind, type, payload, timeout);
+  // A failure whose reply tells why (the driver's own failures, not the register's) is
+  // described so, rather than by its code's general text.
+  if (o.replied && o.code != error::ok && !o.text.empty()) {
+    error_text_ = text_of(o.text);
+    error_text_code_ = o.code;
+  }
   // The command took the parameters set before it.
   inputs_sent_.clear();
   defer_sent_ = LIBKVIT_DEFER_NONE;

@@ -154,4 +154,53 @@ TEST_F(tool_pages_test, a_log_line_reaches_the_driver_log_and_both_logs_are_save
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
+// "Сохранить логи драйвера" over a file that is there: the dialog's own question answered
+// "Да", the copy takes the file's place; a copy that cannot be written shows the driver's reason.
+TEST_F(tool_pages_test, the_driver_log_replaces_a_file_the_user_agreed_to_replace) {
+  open_window();
+  show_page("btnLogPage");
+  widget<QLineEdit>("txtCategoryLog")->setText(QStringLiteral("tester"));
+  widget<QLineEdit>("txtMessageLog")->setText(QStringLiteral("line before the copy 8123"));
+  click("pbWriteLog");
+  const QString existing = path_in_temp("driver.log");
+  {
+    QFile older(existing);
+    ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+    older.write("an older copy 5309\n");
+  }
+
+  QString question;
+  QString confirmation;
+  answer_next<QFileDialog>([&](QFileDialog* dialog) {
+    // The dialog's own Save asks before it replaces a file, in a loop of its own.
+    answer_next<QMessageBox>([&](QMessageBox* box) {
+      question = box->text();
+      box->button(QMessageBox::Yes)->click();
+      answer_box(QStringLiteral("OK"), &confirmation);
+    });
+    if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+    dialog->selectFile(existing);
+    static_cast<QDialog*>(dialog)->accept();  // the dialog's own, as its Save button
+  });
+  click("pbSaveLogDriver");
+  EXPECT_TRUE(question.contains(QStringLiteral("driver.log"))) << question.toStdString();
+  expect_success();
+  EXPECT_EQ(confirmation, QStringLiteral("Файл логов драйвера был успешно сохранен!"));
+  const QByteArray copied = content_of(existing);
+  EXPECT_FALSE(copied.contains("an older copy 5309"));
+  EXPECT_TRUE(copied.contains("line before the copy 8123")) << copied.right(400).toStdString();
+
+  confirmation.clear();
+  answer_file(path_in_temp("absent folder/driver.log"));
+  click("pbSaveLogDriver");
+  EXPECT_EQ(status_style(), QStringLiteral("color: red"));
+  // The dialog gives the folder's path as it resolves it: the driver's reason names the file.
+  EXPECT_TRUE(status_text().startsWith(QStringLiteral("[155] Файл логов не скопирован: ")))
+      << status_text().toStdString();
+  EXPECT_TRUE(status_text().contains(QStringLiteral("/absent folder/driver.log не записывается: ")))
+      << status_text().toStdString();
+  EXPECT_TRUE(confirmation.isEmpty());
+  EXPECT_EQ(content_of(existing), copied) << "the earlier copy stays";
+}
+
 }  // namespace

@@ -3,7 +3,10 @@
 // initialisation and reset, the register's initialisation, the reboot, the copy of the
 // driver's log file, and the waits for its mode and its exchange with the personal account.
 #include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QStringList>
+#include <vector>
 
 #include "codec/codec_readers.h"
 #include "codec/codec_text.h"
@@ -97,14 +100,43 @@ void queue_settings_init(command_engine& e, const std::string&) { e.queue(step::
 void queue_settings_reset(command_engine& e, const std::string&) { e.queue(step::settings_reset); }
 void queue_reboot(command_engine& e, const std::string&) { e.queue(step::reboot); }
 
-// Copies the driver's log to the caller's path; an existing file is not overwritten.
+// Copies the file at `source` to `target` whole, in place of a file already there; empty when
+// done, else why not. The copy is written beside the target and takes its place only once
+// whole, so a failed copy leaves the target as it was.
+QString copy_whole_file(const QString& source, const QString& target) {
+  if (target.isEmpty()) return QStringLiteral("имя файла копии пусто");
+  QFile in(source);
+  if (!in.open(QIODevice::ReadOnly)) return QStringLiteral("%1 не читается: %2").arg(source, in.errorString());
+  // Replaced by its own copy, the log would go on being written to a file no longer there.
+  const QFileInfo existing(target);
+  if (existing.exists() && existing.canonicalFilePath() == QFileInfo(source).canonicalFilePath())
+    return QStringLiteral("%1 и есть файл логов драйвера").arg(target);
+  if (existing.isDir()) return QStringLiteral("%1 - папка").arg(target);
+  QSaveFile out(target);
+  if (!out.open(QIODevice::WriteOnly)) return QStringLiteral("%1 не записывается: %2").arg(target, out.errorString());
+  std::vector<char> buffer(64 * 1024);
+  for (;;) {
+    const qint64 got = in.read(buffer.data(), static_cast<qint64>(buffer.size()));
+    if (got < 0) return QStringLiteral("%1 не читается: %2").arg(source, in.errorString());
+    if (got == 0) break;
+    if (out.write(buffer.data(), got) != got)
+      return QStringLiteral("%1 не записывается: %2").arg(target, out.errorString());
+  }
+  if (!out.commit()) return QStringLiteral("%1 не записывается: %2").arg(target, out.errorString());
+  return QString();
+}
+
+// Copies the driver's log to the caller's path, replacing a file there: the test program asks
+// the user before it names one that exists.
 void copy_log_file(command_engine& e, const std::string&) {
   const params::param* target = e.params().input(LIBKVIT_PARAM_FILENAME);
   const QString source = e.log_file_path();
-  if (target == nullptr || source.isEmpty() || !QFile::copy(source, target->to_string())) {
-    e.log(QStringLiteral("error the log file cannot be copied"));
-    e.finish_with_error(error::file_not_found);
-  }
+  const QString failure = target == nullptr ? QStringLiteral("не задано имя файла копии (LIBKVIT_PARAM_FILENAME)")
+                          : source.isEmpty() ? QStringLiteral("драйвер не пишет файл логов")
+                                             : copy_whole_file(source, target->to_string());
+  if (failure.isEmpty()) return;
+  e.log(QStringLiteral("error the log file is not copied: %1").arg(failure));
+  e.finish_with_error(error::file_not_found, QStringLiteral("Файл логов не скопирован: %1").arg(failure));
 }
 
 bool model_flags_result(command_engine& e) {
