@@ -42,10 +42,12 @@ bool command_engine::queue(step code, std::vector<std::uint8_t> data, bool wait_
   return false;
 }
 
-void command_engine::finish_with_error(error::value code) {
+void command_engine::finish_with_error(error::value code) { finish_with_error(code, QString()); }
+
+void command_engine::finish_with_error(error::value code, const QString& reason) {
   if (!running_) return;
   running_ = false;
-  outbox_.reply_to_device(sent_command_, code, std::string());
+  outbox_.reply_to_device(sent_command_, code, reason.toStdString());
   params_.clear_inputs();
   if (keep_outputs_) {
     // A kept print has ended: the parameters set for the document's command are back.

@@ -75,6 +75,9 @@ class command_engine {
   bool queue(step code, std::vector<std::uint8_t> data = {}, bool wait_reply = true, std::int64_t delay_ms = 0);
   // Ends the current command with the code (0 is success).
   void finish_with_error(error::value code);
+  // Ends the current command with the code and the failure's own account of why, which the
+  // caller is given as the error's description in place of the code's general one.
+  void finish_with_error(error::value code, const QString& reason);
   // Stores LIBKVIT_PARAM_ERROR_CODE; the next run of the step engine ends with it.
   void stop_with(error::value code);
   // An answer that does not fit what a step reads: 15, stored as above.

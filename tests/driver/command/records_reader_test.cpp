@@ -126,7 +126,7 @@ TEST_F(records_reader_test, answers_that_do_not_fit_end_the_reading_and_keep_the
 }
 
 TEST_F(records_reader_test, a_registrations_tlvs_follow_its_start_by_number) {
-  set_int(LIBKVIT_PARAM_REGISTRATION_NUMBER, 0x102);  // the low byte names it
+  set_int(LIBKVIT_PARAM_REGISTRATION_NUMBER, 2);
   begin(LIBKVIT_RT_FN_REGISTRATION_TLVS);
   ASSERT_EQ(outbox.sent().back(), hex("A4 44 00 02 FF FF"));
   answer("00 00");
@@ -135,6 +135,43 @@ TEST_F(records_reader_test, a_registrations_tlvs_follow_its_start_by_number) {
   answer("55 DA 00", err::fn_no_more_data);
   EXPECT_EQ(result(), err::ok);
   EXPECT_EQ(tlv_records(), std::vector<std::string>{"1037:31 32"});
+}
+
+// A registration's number and a counters' type take one byte: 255 is read, one past it is
+// refused with 13 before anything is sent (cut to its low byte, 258 would read number 2).
+TEST_F(records_reader_test, a_number_past_its_byte_is_refused_and_255_is_read) {
+  struct row {
+    const char* name;
+    int type;
+    int input;
+    std::uint32_t value;
+    const char* sent;  // nullptr: refused
+  };
+  const row rows[] = {
+      {"registration 255", LIBKVIT_RT_FN_REGISTRATION_TLVS, LIBKVIT_PARAM_REGISTRATION_NUMBER, 255,
+       "A4 44 00 FF FF FF"},
+      {"registration 256", LIBKVIT_RT_FN_REGISTRATION_TLVS, LIBKVIT_PARAM_REGISTRATION_NUMBER, 256, nullptr},
+      {"registration 258", LIBKVIT_RT_FN_REGISTRATION_TLVS, LIBKVIT_PARAM_REGISTRATION_NUMBER, 258, nullptr},
+      {"sum counters of type 255", LIBKVIT_RT_FN_SUM_COUNTERS, LIBKVIT_PARAM_FN_COUNTERS_TYPE, 255, "A4 36 FF"},
+      {"sum counters of type 256", LIBKVIT_RT_FN_SUM_COUNTERS, LIBKVIT_PARAM_FN_COUNTERS_TYPE, 256, nullptr},
+      {"quantity counters of type 255", LIBKVIT_RT_FN_QUANTITY_COUNTERS, LIBKVIT_PARAM_FN_COUNTERS_TYPE, 255,
+       "A4 37 FF"},
+      {"quantity counters of type 256", LIBKVIT_RT_FN_QUANTITY_COUNTERS, LIBKVIT_PARAM_FN_COUNTERS_TYPE, 256, nullptr},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    outbox.events.clear();
+    set_int(r.input, r.value);
+    begin(r.type);
+    if (r.sent == nullptr) {
+      EXPECT_EQ(result(), err::invalid_param);
+      EXPECT_TRUE(outbox.sent().empty());
+    } else {
+      ASSERT_FALSE(outbox.sent().empty());
+      EXPECT_EQ(outbox.sent().front(), hex(r.sent));
+      engine.on_receive_timeout();
+    }
+  }
 }
 
 TEST_F(records_reader_test, a_callers_value_is_split_into_its_tlvs_and_one_that_overruns_is_refused) {

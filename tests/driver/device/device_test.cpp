@@ -155,6 +155,21 @@ TEST_F(device_test, a_command_keeps_the_registers_code_until_the_next_operation)
   EXPECT_EQ(d.error_description(), error::description(error::not_supported));
 }
 
+// The log copy, a command of the driver's own, tells why it failed in its reply's text.
+TEST_F(device_test, a_failed_log_copy_is_described_by_its_reason_until_the_next_operation) {
+  device& d = make_device();
+  reg->queue(command_type::COPY_LOG_FILE, reply(error::file_not_found, "Файл логов не скопирован: /x/y.log - папка"));
+  EXPECT_EQ(d.copy_log_file(), -1);
+  EXPECT_EQ(d.error_code(), 155);
+  EXPECT_EQ(d.error_description().toStdString(), "Файл логов не скопирован: /x/y.log - папка");
+  reg->queue(command_type::BEEP, reply(error::value(68), "ignored text"));
+  EXPECT_EQ(d.beep(), -1);
+  EXPECT_EQ(d.error_description().toStdString(), "Смена превысила 24 часа");
+  reg->queue(command_type::COPY_LOG_FILE, reply(error::file_not_found));
+  EXPECT_EQ(d.copy_log_file(), -1);
+  EXPECT_EQ(d.error_description(), error::description(error::file_not_found));
+}
+
 TEST_F(device_test, a_request_nobody_answers_fails_with_error_6_after_its_time_out) {
   device& d = make_device();
   reg->always(command_type::BEEP, no_reply());

@@ -10,6 +10,7 @@
 
 #include "kkt_emulator/model/fn_fixture.h"
 #include "register_session.h"
+#include "support/hex.h"
 
 namespace {
 
@@ -488,6 +489,98 @@ TEST_F(register_data_queries, a_document_past_the_last_is_no_data_of_the_fn) {
 TEST_F(register_data_queries, an_FN_without_a_key_server_answers_116) {
   register_->change_device("1", [](ts::kkt_emulator::register_model& m) { m.fn_state.key_server.clear(); });
   EXPECT_EQ(query({"key server", true, LIBKVIT_FNDT_OKP_ADDRESS, {}, {}}), LIBKVIT_ERROR_FN_INVALID_FORMAT);
+}
+
+// A number the register takes in one byte reaches it whole up to 255 (254 for a type sent as
+// its number plus one); one past it answers 13 and nothing reaches the register.
+using byte_fields = ts::test::register_session;
+
+TEST_F(byte_fields, a_number_reaches_the_register_whole_or_is_refused) {
+  start();
+  enum class call { query, fn_query, records };
+  struct row {
+    const char* name;
+    call made;
+    std::vector<std::pair<int, int>> at_limit;
+    const char* sent;
+    std::vector<std::pair<int, int>> past;
+  };
+  const int dt = LIBKVIT_PARAM_DATA_TYPE;
+  const int fdt = LIBKVIT_PARAM_FN_DATA_TYPE;
+  const int rt = LIBKVIT_PARAM_RECEIPT_TYPE;
+  const int records = LIBKVIT_PARAM_RECORDS_TYPE;
+  const row rows[] = {
+      {"picture",
+       call::query,
+       {{dt, LIBKVIT_DT_PICTURE_INFO}, {LIBKVIT_PARAM_PICTURE_NUMBER, 255}},
+       "90 FF",
+       {{dt, LIBKVIT_DT_PICTURE_INFO}, {LIBKVIT_PARAM_PICTURE_NUMBER, 257}}},
+      {"receipt type",
+       call::query,
+       {{dt, LIBKVIT_DT_REGISTRATIONS_SUM}, {rt, 255}},
+       "91 01 FF 00",
+       {{dt, LIBKVIT_DT_REGISTRATIONS_SUM}, {rt, 257}}},
+      {"payment type",
+       call::query,
+       {{dt, LIBKVIT_DT_PAYMENT_SUM}, {rt, 1}, {LIBKVIT_PARAM_PAYMENT_TYPE, 254}},
+       "91 03 01 FF",
+       {{dt, LIBKVIT_DT_PAYMENT_SUM}, {rt, 1}, {LIBKVIT_PARAM_PAYMENT_TYPE, 255}}},
+      {"counter type",
+       call::query,
+       {{dt, LIBKVIT_DT_TERMAL_RESOURCE}, {LIBKVIT_PARAM_COUNTER_TYPE, 254}},
+       "91 23 FF 00",
+       {{dt, LIBKVIT_DT_TERMAL_RESOURCE}, {LIBKVIT_PARAM_COUNTER_TYPE, 255}}},
+      {"registration number",
+       call::fn_query,
+       {{fdt, LIBKVIT_FNDT_REGISTRATION_TLV},
+        {LIBKVIT_PARAM_REGISTRATION_NUMBER, 255},
+        {LIBKVIT_PARAM_TAG_NUMBER, 1037}},
+       "A4 44 00 FF 0D 04",
+       {{fdt, LIBKVIT_FNDT_REGISTRATION_TLV},
+        {LIBKVIT_PARAM_REGISTRATION_NUMBER, 256},
+        {LIBKVIT_PARAM_TAG_NUMBER, 1037}}},
+      {"FN counters type",
+       call::fn_query,
+       {{fdt, LIBKVIT_FNDT_TOTALS}, {rt, 1}, {LIBKVIT_PARAM_FN_COUNTERS_TYPE, 255}},
+       "A4 38 FF 01",
+       {{fdt, LIBKVIT_FNDT_TOTALS}, {rt, 1}, {LIBKVIT_PARAM_FN_COUNTERS_TYPE, 256}}},
+      {"a registration's records",
+       call::records,
+       {{records, LIBKVIT_RT_FN_REGISTRATION_TLVS}, {LIBKVIT_PARAM_REGISTRATION_NUMBER, 255}},
+       "A4 44 00 FF FF FF",
+       {{records, LIBKVIT_RT_FN_REGISTRATION_TLVS}, {LIBKVIT_PARAM_REGISTRATION_NUMBER, 257}}},
+      {"counter records",
+       call::records,
+       {{records, LIBKVIT_RT_FN_SUM_COUNTERS}, {LIBKVIT_PARAM_FN_COUNTERS_TYPE, 255}},
+       "A4 36 FF",
+       {{records, LIBKVIT_RT_FN_SUM_COUNTERS}, {LIBKVIT_PARAM_FN_COUNTERS_TYPE, 256}}},
+  };
+  const auto make = [this](call made, const std::vector<std::pair<int, int>>& inputs) {
+    for (const auto& [id, value] : inputs) set_int(id, value);
+    switch (made) {
+      case call::query:
+        return code(libkvit_query_data(handle_));
+      case call::fn_query:
+        return code(libkvit_fn_query_data(handle_));
+      case call::records:
+        return code(libkvit_begin_read_records(handle_));
+    }
+    return -1;
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::size_t before = register_commands().size();
+    // The register may well have no such picture, counter or registration: only what it was asked counts.
+    (void)make(r.made, r.at_limit);
+    const auto asked = register_commands();
+    ASSERT_GT(asked.size(), before);
+    EXPECT_EQ(ts::test::to_hex(asked[before]), ts::test::to_hex(ts::test::hex(r.sent)));
+
+    wait_until_quiet();
+    before = register_commands().size();
+    EXPECT_EQ(make(r.made, r.past), LIBKVIT_ERROR_INVALID_PARAM) << why();
+    EXPECT_EQ(register_commands().size(), before) << "a refused query reached the register";
+  }
 }
 
 // The shift's state tells when the shift ends: a day after it opened, while it is open and

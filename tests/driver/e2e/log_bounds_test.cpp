@@ -23,13 +23,20 @@ std::filesystem::path log_file() {
   return ts::test::process_config_home().path() / "Lirak" / "logs" / "tessel_driver.log";
 }
 
-// Records reach the file from the log's own thread: waits for the line that holds `part`.
+// Records reach the file from the log's own thread: waits for the line that holds `part`. A
+// record longer than the file's buffer reaches the file in more than one write, so the last line
+// read may be only its start: only a line its newline ends is taken. A loaded machine may keep
+// the log's thread waiting long; the wait ends as soon as the line is there.
 std::string line_with(const std::string& part) {
-  for (int i = 0; i < 500; ++i) {
-    for (const std::string& line : ts::test::read_lines(log_file()))
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  do {
+    const std::string text = ts::test::read_file(log_file());
+    for (std::size_t at = 0, end = text.find('\n'); end != std::string::npos; at = end + 1, end = text.find('\n', at)) {
+      const std::string line = text.substr(at, end - at);
       if (line.find(part) != std::string::npos) return line;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  } while (std::chrono::steady_clock::now() < until);
   return std::string();
 }
 

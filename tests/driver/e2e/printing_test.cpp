@@ -484,15 +484,57 @@ TEST_F(documents, the_service_commands_reach_the_register) {
   EXPECT_EQ(device().reboots, 1);
 }
 
-TEST_F(documents, the_log_copy_never_overwrites_a_file) {
+// The driver's log file, as the logger names it in the process's settings folder.
+std::filesystem::path driver_log() {
+  return ts::test::process_config_home().path() / "Lirak" / "logs" / "tessel_driver.log";
+}
+
+// A file the user agreed to replace (the test program asks first) is replaced whole by the copy,
+// which leaves nothing of its own beside it.
+TEST_F(documents, the_log_copy_replaces_a_file_already_there) {
   const auto copy = files_.path() / "driver.log";
+  { std::ofstream(copy, std::ios::binary) << "an older copy 4711\n" << std::string(200000, 'x'); }
   set_str(LIBKVIT_PARAM_FILENAME, copy.string());
   ASSERT_EQ(code(libkvit_copy_log_file(handle_)), 0) << why();
-  EXPECT_TRUE(std::filesystem::exists(copy));
-  const auto size = std::filesystem::file_size(copy);
-  set_str(LIBKVIT_PARAM_FILENAME, copy.string());
-  EXPECT_EQ(code(libkvit_copy_log_file(handle_)), 155);
-  EXPECT_EQ(std::filesystem::file_size(copy), size);
+  const std::string copied = ts::test::read_file(copy);
+  EXPECT_EQ(copied.find("an older copy 4711"), std::string::npos);
+  EXPECT_EQ(copied.find("xxxx"), std::string::npos);
+  ASSERT_FALSE(copied.empty());
+  EXPECT_EQ(ts::test::read_file(driver_log()).compare(0, copied.size(), copied), 0) << "the log as it was copied";
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(files_.path())) left.push_back(entry.path().string());
+  EXPECT_EQ(left, std::vector<std::string>{copy.string()});
+}
+
+// Each failure answers 155 with its own reason, and what was at the path stays as it was.
+TEST_F(documents, a_failed_log_copy_tells_why_and_changes_nothing) {
+  std::filesystem::create_directory(files_.path() / "a folder");
+  struct failure {
+    const char* name;
+    std::string path;  // empty: no file name given
+    const char* reason;
+  };
+  const failure failures[] = {
+      {"a folder that is not there", (files_.path() / "absent" / "driver.log").string(), "не записывается"},
+      {"a folder", (files_.path() / "a folder").string(), "папка"},
+      {"no file name", std::string(), "LIBKVIT_PARAM_FILENAME"},
+      {"the driver's log itself", driver_log().string(), "и есть файл логов драйвера"},
+  };
+  for (const failure& f : failures) {
+    SCOPED_TRACE(f.name);
+    const auto log_size = std::filesystem::file_size(driver_log());
+    if (!f.path.empty()) set_str(LIBKVIT_PARAM_FILENAME, f.path);
+    EXPECT_EQ(code(libkvit_copy_log_file(handle_)), LIBKVIT_ERROR_FILE_NOT_FOUND);
+    const std::string reason = why();
+    EXPECT_NE(reason.find("Файл логов не скопирован: "), std::string::npos) << reason;
+    EXPECT_NE(reason.find(f.reason), std::string::npos) << reason;
+    if (!f.path.empty()) {
+      EXPECT_NE(reason.find(f.path), std::string::npos) << reason;
+    }
+    EXPECT_GE(std::filesystem::file_size(driver_log()), log_size) << "the log is still the one written";
+  }
+  EXPECT_FALSE(std::filesystem::exists(files_.path() / "absent"));
+  EXPECT_TRUE(std::filesystem::is_empty(files_.path() / "a folder"));
 }
 
 }  // namespace

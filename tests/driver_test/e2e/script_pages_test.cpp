@@ -154,4 +154,68 @@ TEST_F(tool_pages_test, a_log_line_reaches_the_driver_log_and_both_logs_are_save
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
+// Both logs saved over files that are there, the dialog's own question answered "Да": each copy
+// takes its file's place. A driver log copy that cannot be written shows the driver's reason.
+TEST_F(tool_pages_test, both_logs_replace_files_the_user_agreed_to_replace) {
+  open_window();
+  register_->set_download_file("1", "журнал ККТ 6271\n");
+  show_page("btnLogPage");
+  widget<QLineEdit>("txtCategoryLog")->setText(QStringLiteral("tester"));
+  widget<QLineEdit>("txtMessageLog")->setText(QStringLiteral("line before the copy 8123"));
+  click("pbWriteLog");
+
+  struct save_over {
+    const char* button;
+    const char* file;
+    const char* confirmation;
+  };
+  const save_over saves[] = {
+      {"pbSaveLogDriver", "driver.log", "Файл логов драйвера был успешно сохранен!"},
+      {"pbSaveLogKKT", "kkt.log", "Файл логов ККТ был успешно сохранен!"},
+  };
+  for (const save_over& save : saves) {
+    SCOPED_TRACE(save.button);
+    const QString existing = path_in_temp(save.file);
+    {
+      QFile older(existing);
+      ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+      older.write("an older copy 5309\n");
+    }
+    QString question;
+    QString confirmation;
+    answer_next<QFileDialog>([&](QFileDialog* dialog) {
+      // The dialog's own Save asks before it replaces a file, in a loop of its own.
+      answer_next<QMessageBox>([&](QMessageBox* box) {
+        question = box->text();
+        box->button(QMessageBox::Yes)->click();
+        answer_box(QStringLiteral("OK"), &confirmation);
+      });
+      if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+      dialog->selectFile(existing);
+      static_cast<QDialog*>(dialog)->accept();  // the dialog's own, as its Save button
+    });
+    click(save.button);
+    EXPECT_TRUE(question.contains(QString::fromUtf8(save.file))) << question.toStdString();
+    expect_success();
+    EXPECT_EQ(confirmation, QString::fromUtf8(save.confirmation));
+    EXPECT_FALSE(content_of(existing).contains("an older copy 5309"));
+  }
+  const QByteArray copied = content_of(path_in_temp("driver.log"));
+  EXPECT_TRUE(copied.contains("line before the copy 8123")) << copied.right(400).toStdString();
+  EXPECT_EQ(content_of(path_in_temp("kkt.log")), QStringLiteral("журнал ККТ 6271\n").toUtf8());
+
+  QString confirmation;
+  answer_file(path_in_temp("absent folder/driver.log"));
+  answer_box(QStringLiteral("OK"), &confirmation);
+  click("pbSaveLogDriver");
+  EXPECT_EQ(status_style(), QStringLiteral("color: red"));
+  // The dialog gives the folder's path as it resolves it: the driver's reason names the file.
+  EXPECT_TRUE(status_text().startsWith(QStringLiteral("[155] Файл логов не скопирован: ")))
+      << status_text().toStdString();
+  EXPECT_TRUE(status_text().contains(QStringLiteral("/absent folder/driver.log не записывается: ")))
+      << status_text().toStdString();
+  EXPECT_TRUE(confirmation.isEmpty());
+  EXPECT_EQ(content_of(path_in_temp("driver.log")), copied) << "the earlier copy stays";
+}
+
 }  // namespace

@@ -92,8 +92,10 @@ void queue_fn_query(command_engine& e, const std::string&) {
       if (tag_number_data(e, data)) e.queue(step::fn_registration_read, std::move(data));
       return;
     case LIBKVIT_FNDT_REGISTRATION_TLV:
-      if (!required_input(e, LIBKVIT_PARAM_REGISTRATION_NUMBER, value)) return;
-      data.push_back(static_cast<std::uint8_t>(value & 0xFF));
+      // The registration's number and the counters' type go in one byte each: cut to it, they
+      // would name another registration or counters than the caller's.
+      if (!required_input(e, LIBKVIT_PARAM_REGISTRATION_NUMBER, 0xFF, value)) return;
+      data.push_back(static_cast<std::uint8_t>(value));
       if (tag_number_data(e, data)) e.queue(step::fn_registration_read, std::move(data));
       return;
     case LIBKVIT_FNDT_OFD_EXCHANGE_STATUS:
@@ -147,14 +149,13 @@ void queue_fn_query(command_engine& e, const std::string&) {
       e.queue(step::fn_free_memory_read);
       return;
     case LIBKVIT_FNDT_TOTALS:
-      if (!required_input(e, LIBKVIT_PARAM_RECEIPT_TYPE, rt) ||
-          !required_input(e, LIBKVIT_PARAM_FN_COUNTERS_TYPE, value))
+      if (!required_input(e, LIBKVIT_PARAM_RECEIPT_TYPE, 0xFF, rt) ||
+          !required_input(e, LIBKVIT_PARAM_FN_COUNTERS_TYPE, 0xFF, value))
         return;
       // The FN counts purchases and their returns under its own numbers.
-      e.queue(step::fn_totals_read,
-              {static_cast<std::uint8_t>(value & 0xFF), static_cast<std::uint8_t>(rt == 4   ? 3
-                                                                                  : rt == 5 ? 4
-                                                                                            : rt & 0xFF)});
+      e.queue(step::fn_totals_read, {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(rt == 4   ? 3
+                                                                                                 : rt == 5 ? 4
+                                                                                                           : rt)});
       return;
     case LIBKVIT_FNDT_ISM_EXCHANGE_STATUS:
       e.queue(step::ism_exchange_status_read);

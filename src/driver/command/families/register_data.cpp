@@ -3,7 +3,10 @@
 // initialisation and reset, the register's initialisation, the reboot, the copy of the
 // driver's log file, and the waits for its mode and its exchange with the personal account.
 #include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QStringList>
+#include <vector>
 
 #include "codec/codec_readers.h"
 #include "codec/codec_text.h"
@@ -97,14 +100,43 @@ void queue_settings_init(command_engine& e, const std::string&) { e.queue(step::
 void queue_settings_reset(command_engine& e, const std::string&) { e.queue(step::settings_reset); }
 void queue_reboot(command_engine& e, const std::string&) { e.queue(step::reboot); }
 
-// Copies the driver's log to the caller's path; an existing file is not overwritten.
+// Copies the file at `source` to `target` whole, in place of a file already there; empty when
+// done, else why not. The copy is written beside the target and takes its place only once
+// whole, so a failed copy leaves the target as it was.
+QString copy_whole_file(const QString& source, const QString& target) {
+  if (target.isEmpty()) return QStringLiteral("имя файла копии пусто");
+  QFile in(source);
+  if (!in.open(QIODevice::ReadOnly)) return QStringLiteral("%1 не читается: %2").arg(source, in.errorString());
+  // Replaced by its own copy, the log would go on being written to a file no longer there.
+  const QFileInfo existing(target);
+  if (existing.exists() && existing.canonicalFilePath() == QFileInfo(source).canonicalFilePath())
+    return QStringLiteral("%1 и есть файл логов драйвера").arg(target);
+  if (existing.isDir()) return QStringLiteral("%1 - папка").arg(target);
+  QSaveFile out(target);
+  if (!out.open(QIODevice::WriteOnly)) return QStringLiteral("%1 не записывается: %2").arg(target, out.errorString());
+  std::vector<char> buffer(64 * 1024);
+  for (;;) {
+    const qint64 got = in.read(buffer.data(), static_cast<qint64>(buffer.size()));
+    if (got < 0) return QStringLiteral("%1 не читается: %2").arg(source, in.errorString());
+    if (got == 0) break;
+    if (out.write(buffer.data(), got) != got)
+      return QStringLiteral("%1 не записывается: %2").arg(target, out.errorString());
+  }
+  if (!out.commit()) return QStringLiteral("%1 не записывается: %2").arg(target, out.errorString());
+  return QString();
+}
+
+// Copies the driver's log to the caller's path, replacing a file there: the test program asks
+// the user before it names one that exists.
 void copy_log_file(command_engine& e, const std::string&) {
   const params::param* target = e.params().input(LIBKVIT_PARAM_FILENAME);
   const QString source = e.log_file_path();
-  if (target == nullptr || source.isEmpty() || !QFile::copy(source, target->to_string())) {
-    e.log(QStringLiteral("error the log file cannot be copied"));
-    e.finish_with_error(error::file_not_found);
-  }
+  const QString failure = target == nullptr ? QStringLiteral("не задано имя файла копии (LIBKVIT_PARAM_FILENAME)")
+                          : source.isEmpty() ? QStringLiteral("драйвер не пишет файл логов")
+                                             : copy_whole_file(source, target->to_string());
+  if (failure.isEmpty()) return;
+  e.log(QStringLiteral("error the log file is not copied: %1").arg(failure));
+  e.finish_with_error(error::file_not_found, QStringLiteral("Файл логов не скопирован: %1").arg(failure));
 }
 
 bool model_flags_result(command_engine& e) {
@@ -153,6 +185,12 @@ std::optional<reply_source> lk_exchange_poll(command_engine& e, const device_req
 }
 
 // --- Data queries ---
+
+// A query's number goes to the register in one byte: one past it is refused (13) before
+// anything is sent, since cut to its low byte it would ask for another picture, receipt type or
+// counter than the caller's. A type sent as its number plus one takes one less.
+constexpr std::uint64_t byte_field = 0xFF;
+constexpr std::uint64_t byte_field_less_one = byte_field - 1;
 
 std::uint8_t low_byte(std::uint64_t value) { return static_cast<std::uint8_t>(value & 0xFF); }
 
@@ -229,17 +267,19 @@ void queue_query_data(command_engine& e, const std::string&) {
       e.queue(step::picture_array_read, {0x02});
       return;
     case LIBKVIT_DT_PICTURE_INFO:
-      if (required_input(e, LIBKVIT_PARAM_PICTURE_NUMBER, other)) e.queue(step::picture_info_read, {low_byte(other)});
+      if (required_input(e, LIBKVIT_PARAM_PICTURE_NUMBER, byte_field, other))
+        e.queue(step::picture_info_read, {low_byte(other)});
       return;
     case LIBKVIT_DT_REGISTRATIONS_SUM:
-      if (required_input(e, LIBKVIT_PARAM_RECEIPT_TYPE, rt)) read(0x01, low_byte(rt));
+      if (required_input(e, LIBKVIT_PARAM_RECEIPT_TYPE, byte_field, rt)) read(0x01, low_byte(rt));
       return;
     case LIBKVIT_DT_REGISTRATIONS_COUNT:
-      if (required_input(e, LIBKVIT_PARAM_RECEIPT_TYPE, rt)) read(0x06, low_byte(rt));
+      if (required_input(e, LIBKVIT_PARAM_RECEIPT_TYPE, byte_field, rt)) read(0x06, low_byte(rt));
       return;
     case LIBKVIT_DT_PAYMENT_SUM:
     case LIBKVIT_DT_NON_NULLABLE_SUM_BY_PAYMENTS:
-      if (required_input(e, LIBKVIT_PARAM_RECEIPT_TYPE, rt) && required_input(e, LIBKVIT_PARAM_PAYMENT_TYPE, other))
+      if (required_input(e, LIBKVIT_PARAM_RECEIPT_TYPE, byte_field, rt) &&
+          required_input(e, LIBKVIT_PARAM_PAYMENT_TYPE, byte_field_less_one, other))
         read(type == LIBKVIT_DT_PAYMENT_SUM ? 0x03 : 0x38, low_byte(rt), low_byte(other + 1));
       return;
     case LIBKVIT_DT_CASHIN_SUM:
@@ -269,16 +309,16 @@ void queue_query_data(command_engine& e, const std::string&) {
       return read(0x18);
     case LIBKVIT_DT_CUTTER_RESOURCE:
     case LIBKVIT_DT_TERMAL_RESOURCE:
-      if (required_input(e, LIBKVIT_PARAM_COUNTER_TYPE, other))
+      if (required_input(e, LIBKVIT_PARAM_COUNTER_TYPE, byte_field_less_one, other))
         read(type == LIBKVIT_DT_CUTTER_RESOURCE ? 0x21 : 0x23, low_byte(other + 1));
       return;
     case LIBKVIT_DT_STEP_RESOURCE:
-      if (required_input(e, LIBKVIT_PARAM_COUNTER_TYPE, other) &&
-          required_input(e, LIBKVIT_PARAM_STEP_COUNTER_TYPE, rt))
+      if (required_input(e, LIBKVIT_PARAM_COUNTER_TYPE, byte_field_less_one, other) &&
+          required_input(e, LIBKVIT_PARAM_STEP_COUNTER_TYPE, byte_field, rt))
         read(0x22, low_byte(other + 1), low_byte(rt));
       return;
     case LIBKVIT_DT_SHIFT_TAX_SUM:
-      if (required_input(e, LIBKVIT_PARAM_RECEIPT_TYPE, rt) && require(e, {LIBKVIT_PARAM_TAX_TYPE}))
+      if (required_input(e, LIBKVIT_PARAM_RECEIPT_TYPE, byte_field, rt) && require(e, {LIBKVIT_PARAM_TAX_TYPE}))
         if (const auto code = tax_code_input(e)) read(0x3C, low_byte(rt), *code);
       return;
     case LIBKVIT_DT_RECEIPT_TAX_SUM:
@@ -286,11 +326,11 @@ void queue_query_data(command_engine& e, const std::string&) {
         if (const auto code = tax_code_input(e)) read(0x3D, *code);
       return;
     case LIBKVIT_DT_NON_NULLABLE_SUM:
-      if (required_input(e, LIBKVIT_PARAM_RECEIPT_TYPE, rt)) read(0x28, low_byte(rt));
+      if (required_input(e, LIBKVIT_PARAM_RECEIPT_TYPE, byte_field, rt)) read(0x28, low_byte(rt));
       return;
     case LIBKVIT_DT_RECEIPT_COUNT:
     case LIBKVIT_DT_CANCELLATION_COUNT:
-      if (required_input(e, LIBKVIT_PARAM_RECEIPT_TYPE, rt)) read(0x41, low_byte(rt));
+      if (required_input(e, LIBKVIT_PARAM_RECEIPT_TYPE, byte_field, rt)) read(0x41, low_byte(rt));
       return;
     case LIBKVIT_DT_CANCELLATION_COUNT_ALL:
     case LIBKVIT_DT_CANCELLATION_SUM_ALL: {
@@ -300,10 +340,10 @@ void queue_query_data(command_engine& e, const std::string&) {
       return;
     }
     case LIBKVIT_DT_CANCELLATION_SUM:
-      if (required_input(e, LIBKVIT_PARAM_RECEIPT_TYPE, rt)) read(0x2E, low_byte(rt));
+      if (required_input(e, LIBKVIT_PARAM_RECEIPT_TYPE, byte_field, rt)) read(0x2E, low_byte(rt));
       return;
     case LIBKVIT_DT_POWER_SOURCE_STATE:
-      if (required_input(e, LIBKVIT_PARAM_POWER_SOURCE_TYPE, other)) read(0x26, low_byte(other));
+      if (required_input(e, LIBKVIT_PARAM_POWER_SOURCE_TYPE, byte_field, other)) read(0x26, low_byte(other));
       return;
     case LIBKVIT_DT_PRINTER_TEMPERATURE:
       return read(0x27);
@@ -313,7 +353,7 @@ void queue_query_data(command_engine& e, const std::string&) {
     case LIBKVIT_DT_DEVICE_UPTIME:
       return read(0x43);
     case LIBKVIT_DT_DISCOUNT_AND_SURCHARGE_SUM:
-      if (required_input(e, LIBKVIT_PARAM_RECEIPT_TYPE, rt)) read(0x2A, low_byte(rt));
+      if (required_input(e, LIBKVIT_PARAM_RECEIPT_TYPE, byte_field, rt)) read(0x2A, low_byte(rt));
       return;
     case LIBKVIT_DT_LK_USER_CODE:
       e.queue(step::setting_read, {0x13, 0x00, 0x01, 0x0E});
@@ -325,7 +365,7 @@ void queue_query_data(command_engine& e, const std::string&) {
     case LIBKVIT_DT_ETHERNET_INFO:
       return read(0x99);
     case LIBKVIT_DT_SHIFT_TOTALS:
-      if (required_input(e, LIBKVIT_PARAM_RECEIPT_TYPE, rt)) read(0x0C, shift_totals_kind(rt));
+      if (required_input(e, LIBKVIT_PARAM_RECEIPT_TYPE, byte_field, rt)) read(0x0C, shift_totals_kind(rt));
       return;
     case LIBKVIT_DT_LK_EXCHANGE_STATUS:
       if (e.queue(step::lk_exchange_start) && e.queue(step::lk_exchange_status))
@@ -335,7 +375,7 @@ void queue_query_data(command_engine& e, const std::string&) {
       e.queue(step::software_crc_read);
       return;
     case LIBKVIT_DT_FONT_INFO:
-      if (required_input(e, LIBKVIT_PARAM_FONT, other)) e.queue(step::font_info_read, {low_byte(other)});
+      if (required_input(e, LIBKVIT_PARAM_FONT, byte_field, other)) e.queue(step::font_info_read, {low_byte(other)});
       return;
     default:
       // Fatal status, scripts, Wi-Fi and any type the register has no read for: an answer of

@@ -75,11 +75,14 @@ error::value records_reader::begin() {
   set = record_set{};
   set.type = type;
 
+  // A registration's number and a counters' type go in one byte: a value past it is refused,
+  // since cut to it, it would read another registration or counters than the caller's.
   const auto byte_of = [this](int input, std::uint8_t& out) {
     const params::param* p = params_.input(input);
-    if (p == nullptr) return false;
-    out = static_cast<std::uint8_t>(p->to_int() & 0xFF);
-    return true;
+    if (p == nullptr) return error::no_required_param;
+    if (p->to_int() > 0xFF) return error::invalid_param;
+    out = static_cast<std::uint8_t>(p->to_int());
+    return error::ok;
   };
   std::uint8_t byte = 0;
   switch (type) {
@@ -96,12 +99,14 @@ error::value records_reader::begin() {
         return error::unknown;
       break;
     }
-    case LIBKVIT_RT_FN_REGISTRATION_TLVS:
-      if (!byte_of(LIBKVIT_PARAM_REGISTRATION_NUMBER, byte)) return error::no_required_param;
+    case LIBKVIT_RT_FN_REGISTRATION_TLVS: {
+      const error::value taken = byte_of(LIBKVIT_PARAM_REGISTRATION_NUMBER, byte);
+      if (taken != error::ok) return taken;
       if (!requests_.queue(step::fn_registration_read, {byte, 0xFF, 0xFF}) ||
           !requests_.queue(step::fn_registration_check, {}, false))
         return error::unknown;
       break;
+    }
     case LIBKVIT_RT_PARSE_COMPLEX_ATTR: {
       const params::param* value = params_.input(LIBKVIT_PARAM_TAG_VALUE);
       if (value == nullptr) return error::no_required_param;
@@ -119,12 +124,14 @@ error::value records_reader::begin() {
       break;
     }
     case LIBKVIT_RT_FN_SUM_COUNTERS:
-    case LIBKVIT_RT_FN_QUANTITY_COUNTERS:
-      if (!byte_of(LIBKVIT_PARAM_FN_COUNTERS_TYPE, byte)) return error::no_required_param;
+    case LIBKVIT_RT_FN_QUANTITY_COUNTERS: {
+      const error::value taken = byte_of(LIBKVIT_PARAM_FN_COUNTERS_TYPE, byte);
+      if (taken != error::ok) return taken;
       if (!requests_.queue(type == LIBKVIT_RT_FN_SUM_COUNTERS ? step::fn_counters_read : step::fn_unsent_counters_read,
                            {byte}))
         return error::unknown;
       break;
+    }
     case LIBKVIT_RT_FN_UNSENT_DOCS_COUNTERS:
       if (!requests_.queue(step::fn_unconfirmed_read)) return error::unknown;
       break;
