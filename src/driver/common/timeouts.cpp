@@ -80,8 +80,10 @@ timeouts_base::duration timeouts::terminate_device() const { return 1000ms; }
 timeouts_base::duration timeouts::manager_request() const { return 500ms; }
 timeouts_base::duration timeouts::main_client_init() const { return 15000ms; }
 timeouts_base::duration timeouts::terminate_main_client() const { return 1000ms; }
-timeouts_base::duration timeouts::interface_conn_id() const { return 200ms; }
-timeouts_base::duration timeouts::add_interface() const { return 200ms; }
+// A new link's connection id and its taking the frame layer are answers of an actor of this
+// process as well: limits for a loaded machine, as the creation's.
+timeouts_base::duration timeouts::interface_conn_id() const { return 10000ms; }
+timeouts_base::duration timeouts::add_interface() const { return 10000ms; }
 timeouts_base::duration timeouts::command_receive() const { return 9000ms; }
 timeouts_base::duration timeouts::reserved_71() const { return 1000ms; }
 timeouts_base::duration timeouts::reserved_72() const { return 1000ms; }

@@ -96,20 +96,28 @@ class link_opener : public caf::blocking_actor {
       return;
     }
     job_.logger->debug(job_.prefix + "interface spawned: " + text);
+    // A link that cannot tell its connection id, or take the frame layer, would carry no frame:
+    // every write to it would be dropped and the register's first request would wait out its
+    // time-out. Its open fails at once instead.
+    bool sound = true;
     std::string conn_id;
     request(*link, job_.conn_id_wait, conn_id_atom_v)
         .receive([&](const std::string& id) { conn_id = id; },
                  [&](caf::error& failure) {
+                   sound = false;
                    job_.logger->debug("conn_id_atom: error " + QString::fromStdString(home_system().render(failure)));
                  });
-    job_.logger->debug(job_.prefix + QStringLiteral("add_interface %1").arg(text));
-    request(*link, job_.registration_wait, registration_atom_v, std::string("1"), job_.transport)
-        .receive([](ts::error) {},
-                 [&](caf::error& failure) {
-                   job_.logger->debug(job_.prefix + "add_interface registration_atom: error " +
-                                      QString::fromStdString(home_system().render(failure)));
-                 });
-    report(*link, conn_id, error::ok);
+    if (sound) {
+      job_.logger->debug(job_.prefix + QStringLiteral("add_interface %1").arg(text));
+      request(*link, job_.registration_wait, registration_atom_v, std::string("1"), job_.transport)
+          .receive([](ts::error) {},
+                   [&](caf::error& failure) {
+                     sound = false;
+                     job_.logger->debug(job_.prefix + "add_interface registration_atom: error " +
+                                        QString::fromStdString(home_system().render(failure)));
+                   });
+    }
+    report(*link, conn_id, sound ? error::ok : error::port_not_available);
   }
 
  private:
@@ -117,7 +125,8 @@ class link_opener : public caf::blocking_actor {
     bool taken = false;
     request(job_.main_client, caf::infinite, req_open_connection_atom_v, job_.interface.id(), link, conn_id, result)
         .receive([&](error::value answer) { taken = answer == error::ok; }, [](caf::error&) {});
-    if (!taken && link) send_exit(link, caf::exit_reason::user_shutdown);
+    // A link whose open failed is not kept by the main client either.
+    if ((!taken || result != error::ok) && link) send_exit(link, caf::exit_reason::user_shutdown);
   }
 
   link_job job_;

@@ -21,11 +21,13 @@ namespace ts::test {
 
 class probe_link : public caf::event_based_actor {
  public:
-  probe_link(caf::actor_config& config, caf::actor observer, std::string conn_id, bool answers_conn_id)
+  probe_link(caf::actor_config& config, caf::actor observer, std::string conn_id, bool answers_conn_id,
+             bool answers_registration)
       : caf::event_based_actor(config),
         observer_(std::move(observer)),
         conn_id_(std::move(conn_id)),
-        answers_conn_id_(answers_conn_id) {
+        answers_conn_id_(answers_conn_id),
+        answers_registration_(answers_registration) {
     set_default_handler([this](caf::scheduled_actor*, caf::message_view& view) -> caf::result<caf::message> {
       send(observer_, caf::actor_cast<caf::actor>(this), view.copy_content_to_message());
       return caf::message();
@@ -40,15 +42,18 @@ class probe_link : public caf::event_based_actor {
           held_.push_back(make_response_promise());
           return held_.back();
         },
-        [this](registration_atom a, const std::string& name, const caf::actor& receiver) -> ts::error {
+        [this](registration_atom a, const std::string& name, const caf::actor& receiver) -> caf::result<ts::error> {
           send(observer_, caf::actor_cast<caf::actor>(this), caf::make_message(a, name, receiver));
-          return ts::error::success;
+          if (answers_registration_) return ts::error::success;
+          held_registrations_.push_back(make_response_promise());
+          return held_registrations_.back();
         },
     };
   }
 
   void on_exit() override {
     held_.clear();
+    held_registrations_.clear();
     observer_ = nullptr;
   }
 
@@ -56,11 +61,14 @@ class probe_link : public caf::event_based_actor {
   caf::actor observer_;
   std::string conn_id_;
   bool answers_conn_id_;
+  bool answers_registration_;
   std::vector<caf::response_promise> held_;
+  std::vector<caf::response_promise> held_registrations_;
 };
 
 // One spawner for both kinds of link. Host "refuse" fails like a refused connection; host
-// "slow" takes `slow_delay` first; "silent" gives a link that never answers its connection id.
+// "slow" takes `slow_delay` first; "silent" gives a link that never answers its connection id,
+// "deaf" one that never answers its registration.
 class probe_link_spawn final : public serial_spawn_base, public tcp_spawn_base {
  public:
   struct call {
@@ -96,7 +104,8 @@ class probe_link_spawn final : public serial_spawn_base, public tcp_spawn_base {
     std::lock_guard<std::mutex> lock(mutex_);
     calls_.push_back({kind, interface.id(), name, number});
     if (name == "refuse") return caf::make_error(caf::sec::cannot_connect_to_node);
-    return system_.system().spawn<probe_link>(observer_, "c" + std::to_string(calls_.size()), name != "silent");
+    return system_.system().spawn<probe_link>(observer_, "c" + std::to_string(calls_.size()), name != "silent",
+                                              name != "deaf");
   }
 
   caf_system_base& system_;

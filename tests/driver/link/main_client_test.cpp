@@ -508,13 +508,29 @@ TEST_F(main_client_test, a_close_notice_for_an_interface_still_opening_leaves_it
   EXPECT_EQ(request->get_as<std::string>(1), "1");
 }
 
-TEST_F(main_client_test, a_link_that_keeps_its_connection_id_is_still_recorded) {
-  open("1", interface_data(TCP, "silent:5005"));
-  EXPECT_EQ(logger_.count("conn_id_atom: error "), 1u);
-  command("1", command_type::OCCUPY_DEVICE);
-  const auto request = to_package();
-  ASSERT_TRUE(request);
-  EXPECT_EQ(request->get_as<std::string>(2), "");
+// A link that cannot tell its connection id or take the frame layer would carry no frame: its
+// open fails at once, the link is ended and nothing of it is kept.
+TEST_F(main_client_test, a_link_that_does_not_answer_its_id_or_registration_fails_its_open) {
+  const struct {
+    const char* host;
+    const char* log_line;
+  } cases[] = {{"silent", "conn_id_atom: error "}, {"deaf", "add_interface registration_atom: error "}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.host);
+    logger_.clear();
+    command("1", command_type::OPEN_CONNECTION, interface_data(TCP, std::string(c.host) + ":5005"));
+    const device_reply r = reply();
+    ASSERT_TRUE(r.got);
+    EXPECT_EQ(r.code, error::port_not_available);
+    EXPECT_EQ(logger_.count(c.log_line), 1u);
+    const caf::actor link = to_link().first;
+    ASSERT_TRUE(link);
+    EXPECT_TRUE(link_goes_down(link));
+    EXPECT_FALSE(to_transport(200ms)) << "the frame layer never hears of the link";
+    command("1", command_type::OCCUPY_DEVICE);
+    EXPECT_EQ(reply().code, error::device_not_found);
+    EXPECT_FALSE(to_package(200ms)) << "no frame goes to a link that was not kept";
+  }
 }
 
 TEST_F(main_client_test, a_close_notice_drops_the_link_and_its_registers_but_an_earlier_connections_is_ignored) {

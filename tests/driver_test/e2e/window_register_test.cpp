@@ -129,7 +129,8 @@ TEST_F(window_register_test, a_slow_answer_keeps_the_window_painting_with_its_ce
   start_window();
   window_->show();
   check_opened();
-  arm_fault(emu::fault::slow_answer, 1500, 1);
+  // Long enough for the probe below to sample the window on a loaded machine too.
+  arm_fault(emu::fault::slow_answer, 3000, 1);
 
   struct seen_while_waiting {
     int ticks = 0;
@@ -149,7 +150,8 @@ TEST_F(window_register_test, a_slow_answer_keeps_the_window_painting_with_its_ce
   probe.start(100);
   EXPECT_EQ(window_->async_func(command_type::BEEP), 0);
   probe.stop();
-  EXPECT_GE(seen.ticks, 5) << "the event loop ran while the register was silent";
+  // The sample is taken at the third tick: the event loop ran while the register was silent.
+  EXPECT_GE(seen.ticks, 3) << "the event loop ran while the register was silent";
   EXPECT_EQ(seen.status, QStringLiteral("Подождите..."));
   EXPECT_FALSE(seen.centre_enabled);
   EXPECT_TRUE(seen.busy_shown);
