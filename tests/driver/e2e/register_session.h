@@ -114,14 +114,18 @@ class register_session : public ::testing::Test {
     }
   }
 
-  // The register commands the driver handed the register so far (the command of each task it
-  // added, without the task header), in order. Acknowledgements may trail a call; task
-  // additions never do.
+  // The register commands the driver handed the register so far for the caller's calls (the
+  // command of each task it added, without the task header), in order. Acknowledgements may
+  // trail a call; task additions never do. The exchange records (DB) are left out: the driver
+  // relays the register's exchange with its servers on its own, whenever the register has
+  // documents to send, so they fall between a call's commands on a machine of any speed.
   std::vector<kkt_emulator::bytes> register_commands() const {
     constexpr std::size_t task_header = 5;  // C1, flags, task id, two reserved bytes
+    constexpr std::uint8_t exchange_record = 0xDB;
     std::vector<kkt_emulator::bytes> found;
     for (const kkt_emulator::frame_record& f : register_->frames())
-      if (f.direction == "in" && f.kind == "device_cmd" && f.command.size() > task_header && f.command[0] == 0xC1)
+      if (f.direction == "in" && f.kind == "device_cmd" && f.command.size() > task_header && f.command[0] == 0xC1 &&
+          f.command[task_header] != exchange_record)
         found.emplace_back(f.command.begin() + task_header, f.command.end());
     return found;
   }
