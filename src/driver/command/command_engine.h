@@ -23,7 +23,6 @@ class logger_base;
 namespace ts::driver {
 
 class command_outbox;
-struct command_row;
 enum class param_kind;
 enum class reply_source;
 
@@ -78,6 +77,10 @@ class command_engine {
   // Ends the current command with the code and the failure's own account of why, which the
   // caller is given as the error's description in place of the code's general one.
   void finish_with_error(error::value code, const QString& reason);
+  // Ends the command with 148 when the caller set a fiscal tag `takes` does not write (nullptr
+  // writes none), the log naming the tag and `what` does not write it; true then. Such a tag
+  // would never reach the FN while the call answered 0.
+  bool refuses_untaken_tag(bool (*takes)(const command_engine& engine, int tag), const QString& what);
   // Stores LIBKVIT_PARAM_ERROR_CODE; the next run of the step engine ends with it.
   void stop_with(error::value code);
   // An answer that does not fit what a step reads: 15, stored as above.
@@ -138,8 +141,6 @@ class command_engine {
   // A device command: its registry row queues its requests, or it is not supported. Given the
   // document check message, only the command's own checks run (see deferred_print.h).
   void run_device_command(command_type command, const std::string& message);
-  // Ends the command with 148 when the caller set a fiscal tag its row does not write; true then.
-  bool refuses_untaken_tag(const command_row& row);
   // A document command that passed its own checks ends unsent, its parameters and `tags` kept.
   void end_document_check(const parameter_store::tag_map& tags);
   // Whether the running command takes a register code other than 0 as the request's answer.

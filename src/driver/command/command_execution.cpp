@@ -333,7 +333,7 @@ void command_engine::run_device_command(command_type command, const std::string&
     finish_with_error(error::not_supported);
     return;
   }
-  if (refuses_untaken_tag(*row)) return;
+  if (refuses_untaken_tag(row->takes_tag, command_type_name(row->type).toLower())) return;
   std::uint64_t defer = LIBKVIT_DEFER_NONE;
   if (const params::param* p = params_.input(LIBKVIT_PARAM_DEFER); p != nullptr && print && !keep_outputs_) {
     defer = p->to_int();
@@ -368,12 +368,10 @@ void command_engine::run_device_command(command_type command, const std::string&
   if (running_) run_next_request();
 }
 
-bool command_engine::refuses_untaken_tag(const command_row& row) {
+bool command_engine::refuses_untaken_tag(bool (*takes)(const command_engine&, int), const QString& what) {
   for (const auto& entry : params_.input_tag_params) {
-    if (row.takes_tag != nullptr && row.takes_tag(*this, entry.first)) continue;
-    log(QStringLiteral("error tag %1 is no requisite %2 writes: it would not reach the FN")
-            .arg(entry.first)
-            .arg(command_type_name(row.type).toLower()));
+    if (takes != nullptr && takes(*this, entry.first)) continue;
+    log(QStringLiteral("error tag %1 is no requisite %2 writes: it would not reach the FN").arg(entry.first).arg(what));
     finish_with_error(error::fiscal_property_write);
     return true;
   }

@@ -74,6 +74,10 @@ inline constexpr int shift_report_tags[] = {1021, 1203, 1009, 1187};
 bool shift_report_tag(int tag);
 // Writes those the caller set; false when the command cannot go on.
 bool write_shift_report_tags(command_engine& engine);
+// Writes the tag, or each of the tags in the order given, that the caller set to the document
+// being formed; false when the command cannot go on.
+bool write_given(command_engine& e, int tag);
+bool write_given(command_engine& e, std::initializer_list<int> tags);
 
 // Ends the command with 8 when one of the inputs is missing; false then.
 bool require(command_engine& e, std::initializer_list<int> ids);

@@ -19,9 +19,19 @@ bool shift_report_tag(int tag) {
   return std::find(std::begin(shift_report_tags), std::end(shift_report_tags), tag) != std::end(shift_report_tags);
 }
 
+bool write_given(command_engine& e, int tag) {
+  return !e.params().has_tag(tag) || e.queue_tag_write(tag, document_tag_prefix);
+}
+
+bool write_given(command_engine& e, std::initializer_list<int> tags) {
+  for (const int tag : tags)
+    if (!write_given(e, tag)) return false;
+  return true;
+}
+
 bool write_shift_report_tags(command_engine& e) {
   for (const int tag : shift_report_tags)
-    if (e.params().has_tag(tag) && !e.queue_tag_write(tag, document_tag_prefix)) return false;
+    if (!write_given(e, tag)) return false;
   return true;
 }
 

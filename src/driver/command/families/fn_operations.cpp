@@ -86,17 +86,6 @@ bool write_activity_flags(command_engine& e, std::uint64_t ffd) {
   return e.queue_tag_write(1290, document_tag_prefix);
 }
 
-// Writes a tag the FN takes when it is given; false when the command cannot go on.
-bool write_given(command_engine& e, int tag) {
-  return !e.params().has_tag(tag) || e.queue_tag_write(tag, document_tag_prefix);
-}
-
-bool write_given(command_engine& e, std::initializer_list<int> tags) {
-  for (const int tag : tags)
-    if (!write_given(e, tag)) return false;
-  return true;
-}
-
 // The registration's own tags, in the order the FN takes them. The agent's sign (1057), the
 // machine's number (1036) and the FNS site, sender's e-mail and OFD name (1060, 1117, 1046)
 // are required only under FFD 1.1, for an automatic register and outside the offline mode,

@@ -53,26 +53,14 @@ bool listed(const std::array<int, N>& tags, int tag) {
   return std::find(tags.begin(), tags.end(), tag) != tags.end();
 }
 
-// A tag the command does not write would never reach the FN while the call answered 0: such a
-// tag ends the command with 148 before anything is sent, the log naming it and where it goes.
-bool takes_only_its_tags(command_engine& e, bool (*takes)(int), const char* command) {
-  for (const auto& [tag, values] : e.params().input_tag_params) {
-    if (takes(tag)) continue;
-    e.log(QStringLiteral("error tag %1 is no requisite %2 writes: it would not reach the FN")
-              .arg(tag)
-              .arg(QLatin1String(command)));
-    e.finish_with_error(error::fiscal_property_write);
-    return false;
-  }
-  return true;
-}
-
-bool receipt_opening_tag(int tag) { return listed(receipt_tags, tag); }
-bool correction_opening_tag(int tag) { return listed(correction_receipt_tags, tag); }
-bool position_tag(int tag) {
+// What each part of a receipt writes of the caller's tags; the parts check them once their
+// own inputs are known (the receipt's type decides the opening's list).
+bool receipt_opening_tag(const command_engine&, int tag) { return listed(receipt_tags, tag); }
+bool correction_opening_tag(const command_engine&, int tag) { return listed(correction_receipt_tags, tag); }
+bool position_tag(const command_engine&, int tag) {
   return listed(position_tags, tag) || listed(product_code_tags, tag) || listed(position_block_tags, tag);
 }
-bool closing_tag(int tag) { return listed(closing_tags, tag); }
+bool closing_tag(const command_engine&, int tag) { return listed(closing_tags, tag); }
 
 // From firmware 1.2 build 40 on, a position travels in one request.
 constexpr std::int64_t one_request_positions_version = 10200040;
@@ -116,8 +104,9 @@ void queue_open_receipt(command_engine& e, const std::string&) {
     return;
   }
   const bool correction = type >= LIBKVIT_RT_SELL_CORRECTION && type <= LIBKVIT_RT_BUY_RETURN_CORRECTION;
-  if (!takes_only_its_tags(e, correction ? correction_opening_tag : receipt_opening_tag,
-                           correction ? "a correction's opening" : "a receipt's opening"))
+  if (e.refuses_untaken_tag(
+          correction ? correction_opening_tag : receipt_opening_tag,
+          correction ? QStringLiteral("a correction's opening") : QStringLiteral("a receipt's opening")))
     return;
   if (e.queue(step::status_read) && e.queue(step::register_read, {0x12, 0x00, 0x01}))
     e.queue(step::receipt_open_check, {}, no_reply);
@@ -317,7 +306,7 @@ bool marking_data(command_engine& e, position_tags_out& out, std::vector<std::ui
 void queue_registration(command_engine& e, const std::string&) {
   if (!require(e, {LIBKVIT_PARAM_COMMODITY_NAME, LIBKVIT_PARAM_PRICE, LIBKVIT_PARAM_QUANTITY, LIBKVIT_PARAM_TAX_TYPE}))
     return;
-  if (!takes_only_its_tags(e, position_tag, "a position")) return;
+  if (e.refuses_untaken_tag(position_tag, QStringLiteral("a position"))) return;
   position_tags_out tags;
   tags.old_layout = e.firmware_version() < one_request_positions_version;
   std::vector<std::uint8_t> position;
@@ -382,7 +371,7 @@ void queue_close_receipt(command_engine& e, const std::string&) {
     refuse_field(e, "the payment type", error::invalid_param);
     return;
   }
-  if (!takes_only_its_tags(e, closing_tag, "the closing")) return;
+  if (e.refuses_untaken_tag(closing_tag, QStringLiteral("the closing"))) return;
   for (const int tag : closing_tags) e.queue_tag_write(tag, closing_tag_prefix);
   e.queue(step::receipt_close, {static_cast<std::uint8_t>(type), 0x00, 0x00, 0x00, 0x00, 0x00});
 }

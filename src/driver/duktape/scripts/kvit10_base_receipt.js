@@ -530,7 +530,6 @@ exports.fitsFfd = fitsFfd;
 // The steps the correction receipts share, calling Kvit directly.
 exports.steps = stepsCalling(K);
 exports.steps.validateBody = validateBody;
-exports.steps.validateForFfd = validateForFfd;
 exports.steps.fitsFfd = fitsFfd;
 exports.steps.validateUseVat18 = validateUseVat18;
 exports.steps.ffdName = ffdName;
