@@ -27,11 +27,10 @@ constexpr const char* fault_kind = "device_cmd";
 // A block count is one byte.
 constexpr std::size_t max_blocks = 255;
 
-// The register's settings of its OFD: host, port, and the exchange channel, whose value 5 sends
-// the FN's exchange through the driver.
+// The register's settings of its OFD: host, port, and the exchange channel
+// (driver::ofd_channel_setting), whose value 5 sends the FN's exchange through the driver.
 constexpr std::uint16_t ofd_host_setting = 273;
 constexpr std::uint16_t ofd_port_setting = 274;
-constexpr std::uint16_t ofd_channel_setting = 276;
 constexpr std::uint8_t through_driver = 5;
 
 constexpr std::uint8_t exchange_channels[] = {exchange_channel::ofd, exchange_channel::oism, exchange_channel::okp,
@@ -64,9 +63,17 @@ void put_host(bytes& record, const std::string& host) { record.insert(record.end
 
 const server_address& server_of(exchange_state& state, std::uint8_t channel) { return state.servers[channel]; }
 
-cell_address cell_of(std::uint16_t setting) {
-  const driver::device_setting_info d = driver::find_device_setting_info(setting);
-  return {static_cast<std::uint8_t>(d.table), static_cast<std::uint16_t>(d.row), static_cast<std::uint8_t>(d.field)};
+struct ofd_cells {
+  cell_address host;
+  cell_address port;
+  cell_address channel;
+};
+
+// Looked up once: the register checks them after every task and on every wake of its loop.
+const ofd_cells& ofd_cells_of() {
+  static const ofd_cells cells{setting_address(ofd_host_setting), setting_address(ofd_port_setting),
+                               setting_address(driver::ofd_channel_setting)};
+  return cells;
 }
 
 // A text cell's value as the register keeps it, without the blanks and zeros that pad it.
@@ -357,8 +364,8 @@ bool loopback_address(const std::string& host) {
 }
 
 std::optional<server_address> ofd_of_settings(const settings_tables& settings) {
-  const setting_cell* host = settings.find(cell_of(ofd_host_setting));
-  const setting_cell* port = settings.find(cell_of(ofd_port_setting));
+  const setting_cell* host = settings.find(ofd_cells_of().host);
+  const setting_cell* port = settings.find(ofd_cells_of().port);
   if (host == nullptr || port == nullptr || port->value.size() != 2) return std::nullopt;
   server_address ofd;
   ofd.host = cell_text(*host);
@@ -370,16 +377,16 @@ std::optional<server_address> ofd_of_settings(const settings_tables& settings) {
 bool name_ofd(register_model& m, std::uint8_t ofd_channel, const std::string& host, std::uint16_t port) {
   if (!m.settings.seeded()) m.settings.seed(ofd_channel);
   const bytes text(host.begin(), host.end());
-  return !m.settings.write(cell_of(ofd_host_setting), text) &&
-         !m.settings.write(cell_of(ofd_port_setting),
+  return !m.settings.write(ofd_cells_of().host, text) &&
+         !m.settings.write(ofd_cells_of().port,
                            {static_cast<std::uint8_t>(port >> 8), static_cast<std::uint8_t>(port & 0xFF)}) &&
-         !m.settings.write(cell_of(ofd_channel_setting), {ofd_channel});
+         !m.settings.write(ofd_cells_of().channel, {ofd_channel});
 }
 
 bool offer_documents(register_model& m, fault_plan& faults) {
   exchange_state& state = m.exchange;
   if (state.current || !state.enabled || std::chrono::steady_clock::now() < state.next_try) return false;
-  const setting_cell* channel = m.settings.find(cell_of(ofd_channel_setting));
+  const setting_cell* channel = m.settings.find(ofd_cells_of().channel);
   if (channel == nullptr || channel->value != bytes{through_driver}) return false;
   const std::optional<server_address> ofd = ofd_of_settings(m.settings);
   if (!ofd) return false;
