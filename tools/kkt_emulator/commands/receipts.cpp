@@ -132,10 +132,9 @@ bytes write_tags(register_model& m, const bytes& request) {
   return success_answer();
 }
 
-// The register keeps a receipt's total in five BCD bytes and the shift's sums of a receipt
-// type in six (kopecks): a position that would take either past them is refused.
+// The register keeps a receipt's total in five BCD bytes (kopecks), the shift's sums of a
+// receipt type in shift_sum_field: a position that would take either past them is refused.
 constexpr std::uint64_t receipt_total_field = 9'999'999'999;
-constexpr std::uint64_t shift_sum_field = 999'999'999'999;
 
 bool past_total_fields(const register_model& m, std::uint64_t sum) {
   std::uint64_t receipt = sum;
