@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 
 namespace ts::fake_servers {
 
@@ -21,6 +22,8 @@ const char* const mode_names[] = {"ofd", "oism", "okp", "remote"};
 const char* const fault_names[] = {
     "none",         "split",         "one_byte_short", "wrong_fn",          "two_containers", "close_without_answer",
     "never_answer", "oversize_body", "remote_close",   "drop_mid_container"};
+static_assert(std::size(mode_names) == static_cast<std::size_t>(server_mode::remote) + 1);
+static_assert(std::size(fault_names) == static_cast<std::size_t>(server_fault::drop_mid_container) + 1);
 
 container_kind kind_of(server_mode mode) {
   switch (mode) {
@@ -59,13 +62,13 @@ bytes set_body(const server_options& o, server_fault fault) {
 }  // namespace
 
 std::optional<server_mode> mode_from_name(const std::string& name) {
-  for (int i = 0; i < 4; ++i)
+  for (std::size_t i = 0; i < std::size(mode_names); ++i)
     if (name == mode_names[i]) return static_cast<server_mode>(i);
   return std::nullopt;
 }
 
 std::optional<server_fault> fault_from_name(const std::string& name) {
-  for (int i = 0; i < 10; ++i)
+  for (std::size_t i = 0; i < std::size(fault_names); ++i)
     if (name == fault_names[i]) return static_cast<server_fault>(i);
   return std::nullopt;
 }

@@ -5,6 +5,8 @@
 
 #include <arpa/inet.h>
 
+#include <optional>
+
 #include "dictionary/device_setting_info.h"
 #include "fake_servers/container.h"
 #include "kkt_emulator/commands/documents.h"
@@ -363,6 +365,19 @@ bool loopback_address(const std::string& host) {
   return ::inet_pton(AF_INET, host.c_str(), &address) == 1 && (ntohl(address.s_addr) >> 24) == 127;
 }
 
+bool name_ofd(register_model& m, std::uint8_t ofd_channel, const std::string& host, std::uint16_t port) {
+  if (!m.settings.seeded()) m.settings.seed(ofd_channel);
+  const bytes text(host.begin(), host.end());
+  return !m.settings.write(ofd_cells_of().host, text) &&
+         !m.settings.write(ofd_cells_of().port,
+                           {static_cast<std::uint8_t>(port >> 8), static_cast<std::uint8_t>(port & 0xFF)}) &&
+         !m.settings.write(ofd_cells_of().channel, {ofd_channel});
+}
+
+namespace {
+
+// The OFD the register's settings name (273, 274); nullopt while its settings are not seeded,
+// or when they name no address of this machine.
 std::optional<server_address> ofd_of_settings(const settings_tables& settings) {
   const setting_cell* host = settings.find(ofd_cells_of().host);
   const setting_cell* port = settings.find(ofd_cells_of().port);
@@ -374,14 +389,7 @@ std::optional<server_address> ofd_of_settings(const settings_tables& settings) {
   return ofd;
 }
 
-bool name_ofd(register_model& m, std::uint8_t ofd_channel, const std::string& host, std::uint16_t port) {
-  if (!m.settings.seeded()) m.settings.seed(ofd_channel);
-  const bytes text(host.begin(), host.end());
-  return !m.settings.write(ofd_cells_of().host, text) &&
-         !m.settings.write(ofd_cells_of().port,
-                           {static_cast<std::uint8_t>(port >> 8), static_cast<std::uint8_t>(port & 0xFF)}) &&
-         !m.settings.write(ofd_cells_of().channel, {ofd_channel});
-}
+}  // namespace
 
 bool offer_documents(register_model& m, fault_plan& faults) {
   exchange_state& state = m.exchange;
