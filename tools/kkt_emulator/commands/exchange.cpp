@@ -104,9 +104,20 @@ void finish(exchange_state& state, const std::string& result, bytes answer_body 
   state.current.reset();
 }
 
-void note_outcome(exchange_state& state, std::uint8_t channel, const std::string& result) {
+// Ends the running exchange. After a document of the archive, whatever came of it, a container of
+// the outbox that waited behind it goes first while the driver relays; the next document follows
+// on the register's next turn.
+void finish_then_outbox(exchange_state& state, fault_plan& faults, const std::string& result, bytes answer_body = {},
+                        after next = after::retry_later) {
+  const bool from_archive = state.current->from_archive;
+  finish(state, result, std::move(answer_body), next);
+  if (from_archive && state.enabled) begin_exchange(state, faults);
+}
+
+void note_outcome(exchange_state& state, std::uint8_t channel, const std::string& result, std::uint32_t document = 0) {
   exchange_outcome outcome;
   outcome.channel = channel;
+  outcome.document = document;
   outcome.result = result;
   state.outcomes.push_back(std::move(outcome));
 }
@@ -131,24 +142,19 @@ void on_answer_block(exchange_state& state, const bytes& record, fault_plan& fau
   for (const bytes& block : run.answer_blocks) answer.insert(answer.end(), block.begin(), block.end());
   bytes body;
   const auto check = fake_servers::check_container(answer, kind_of(run.channel), state.fn_number, &body);
-  const bool from_archive = run.from_archive;
   if (check != fake_servers::container_check::complete) {
-    finish(state, std::string("bad answer: ") + fake_servers::check_name(check));
-    if (from_archive && state.enabled) begin_exchange(state, faults);
+    finish_then_outbox(state, faults, std::string("bad answer: ") + fake_servers::check_name(check));
     return;
   }
-  if (from_archive) {
+  if (run.from_archive) {
     const std::uint32_t document = run.document;
     const auto ticket = fake_servers::read_ticket(body);
     if (!ticket || ticket->number != document || ticket->fn_number != state.fn_number) {
-      finish(state, "bad answer: no ticket for document " + std::to_string(document));
+      finish_then_outbox(state, faults, "bad answer: no ticket for document " + std::to_string(document));
     } else {
       state.tickets[document] += 1;
-      finish(state, "delivered", std::move(body), after::deliver);
+      finish_then_outbox(state, faults, "delivered", std::move(body), after::deliver);
     }
-    // A container of the outbox that waited behind the document goes first; the next document
-    // follows on the register's next turn.
-    if (state.enabled) begin_exchange(state, faults);
     return;
   }
   const std::uint8_t channel = run.channel;
@@ -189,11 +195,7 @@ bool open_exchange(exchange_state& state, std::uint8_t channel, std::uint32_t do
     run.blocks.emplace_back(container.begin() + static_cast<long>(at), container.begin() + static_cast<long>(end));
   }
   if (run.blocks.size() > max_blocks) {
-    exchange_outcome outcome;
-    outcome.channel = channel;
-    outcome.document = document;
-    outcome.result = "too long: " + std::to_string(run.blocks.size()) + " blocks";
-    state.outcomes.push_back(std::move(outcome));
+    note_outcome(state, channel, "too long: " + std::to_string(run.blocks.size()) + " blocks", document);
     return false;
   }
   bytes record{marker, open_code, channel, static_cast<std::uint8_t>(run.blocks.size())};
@@ -301,9 +303,7 @@ void on_driver_record(exchange_state& state, const bytes& record, fault_plan& fa
   const bool ours = state.current && state.current->channel == channel;
   if (code == failed_code) {
     if (ours) {
-      const bool from_archive = state.current->from_archive;
-      finish(state, "failed");
-      if (from_archive && state.enabled) begin_exchange(state, faults);
+      finish_then_outbox(state, faults, "failed");
     } else {
       note_outcome(state, channel, "failed");
     }
