@@ -14,10 +14,6 @@ std::uint32_t get_be(const bytes& in, std::size_t at, int size) {
   return value;
 }
 
-std::uint32_t get_le16(const bytes& in, std::size_t at) {
-  return static_cast<std::uint32_t>(in[at] | (in[at + 1] << 8));
-}
-
 std::string hex_number(std::uint32_t value, int digits) {
   static const char hex[] = "0123456789abcdef";
   std::string out = "0x";
@@ -114,8 +110,8 @@ container_check check_container(const bytes& data, container_kind kind, const st
     return container_check::wrong_kind;
   }
   if (std::string(data.begin() + 8, data.begin() + 24) != fn_number) return container_check::wrong_fn;
-  if (get_le16(data, 26) != container_flags || get_le16(data, 28) != 0) return container_check::wrong_flags;
-  const std::size_t length = get_le16(data, 24);
+  if (get_le(data, 26, 2) != container_flags || get_le(data, 28, 2) != 0) return container_check::wrong_flags;
+  const std::size_t length = get_le(data, 24, 2);
   const std::size_t total = container_header_size + length;
   if (data.size() < total) return container_check::incomplete;
   if (data.size() > total) return container_check::too_long;
@@ -156,9 +152,9 @@ std::string header_fault(const bytes& data, container_kind kind, const std::stri
   differs("version S", hex_number(get_be(data, 4, 2), 4), hex_number(f.version_s, 4));
   differs("version P", hex_number(get_be(data, 6, 2), 4), hex_number(f.version_p, 4));
   differs("FN number", "'" + std::string(data.begin() + 8, data.begin() + 24) + "'", "'" + fn_number + "'");
-  differs("flags", hex_number(get_le16(data, 26), 4), hex_number(container_flags, 4));
-  differs("trailer", hex_number(get_le16(data, 28), 4), hex_number(0, 4));
-  const std::size_t length = get_le16(data, 24);
+  differs("flags", hex_number(get_le(data, 26, 2), 4), hex_number(container_flags, 4));
+  differs("trailer", hex_number(get_le(data, 28, 2), 4), hex_number(0, 4));
+  const std::size_t length = get_le(data, 24, 2);
   const std::size_t body = data.size() - container_header_size;
   if (body > length || (ended && body < length)) {
     fault += (fault.empty() ? "" : "; ") + std::string("length ") + std::to_string(length) + ", but " +

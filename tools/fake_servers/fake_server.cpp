@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 
 namespace ts::fake_servers {
 
@@ -21,6 +22,8 @@ const char* const mode_names[] = {"ofd", "oism", "okp", "remote"};
 const char* const fault_names[] = {
     "none",         "split",         "one_byte_short", "wrong_fn",          "two_containers", "close_without_answer",
     "never_answer", "oversize_body", "remote_close",   "drop_mid_container"};
+static_assert(std::size(mode_names) == static_cast<std::size_t>(server_mode::remote) + 1);
+static_assert(std::size(fault_names) == static_cast<std::size_t>(server_fault::drop_mid_container) + 1);
 
 container_kind kind_of(server_mode mode) {
   switch (mode) {
@@ -59,13 +62,13 @@ bytes set_body(const server_options& o, server_fault fault) {
 }  // namespace
 
 std::optional<server_mode> mode_from_name(const std::string& name) {
-  for (int i = 0; i < 4; ++i)
+  for (std::size_t i = 0; i < std::size(mode_names); ++i)
     if (name == mode_names[i]) return static_cast<server_mode>(i);
   return std::nullopt;
 }
 
 std::optional<server_fault> fault_from_name(const std::string& name) {
-  for (int i = 0; i < 10; ++i)
+  for (std::size_t i = 0; i < std::size(fault_names); ++i)
     if (name == fault_names[i]) return static_cast<server_fault>(i);
   return std::nullopt;
 }
@@ -144,10 +147,7 @@ std::uint16_t fake_server::port() const {
   return port_;
 }
 
-bytes fake_server::answer() const {
-  const std::string fn = options_.fault == server_fault::wrong_fn ? std::string(16, '0') : options_.fn_number;
-  return make_container(kind_of(options_.mode), fn, set_body(options_, options_.fault), options_.ofd_version_p);
-}
+bytes fake_server::answer() const { return answer_to(options_.fault, std::nullopt); }
 
 std::vector<connection_transcript> fake_server::transcripts() const {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -321,37 +321,38 @@ void fake_server::on_received(connection& c) {
     return close(c, std::string("closed by the server: ") + check_name(check) + ": " + header_fault_of(c, false));
   }
   std::string what = "container complete: body of " + std::to_string(body.size()) + " bytes";
-  if (options_.mode == server_mode::ofd) {
-    if (const auto document = read_document_message(body); document && document->fn_number == options_.fn_number) {
-      taken_document taken;
-      taken.number = document->number;
-      taken.form = document->form;
-      taken.connection = c.id;
-      for (const taken_document& earlier : documents_) taken.repeat = taken.repeat || earlier.number == taken.number;
-      documents_.push_back(taken);
-      what += "; document " + std::to_string(taken.number) + " of form " + std::to_string(taken.form) +
-              (taken.repeat ? ", taken before: its ticket again" : " taken");
-    }
+  // A document of another FN is not taken: it gets the set answer, not a ticket.
+  std::optional<document_reference> document;
+  if (options_.mode == server_mode::ofd) document = read_document_message(body);
+  if (document && document->fn_number != options_.fn_number) document.reset();
+  if (document) {
+    taken_document taken;
+    taken.number = document->number;
+    taken.form = document->form;
+    taken.connection = c.id;
+    for (const taken_document& earlier : documents_) taken.repeat = taken.repeat || earlier.number == taken.number;
+    documents_.push_back(taken);
+    what += "; document " + std::to_string(taken.number) + " of form " + std::to_string(taken.form) +
+            (taken.repeat ? ", taken before: its ticket again" : " taken");
   }
   note(c, "event", {}, what);
   c.answered = true;
-  answer_container(c, body);
+  answer_container(c, document);
 }
 
-bytes fake_server::answer_to(const connection& c, const bytes& body) const {
-  const std::string fn = c.fault == server_fault::wrong_fn ? std::string(16, '0') : options_.fn_number;
-  const auto document = options_.mode == server_mode::ofd ? read_document_message(body) : std::nullopt;
+bytes fake_server::answer_to(server_fault fault, const std::optional<document_reference>& document) const {
+  const std::string fn = fault == server_fault::wrong_fn ? std::string(16, '0') : options_.fn_number;
   bytes answer_body;
-  if (document && document->fn_number == options_.fn_number && c.fault != server_fault::oversize_body) {
+  if (document && fault != server_fault::oversize_body) {
     answer_body = make_ticket(document->number, options_.fn_number, static_cast<std::uint32_t>(std::time(nullptr)));
   } else {
-    answer_body = set_body(options_, c.fault);
+    answer_body = set_body(options_, fault);
   }
   return make_container(kind_of(options_.mode), fn, answer_body, options_.ofd_version_p);
 }
 
-void fake_server::answer_container(connection& c, const bytes& body) {
-  const bytes reply = answer_to(c, body);
+void fake_server::answer_container(connection& c, const std::optional<document_reference>& document) {
+  const bytes reply = answer_to(c.fault, document);
   switch (c.fault) {
     case server_fault::split: {
       const std::size_t pieces = static_cast<std::size_t>(std::max(1, options_.split_pieces));

@@ -126,9 +126,10 @@ class fake_server {
   void accept_connections();
   void read_from(connection& c);
   void on_received(connection& c);
-  void answer_container(connection& c, const bytes& body);
-  // The answer to a container body: the ticket of the document it carries, else the set answer.
-  bytes answer_to(const connection& c, const bytes& body) const;
+  // `document`: the document of this server's FN the container carried, if any.
+  void answer_container(connection& c, const std::optional<document_reference>& document);
+  // The answer under the fault: the document's ticket, else the set answer.
+  bytes answer_to(server_fault fault, const std::optional<document_reference>& document) const;
   void schedule(connection& c, bytes data, clock::duration after);
   void flush(connection& c);
   void close(connection& c, const std::string& why);

@@ -21,8 +21,7 @@ task_reply buffered_tasks::handle(device_state& device, const bytes& request) {
   task_reply reply = dispatch(device, request);
   // The FN's next document for the OFD goes out once nothing else runs, and its next exchange
   // record as soon as the driver has armed its slot.
-  offer_documents(device, faults_);
-  const bytes eot = feed_end_of_transfer(device);
+  const bytes eot = exchange_turn(device);
   if (!eot.empty()) {
     reply.followups.push_back(eot);
     reply.note += "; exchange record " + to_hex(bytes(eot.begin() + 2, eot.end()));

@@ -225,11 +225,7 @@ void emulator::run() {
     // The register's FN tries its OFD again on its own time, not only when the driver asks.
     for (auto& [uid, package] : service_.exchange_turn()) {
       const int id = connection_for(uid);
-      if (id < 0) continue;
-      scheduled_write item;
-      item.connection = id;
-      item.package = std::move(package);
-      schedule_.emplace(clock::now(), std::move(item));
+      if (id >= 0) schedule_now(id, std::move(package));
     }
     std::vector<int> broken;
     for (auto& [id, c] : connections_) {
@@ -388,6 +384,13 @@ void emulator::queue_reply(connection& c, const service_reply& reply, clock::dur
     item.package = package;
     schedule_.emplace(at, std::move(item));
   }
+}
+
+void emulator::schedule_now(int connection_id, outgoing_package package) {
+  scheduled_write item;
+  item.connection = connection_id;
+  item.package = std::move(package);
+  schedule_.emplace(clock::now(), std::move(item));
 }
 
 void emulator::write_package(int connection_id, const outgoing_package& package) {
@@ -567,10 +570,7 @@ bool emulator::send_unsolicited(const std::string& uid, const bytes& command) {
   std::lock_guard<std::mutex> lock(mutex_);
   const int id = connection_for(uid);
   if (id < 0) return false;
-  scheduled_write item;
-  item.connection = id;
-  item.package = service_.unsolicited_device_message(uid, command);
-  schedule_.emplace(clock::now(), std::move(item));
+  schedule_now(id, service_.unsolicited_device_message(uid, command));
   wake();
   return true;
 }
@@ -579,10 +579,9 @@ bool emulator::complete_end_of_transfer(const std::string& uid, const bytes& rec
   std::lock_guard<std::mutex> lock(mutex_);
   const int id = connection_for(uid);
   if (id < 0) return false;
-  scheduled_write item;
-  item.connection = id;
-  if (!service_.complete_end_of_transfer(uid, record, item.package)) return false;
-  schedule_.emplace(clock::now(), std::move(item));
+  outgoing_package package;
+  if (!service_.complete_end_of_transfer(uid, record, package)) return false;
+  schedule_now(id, std::move(package));
   wake();
   return true;
 }
@@ -593,10 +592,7 @@ bool emulator::with_exchange(const std::string& uid, const std::function<void(ex
   if (!service_.with_exchange(uid, fn, record)) return false;
   const int id = connection_for(uid);
   if (record && id >= 0) {
-    scheduled_write item;
-    item.connection = id;
-    item.package = std::move(*record);
-    schedule_.emplace(clock::now(), std::move(item));
+    schedule_now(id, std::move(*record));
     wake();
   }
   return true;

@@ -98,6 +98,8 @@ class emulator {
   void close_connection(int id, const std::string& why);
   void on_frame(connection& c, std::uint8_t id, const std::string& payload);
   void queue_reply(connection& c, const service_reply& reply, clock::duration first_delay);
+  // Queues the package to go out on the loop's next turn, after what is already due.
+  void schedule_now(int connection_id, outgoing_package package);
   void write_package(int connection_id, const outgoing_package& package);
   void write_wire(connection& c, const bytes& wire, bool split);
   void flush(connection& c, bool wait);

@@ -5,6 +5,8 @@
 
 #include <arpa/inet.h>
 
+#include <optional>
+
 #include "dictionary/device_setting_info.h"
 #include "fake_servers/container.h"
 #include "kkt_emulator/commands/documents.h"
@@ -27,11 +29,10 @@ constexpr const char* fault_kind = "device_cmd";
 // A block count is one byte.
 constexpr std::size_t max_blocks = 255;
 
-// The register's settings of its OFD: host, port, and the exchange channel, whose value 5 sends
-// the FN's exchange through the driver.
+// The register's settings of its OFD: host, port, and the exchange channel
+// (driver::ofd_channel_setting), whose value 5 sends the FN's exchange through the driver.
 constexpr std::uint16_t ofd_host_setting = 273;
 constexpr std::uint16_t ofd_port_setting = 274;
-constexpr std::uint16_t ofd_channel_setting = 276;
 constexpr std::uint8_t through_driver = 5;
 
 constexpr std::uint8_t exchange_channels[] = {exchange_channel::ofd, exchange_channel::oism, exchange_channel::okp,
@@ -64,9 +65,17 @@ void put_host(bytes& record, const std::string& host) { record.insert(record.end
 
 const server_address& server_of(exchange_state& state, std::uint8_t channel) { return state.servers[channel]; }
 
-cell_address cell_of(std::uint16_t setting) {
-  const driver::device_setting_info d = driver::find_device_setting_info(setting);
-  return {static_cast<std::uint8_t>(d.table), static_cast<std::uint16_t>(d.row), static_cast<std::uint8_t>(d.field)};
+struct ofd_cells {
+  cell_address host;
+  cell_address port;
+  cell_address channel;
+};
+
+// Looked up once: the register checks them after every task and on every wake of its loop.
+const ofd_cells& ofd_cells_of() {
+  static const ofd_cells cells{setting_address(ofd_host_setting), setting_address(ofd_port_setting),
+                               setting_address(driver::ofd_channel_setting)};
+  return cells;
 }
 
 // A text cell's value as the register keeps it, without the blanks and zeros that pad it.
@@ -95,9 +104,20 @@ void finish(exchange_state& state, const std::string& result, bytes answer_body 
   state.current.reset();
 }
 
-void note_outcome(exchange_state& state, std::uint8_t channel, const std::string& result) {
+// Ends the running exchange. After a document of the archive, whatever came of it, a container of
+// the outbox that waited behind it goes first while the driver relays; the next document follows
+// on the register's next turn.
+void finish_then_outbox(exchange_state& state, fault_plan& faults, const std::string& result, bytes answer_body = {},
+                        after next = after::retry_later) {
+  const bool from_archive = state.current->from_archive;
+  finish(state, result, std::move(answer_body), next);
+  if (from_archive && state.enabled) begin_exchange(state, faults);
+}
+
+void note_outcome(exchange_state& state, std::uint8_t channel, const std::string& result, std::uint32_t document = 0) {
   exchange_outcome outcome;
   outcome.channel = channel;
+  outcome.document = document;
   outcome.result = result;
   state.outcomes.push_back(std::move(outcome));
 }
@@ -122,24 +142,19 @@ void on_answer_block(exchange_state& state, const bytes& record, fault_plan& fau
   for (const bytes& block : run.answer_blocks) answer.insert(answer.end(), block.begin(), block.end());
   bytes body;
   const auto check = fake_servers::check_container(answer, kind_of(run.channel), state.fn_number, &body);
-  const bool from_archive = run.from_archive;
   if (check != fake_servers::container_check::complete) {
-    finish(state, std::string("bad answer: ") + fake_servers::check_name(check));
-    if (from_archive && state.enabled) begin_exchange(state, faults);
+    finish_then_outbox(state, faults, std::string("bad answer: ") + fake_servers::check_name(check));
     return;
   }
-  if (from_archive) {
+  if (run.from_archive) {
     const std::uint32_t document = run.document;
     const auto ticket = fake_servers::read_ticket(body);
     if (!ticket || ticket->number != document || ticket->fn_number != state.fn_number) {
-      finish(state, "bad answer: no ticket for document " + std::to_string(document));
+      finish_then_outbox(state, faults, "bad answer: no ticket for document " + std::to_string(document));
     } else {
       state.tickets[document] += 1;
-      finish(state, "delivered", std::move(body), after::deliver);
+      finish_then_outbox(state, faults, "delivered", std::move(body), after::deliver);
     }
-    // A container of the outbox that waited behind the document goes first; the next document
-    // follows on the register's next turn.
-    if (state.enabled) begin_exchange(state, faults);
     return;
   }
   const std::uint8_t channel = run.channel;
@@ -180,11 +195,7 @@ bool open_exchange(exchange_state& state, std::uint8_t channel, std::uint32_t do
     run.blocks.emplace_back(container.begin() + static_cast<long>(at), container.begin() + static_cast<long>(end));
   }
   if (run.blocks.size() > max_blocks) {
-    exchange_outcome outcome;
-    outcome.channel = channel;
-    outcome.document = document;
-    outcome.result = "too long: " + std::to_string(run.blocks.size()) + " blocks";
-    state.outcomes.push_back(std::move(outcome));
+    note_outcome(state, channel, "too long: " + std::to_string(run.blocks.size()) + " blocks", document);
     return false;
   }
   bytes record{marker, open_code, channel, static_cast<std::uint8_t>(run.blocks.size())};
@@ -292,9 +303,7 @@ void on_driver_record(exchange_state& state, const bytes& record, fault_plan& fa
   const bool ours = state.current && state.current->channel == channel;
   if (code == failed_code) {
     if (ours) {
-      const bool from_archive = state.current->from_archive;
-      finish(state, "failed");
-      if (from_archive && state.enabled) begin_exchange(state, faults);
+      finish_then_outbox(state, faults, "failed");
     } else {
       note_outcome(state, channel, "failed");
     }
@@ -356,9 +365,22 @@ bool loopback_address(const std::string& host) {
   return ::inet_pton(AF_INET, host.c_str(), &address) == 1 && (ntohl(address.s_addr) >> 24) == 127;
 }
 
+bool name_ofd(register_model& m, std::uint8_t ofd_channel, const std::string& host, std::uint16_t port) {
+  if (!m.settings.seeded()) m.settings.seed(ofd_channel);
+  const bytes text(host.begin(), host.end());
+  return !m.settings.write(ofd_cells_of().host, text) &&
+         !m.settings.write(ofd_cells_of().port,
+                           {static_cast<std::uint8_t>(port >> 8), static_cast<std::uint8_t>(port & 0xFF)}) &&
+         !m.settings.write(ofd_cells_of().channel, {ofd_channel});
+}
+
+namespace {
+
+// The OFD the register's settings name (273, 274); nullopt while its settings are not seeded,
+// or when they name no address of this machine.
 std::optional<server_address> ofd_of_settings(const settings_tables& settings) {
-  const setting_cell* host = settings.find(cell_of(ofd_host_setting));
-  const setting_cell* port = settings.find(cell_of(ofd_port_setting));
+  const setting_cell* host = settings.find(ofd_cells_of().host);
+  const setting_cell* port = settings.find(ofd_cells_of().port);
   if (host == nullptr || port == nullptr || port->value.size() != 2) return std::nullopt;
   server_address ofd;
   ofd.host = cell_text(*host);
@@ -367,19 +389,12 @@ std::optional<server_address> ofd_of_settings(const settings_tables& settings) {
   return ofd;
 }
 
-bool name_ofd(register_model& m, std::uint8_t ofd_channel, const std::string& host, std::uint16_t port) {
-  if (!m.settings.seeded()) m.settings.seed(ofd_channel);
-  const bytes text(host.begin(), host.end());
-  return !m.settings.write(cell_of(ofd_host_setting), text) &&
-         !m.settings.write(cell_of(ofd_port_setting),
-                           {static_cast<std::uint8_t>(port >> 8), static_cast<std::uint8_t>(port & 0xFF)}) &&
-         !m.settings.write(cell_of(ofd_channel_setting), {ofd_channel});
-}
+}  // namespace
 
 bool offer_documents(register_model& m, fault_plan& faults) {
   exchange_state& state = m.exchange;
   if (state.current || !state.enabled || std::chrono::steady_clock::now() < state.next_try) return false;
-  const setting_cell* channel = m.settings.find(cell_of(ofd_channel_setting));
+  const setting_cell* channel = m.settings.find(ofd_cells_of().channel);
   if (channel == nullptr || channel->value != bytes{through_driver}) return false;
   const std::optional<server_address> ofd = ofd_of_settings(m.settings);
   if (!ofd) return false;

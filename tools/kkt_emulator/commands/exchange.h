@@ -18,7 +18,6 @@
 // that document delivers it, and one that failed is tried again after the exchange's pause.
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "kkt_emulator/fault.h"
@@ -52,9 +51,6 @@ void on_driver_record(exchange_state& state, const bytes& record, fault_plan& fa
 // Whether the host is an address of this machine, 127.0.0.0/8 written as four numbers: the only
 // OFD the register sends its documents to.
 bool loopback_address(const std::string& host);
-// The OFD the register's settings name (273, 274); nullopt while its settings are not seeded,
-// or when they name no address of this machine.
-std::optional<server_address> ofd_of_settings(const settings_tables& settings);
 // Names the OFD in the register's settings (273 host, 274 port) and its exchange channel (276),
 // seeding the settings first; false when a cell refuses the value.
 bool name_ofd(register_model& m, std::uint8_t ofd_channel, const std::string& host, std::uint16_t port);

@@ -42,9 +42,7 @@ void add_open_commands(command_table& table, const register_identity& identity) 
   // registration's; a register whose FN holds none works by the version it tells at the open.
   table.add({0x91, 0x36}, [identity](register_model& m, const bytes& request) {
     if (request.size() != 4) return error_answer(register_error::invalid_length);
-    const fn_registration* current = m.registrations.current();
-    const tlv* ffd = current != nullptr ? current->tag(1209) : nullptr;
-    const std::uint8_t in_use = ffd != nullptr ? static_cast<std::uint8_t>(ffd->number()) : identity.ffd_version;
+    const std::uint8_t in_use = m.registrations.ffd().value_or(identity.ffd_version);
     return success_answer({ffd_1_2, m.registrations.fn_max_ffd, in_use, 0x00, 0x00, 0x00, bcd_byte(ffd_1_2),
                            bcd_byte(m.registrations.fn_max_ffd), bcd_byte(2)});
   });

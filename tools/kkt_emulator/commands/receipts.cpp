@@ -41,18 +41,10 @@ std::optional<position_mark> read_marking_block(const bytes& request, std::size_
   return mark;
 }
 
-// The FFD of the FN's registration (its tag 1209); none before a registration.
-std::optional<std::uint8_t> registered_ffd(const register_model& m) {
-  const fn_registration* r = m.registrations.current();
-  const tlv* ffd = r != nullptr ? r->tag(1209) : nullptr;
-  if (ffd == nullptr) return std::nullopt;
-  return static_cast<std::uint8_t>(ffd->number());
-}
-
-bool registered_under_1_05(const register_model& m) { return registered_ffd(m) == ffd_1_05; }
+bool registered_under_1_05(const register_model& m) { return m.registrations.ffd() == ffd_1_05; }
 
 // The FFD the FN works under: its registration's, else the newest it knows.
-std::uint8_t fn_ffd(const register_model& m) { return registered_ffd(m).value_or(m.registrations.fn_max_ffd); }
+std::uint8_t fn_ffd(const register_model& m) { return m.registrations.ffd().value_or(m.registrations.fn_max_ffd); }
 
 // Under FFD 1.2 the FN sells a marked item only by a code it checked and that was accepted,
 // once for each acceptance, and writes the check's result it kept; false for a code declined,
@@ -132,10 +124,9 @@ bytes write_tags(register_model& m, const bytes& request) {
   return success_answer();
 }
 
-// The register keeps a receipt's total in five BCD bytes and the shift's sums of a receipt
-// type in six (kopecks): a position that would take either past them is refused.
+// The register keeps a receipt's total in five BCD bytes (kopecks), the shift's sums of a
+// receipt type in shift_sum_field: a position that would take either past them is refused.
 constexpr std::uint64_t receipt_total_field = 9'999'999'999;
-constexpr std::uint64_t shift_sum_field = 999'999'999'999;
 
 bool past_total_fields(const register_model& m, std::uint64_t sum) {
   std::uint64_t receipt = sum;

@@ -59,10 +59,6 @@ bytes close_shift(register_model& m, const bytes& request) {
   return document_answer(m, d.text, !electronic);
 }
 
-// The register keeps the shift's cash put in and taken out, like its sales of a receipt type, in
-// six BCD bytes (kopecks) each: a sum that would take either past them is refused.
-constexpr std::uint64_t cash_sum_field = 999'999'999'999;
-
 // 49/4F e BCD5: the sum of kopecks put in or taken out.
 bytes move_cash(register_model& m, const bytes& request, bool income) {
   if (request.size() != 7) return error_answer(register_error::invalid_length);
@@ -76,13 +72,13 @@ bytes move_cash(register_model& m, const bytes& request, bool income) {
   if (sum == 0) return error_answer(register_error::invalid_sum);
   register_counters& c = m.counters;
   if (income) {
-    if (sum > cash_sum_field - c.cash_in_sum) return error_answer(register_error::fn_total_overflow);
+    if (sum > shift_sum_field - c.cash_in_sum) return error_answer(register_error::fn_total_overflow);
     c.cash += sum;
     c.cash_in_sum += sum;
     c.cash_in_count += 1;
   } else {
     if (sum > c.cash) return error_answer(register_error::no_cash);
-    if (sum > cash_sum_field - c.cash_out_sum) return error_answer(register_error::fn_total_overflow);
+    if (sum > shift_sum_field - c.cash_out_sum) return error_answer(register_error::fn_total_overflow);
     c.cash -= sum;
     c.cash_out_sum += sum;
     c.cash_out_count += 1;

@@ -43,4 +43,11 @@ const fn_registration* fn_registrations::find(std::uint8_t number) const {
   return nullptr;
 }
 
+std::optional<std::uint8_t> fn_registrations::ffd() const {
+  const fn_registration* r = current();
+  const tlv* ffd = r != nullptr ? r->tag(1209) : nullptr;
+  if (ffd == nullptr) return std::nullopt;
+  return static_cast<std::uint8_t>(ffd->number());
+}
+
 }  // namespace ts::kkt_emulator

@@ -53,6 +53,8 @@ struct fn_registrations {
 
   const fn_registration* current() const { return list.empty() ? nullptr : &list.back(); }
   const fn_registration* find(std::uint8_t number) const;
+  // The FFD of the last registration (its tag 1209); none before a registration.
+  std::optional<std::uint8_t> ffd() const;
 };
 
 // A TLV as the FN sends it: tag and length (u16 LE each) and the value.

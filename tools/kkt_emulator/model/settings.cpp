@@ -12,7 +12,6 @@ namespace ts::kkt_emulator {
 namespace {
 
 using info = driver::device_setting_info;
-constexpr cell_address ofd_channel_cell{19, 1, 4};
 
 std::uint8_t main_to_alternative(std::uint8_t b) {
   if (b == 0x09) return 0xFE;
@@ -35,6 +34,10 @@ std::uint8_t alternative_of(char32_t c) {
   if (c == 0x0451) return 0xF1;
   if (c == '\t') return 0xFE;
   return 0x20;
+}
+
+cell_address address_of(const info& d) {
+  return {static_cast<std::uint8_t>(d.table), static_cast<std::uint16_t>(d.row), static_cast<std::uint8_t>(d.field)};
 }
 
 bytes number_of(const info& d) {
@@ -133,18 +136,19 @@ bytes alternative_text(const std::string& utf8) {
   return out;
 }
 
+cell_address setting_address(std::uint16_t setting) { return address_of(driver::find_device_setting_info(setting)); }
+
 void settings_tables::seed(std::uint8_t ofd_channel) {
   cells_.clear();
   for (const std::uint16_t number : driver::known_device_settings()) {
     const info d = driver::find_device_setting_info(number);
-    const cell_address at{static_cast<std::uint8_t>(d.table), static_cast<std::uint16_t>(d.row),
-                          static_cast<std::uint8_t>(d.field)};
+    const cell_address at = address_of(d);
     auto found = cells_.find(at);
     if (found == cells_.end()) found = cells_.emplace(at, first_cell(d)).first;
     if (d.value_type == info::boolean_value && d.default_value == "1")
       found->second.value[0] = static_cast<std::uint8_t>(found->second.value[0] | (1u << (d.bit % 8)));
   }
-  cells_[ofd_channel_cell].value = {ofd_channel};
+  cells_[setting_address(driver::ofd_channel_setting)].value = {ofd_channel};
 }
 
 const setting_cell* settings_tables::find(const cell_address& at) const {

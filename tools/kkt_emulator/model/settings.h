@@ -24,6 +24,9 @@ struct cell_address {
   bool operator==(const cell_address& o) const { return table == o.table && row == o.row && field == o.field; }
 };
 
+// The cell of a setting number, as the settings descriptor table places it.
+cell_address setting_address(std::uint16_t setting);
+
 struct setting_cell {
   enum class form {
     number,   // exactly `width` bytes (packed BCD or big-endian)

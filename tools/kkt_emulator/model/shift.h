@@ -58,6 +58,10 @@ struct vat_total {
   std::uint64_t tax = 0;
 };
 
+// The register keeps each sum of its shift (of a receipt type, the cash put in, the cash taken
+// out) in six BCD bytes of kopecks: what would take one past them is refused.
+inline constexpr std::uint64_t shift_sum_field = 999'999'999'999;
+
 struct register_counters {
   std::uint64_t cash = 0;  // kopecks in the drawer
   // Of the current shift.

@@ -8,13 +8,13 @@ namespace {
 
 // By tax code.
 const std::array<vat_rate, tax_code_count> rates_by_code = {{
-    {0, true, 0, true, "НАЛОГ ОТДЕЛА"},
-    {20, true, 1102, true, "НДС 20%"},
-    {10, true, 1103, true, "НДС 10%"},
-    {20, true, 1106, true, "НДС 20/120"},
-    {10, true, 1107, true, "НДС 10/110"},
-    {0, false, 1104, false, "СУММА С НДС 0%"},
-    {0, false, 1105, false, "СУММА БЕЗ НДС"},
+    {0, true, 0, "НАЛОГ ОТДЕЛА"},
+    {20, true, 1102, "НДС 20%"},
+    {10, true, 1103, "НДС 10%"},
+    {20, true, 1106, "НДС 20/120"},
+    {10, true, 1107, "НДС 10/110"},
+    {0, false, 1104, "СУММА С НДС 0%"},
+    {0, false, 1105, "СУММА БЕЗ НДС"},
 }};
 
 // The block's flag by which the caller leaves the position's tax to the register.
@@ -24,7 +24,7 @@ constexpr std::uint8_t own_tax_flag = 0x08;
 
 const vat_rate& rate_of(std::uint8_t code) {
   // A code past the table has no rate: no tax, no tag.
-  static const vat_rate none{0, false, 0, true, ""};
+  static const vat_rate none{0, false, 0, ""};
   return code < rates_by_code.size() ? rates_by_code[code] : none;
 }
 
@@ -37,7 +37,7 @@ std::uint64_t tax_of(std::uint8_t code, std::uint64_t sum) {
 }
 
 std::uint64_t tag_value(std::uint8_t code, const vat_total& total) {
-  return rate_of(code).tag_is_tax ? total.tax : total.sum;
+  return rate_of(code).taxed ? total.tax : total.sum;
 }
 
 std::uint8_t settle_position_tax(receipt_position& position) {

@@ -18,9 +18,8 @@ namespace ts::kkt_emulator {
 // 4 VAT 10/110, 5 VAT 0 %, 6 without VAT.
 struct vat_rate {
   unsigned percent = 0;    // R of the tax S × R / (100 + R)
-  bool taxed = false;      // a tax other than 0 can stand at it
+  bool taxed = false;      // a tax other than 0 can stand at it, which its tag then holds
   std::uint16_t tag = 0;   // the receipt's sum of the rate in the FN; 0: none
-  bool tag_is_tax = true;  // the tag holds the tax (1102, 1103, 1106, 1107), else the sum (1104, 1105)
   const char* title = "";  // the rate's line on the tape
 };
 // The rate of a tax code below tax_code_count.
