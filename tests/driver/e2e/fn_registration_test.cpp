@@ -364,11 +364,10 @@ TEST_F(fn_registration_session, a_registered_fn_reads_its_registration_and_chang
 
   // The archive hands out the report's TLVs, the reason among them.
   set_int(LIBKVIT_PARAM_DOCUMENT_NUMBER, changed_in);
-  set_int(LIBKVIT_PARAM_RECORDS_TYPE, LIBKVIT_RT_FN_DOCUMENT_TLVS);
-  ASSERT_EQ(code(libkvit_begin_read_records(handle_)), 0) << why();
+  ASSERT_EQ(begin(LIBKVIT_RT_FN_DOCUMENT_TLVS), 0) << why();
   EXPECT_EQ(out_int(LIBKVIT_PARAM_FN_DOCUMENT_TYPE), doc::re_registration);
   std::vector<int> tags;
-  while (code(libkvit_read_next_record(handle_)) == 0) tags.push_back(out_int(LIBKVIT_PARAM_TAG_NUMBER));
+  for (const ts::test::fn_record& r : read_records().records) tags.push_back(r.tag);
   EXPECT_NE(std::find(tags.begin(), tags.end(), 1205), tags.end());
   EXPECT_NE(std::find(tags.begin(), tags.end(), 1037), tags.end());
 
