@@ -33,11 +33,7 @@ class cashier_session : public ts::test::register_session {
     const std::string task = R"({"type":"sell","operator":{"name":")" + name + R"(","vatin":")" + inn +
                              R"("},"items":[{"type":"position","name":"Хлеб","price":45.5,"quantity":1,"amount":45.5,)"
                              R"("tax":{"type":"vat20"}}],"payments":[{"type":"cash","sum":50}]})";
-    set_str(LIBKVIT_PARAM_JSON_DATA, task);
-    ::testing::internal::CaptureStdout();
-    const int result = code(libkvit_process_json(handle_));
-    ::testing::internal::GetCapturedStdout();
-    return result;
+    return process_json(task);
   }
 };
 

@@ -75,10 +75,7 @@ class fn_registration_session : public ts::test::register_session {
   }
   // The JSON task's answer, as a point-of-sale program reads the registration.
   std::string registration_info_task() {
-    set_str(LIBKVIT_PARAM_JSON_DATA, R"({"type":"getRegistrationInfo"})");
-    ::testing::internal::CaptureStdout();
-    const int result = code(libkvit_process_json(handle_));
-    ::testing::internal::GetCapturedStdout();
+    const int result = process_json(R"({"type":"getRegistrationInfo"})");
     return result == 0 ? get_str(LIBKVIT_PARAM_JSON_DATA) : "refused: " + why();
   }
   int out_int(int id) const { return libkvit_get_param_int(handle_, id); }

@@ -129,6 +129,15 @@ class register_session : public ::testing::Test {
     return read;
   }
 
+  // Runs a JSON task; the driver's lines on standard output stay out of the test's output.
+  int process_json(const std::string& task) {
+    set_str(LIBKVIT_PARAM_JSON_DATA, task);
+    ::testing::internal::CaptureStdout();
+    const int result = code(libkvit_process_json(handle_));
+    ::testing::internal::GetCapturedStdout();
+    return result;
+  }
+
   kkt_emulator::device_state device() const { return register_->device("1"); }
 
   // Returns once the link is quiet: what the driver still sends for the last call (a task's
