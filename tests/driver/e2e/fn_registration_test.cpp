@@ -58,10 +58,7 @@ class fn_registration_session : public ts::test::register_session {
     set_int(LIBKVIT_PARAM_FN_OPERATION_TYPE, type);
     return code(libkvit_fn_operation(handle_));
   }
-  int read_registration_info() {
-    set_int(LIBKVIT_PARAM_FN_DATA_TYPE, LIBKVIT_FNDT_REG_INFO);
-    return code(libkvit_fn_query_data(handle_));
-  }
+  int read_registration_info() { return fn_query(LIBKVIT_FNDT_REG_INFO); }
   int fn_query(int type) {
     set_int(LIBKVIT_PARAM_FN_DATA_TYPE, type);
     return code(libkvit_fn_query_data(handle_));
