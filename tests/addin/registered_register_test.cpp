@@ -9,11 +9,14 @@
 
 #include "addin_fixture.h"
 #include "kkt_emulator/emulator.h"
+#include "support/fn_requisites.h"
 
 namespace {
 
 using ts::kkt_emulator::fn_document;
+using ts::test::documents_after;
 using ts::test::outcome;
+using ts::test::tag_text;
 using ts::test::value;
 namespace doc = ts::kkt_emulator::fn_document_type;
 
@@ -42,17 +45,6 @@ class addin_on_a_registered_register : public ::testing::Test {
   }
   outcome call(const std::string& method, std::vector<value> args) { return host.call(method, std::move(args)); }
   ts::kkt_emulator::device_state device() const { return emulator.device("1"); }
-  std::vector<fn_document> documents_after(std::uint32_t number) const {
-    std::vector<fn_document> found;
-    const auto state = device();
-    for (const fn_document& d : state.fn.documents())
-      if (d.number > number) found.push_back(d);
-    return found;
-  }
-  static std::string text_of(const fn_document& d, std::uint16_t tag) {
-    const ts::kkt_emulator::tlv* t = d.tag(tag);
-    return t == nullptr ? "no tag " + std::to_string(tag) : t->text();
-  }
 
   ts::kkt_emulator::emulator emulator;
   ts::addin_host::host host;
@@ -77,18 +69,18 @@ TEST_F(addin_on_a_registered_register, a_change_of_parameters_is_the_fns_next_re
 
   ASSERT_EQ(call("OperationFN", {value::text("1"), value::i4(2), value::text(changed_registration)}).result.describe(),
             "bool true");
-  const std::vector<fn_document> signed_now = documents_after(before);
+  const std::vector<fn_document> signed_now = documents_after(device().fn, before);
   ASSERT_EQ(signed_now.size(), 1u);
   const fn_document& report = signed_now.front();
   EXPECT_EQ(report.type, doc::re_registration);
   ASSERT_NE(report.tag(1205), nullptr);
   EXPECT_EQ(report.tag(1205)->number(), 8u);
-  EXPECT_EQ(text_of(report, 1187), "Зал 2");
-  EXPECT_EQ(text_of(report, 1018), "7702000004");
+  EXPECT_EQ(tag_text(report, 1187), "Зал 2");
+  EXPECT_EQ(tag_text(report, 1018), "7702000004");
   ASSERT_NE(report.tag(1062), nullptr);
   EXPECT_EQ(report.tag(1062)->number(), 5u);
-  EXPECT_EQ(text_of(report, 1021), "Смирнова");
-  EXPECT_EQ(text_of(report, 1203), "500100732259");
+  EXPECT_EQ(tag_text(report, 1021), "Смирнова");
+  EXPECT_EQ(tag_text(report, 1203), "500100732259");
   EXPECT_EQ(device().registrations.list.size(), 2u);
 
   const outcome data = call("GetDataKKT", {value::text("1"), value::empty()});
@@ -113,14 +105,14 @@ TEST_F(addin_on_a_registered_register, a_receipt_that_opens_the_shift_names_its_
       call("ProcessCheck", {value::text("1"), value::boolean(false), value::text(sale_by_cashier), value::empty()})
           .result.describe(),
       "bool true");
-  const std::vector<fn_document> signed_now = documents_after(before);
+  const std::vector<fn_document> signed_now = documents_after(device().fn, before);
   ASSERT_EQ(signed_now.size(), 2u);
   EXPECT_EQ(signed_now[0].type, doc::shift_open);
   EXPECT_EQ(signed_now[1].type, doc::receipt);
   for (const fn_document& d : signed_now) {
     SCOPED_TRACE(d.number);
-    EXPECT_EQ(text_of(d, 1021), "Кузнецова");
-    EXPECT_EQ(text_of(d, 1203), "772501283390");
+    EXPECT_EQ(tag_text(d, 1021), "Кузнецова");
+    EXPECT_EQ(tag_text(d, 1203), "772501283390");
   }
 }
 

@@ -2,7 +2,8 @@
 
 // A receipt's positions as the emulated register keeps them, in a form a test compares at a
 // glance: the requisites the FN keeps of each position, and what the register took of each
-// position that the FN does not keep (its department, discount and flags).
+// position that the FN does not keep (its department, discount and flags); and the FN's
+// documents and tags as the tests read them.
 
 #include <algorithm>
 #include <cstdint>
@@ -17,6 +18,27 @@
 #include "support/hex.h"
 
 namespace ts::test {
+
+// The text of a document's tag, or "no tag N" when the document has none.
+inline std::string tag_text(const kkt_emulator::fn_document& document, std::uint16_t tag) {
+  const kkt_emulator::tlv* t = document.tag(tag);
+  return t == nullptr ? "no tag " + std::to_string(tag) : t->text();
+}
+
+// The FN's documents signed after the one numbered `number`, in the FN's order.
+inline std::vector<kkt_emulator::fn_document> documents_after(const kkt_emulator::fn_archive& fn,
+                                                              std::uint32_t number) {
+  std::vector<kkt_emulator::fn_document> found;
+  for (const kkt_emulator::fn_document& d : fn.documents())
+    if (d.number > number) found.push_back(d);
+  return found;
+}
+
+// The members of a compound tag: its children, or the TLVs of its value when the FN kept it
+// whole.
+inline std::vector<kkt_emulator::tlv> members(const kkt_emulator::tlv& t) {
+  return t.children.empty() ? kkt_emulator::parse_tlvs(t.value).value_or(std::vector<kkt_emulator::tlv>{}) : t.children;
+}
 
 // The requisites of a position (the children of tag 1059), one line each, sorted: numbers as
 // numbers, the quantity as its decimals and digits, texts as texts, a compound tag as its

@@ -925,9 +925,11 @@ TEST_F(data_queries, a_number_is_sent_whole_up_to_its_byte_and_refused_past_it) 
   struct row {
     const char* name;
     command_type command;
-    std::vector<std::pair<int, std::uint32_t>> at_limit;
-    const char* sent;
-    std::vector<std::pair<int, std::uint32_t>> past;
+    std::vector<std::pair<int, std::uint32_t>> inputs;  // the query's own, beside the number tried
+    int number;
+    std::uint32_t at_limit;
+    std::uint32_t past;
+    const char* sent;  // the request at the limit
   };
   const auto qd = command_type::QUERY_DATA;
   const auto fq = command_type::FN_QUERY_DATA;
@@ -935,87 +937,81 @@ TEST_F(data_queries, a_number_is_sent_whole_up_to_its_byte_and_refused_past_it) 
   const int fdt = LIBKVIT_PARAM_FN_DATA_TYPE;
   const int rt = LIBKVIT_PARAM_RECEIPT_TYPE;
   const row rows[] = {
-      {"picture",
-       qd,
-       {{dt, LIBKVIT_DT_PICTURE_INFO}, {LIBKVIT_PARAM_PICTURE_NUMBER, 255}},
-       "90 FF",
-       {{dt, LIBKVIT_DT_PICTURE_INFO}, {LIBKVIT_PARAM_PICTURE_NUMBER, 256}}},
-      {"receipt type of a count",
-       qd,
-       {{dt, LIBKVIT_DT_REGISTRATIONS_COUNT}, {rt, 255}},
-       "91 06 FF 00",
-       {{dt, LIBKVIT_DT_REGISTRATIONS_COUNT}, {rt, 257}}},
+      {"picture", qd, {{dt, LIBKVIT_DT_PICTURE_INFO}}, LIBKVIT_PARAM_PICTURE_NUMBER, 255, 256, "90 FF"},
+      {"receipt type of a count", qd, {{dt, LIBKVIT_DT_REGISTRATIONS_COUNT}}, rt, 255, 257, "91 06 FF 00"},
       {"receipt type of a payment sum",
        qd,
-       {{dt, LIBKVIT_DT_PAYMENT_SUM}, {rt, 255}, {LIBKVIT_PARAM_PAYMENT_TYPE, 3}},
-       "91 03 FF 04",
-       {{dt, LIBKVIT_DT_PAYMENT_SUM}, {rt, 256}, {LIBKVIT_PARAM_PAYMENT_TYPE, 3}}},
+       {{dt, LIBKVIT_DT_PAYMENT_SUM}, {LIBKVIT_PARAM_PAYMENT_TYPE, 3}},
+       rt,
+       255,
+       256,
+       "91 03 FF 04"},
       {"payment type",
        qd,
-       {{dt, LIBKVIT_DT_NON_NULLABLE_SUM_BY_PAYMENTS}, {rt, 2}, {LIBKVIT_PARAM_PAYMENT_TYPE, 254}},
-       "91 38 02 FF",
-       {{dt, LIBKVIT_DT_NON_NULLABLE_SUM_BY_PAYMENTS}, {rt, 2}, {LIBKVIT_PARAM_PAYMENT_TYPE, 255}}},
-      {"counter type",
-       qd,
-       {{dt, LIBKVIT_DT_CUTTER_RESOURCE}, {LIBKVIT_PARAM_COUNTER_TYPE, 254}},
-       "91 21 FF 00",
-       {{dt, LIBKVIT_DT_CUTTER_RESOURCE}, {LIBKVIT_PARAM_COUNTER_TYPE, 255}}},
+       {{dt, LIBKVIT_DT_NON_NULLABLE_SUM_BY_PAYMENTS}, {rt, 2}},
+       LIBKVIT_PARAM_PAYMENT_TYPE,
+       254,
+       255,
+       "91 38 02 FF"},
+      {"counter type", qd, {{dt, LIBKVIT_DT_CUTTER_RESOURCE}}, LIBKVIT_PARAM_COUNTER_TYPE, 254, 255, "91 21 FF 00"},
       {"step counter type",
        qd,
-       {{dt, LIBKVIT_DT_STEP_RESOURCE}, {LIBKVIT_PARAM_COUNTER_TYPE, 1}, {LIBKVIT_PARAM_STEP_COUNTER_TYPE, 255}},
-       "91 22 02 FF",
-       {{dt, LIBKVIT_DT_STEP_RESOURCE}, {LIBKVIT_PARAM_COUNTER_TYPE, 1}, {LIBKVIT_PARAM_STEP_COUNTER_TYPE, 256}}},
+       {{dt, LIBKVIT_DT_STEP_RESOURCE}, {LIBKVIT_PARAM_COUNTER_TYPE, 1}},
+       LIBKVIT_PARAM_STEP_COUNTER_TYPE,
+       255,
+       256,
+       "91 22 02 FF"},
       {"receipt type of a shift's tax sum",
        qd,
-       {{dt, LIBKVIT_DT_SHIFT_TAX_SUM}, {rt, 255}, {LIBKVIT_PARAM_TAX_TYPE, LIBKVIT_TAX_VAT10}},
-       "91 3C FF 02",
-       {{dt, LIBKVIT_DT_SHIFT_TAX_SUM}, {rt, 256}, {LIBKVIT_PARAM_TAX_TYPE, LIBKVIT_TAX_VAT10}}},
+       {{dt, LIBKVIT_DT_SHIFT_TAX_SUM}, {LIBKVIT_PARAM_TAX_TYPE, LIBKVIT_TAX_VAT10}},
+       rt,
+       255,
+       256,
+       "91 3C FF 02"},
       {"power source",
        qd,
-       {{dt, LIBKVIT_DT_POWER_SOURCE_STATE}, {LIBKVIT_PARAM_POWER_SOURCE_TYPE, 255}},
-       "91 26 FF 00",
-       {{dt, LIBKVIT_DT_POWER_SOURCE_STATE}, {LIBKVIT_PARAM_POWER_SOURCE_TYPE, 256}}},
-      {"receipt type of the shift totals",
-       qd,
-       {{dt, LIBKVIT_DT_SHIFT_TOTALS}, {rt, 255}},
-       "91 0C FF 00",
-       {{dt, LIBKVIT_DT_SHIFT_TOTALS}, {rt, 256}}},
-      {"font",
-       qd,
-       {{dt, LIBKVIT_DT_FONT_INFO}, {LIBKVIT_PARAM_FONT, 255}},
-       "15 FF",
-       {{dt, LIBKVIT_DT_FONT_INFO}, {LIBKVIT_PARAM_FONT, 256}}},
+       {{dt, LIBKVIT_DT_POWER_SOURCE_STATE}},
+       LIBKVIT_PARAM_POWER_SOURCE_TYPE,
+       255,
+       256,
+       "91 26 FF 00"},
+      {"receipt type of the shift totals", qd, {{dt, LIBKVIT_DT_SHIFT_TOTALS}}, rt, 255, 256, "91 0C FF 00"},
+      {"font", qd, {{dt, LIBKVIT_DT_FONT_INFO}}, LIBKVIT_PARAM_FONT, 255, 256, "15 FF"},
       {"registration number",
        fq,
-       {{fdt, LIBKVIT_FNDT_REGISTRATION_TLV},
-        {LIBKVIT_PARAM_REGISTRATION_NUMBER, 255},
-        {LIBKVIT_PARAM_TAG_NUMBER, 1018}},
-       "A4 44 00 FF FA 03",
-       {{fdt, LIBKVIT_FNDT_REGISTRATION_TLV},
-        {LIBKVIT_PARAM_REGISTRATION_NUMBER, 257},
-        {LIBKVIT_PARAM_TAG_NUMBER, 1018}}},
+       {{fdt, LIBKVIT_FNDT_REGISTRATION_TLV}, {LIBKVIT_PARAM_TAG_NUMBER, 1018}},
+       LIBKVIT_PARAM_REGISTRATION_NUMBER,
+       255,
+       257,
+       "A4 44 00 FF FA 03"},
       {"FN counters type",
        fq,
-       {{fdt, LIBKVIT_FNDT_TOTALS}, {rt, 1}, {LIBKVIT_PARAM_FN_COUNTERS_TYPE, 255}},
-       "A4 38 FF 01",
-       {{fdt, LIBKVIT_FNDT_TOTALS}, {rt, 1}, {LIBKVIT_PARAM_FN_COUNTERS_TYPE, 256}}},
+       {{fdt, LIBKVIT_FNDT_TOTALS}, {rt, 1}},
+       LIBKVIT_PARAM_FN_COUNTERS_TYPE,
+       255,
+       256,
+       "A4 38 FF 01"},
       {"receipt type of the FN totals",
        fq,
-       {{fdt, LIBKVIT_FNDT_TOTALS}, {rt, 255}, {LIBKVIT_PARAM_FN_COUNTERS_TYPE, 2}},
-       "A4 38 02 FF",
-       {{fdt, LIBKVIT_FNDT_TOTALS}, {rt, 256}, {LIBKVIT_PARAM_FN_COUNTERS_TYPE, 2}}},
+       {{fdt, LIBKVIT_FNDT_TOTALS}, {LIBKVIT_PARAM_FN_COUNTERS_TYPE, 2}},
+       rt,
+       255,
+       256,
+       "A4 38 02 FF"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
     outbox.events.clear();
-    for (const auto& [id, value] : r.at_limit) set_int(id, value);
+    for (const auto& [id, value] : r.inputs) set_int(id, value);
+    set_int(r.number, r.at_limit);
     run(r.command);
     ASSERT_FALSE(outbox.sent().empty());
     EXPECT_EQ(outbox.sent().front(), hex(r.sent));
     engine.on_receive_timeout();
 
     outbox.events.clear();
-    for (const auto& [id, value] : r.past) set_int(id, value);
+    for (const auto& [id, value] : r.inputs) set_int(id, value);
+    set_int(r.number, r.past);
     run(r.command);
     EXPECT_EQ(result(), err::invalid_param);
     EXPECT_TRUE(outbox.sent().empty());

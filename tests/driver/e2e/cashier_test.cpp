@@ -7,22 +7,17 @@
 #include <vector>
 
 #include "register_session.h"
+#include "support/fn_requisites.h"
 
 namespace {
 
 using ts::kkt_emulator::fn_document;
+using ts::test::documents_after;
+using ts::test::tag_text;
 namespace doc = ts::kkt_emulator::fn_document_type;
 
 class cashier_session : public ts::test::register_session {
  protected:
-  // The FN's documents signed after the one numbered `number`.
-  std::vector<fn_document> documents_after(std::uint32_t number) const {
-    std::vector<fn_document> found;
-    const auto state = device();
-    for (const fn_document& d : state.fn.documents())
-      if (d.number > number) found.push_back(d);
-    return found;
-  }
   int sell_bread() {
     if (int failed = open_receipt()) return failed;
     if (int failed = register_position("Хлеб", 45.50, 1)) return failed;
@@ -38,16 +33,7 @@ class cashier_session : public ts::test::register_session {
     const std::string task = R"({"type":"sell","operator":{"name":")" + name + R"(","vatin":")" + inn +
                              R"("},"items":[{"type":"position","name":"Хлеб","price":45.5,"quantity":1,"amount":45.5,)"
                              R"("tax":{"type":"vat20"}}],"payments":[{"type":"cash","sum":50}]})";
-    set_str(LIBKVIT_PARAM_JSON_DATA, task);
-    ::testing::internal::CaptureStdout();
-    const int result = code(libkvit_process_json(handle_));
-    ::testing::internal::GetCapturedStdout();
-    return result;
-  }
-  // The text of a tag of the document, or what is missing.
-  static std::string text_of(const fn_document& d, std::uint16_t tag) {
-    const ts::kkt_emulator::tlv* t = d.tag(tag);
-    return t == nullptr ? "no tag " + std::to_string(tag) : t->text();
+    return process_json(task);
   }
 };
 
@@ -73,22 +59,22 @@ TEST_F(cashier_session, the_report_of_the_shift_a_receipt_opens_and_the_receipt_
     const std::uint32_t before = device().fn.last_number();
     ASSERT_EQ(path.sell("Петрова А. В.", "770123456789"), 0) << why();
 
-    const std::vector<fn_document> signed_now = documents_after(before);
+    const std::vector<fn_document> signed_now = documents_after(device().fn, before);
     ASSERT_EQ(signed_now.size(), 2u);
     EXPECT_EQ(signed_now[0].type, doc::shift_open);
     EXPECT_EQ(signed_now[1].type, doc::receipt);
     for (const fn_document& d : signed_now) {
       SCOPED_TRACE(d.number);
-      EXPECT_EQ(text_of(d, 1021), "Петрова А. В.");
-      EXPECT_EQ(text_of(d, 1203), "770123456789");
+      EXPECT_EQ(tag_text(d, 1021), "Петрова А. В.");
+      EXPECT_EQ(tag_text(d, 1203), "770123456789");
     }
 
     // The next cashier's login names that cashier alone: the INN of the one before is not kept.
     const std::uint32_t first_receipt = device().fn.last_number();
     ASSERT_EQ(path.sell("Сидоров Б.", ""), 0) << why();
-    const std::vector<fn_document> second = documents_after(first_receipt);
+    const std::vector<fn_document> second = documents_after(device().fn, first_receipt);
     ASSERT_EQ(second.size(), 1u);
-    EXPECT_EQ(text_of(second[0], 1021), "Сидоров Б.");
+    EXPECT_EQ(tag_text(second[0], 1021), "Сидоров Б.");
     EXPECT_EQ(second[0].tag(1203), nullptr);
     close_handle();
   }
@@ -104,15 +90,15 @@ TEST_F(cashier_session, the_cashier_stays_until_the_next_login_and_a_refused_log
   ASSERT_EQ(sell_bread(), 0) << why();
   set_int(LIBKVIT_PARAM_REPORT_TYPE, LIBKVIT_RT_CLOSE_SHIFT);
   ASSERT_EQ(code(libkvit_report(handle_)), 0) << why();
-  const std::vector<fn_document> shift = documents_after(device().fn.last_number() - 4);
+  const std::vector<fn_document> shift = documents_after(device().fn, device().fn.last_number() - 4);
   ASSERT_EQ(shift.size(), 4u);
   EXPECT_EQ(shift.back().type, doc::shift_close);
-  for (const fn_document& d : shift) EXPECT_EQ(text_of(d, 1021), "Петрова А. В.") << d.number;
+  for (const fn_document& d : shift) EXPECT_EQ(tag_text(d, 1021), "Петрова А. В.") << d.number;
 
   EXPECT_EQ(log_in(std::string(65, 'K'), ""), LIBKVIT_ERROR_INCORRECT_DATA);
   const std::uint32_t before = device().fn.last_number();
   ASSERT_EQ(sell_bread(), 0) << why();
-  for (const fn_document& d : documents_after(before)) EXPECT_EQ(d.tag(1021), nullptr) << d.number;
+  for (const fn_document& d : documents_after(device().fn, before)) EXPECT_EQ(d.tag(1021), nullptr) << d.number;
 }
 
 }  // namespace

@@ -501,63 +501,66 @@ TEST_F(byte_fields, a_number_reaches_the_register_whole_or_is_refused) {
   struct row {
     const char* name;
     call made;
-    std::vector<std::pair<int, int>> at_limit;
-    const char* sent;
-    std::vector<std::pair<int, int>> past;
+    std::vector<std::pair<int, int>> inputs;  // the query's own, beside the number tried
+    int number;
+    int at_limit;
+    int past;
+    const char* sent;  // what the register is asked at the limit
   };
   const int dt = LIBKVIT_PARAM_DATA_TYPE;
   const int fdt = LIBKVIT_PARAM_FN_DATA_TYPE;
   const int rt = LIBKVIT_PARAM_RECEIPT_TYPE;
   const int records = LIBKVIT_PARAM_RECORDS_TYPE;
   const row rows[] = {
-      {"picture",
-       call::query,
-       {{dt, LIBKVIT_DT_PICTURE_INFO}, {LIBKVIT_PARAM_PICTURE_NUMBER, 255}},
-       "90 FF",
-       {{dt, LIBKVIT_DT_PICTURE_INFO}, {LIBKVIT_PARAM_PICTURE_NUMBER, 257}}},
-      {"receipt type",
-       call::query,
-       {{dt, LIBKVIT_DT_REGISTRATIONS_SUM}, {rt, 255}},
-       "91 01 FF 00",
-       {{dt, LIBKVIT_DT_REGISTRATIONS_SUM}, {rt, 257}}},
+      {"picture", call::query, {{dt, LIBKVIT_DT_PICTURE_INFO}}, LIBKVIT_PARAM_PICTURE_NUMBER, 255, 257, "90 FF"},
+      {"receipt type", call::query, {{dt, LIBKVIT_DT_REGISTRATIONS_SUM}}, rt, 255, 257, "91 01 FF 00"},
       {"payment type",
        call::query,
-       {{dt, LIBKVIT_DT_PAYMENT_SUM}, {rt, 1}, {LIBKVIT_PARAM_PAYMENT_TYPE, 254}},
-       "91 03 01 FF",
-       {{dt, LIBKVIT_DT_PAYMENT_SUM}, {rt, 1}, {LIBKVIT_PARAM_PAYMENT_TYPE, 255}}},
+       {{dt, LIBKVIT_DT_PAYMENT_SUM}, {rt, 1}},
+       LIBKVIT_PARAM_PAYMENT_TYPE,
+       254,
+       255,
+       "91 03 01 FF"},
       {"counter type",
        call::query,
-       {{dt, LIBKVIT_DT_TERMAL_RESOURCE}, {LIBKVIT_PARAM_COUNTER_TYPE, 254}},
-       "91 23 FF 00",
-       {{dt, LIBKVIT_DT_TERMAL_RESOURCE}, {LIBKVIT_PARAM_COUNTER_TYPE, 255}}},
+       {{dt, LIBKVIT_DT_TERMAL_RESOURCE}},
+       LIBKVIT_PARAM_COUNTER_TYPE,
+       254,
+       255,
+       "91 23 FF 00"},
       {"registration number",
        call::fn_query,
-       {{fdt, LIBKVIT_FNDT_REGISTRATION_TLV},
-        {LIBKVIT_PARAM_REGISTRATION_NUMBER, 255},
-        {LIBKVIT_PARAM_TAG_NUMBER, 1037}},
-       "A4 44 00 FF 0D 04",
-       {{fdt, LIBKVIT_FNDT_REGISTRATION_TLV},
-        {LIBKVIT_PARAM_REGISTRATION_NUMBER, 256},
-        {LIBKVIT_PARAM_TAG_NUMBER, 1037}}},
+       {{fdt, LIBKVIT_FNDT_REGISTRATION_TLV}, {LIBKVIT_PARAM_TAG_NUMBER, 1037}},
+       LIBKVIT_PARAM_REGISTRATION_NUMBER,
+       255,
+       256,
+       "A4 44 00 FF 0D 04"},
       {"FN counters type",
        call::fn_query,
-       {{fdt, LIBKVIT_FNDT_TOTALS}, {rt, 1}, {LIBKVIT_PARAM_FN_COUNTERS_TYPE, 255}},
-       "A4 38 FF 01",
-       {{fdt, LIBKVIT_FNDT_TOTALS}, {rt, 1}, {LIBKVIT_PARAM_FN_COUNTERS_TYPE, 256}}},
+       {{fdt, LIBKVIT_FNDT_TOTALS}, {rt, 1}},
+       LIBKVIT_PARAM_FN_COUNTERS_TYPE,
+       255,
+       256,
+       "A4 38 FF 01"},
       {"a registration's records",
        call::records,
-       {{records, LIBKVIT_RT_FN_REGISTRATION_TLVS}, {LIBKVIT_PARAM_REGISTRATION_NUMBER, 255}},
-       "A4 44 00 FF FF FF",
-       {{records, LIBKVIT_RT_FN_REGISTRATION_TLVS}, {LIBKVIT_PARAM_REGISTRATION_NUMBER, 257}}},
+       {{records, LIBKVIT_RT_FN_REGISTRATION_TLVS}},
+       LIBKVIT_PARAM_REGISTRATION_NUMBER,
+       255,
+       257,
+       "A4 44 00 FF FF FF"},
       {"counter records",
        call::records,
-       {{records, LIBKVIT_RT_FN_SUM_COUNTERS}, {LIBKVIT_PARAM_FN_COUNTERS_TYPE, 255}},
-       "A4 36 FF",
-       {{records, LIBKVIT_RT_FN_SUM_COUNTERS}, {LIBKVIT_PARAM_FN_COUNTERS_TYPE, 256}}},
+       {{records, LIBKVIT_RT_FN_SUM_COUNTERS}},
+       LIBKVIT_PARAM_FN_COUNTERS_TYPE,
+       255,
+       256,
+       "A4 36 FF"},
   };
-  const auto make = [this](call made, const std::vector<std::pair<int, int>>& inputs) {
-    for (const auto& [id, value] : inputs) set_int(id, value);
-    switch (made) {
+  const auto make = [this](const row& r, int number) {
+    for (const auto& [id, value] : r.inputs) set_int(id, value);
+    set_int(r.number, number);
+    switch (r.made) {
       case call::query:
         return code(libkvit_query_data(handle_));
       case call::fn_query:
@@ -571,14 +574,14 @@ TEST_F(byte_fields, a_number_reaches_the_register_whole_or_is_refused) {
     SCOPED_TRACE(r.name);
     std::size_t before = register_commands().size();
     // The register may well have no such picture, counter or registration: only what it was asked counts.
-    (void)make(r.made, r.at_limit);
+    (void)make(r, r.at_limit);
     const auto asked = register_commands();
     ASSERT_GT(asked.size(), before);
     EXPECT_EQ(ts::test::to_hex(asked[before]), ts::test::to_hex(ts::test::hex(r.sent)));
 
     wait_until_quiet();
     before = register_commands().size();
-    EXPECT_EQ(make(r.made, r.past), LIBKVIT_ERROR_INVALID_PARAM) << why();
+    EXPECT_EQ(make(r, r.past), LIBKVIT_ERROR_INVALID_PARAM) << why();
     EXPECT_EQ(register_commands().size(), before) << "a refused query reached the register";
   }
 }

@@ -23,18 +23,13 @@ std::string repeated(const char* piece, std::size_t times) {
 
 class fn_limits : public ts::test::register_session {
  protected:
-  int begin(int type) {
-    set_int(LIBKVIT_PARAM_RECORDS_TYPE, type);
-    return code(libkvit_begin_read_records(handle_));
-  }
   // The records of the reading just begun: each tag's value as the FN keeps it, text in the
   // register's code page.
   std::multimap<int, std::vector<std::uint8_t>> records() {
+    const ts::test::fn_reading read = read_records();
+    EXPECT_EQ(read.ended, LIBKVIT_ERROR_NO_MORE_DATA);
     std::multimap<int, std::vector<std::uint8_t>> found;
-    int result = 0;
-    while ((result = code(libkvit_read_next_record(handle_))) == 0)
-      found.emplace(libkvit_get_param_int(handle_, LIBKVIT_PARAM_TAG_NUMBER), get_bytes(LIBKVIT_PARAM_TAG_VALUE));
-    EXPECT_EQ(result, LIBKVIT_ERROR_NO_MORE_DATA);
+    for (const ts::test::fn_record& r : read.records) found.emplace(r.tag, r.value);
     return found;
   }
 };

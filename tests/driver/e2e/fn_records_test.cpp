@@ -18,18 +18,10 @@ using ts::kkt_emulator::register_model;
 using ts::kkt_emulator::text_tlv;
 using ts::kkt_emulator::tlv;
 
-struct tag_record {
-  int tag;
-  std::vector<std::uint8_t> value;
-  bool operator==(const tag_record& o) const { return tag == o.tag && value == o.value; }
-};
+using tag_record = ts::test::fn_record;
 
 class fn_records_session : public ts::test::register_session {
  protected:
-  int begin(int type) {
-    set_int(LIBKVIT_PARAM_RECORDS_TYPE, type);
-    return code(libkvit_begin_read_records(handle_));
-  }
   int next(const std::string& id = {}) {
     if (!id.empty()) set_str(LIBKVIT_PARAM_RECORDS_ID, id);
     return code(libkvit_read_next_record(handle_));
@@ -37,12 +29,9 @@ class fn_records_session : public ts::test::register_session {
   int out_int(int id) const { return libkvit_get_param_int(handle_, id); }
   // Every TLV record left in the current reading; the call after the last answers 30.
   std::vector<tag_record> tag_records() {
-    std::vector<tag_record> found;
-    int result = 0;
-    while ((result = next()) == 0)
-      found.push_back({out_int(LIBKVIT_PARAM_TAG_NUMBER), get_bytes(LIBKVIT_PARAM_TAG_VALUE)});
-    EXPECT_EQ(result, LIBKVIT_ERROR_NO_MORE_DATA);
-    return found;
+    const ts::test::fn_reading read = read_records();
+    EXPECT_EQ(read.ended, LIBKVIT_ERROR_NO_MORE_DATA);
+    return read.records;
   }
   static std::vector<tag_record> records_of(const std::vector<tlv>& tags) {
     std::vector<tag_record> out;

@@ -58,10 +58,7 @@ class fn_registration_session : public ts::test::register_session {
     set_int(LIBKVIT_PARAM_FN_OPERATION_TYPE, type);
     return code(libkvit_fn_operation(handle_));
   }
-  int read_registration_info() {
-    set_int(LIBKVIT_PARAM_FN_DATA_TYPE, LIBKVIT_FNDT_REG_INFO);
-    return code(libkvit_fn_query_data(handle_));
-  }
+  int read_registration_info() { return fn_query(LIBKVIT_FNDT_REG_INFO); }
   int fn_query(int type) {
     set_int(LIBKVIT_PARAM_FN_DATA_TYPE, type);
     return code(libkvit_fn_query_data(handle_));
@@ -75,10 +72,7 @@ class fn_registration_session : public ts::test::register_session {
   }
   // The JSON task's answer, as a point-of-sale program reads the registration.
   std::string registration_info_task() {
-    set_str(LIBKVIT_PARAM_JSON_DATA, R"({"type":"getRegistrationInfo"})");
-    ::testing::internal::CaptureStdout();
-    const int result = code(libkvit_process_json(handle_));
-    ::testing::internal::GetCapturedStdout();
+    const int result = process_json(R"({"type":"getRegistrationInfo"})");
     return result == 0 ? get_str(LIBKVIT_PARAM_JSON_DATA) : "refused: " + why();
   }
   int out_int(int id) const { return libkvit_get_param_int(handle_, id); }
@@ -364,11 +358,10 @@ TEST_F(fn_registration_session, a_registered_fn_reads_its_registration_and_chang
 
   // The archive hands out the report's TLVs, the reason among them.
   set_int(LIBKVIT_PARAM_DOCUMENT_NUMBER, changed_in);
-  set_int(LIBKVIT_PARAM_RECORDS_TYPE, LIBKVIT_RT_FN_DOCUMENT_TLVS);
-  ASSERT_EQ(code(libkvit_begin_read_records(handle_)), 0) << why();
+  ASSERT_EQ(begin(LIBKVIT_RT_FN_DOCUMENT_TLVS), 0) << why();
   EXPECT_EQ(out_int(LIBKVIT_PARAM_FN_DOCUMENT_TYPE), doc::re_registration);
   std::vector<int> tags;
-  while (code(libkvit_read_next_record(handle_)) == 0) tags.push_back(out_int(LIBKVIT_PARAM_TAG_NUMBER));
+  for (const ts::test::fn_record& r : read_records().records) tags.push_back(r.tag);
   EXPECT_NE(std::find(tags.begin(), tags.end(), 1205), tags.end());
   EXPECT_NE(std::find(tags.begin(), tags.end(), 1037), tags.end());
 

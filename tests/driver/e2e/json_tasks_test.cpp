@@ -1048,19 +1048,12 @@ TEST_F(json_tasks, every_requisite_of_a_receipt_and_a_correction_reaches_the_fn)
         if (t.tag == 1059 && seen++ == p.position) level = t.children;
       if (level.empty()) return "no position " + std::to_string(p.position);
     }
-    const auto find = [](const std::vector<ts::kkt_emulator::tlv>& list, std::uint16_t tag) {
-      const auto at =
-          std::find_if(list.begin(), list.end(), [tag](const ts::kkt_emulator::tlv& t) { return t.tag == tag; });
-      return at == list.end() ? nullptr : &*at;
-    };
-    const ts::kkt_emulator::tlv* t = find(level, p.tag);
+    const ts::kkt_emulator::tlv* t = ts::kkt_emulator::find_tlv(level, p.tag);
     if (t == nullptr) return "no tag " + std::to_string(p.tag);
     std::vector<ts::kkt_emulator::tlv> members;  // outlives the member found in it
     if (p.member != 0) {
-      members = t->children.empty()
-                    ? ts::kkt_emulator::parse_tlvs(t->value).value_or(std::vector<ts::kkt_emulator::tlv>{})
-                    : t->children;
-      t = find(members, p.member);
+      members = ts::test::members(*t);
+      t = ts::kkt_emulator::find_tlv(members, p.member);
       if (t == nullptr) return "no member " + std::to_string(p.member) + " of " + std::to_string(p.tag);
     }
     return p.member == 1271 || p.member == 1273 ? "#" + std::to_string(t->number()) : t->text();
@@ -1113,9 +1106,8 @@ TEST_F(json_tasks, the_receipts_agents_and_its_sales_notice_reach_the_fn) {
   std::vector<std::string> signs;
   for (const ts::kkt_emulator::tlv& t : d.tags) {
     if (t.tag != 1059) continue;
-    const auto sign = std::find_if(t.children.begin(), t.children.end(),
-                                   [](const ts::kkt_emulator::tlv& c) { return c.tag == 1222; });
-    signs.push_back(sign == t.children.end() ? "none" : std::to_string(sign->number()));
+    const ts::kkt_emulator::tlv* sign = t.child(1222);
+    signs.push_back(sign == nullptr ? "none" : std::to_string(sign->number()));
   }
   EXPECT_EQ(signs,
             (std::vector<std::string>{std::to_string(LIBKVIT_AT_PAYING_AGENT), std::to_string(LIBKVIT_AT_ATTORNEY)}));
@@ -1126,9 +1118,7 @@ TEST_F(json_tasks, the_receipts_agents_and_its_sales_notice_reach_the_fn) {
   for (const ts::kkt_emulator::tlv& t : d.tags) {
     if (t.tag == 1261) ++industry;
     if (t.tag != 1256) continue;
-    const auto members = t.children.empty()
-                             ? ts::kkt_emulator::parse_tlvs(t.value).value_or(std::vector<ts::kkt_emulator::tlv>{})
-                             : t.children;
+    const auto members = ts::test::members(t);
     inn_alone = inn_alone || (members.size() == 1 && members[0].tag == 1228 && members[0].text() == "7700000002");
   }
   EXPECT_EQ(industry, 2u);
@@ -1559,16 +1549,13 @@ TEST_F(json_tasks, each_format_registers_and_keeps_its_own_tags) {
                                 R"("payments":[{"type":"cash","sum":100}]})");
   ASSERT_EQ(corrected.error, 0) << corrected.description;
   const ts::kkt_emulator::fn_document correction_document = last_document();
-  const auto tag_text = [](const ts::kkt_emulator::fn_document& d, std::uint16_t tag) {
-    return d.tag(tag) == nullptr ? "no tag " + std::to_string(tag) : d.tag(tag)->text();
-  };
   EXPECT_EQ(correction_document.type, ts::kkt_emulator::fn_document_type::correction_receipt);
   EXPECT_EQ(correction_document.tag(1059), nullptr) << "the old format has no items";
   ASSERT_NE(correction_document.tag(1031), nullptr);
   EXPECT_EQ(correction_document.tag(1031)->number(), 10000u);
-  EXPECT_EQ(tag_text(correction_document, 1009), "ул. Мира, 5");
-  EXPECT_EQ(tag_text(correction_document, 1187), "Зал 3");
-  EXPECT_EQ(tag_text(correction_document, 1117), "shop@example.org");
+  EXPECT_EQ(ts::test::tag_text(correction_document, 1009), "ул. Мира, 5");
+  EXPECT_EQ(ts::test::tag_text(correction_document, 1187), "Зал 3");
+  EXPECT_EQ(ts::test::tag_text(correction_document, 1117), "shop@example.org");
   EXPECT_EQ(tag_number(&correction_document, 1057), std::to_string(LIBKVIT_AT_ATTORNEY));
   const answer sold = run(libkvit_process_json, sale("sell", R"(,"clientInfo":{"name":"Петров","vatin":"7700000002"},)"
                                                              R"("payments":[{"type":"cash","sum":100}])"));

@@ -149,15 +149,10 @@ TEST_F(kept_prints, a_post_print_of_a_receipt_whose_closing_failed_never_prints_
 // post-items kept are dropped with a log line, and that task's receipt carries only its own.
 TEST_F(kept_prints, the_post_items_of_a_json_receipt_whose_closing_went_unanswered_print_under_no_later_receipt) {
   const auto sell = [this](const char* name, const char* after) {
-    set_str(LIBKVIT_PARAM_JSON_DATA,
-            std::string(R"({"type":"sell","items":[{"type":"position","name":")") + name +
-                R"(","price":10,"quantity":1,"amount":10,"tax":{"type":"vat20"}}],)"
-                R"("payments":[{"type":"cash","sum":10}],"postItems":[{"type":"text","text":")" +
-                after + R"("}]})");
-    ::testing::internal::CaptureStdout();
-    const int result = code(libkvit_process_json(handle_));
-    ::testing::internal::GetCapturedStdout();
-    return result;
+    return process_json(std::string(R"({"type":"sell","items":[{"type":"position","name":")") + name +
+                        R"(","price":10,"quantity":1,"amount":10,"tax":{"type":"vat20"}}],)"
+                        R"("payments":[{"type":"cash","sum":10}],"postItems":[{"type":"text","text":")" +
+                        after + R"("}]})");
   };
   const std::size_t dropped = logged(shown_closed);
   const std::uint32_t before = device().fn.last_number();

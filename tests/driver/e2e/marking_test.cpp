@@ -90,11 +90,9 @@ class marking : public ts::test::relayed_register_session {
   }
   // The first value of each tag a reading of records gives.
   std::map<int, std::vector<std::uint8_t>> records(int type) {
-    set_int(LIBKVIT_PARAM_RECORDS_TYPE, type);
-    EXPECT_EQ(code(libkvit_begin_read_records(handle_)), 0) << why();
+    EXPECT_EQ(begin(type), 0) << why();
     std::map<int, std::vector<std::uint8_t>> found;
-    while (code(libkvit_read_next_record(handle_)) == 0)
-      found.emplace(libkvit_get_param_int(handle_, LIBKVIT_PARAM_TAG_NUMBER), get_bytes(LIBKVIT_PARAM_TAG_VALUE));
+    for (const ts::test::fn_record& r : read_records().records) found.emplace(r.tag, r.value);
     return found;
   }
   // Polls the check until it is ready; the number of polls, or -1 when it never is.

@@ -118,10 +118,7 @@ class ofd_day : public ts::test::register_session, public ::testing::WithParamIn
     return static_cast<std::uint32_t>(libkvit_get_param_int(handle_, LIBKVIT_PARAM_DOCUMENT_NUMBER));
   }
   std::string run_json(const std::string& task) {
-    set_str(LIBKVIT_PARAM_JSON_DATA, task);
-    ::testing::internal::CaptureStdout();
-    const int result = code(libkvit_process_json(handle_));
-    ::testing::internal::GetCapturedStdout();
+    const int result = process_json(task);
     EXPECT_EQ(result, 0) << task << ": " << why();
     return get_str(LIBKVIT_PARAM_JSON_DATA);
   }

@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "register_session.h"
+#include "support/fn_requisites.h"
 #include "support/hex.h"
 
 namespace {
 
 using ts::kkt_emulator::fn_document;
 using ts::kkt_emulator::tlv;
+using ts::test::tag_text;
 namespace doc = ts::kkt_emulator::fn_document_type;
 
 const tlv* position_tlv(const fn_document& d, std::size_t index) {
@@ -661,14 +663,10 @@ TEST_F(requisites, the_openings_requisites_reach_the_fn_and_a_tag_no_command_wri
   const auto member = [](const fn_document& d, std::uint16_t tag, std::uint16_t of) {
     const tlv* t = d.tag(tag);
     if (t == nullptr) return std::string("no tag ") + std::to_string(tag);
-    const std::vector<tlv> members =
-        t->children.empty() ? ts::kkt_emulator::parse_tlvs(t->value).value_or(std::vector<tlv>{}) : t->children;
+    const std::vector<tlv> members = ts::test::members(*t);
     for (const tlv& m : members)
       if (m.tag == of) return m.text();
     return std::string("no member ") + std::to_string(of);
-  };
-  const auto text = [](const fn_document& d, std::uint16_t tag) {
-    return d.tag(tag) == nullptr ? std::string("no tag ") + std::to_string(tag) : d.tag(tag)->text();
   };
 
   for (const int type : {LIBKVIT_RT_SELL, LIBKVIT_RT_SELL_CORRECTION, LIBKVIT_RT_BUY_RETURN_CORRECTION}) {
@@ -687,12 +685,12 @@ TEST_F(requisites, the_openings_requisites_reach_the_fn_and_a_tag_no_command_wri
     ASSERT_NE(state.fn.last(), nullptr);
     const fn_document d = *state.fn.last();
     EXPECT_EQ(d.type, type == LIBKVIT_RT_SELL ? doc::receipt : doc::correction_receipt);
-    EXPECT_EQ(text(d, 1008), "buyer@example.com");
+    EXPECT_EQ(tag_text(d, 1008), "buyer@example.com");
     EXPECT_EQ(member(d, 1256, 1227), "Петров");
     EXPECT_EQ(member(d, 1256, 1228), "7700000002");
-    EXPECT_EQ(text(d, 1117), "shop@example.org");
+    EXPECT_EQ(tag_text(d, 1117), "shop@example.org");
     EXPECT_EQ(member(d, 1270, 1272), "операция 7");
-    EXPECT_EQ(text(d, 1171), "+79990000001");
+    EXPECT_EQ(tag_text(d, 1171), "+79990000001");
   }
 
   struct refused {
@@ -735,9 +733,6 @@ TEST_F(requisites, the_openings_requisites_reach_the_fn_and_a_tag_no_command_wri
 // report, a print, a query) refuses one with 148 before anything is sent, the log naming it.
 TEST_F(requisites, the_shift_reports_keep_the_cashier_and_place_and_other_commands_refuse_tags) {
   start();
-  const auto text = [](const fn_document& d, std::uint16_t tag) {
-    return d.tag(tag) == nullptr ? std::string("no tag ") + std::to_string(tag) : d.tag(tag)->text();
-  };
   const auto set_shift_tags = [this](const std::string& who) {
     set_str(1021, "Кассир " + who);
     set_str(1203, who == "утро" ? "500100732259" : "500100732260");
@@ -748,10 +743,10 @@ TEST_F(requisites, the_shift_reports_keep_the_cashier_and_place_and_other_comman
   ASSERT_EQ(code(libkvit_open_shift(handle_)), 0) << why();
   const fn_document opening = *device().fn.last();
   EXPECT_EQ(opening.type, doc::shift_open);
-  EXPECT_EQ(text(opening, 1021), "Кассир утро");
-  EXPECT_EQ(text(opening, 1203), "500100732259");
-  EXPECT_EQ(text(opening, 1009), "ул. Мира, утро");
-  EXPECT_EQ(text(opening, 1187), "Зал утро");
+  EXPECT_EQ(tag_text(opening, 1021), "Кассир утро");
+  EXPECT_EQ(tag_text(opening, 1203), "500100732259");
+  EXPECT_EQ(tag_text(opening, 1009), "ул. Мира, утро");
+  EXPECT_EQ(tag_text(opening, 1187), "Зал утро");
 
   struct refused {
     const char* what;
@@ -808,10 +803,10 @@ TEST_F(requisites, the_shift_reports_keep_the_cashier_and_place_and_other_comman
   ASSERT_EQ(code(libkvit_report(handle_)), 0) << why();
   const fn_document closing = *device().fn.last();
   EXPECT_EQ(closing.type, doc::shift_close);
-  EXPECT_EQ(text(closing, 1021), "Кассир вечер");
-  EXPECT_EQ(text(closing, 1203), "500100732260");
-  EXPECT_EQ(text(closing, 1009), "ул. Мира, вечер");
-  EXPECT_EQ(text(closing, 1187), "Зал вечер");
+  EXPECT_EQ(tag_text(closing, 1021), "Кассир вечер");
+  EXPECT_EQ(tag_text(closing, 1203), "500100732260");
+  EXPECT_EQ(tag_text(closing, 1009), "ул. Мира, вечер");
+  EXPECT_EQ(tag_text(closing, 1187), "Зал вечер");
 }
 
 }  // namespace

@@ -29,8 +29,6 @@ struct position_case {
 
 class receipt_vat : public ts::test::register_session, public ::testing::WithParamInterface<bool> {
  protected:
-  void SetUp() override { register_session::SetUp(); }
-
   int register_case(const position_case& p) {
     if (p.register_computes) set_bool(LIBKVIT_PARAM_USE_ONLY_TAX_TYPE, true);
     if (p.given) set_double(LIBKVIT_PARAM_TAX_SUM, *p.given);

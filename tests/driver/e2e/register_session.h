@@ -20,6 +20,20 @@
 
 namespace ts::test {
 
+// A record of the FN's archive as the driver hands it out: its tag and its value.
+struct fn_record {
+  int tag;
+  std::vector<std::uint8_t> value;
+  bool operator==(const fn_record& o) const { return tag == o.tag && value == o.value; }
+};
+
+// What a reading of records gave: the records in the FN's order and the code of the call that
+// ended it (30 once the records are all read).
+struct fn_reading {
+  std::vector<fn_record> records;
+  int ended = 0;
+};
+
 class register_session : public ::testing::Test {
  protected:
   void SetUp() override { (void)process_config_home(); }
@@ -98,6 +112,30 @@ class register_session : public ::testing::Test {
     set_int(LIBKVIT_PARAM_PAYMENT_TYPE, type);
     set_double(LIBKVIT_PARAM_PAYMENT_SUM, sum);
     return code(libkvit_payment(handle_));
+  }
+
+  // Begins a reading of the FN's records of the type.
+  int begin(int type) {
+    set_int(LIBKVIT_PARAM_RECORDS_TYPE, type);
+    return code(libkvit_begin_read_records(handle_));
+  }
+  // Reads the records of the reading begun until the driver gives no more; the caller checks
+  // how it ended.
+  fn_reading read_records() {
+    fn_reading read;
+    while ((read.ended = code(libkvit_read_next_record(handle_))) == 0)
+      read.records.push_back(
+          {libkvit_get_param_int(handle_, LIBKVIT_PARAM_TAG_NUMBER), get_bytes(LIBKVIT_PARAM_TAG_VALUE)});
+    return read;
+  }
+
+  // Runs a JSON task; the driver's lines on standard output stay out of the test's output.
+  int process_json(const std::string& task) {
+    set_str(LIBKVIT_PARAM_JSON_DATA, task);
+    ::testing::internal::CaptureStdout();
+    const int result = code(libkvit_process_json(handle_));
+    ::testing::internal::GetCapturedStdout();
+    return result;
   }
 
   kkt_emulator::device_state device() const { return register_->device("1"); }

@@ -36,6 +36,20 @@ inline bytes hex_bytes(const std::string& text) {
   return out;
 }
 
+// The parts one after another.
+inline bytes joined(const std::vector<bytes>& parts) {
+  bytes out;
+  for (const bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+// A TLV as the register takes it: the tag and the value's length, two bytes each, low byte first.
+inline bytes tlv_bytes(std::uint16_t tag, const bytes& value) {
+  return joined({{static_cast<std::uint8_t>(tag & 0xFF), static_cast<std::uint8_t>(tag >> 8),
+                  static_cast<std::uint8_t>(value.size() & 0xFF), static_cast<std::uint8_t>(value.size() >> 8)},
+                 value});
+}
+
 class emulator_client {
  public:
   emulator_client() = default;

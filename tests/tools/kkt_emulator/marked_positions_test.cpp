@@ -10,6 +10,7 @@
 #include "emulator_client.h"
 #include "kkt_emulator/command_table.h"
 #include "kkt_emulator/model/marking.h"
+#include "support/hex.h"
 
 namespace {
 
@@ -25,15 +26,8 @@ const char* const position_block =
     "02 00 00 00 00 00 10 00 00 00 00 10 00 00 00 00 00 00 10 00 01 00 00 00 00 00 00 00 00 00 00 01 "
     "00 00 00 00 00 00 00 00 00 41";
 
-// A code as text in hex.
-std::string hex_of(const std::string& code) {
-  std::string out;
-  for (const unsigned char c : code) {
-    static const char digits[] = "0123456789ABCDEF";
-    out += std::string(" ") + digits[c >> 4] + digits[c & 0x0F];
-  }
-  return out;
-}
+// A code as text in hex, after a blank.
+std::string hex_of(const std::string& code) { return " " + ts::test::to_hex_text(code); }
 
 // The marking block of a two-character code: the register reads the type, processing mode 0,
 // status 1 (a piece sold), online result 0F as the caller claims it.

@@ -27,6 +27,8 @@ using ts::kkt_emulator::fn_document;
 using ts::kkt_emulator::register_model;
 using ts::kkt_emulator::tlv;
 using ts::test::hex;
+using ts::test::joined;
+using ts::test::tlv_bytes;
 
 // Register error bytes, as the register's documentation numbers them.
 constexpr std::uint8_t invalid_sum = 0x08;
@@ -48,18 +50,6 @@ bytes bcd(std::uint64_t value, std::size_t count) {
   for (std::size_t i = count; i-- > 0; value /= 100)
     out[i] = static_cast<std::uint8_t>((value % 100 / 10) << 4 | value % 10);
   return out;
-}
-
-bytes joined(const std::vector<bytes>& parts) {
-  bytes out;
-  for (const bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
-
-bytes tlv_bytes(std::uint16_t tag, const bytes& value) {
-  return joined({{static_cast<std::uint8_t>(tag & 0xFF), static_cast<std::uint8_t>(tag >> 8),
-                  static_cast<std::uint8_t>(value.size() & 0xFF), static_cast<std::uint8_t>(value.size() >> 8)},
-                 value});
 }
 
 bytes refused(std::uint8_t error) { return {0x55, error}; }

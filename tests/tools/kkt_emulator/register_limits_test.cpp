@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "emulator_client.h"
 #include "kkt_emulator/command_table.h"
 #include "kkt_emulator/model/register_state.h"
 #include "support/hex.h"
@@ -18,19 +19,8 @@ using ts::kkt_emulator::bytes;
 using ts::kkt_emulator::command_table;
 using ts::kkt_emulator::register_model;
 using ts::test::hex;
-
-bytes tlv(std::uint16_t tag, const bytes& value) {
-  bytes out = {static_cast<std::uint8_t>(tag & 0xFF), static_cast<std::uint8_t>(tag >> 8),
-               static_cast<std::uint8_t>(value.size() & 0xFF), static_cast<std::uint8_t>(value.size() >> 8)};
-  out.insert(out.end(), value.begin(), value.end());
-  return out;
-}
-
-bytes joined(const std::vector<bytes>& parts) {
-  bytes out;
-  for (const bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
+using ts::test::joined;
+using ts::test::tlv_bytes;
 
 class register_limits : public ::testing::Test {
  protected:
@@ -50,22 +40,22 @@ TEST_F(register_limits, a_tag_past_its_format_is_refused_and_its_document_writte
     bool taken;
   };
   const write_case cases[] = {
-      {"a cashier of 64 characters", tlv(1021, bytes(64, 0x8A)), true},
-      {"a cashier of 65 characters", tlv(1021, bytes(65, 0x8A)), false},
-      {"a shift number in its four bytes", tlv(1038, hex("07 00 00 00")), true},
-      {"a shift number in five", tlv(1038, hex("07 00 00 00 00")), false},
-      {"a subject of two bytes", tlv(1212, hex("01 00")), false},
-      {"a supplier whose name is past its format", tlv(1224, tlv(1225, bytes(257, 0x41))), false},
-      {"a supplier whose member runs past it", tlv(1224, hex("D9 04 0C 00 37 37")), false},
-      {"a supplier within its formats", tlv(1224, joined({tlv(1225, bytes(256, 0x41)), tlv(1226, bytes(12, 0x37))})),
-       true},
-      {"a tag the fn has no format for", tlv(9999, bytes(1000, 0x01)), true},
+      {"a cashier of 64 characters", tlv_bytes(1021, bytes(64, 0x8A)), true},
+      {"a cashier of 65 characters", tlv_bytes(1021, bytes(65, 0x8A)), false},
+      {"a shift number in its four bytes", tlv_bytes(1038, hex("07 00 00 00")), true},
+      {"a shift number in five", tlv_bytes(1038, hex("07 00 00 00 00")), false},
+      {"a subject of two bytes", tlv_bytes(1212, hex("01 00")), false},
+      {"a supplier whose name is past its format", tlv_bytes(1224, tlv_bytes(1225, bytes(257, 0x41))), false},
+      {"a supplier whose member runs past it", tlv_bytes(1224, hex("D9 04 0C 00 37 37")), false},
+      {"a supplier within its formats",
+       tlv_bytes(1224, joined({tlv_bytes(1225, bytes(256, 0x41)), tlv_bytes(1226, bytes(12, 0x37))})), true},
+      {"a tag the fn has no format for", tlv_bytes(9999, bytes(1000, 0x01)), true},
   };
   for (const write_case& c : cases) {
     SCOPED_TRACE(c.name);
     model.pending_tags.clear();
     model.cashier.clear();
-    ASSERT_EQ(write_tags(tlv(1008, bytes(10, 0x40))), taken);
+    ASSERT_EQ(write_tags(tlv_bytes(1008, bytes(10, 0x40))), taken);
     EXPECT_EQ(write_tags(c.tlvs), c.taken ? taken : refused);
     EXPECT_EQ(model.pending_tags.size() + model.cashier.size(), c.taken ? 2u : 0u)
         << "a refused write gives up the document's tags";
