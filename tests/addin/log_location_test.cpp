@@ -17,6 +17,9 @@ TEST(addin_log_location, the_base_is_xdg_config_home_else_home_and_an_empty_one_
       {nullptr, nullptr, L""},
       {"", "", L""},
       {"/home/о'брайен", nullptr, L"/home/о'брайен"},
+      // A relative value is no base: the XDG rules ignore it.
+      {"config", "/home/u", L"/home/u"},
+      {"./x/config", nullptr, L""},
   };
   for (const case_& c : cases)
     EXPECT_EQ(log_base_from(c.xdg, c.home), c.base) << (c.xdg ? c.xdg : "unset") << " " << (c.home ? c.home : "unset");

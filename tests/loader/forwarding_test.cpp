@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "loader_copy.h"
 
@@ -65,7 +66,11 @@ TEST_F(forwarding, the_context_initializer_answers_from_the_loader_and_reaches_n
   EXPECT_TRUE(fake.calls("libkvit_init_library").empty());
   // The handle the core made is the one the caller holds.
   EXPECT_EQ(handle, reinterpret_cast<libkvit_handle>(0x1001));
-  EXPECT_EQ(fake.calls().front(), "libkvit_create(&0x0)");
+  // Binding asks the core only its version, which a core answers without a task.
+  const std::vector<std::string> calls = fake.calls();
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(calls[0], "libkvit_get_version_string()");
+  EXPECT_EQ(calls[1], "libkvit_create(&0x0)");
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 // Without a core driver to bind, every export of a loader copy answers its fixed value, leaves
 // its output arguments alone and calls nothing, the first call included.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "loader_copy.h"
 
@@ -76,7 +79,47 @@ TEST(missing_optional_function, answers_alone_while_every_other_export_forwards)
   ASSERT_TRUE(fake.script("on libkvit_device_reboot result 9"));
   EXPECT_EQ(LOADER(loader, libkvit_device_reboot)(handle), 9);
   EXPECT_EQ(loader.init_library(), 1);
-  EXPECT_EQ(fake.calls(), (std::vector<std::string>{"libkvit_create(&0x0)", "libkvit_device_reboot(0x1001)"}));
+  EXPECT_EQ(fake.calls(), (std::vector<std::string>{"libkvit_get_version_string()", "libkvit_create(&0x0)",
+                                                    "libkvit_device_reboot(0x1001)"}));
 }
 
 }  // namespace
+
+// Two loaders whose settings name each other bind nothing: every call answers at once, as with
+// no core driver, instead of passing round the pair for ever. The calls run in a child with an
+// alarm, so a loop fails the case instead of holding the run.
+TEST(loader_chain, two_loaders_naming_each_other_bind_nothing_and_answer_at_once) {
+  loader_copy first;
+  loader_copy second;
+  first.name_core(second.file().string());
+  second.name_core(first.file().string());
+  ASSERT_TRUE(first.open());
+  ASSERT_TRUE(second.open());
+  EXPECT_EXIT(
+      {
+        ::alarm(20);
+        libkvit_handle handle = nullptr;
+        const bool answered = LOADER(first, libkvit_create)(&handle) == -1 && handle == nullptr &&
+                              first.init_library() == 0 && second.init_library() == 0 &&
+                              std::string(LOADER(second, libkvit_get_version_string)()) == "0.0.0.1";
+        std::exit(answered ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// A loader that names another loader, which binds the core driver, forwards through both.
+TEST(loader_chain, a_loader_naming_a_loader_of_the_core_forwards_through_both) {
+  ts::fake_core::control fake(TS_FAKE_CORE);
+  ASSERT_TRUE(fake.loaded());
+  fake.reset();
+  loader_copy first;
+  loader_copy second;
+  first.name_core(second.file().string());
+  second.name_core(TS_FAKE_CORE);
+  ASSERT_TRUE(first.open());
+  libkvit_handle handle = nullptr;
+  EXPECT_EQ(LOADER(first, libkvit_create)(&handle), 0);
+  EXPECT_EQ(handle, reinterpret_cast<libkvit_handle>(0x1001));
+  EXPECT_EQ(first.init_library(), 1);
+  EXPECT_EQ(fake.calls("libkvit_create"), (std::vector<std::string>{"libkvit_create(&0x0)"}));
+}

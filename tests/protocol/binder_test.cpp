@@ -137,4 +137,30 @@ TEST_F(core_lookup, reads_the_install_folder_from_the_first_configuration_folder
   ::unsetenv("XDG_CONFIG_DIRS");
 }
 
+// A value the lookup passes over is named in the trace, with where it stands.
+TEST_F(core_lookup, tells_in_its_trace_why_no_install_folder_was_found) {
+  const auto path = dir.path() / "general" / "Tessel" / "Drivers" / "1.0";
+  std::filesystem::create_directories(path);
+  std::ofstream(path / "KKT.ini") << "[General]\nINSTALL_DIR=/opt/general\n";
+  const std::string d = dir.str();
+  struct {
+    std::string dirs;
+    std::string trace;
+  } cases[] = {
+      {d + "/general",
+       "installFolder - " + d +
+           "/general/Tessel/Drivers/1.0/KKT.ini holds no INSTALL_DIR before its first section (it stands under "
+           "[General], where it is not read)\n"},
+      {d + "/missing:relative", "installFolder - no Tessel/Drivers/1.0/KKT.ini in the folders of XDG_CONFIG_DIRS (" +
+                                    d + "/missing:relative)\n"},
+  };
+  for (const auto& c : cases) {
+    ::setenv("XDG_CONFIG_DIRS", c.dirs.c_str(), 1);
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(KvitLib::installFolder(), L"") << c.dirs;
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.trace);
+  }
+  ::unsetenv("XDG_CONFIG_DIRS");
+}
+
 }  // namespace

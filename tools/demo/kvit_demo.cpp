@@ -32,7 +32,8 @@ F need(void* library, const char* name) {
 
 std::string log_path() {
   const char* config = std::getenv("XDG_CONFIG_HOME");
-  if (config != nullptr && *config != '\0') return std::string(config) + "/Lirak/logs/tessel_driver.log";
+  // The driver ignores a relative value, as the XDG rules do.
+  if (config != nullptr && *config == '/') return std::string(config) + "/Lirak/logs/tessel_driver.log";
   const char* home = std::getenv("HOME");
   return std::string(home != nullptr ? home : "") + "/.config/Lirak/logs/tessel_driver.log";
 }

@@ -16,8 +16,10 @@ std::optional<log_location> log_location_below(const std::wstring& base, wchar_t
 }
 
 std::wstring log_base_from(const char* xdg_config_home, const char* home) {
-  for (const char* value : {xdg_config_home, home})
-    if (value != nullptr && *value != 0) return Protocol::Kvit::wstr(value);
+  // A relative XDG_CONFIG_HOME would scatter the log over the folders the host starts in; the
+  // XDG rules ignore one.
+  if (xdg_config_home != nullptr && xdg_config_home[0] == '/') return Protocol::Kvit::wstr(xdg_config_home);
+  if (home != nullptr && *home != 0) return Protocol::Kvit::wstr(home);
   return {};
 }
 

@@ -18,7 +18,7 @@ struct log_location {
 // an empty base, so that no log ever lands under the filesystem root.
 std::optional<log_location> log_location_below(const std::wstring& base, wchar_t separator);
 
-// The base folder from the two variables of the Linux build: XDG_CONFIG_HOME, else HOME; an
+// The base folder from the two variables of the Linux build: XDG_CONFIG_HOME when absolute, else HOME; an
 // empty variable counts as unset. Empty when neither gives one.
 std::wstring log_base_from(const char* xdg_config_home, const char* home);
 

@@ -23,7 +23,7 @@ class standard_path_base {
 };
 
 // The folders of an INI-format Qt settings file of the application: the folder of the file
-// (on Linux $XDG_CONFIG_HOME/<organisation>, else ~/.config/<organisation>) and its "logs"
+// (on Linux $XDG_CONFIG_HOME/<organisation> when that is absolute, else ~/.config/<organisation>) and its "logs"
 // subfolder. The class keeps the name of the platform it was first written for.
 class standard_path_windows final : public standard_path_base {
  public:

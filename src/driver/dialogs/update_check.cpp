@@ -9,6 +9,7 @@
 #include <QVersionNumber>
 #include <memory>
 
+#include "common/user_settings_file.h"
 #include "dialogs/file_downloader.h"
 
 namespace ts::driver::dialogs {
@@ -16,8 +17,8 @@ namespace {
 
 // The INI of the update check's servers, beside the test program's own settings.
 std::unique_ptr<QSettings> user_settings() {
-  return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Lirak"),
-                                     QStringLiteral("tessel_driver_test"));
+  return std::make_unique<QSettings>(user_settings_file(QStringLiteral("Lirak"), QStringLiteral("tessel_driver_test")),
+                                     QSettings::IniFormat);
 }
 
 QString server(const char* key) {

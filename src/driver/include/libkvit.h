@@ -53,7 +53,9 @@ LIBKVIT_API int libkvit_create_with_id(libkvit_handle* handle, const wchar_t* id
 /* Deletes the device whose handle *handle holds (the handle itself is accepted too); the
    variable keeps its value. The last destroy ends the driver's thread. */
 LIBKVIT_API void libkvit_destroy(libkvit_handle* handle);
-LIBKVIT_API void libkvit_init_library(void* context);
+/* Keeps the context (nothing in the driver reads it) and answers 1: a driver is bound. The loader's
+   function of this name answers 1 when it bound a core driver and 0 when it found none. */
+LIBKVIT_API int libkvit_init_library(void* context);
 /* "1.2.40"; the text stays valid as long as the library is loaded. */
 LIBKVIT_API const char* libkvit_get_version_string(void);
 /* 1 opened, 0 not opened, -1 for a value that is not a handle. */

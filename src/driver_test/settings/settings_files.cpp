@@ -4,14 +4,14 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QSaveFile>
-#include <QSettings>
+
+#include "common/user_settings_file.h"
 
 namespace ts::driver_test {
 
 settings_paths make_settings_paths() {
-  const QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Lirak"),
-                           QStringLiteral("tessel_driver_test"));
-  const QString folder = QFileInfo(settings.fileName()).absolutePath();
+  const QString folder =
+      QFileInfo(ts::user_settings_file(QStringLiteral("Lirak"), QStringLiteral("tessel_driver_test"))).absolutePath();
   QDir().mkpath(folder);
   return {folder, QDir::cleanPath(folder + QStringLiteral("/settings.json")),
           QDir::cleanPath(folder + QStringLiteral("/version.properties")),

@@ -1,7 +1,9 @@
 #include "state/wrapper_state.h"
 
+#include <cstring>
 #include <exception>
 #include <filesystem>
+#include <iostream>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -77,6 +79,9 @@ wrapper_state& get_wrapper_state() {
 bool core_loaded() { return get_wrapper_state().is_loaded(); }
 
 const KvitLib* wrapper_state::get_lib() {
+  // Back on the loading thread through the library being bound: answer as not loaded, before
+  // the lock this thread already holds.
+  if (loading_thread_.load() == std::this_thread::get_id()) return nullptr;
   std::lock_guard<std::mutex> lock(mutex_);
   if (load_due_) load();
   return lib_;
@@ -98,12 +103,25 @@ void wrapper_state::load() {
   }
   try {
     auto lib = std::make_unique<KvitLib>(core_path());
-    if (binds_the_loader(*lib)) return;
+    if (binds_the_loader(*lib) || leads_to_no_core(*lib)) return;
     lib_ = lib.get();
     binders_.push_back(std::move(lib));
   } catch (const std::exception&) {
     // Not loaded: every function answers its value for that, this call's included.
   }
+}
+
+bool wrapper_state::leads_to_no_core(const KvitLib& lib) {
+  // A core driver answers its version at once, without a task; a loader answers it by binding
+  // what its own settings name first. Two loaders naming each other would otherwise forward
+  // every call round the pair for ever; a loader that bound nothing answers the fallback text.
+  loading_thread_.store(std::this_thread::get_id());
+  const char* version = lib.functions().libkvit_get_version_string();
+  loading_thread_.store(std::thread::id{});
+  if (version != nullptr && std::strcmp(version, version_fallback) != 0) return false;
+  std::cout << "doLoadLibrary - not bound: a loader that binds no core driver, or whose settings lead back here"
+            << std::endl;
+  return true;
 }
 
 #if defined(_WIN32)

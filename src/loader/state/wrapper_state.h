@@ -3,9 +3,11 @@
 // The loader's one state: where it lives, which core driver its settings name, and the binder
 // of that core driver once it is loaded.
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "binder/kvit_lib.h"
@@ -37,7 +39,13 @@ class wrapper_state {
   // the core driver for an empty path.
   std::wstring core_path() const;
 
+  // Whether a library just bound leads back to this loader or to a loader that bound nothing.
+  bool leads_to_no_core(const Protocol::Kvit::KvitLib& lib);
+
   std::mutex mutex_;
+  // The thread running the load, while it asks the library it bound for its version: a call
+  // that reaches this loader on that thread came round a chain of loaders.
+  std::atomic<std::thread::id> loading_thread_{};
   bool load_due_ = true;
   std::string wrapper_path_;   // the loader's folder, UTF-8
   std::wstring library_path_;  // as the settings give it; "<no-lib>" without settings

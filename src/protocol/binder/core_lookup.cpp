@@ -1,6 +1,7 @@
 // The lookup of the core driver that the loader runs for its settings, and the Windows add-in
 // for its empty path.
 #include <cstdlib>
+#include <iostream>
 #include <stdexcept>
 
 #include "binder/ini_file.h"
@@ -105,8 +106,10 @@ std::wstring KvitLib::lookupEmptyPath() {
 
 std::wstring KvitLib::installFolder() {
   HKEY key = nullptr;
-  if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Tessel\\Drivers\\1.0\\KKT", 0, KEY_READ, &key) != ERROR_SUCCESS)
+  if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Tessel\\Drivers\\1.0\\KKT", 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    std::cout << "installFolder - no key HKEY_LOCAL_MACHINE\\SOFTWARE\\Tessel\\Drivers\\1.0\\KKT" << std::endl;
     return {};
+  }
   // 2048 bytes for the value, and one unit more that stays zero: a value that fills the buffer
   // without its terminator still ends there. A longer value (ERROR_MORE_DATA) is no folder.
   wchar_t buffer[1024 + 1] = {};
@@ -114,7 +117,13 @@ std::wstring KvitLib::installFolder() {
   DWORD type = REG_NONE;
   const LSTATUS read = ::RegQueryValueExW(key, L"INSTALL_DIR", nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
   ::RegCloseKey(key);
-  if (read != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return {};
+  if (read != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) {
+    std::cout
+        << "installFolder - the key SOFTWARE\\Tessel\\Drivers\\1.0\\KKT holds no text value INSTALL_DIR of at most "
+           "1024 characters"
+        << std::endl;
+    return {};
+  }
   return buffer;
 }
 
@@ -130,9 +139,20 @@ std::wstring KvitLib::installFolder() {
     const std::string dir = dirs.substr(start, end - start);
     start = end + 1;
     if (dir.empty() || dir[0] != '/') continue;  // only absolute folders count
-    const IniValue install = readIniValue(dir + "/Tessel/Drivers/1.0/KKT.ini", "", "INSTALL_DIR");
-    if (install.fileRead) return wstr(install.value);
+    const std::string file = dir + "/Tessel/Drivers/1.0/KKT.ini";
+    const IniValue install = readIniValue(file, "", "INSTALL_DIR");
+    if (!install.fileRead) continue;
+    // The value stands before any section; one written under a section, as in kvit10.ini, is
+    // not taken, and the trace says so, since nothing else would tell why the folder is missed.
+    if (install.value.empty()) {
+      const bool under_general = !readIniValue(file, "General", "INSTALL_DIR").value.empty();
+      std::cout << "installFolder - " << file << " holds no INSTALL_DIR before its first section"
+                << (under_general ? " (it stands under [General], where it is not read)" : "") << std::endl;
+    }
+    return wstr(install.value);
   }
+  std::cout << "installFolder - no Tessel/Drivers/1.0/KKT.ini in the folders of XDG_CONFIG_DIRS (" << dirs << ")"
+            << std::endl;
   return {};
 }
 

@@ -32,6 +32,18 @@ TEST(standard_path, without_xdg_config_home_the_folders_lie_under_home_config) {
   EXPECT_EQ(paths->logs_dir(), home.str() + "/.config/Lirak/logs");
 }
 
+// A relative XDG_CONFIG_HOME would put the settings and the logs below whatever folder the till
+// was started in; the XDG rules ignore it, so the user's own folder holds them.
+TEST(standard_path, a_relative_xdg_config_home_is_ignored) {
+  ts::test::temp_dir home;
+  ::setenv("XDG_CONFIG_HOME", "config", 1);
+  ::setenv("HOME", home.str().c_str(), 1);
+  ts::driver::app_info info;
+  auto paths = ts::get_standard_path_component(info, ts::driver::standard_path_scope());
+  EXPECT_EQ(paths->settings_dir(), home.str() + "/.config/Lirak");
+  EXPECT_EQ(paths->logs_dir(), home.str() + "/.config/Lirak/logs");
+}
+
 TEST(app_info, names_the_organisation_and_the_application_also_for_the_process) {
   ts::driver::app_info info;
   EXPECT_EQ(info.organization_name(), "Lirak");

@@ -90,9 +90,11 @@ LIBKVIT_API void libkvit_destroy(libkvit_handle* handle) {
   }
 }
 
-LIBKVIT_API void libkvit_init_library(void* context) {
+LIBKVIT_API int libkvit_init_library(void* context) {
   ex::trace("libkvit_init_library");
   library::instance().set_context(context);
+  // The same answer as the loader's once it has bound a core driver: this is one.
+  return 1;
 }
 
 LIBKVIT_API const char* libkvit_get_version_string(void) {
