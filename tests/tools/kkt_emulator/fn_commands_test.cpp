@@ -29,13 +29,19 @@ std::string byte_tlv(std::uint16_t tag, std::uint8_t value) {
 class emulator_fn_commands : public ::testing::Test {
  protected:
   bytes ask(const std::string& request) { return table.answer(model, hex(request)); }
-  // Writes the registration's tags: FFD 1.2, all that it needs but those in `skip`.
+  // Writes the registration's tags: FFD 1.2, all that it needs but those in `skip`; the user's
+  // INN, the OFD's and the registration number for the register's serial number are sound, the
+  // other texts and flags one byte 0 or 1.
   void write_registration(std::vector<std::uint16_t> extra = {}, std::uint16_t skip = 0) {
-    std::vector<std::uint16_t> tags = {1009, 1018, 1048, 1062, 1187, 1037, 1001, 1002, 1017, 1056, 1060, 1117, 1046};
+    std::vector<std::uint16_t> tags = {1009, 1048, 1062, 1187, 1001, 1002, 1056, 1060, 1117, 1046};
     tags.insert(tags.end(), extra.begin(), extra.end());
     std::string block = byte_tlv(1209, 4);
     for (const std::uint16_t t : tags)
-      if (t != skip) block += " " + byte_tlv(t, 0);
+      if (t != skip) block += " " + byte_tlv(t, t == 1062 ? 1 : 0);
+    for (const auto& [tag, value] :
+         {std::pair<std::uint16_t, std::string>{1018, "7701234560"}, {1037, "0000000001057510"}, {1017, "7704211201"}})
+      if (tag != skip)
+        block += " " + ts::test::to_hex_text(ts::kkt_emulator::tlv_bytes(ts::kkt_emulator::text_tlv(tag, value)));
     if (skip != 1290) block += " " + byte_tlv(1290, 0x22);
     ASSERT_EQ(ask("E8 01 01 00 " + block), hex("00 00"));
   }
