@@ -1,9 +1,13 @@
 // A point-of-sale program registers the register's FN, not yet registered, under FFD 1.1 and
-// 1.2, changes the registration, replaces the FN and closes its archive; the FN keeps each as a
-// document and a registration record, and the registration data read back give the tags and the
-// split activity flags; a closed archive signs no more shifts. A registration that the register
-// carries out and then loses the link over is in the FN once. An FN in fiscal mode holds its
-// registration from the start, and its parameters change as on any registered register.
+// 1.2, changes the registration and closes its archive; the FN keeps each as a document and a
+// registration record, and the registration data read back give the tags and the split activity
+// flags; a closed archive signs no more shifts, and its report names the register and its user.
+// The register refuses a registration it would refuse (its number, the INNs, tags that exclude
+// each other, one past the FN's last), and a clock set back before the FN's last document. An FN
+// is replaced by a new one put in after the old one's archive is closed, whose first document is
+// the replacement. A registration that the register carries out and then loses the link over is
+// in the FN once. An FN in fiscal mode holds its registration from the start, and its parameters
+// change as on any registered register.
 #include <algorithm>
 #include <functional>
 #include <set>
