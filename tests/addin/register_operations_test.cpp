@@ -824,12 +824,12 @@ std::string data_document(const std::vector<std::string>& attributes) {
 
 // Written as 1C writes it: the ParametersFiscal element is the document's root.
 const std::string registration =
-    R"(<?xml version="1.0" encoding="UTF-8"?><ParametersFiscal CashierName="Иванов" KKTNumber="0000000001012345" CompanyName="ООО 'Ромашка' &amp; Co" )"
-    R"(INN="7700000000" SaleAddress="г. Москва" SaleLocation="Магазин" TaxationSystems="0,1" IsOffline="false" )"
+    R"(<?xml version="1.0" encoding="UTF-8"?><ParametersFiscal CashierName="Иванов" KKTNumber="0000000001010372" CompanyName="ООО 'Ромашка' &amp; Co" )"
+    R"(INN="7700000009" SaleAddress="г. Москва" SaleLocation="Магазин" TaxationSystems="0,1" IsOffline="false" )"
     R"(IsEncrypted="false" IsService="false" IsExcisable="false" IsGambling="false" IsLottery="false" )"
     R"(BSOSing="false" IsOnline="false" IsAutomaticPrinter="false" IsAutomatic="false" AutomaticNumber="" )"
     R"(IsMarking="true" IsPawnshop="false" IsAssurance="false" IsVendingMachine="false" IsCateringServices="false" )"
-    R"(IsWholesaleTrade="false" AgentTypes="" OFDCompany="ОФД" OFDCompanyINN="7700000001" )"
+    R"(IsWholesaleTrade="false" AgentTypes="" OFDCompany="ОФД" OFDCompanyINN="7704211201" )"
     R"(FNSURL="www.nalog.gov.ru" SenderEmail="kkt@example.test" FFDVersion="1.2"/>)";
 
 // The register's firmware as its units tell it.
@@ -865,7 +865,7 @@ TEST_F(addin_register_documents, a_registered_day_gives_its_documents_as_the_reg
 
   const outcome data = call("GetDataKKT", {value::text("1"), value::empty()});
   ASSERT_EQ(data.result.describe(), "bool true");
-  EXPECT_EQ(data.params[1].utf8(), data_document({"KKTNumber=\"0000000001012345\"",
+  EXPECT_EQ(data.params[1].utf8(), data_document({"KKTNumber=\"0000000001010372\"",
                                                   "KKTSerialNumber=\"" + registered.serial_number + "\" ",
                                                   "FirmwareVersion=\"" + firmware + "\" ",
                                                   "Fiscal=\"true\" ",
@@ -875,7 +875,7 @@ TEST_F(addin_register_documents, a_registered_day_gives_its_documents_as_the_reg
                                                   "DocumentNumber=\"" + std::to_string(record.number) + "\" ",
                                                   "DateTime=\"" + moment(record.time) + "\" ",
                                                   "CompanyName=\"ООО &apos;Ромашка&apos; &amp; Co\"",
-                                                  "INN=\"7700000000\"",
+                                                  "INN=\"7700000009\"",
                                                   "SaleAddress=\"г. Москва\" ",
                                                   "SaleLocation=\"Магазин\" ",
                                                   "TaxationSystems=\"0,1\" ",
@@ -898,7 +898,7 @@ TEST_F(addin_register_documents, a_registered_day_gives_its_documents_as_the_reg
                                                   "AutomaticNumber=\"\"",
                                                   "AgentTypes=\"\" ",
                                                   "OFDCompany=\"ОФД\" ",
-                                                  "OFDCompanyINN=\"7700000001\" ",
+                                                  "OFDCompanyINN=\"7704211201\" ",
                                                   "FNSURL=\"www.nalog.gov.ru\" ",
                                                   "SenderEmail=\"kkt@example.test\""}));
 

@@ -54,7 +54,7 @@ class addin_on_a_registered_register : public ::testing::Test {
 // settlement, the taxation systems and the user's INN change; reason 4 is bit 8 of tag 1205.
 const std::string changed_registration =
     R"(<?xml version="1.0" encoding="UTF-8"?><ParametersFiscal CashierName="Смирнова" CashierINN="500100732259" )"
-    R"(KKTNumber="0000000001057510" CompanyName="ООО &quot;ТЕССЕЛ-ТЕСТ&quot;" INN="7702000004" )"
+    R"(KKTNumber="0000000001032627" CompanyName="ООО &quot;ТЕССЕЛ-ТЕСТ&quot;" INN="7702000004" )"
     R"(SaleAddress="г. Москва, ул. Тестовая, 1" SaleLocation="Зал 2" TaxationSystems="0,2" IsOffline="false" )"
     R"(IsEncrypted="false" IsService="false" IsExcisable="false" IsGambling="false" IsLottery="false" )"
     R"(BSOSing="false" IsOnline="false" IsAutomaticPrinter="false" IsAutomatic="false" AutomaticNumber="" )"
@@ -86,7 +86,7 @@ TEST_F(addin_on_a_registered_register, a_change_of_parameters_is_the_fns_next_re
   const outcome data = call("GetDataKKT", {value::text("1"), value::empty()});
   ASSERT_EQ(data.result.describe(), "bool true");
   const std::string read = data.params[1].utf8();
-  for (const char* attribute : {R"(KKTNumber="0000000001057510")", R"(DocumentNumber=")", R"(INN="7702000004")",
+  for (const char* attribute : {R"(KKTNumber="0000000001032627")", R"(DocumentNumber=")", R"(INN="7702000004")",
                                 R"(SaleLocation="Зал 2")", R"(TaxationSystems="0,2")", R"(IsMarking="false")"})
     EXPECT_NE(read.find(attribute), std::string::npos) << attribute << " in " << read;
   EXPECT_NE(read.find(R"(DocumentNumber=")" + std::to_string(report.number) + R"(")"), std::string::npos) << read;

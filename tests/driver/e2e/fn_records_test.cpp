@@ -125,14 +125,14 @@ class fn_document_forms : public fn_records_session {
   void registration_tags() {
     set_int(1209, 120);
     set_str(1009, "г. Москва, ул. Тестовая, 1");
-    set_str(1018, "7700000000  ");
+    set_str(1018, "7700000009  ");
     set_str(1048, "ООО \"ТЕССЕЛ-ТЕСТ\"");
     set_int(1062, 1);
     set_str(1187, "Магазин");
-    set_str(1037, "0000000001012345    ");
+    set_str(1037, "0000000001010372    ");  // for that INN and the serial 00106700123456
     set_bool(1001, false);
     set_bool(1002, false);
-    set_str(1017, "7700000001");
+    set_str(1017, "7704211201");
     set_str(1060, "www.nalog.gov.ru");
     set_str(1117, "shop@example.com");
     set_str(1046, "ОФД");

@@ -1,10 +1,16 @@
 // A point-of-sale program registers the register's FN, not yet registered, under FFD 1.1 and
-// 1.2, changes the registration, replaces the FN and closes its archive; the FN keeps each as a
-// document and a registration record, and the registration data read back give the tags and the
-// split activity flags; a closed archive signs no more shifts. A registration that the register
-// carries out and then loses the link over is in the FN once. An FN in fiscal mode holds its
-// registration from the start, and its parameters change as on any registered register.
+// 1.2, changes the registration and closes its archive; the FN keeps each as a document and a
+// registration record, and the registration data read back give the tags and the split activity
+// flags; a closed archive signs no more shifts, and its report names the register and its user.
+// The register refuses a registration it would refuse (its number, the INNs, tags that exclude
+// each other, one past the FN's last), and a clock set back before the FN's last document. An FN
+// is replaced by a new one put in after the old one's archive is closed, whose first document is
+// the replacement. A registration that the register carries out and then loses the link over is
+// in the FN once. An FN in fiscal mode holds its registration from the start, and its parameters
+// change as on any registered register.
 #include <algorithm>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,30 +24,37 @@ using ts::kkt_emulator::fn_registration;
 using ts::kkt_emulator::tlv;
 namespace doc = ts::kkt_emulator::fn_document_type;
 
-const char* const registration_number = "0000000001012345    ";
+// Ordinal 1 with its check part for the user's INN 7700000009 and the serial number
+// 00106700123456.
+const char* const registration_number = "0000000001010372    ";
+// The time a test stands the register's clock at: 02.03.2026 10:00:00 UTC.
+constexpr std::int64_t standing_clock = 1772445600;
+// The serial number of the FN put in to replace the first.
+const char* const new_fn_serial = "9999078900054321";
 
 class fn_registration_session : public ts::test::register_session {
  protected:
-  // The tags of a registration of the FFD (110 or 120), its activity flags as given; `skip`
-  // names a tag or parameter left out.
-  void registration_tags(int ffd, bool marked_goods = true, int skip = 0) {
+  // The tags of a registration of the FFD (105, 110 or 120), its activity flags as given; `skip`
+  // names the tags and parameters left out.
+  void registration_tags(int ffd, bool marked_goods = true, const std::set<int>& skip = {}) {
+    const auto given = [&](int id) { return skip.count(id) == 0; };
     const auto text = [&](int id, const char* value) {
-      if (id != skip) set_str(id, value);
+      if (given(id)) set_str(id, value);
     };
     const auto flag = [&](int id, bool value) {
-      if (id != skip) set_bool(id, value);
+      if (given(id)) set_bool(id, value);
     };
     set_int(1209, ffd);
     text(1009, "г. Москва, ул. Тестовая, 1");
-    text(1018, "7700000000  ");
+    text(1018, "7700000009  ");
     text(1048, "ООО \"ТЕССЕЛ-ТЕСТ\"");
-    set_int(1062, 1);
-    if (ffd == 110 && skip != 1057) set_int(1057, 2);
+    if (given(1062)) set_int(1062, 1);
+    if (ffd == 110 && given(1057)) set_int(1057, 2);
     text(1187, "Магазин");
     text(1037, registration_number);
-    flag(1001, skip == 1036);  // an automatic register names its number in 1036
+    flag(1001, !given(1036));  // an automatic register names its number in 1036
     flag(1002, false);
-    text(1017, "7700000001");
+    text(1017, "7704211201");
     text(1060, "www.nalog.gov.ru");
     text(1117, "shop@example.com");
     text(1046, "ОФД");
@@ -74,6 +87,13 @@ class fn_registration_session : public ts::test::register_session {
   std::string registration_info_task() {
     const int result = process_json(R"({"type":"getRegistrationInfo"})");
     return result == 0 ? get_str(LIBKVIT_PARAM_JSON_DATA) : "refused: " + why();
+  }
+  // Puts a new FN into the register by the emulator's service command.
+  int put_in_new_fn(const std::string& serial = new_fn_serial) {
+    std::vector<std::uint8_t> command{0xFA};
+    command.insert(command.end(), serial.begin(), serial.end());
+    set_bytes(LIBKVIT_PARAM_COMMAND_BUFFER, command);
+    return code(libkvit_run_command(handle_));
   }
   int out_int(int id) const { return libkvit_get_param_int(handle_, id); }
   bool out_bool(int id) const { return libkvit_get_param_bool(handle_, id) == 1; }
@@ -112,7 +132,7 @@ TEST_F(fn_registration_session, registrations_of_both_ffds_are_stored_and_read_b
     ASSERT_EQ(read_registration_info(), 0) << why();
     EXPECT_EQ(out_int(1209), c.code);
     EXPECT_EQ(get_str(1037), registration_number);
-    EXPECT_EQ(get_str(1018), "7700000000  ");
+    EXPECT_EQ(get_str(1018), "7700000009  ");
     EXPECT_EQ(get_str(1046), "ОФД");
     EXPECT_EQ(out_int(1062), 1);
     for (const int tag : {1108, 1221}) EXPECT_TRUE(out_bool(tag)) << tag;
@@ -125,19 +145,17 @@ TEST_F(fn_registration_session, registrations_of_both_ffds_are_stored_and_read_b
   }
 }
 
-TEST_F(fn_registration_session, a_change_of_parameters_an_fn_replacement_and_the_archive_closing_follow_in_order) {
+TEST_F(fn_registration_session, a_change_of_parameters_and_the_archive_closing_follow_in_order) {
   start_unregistered();
   registration_tags(120, false);
   ASSERT_EQ(fn_operation(LIBKVIT_FNOP_REGISTRATION), 0) << why();
   registration_tags(120, true);
   set_int(1205, 4);
   ASSERT_EQ(fn_operation(LIBKVIT_FNOP_CHANGE_PARAMETERS), 0) << why();
-  registration_tags(120, true);
-  ASSERT_EQ(fn_operation(LIBKVIT_FNOP_CHANGE_FN), 0) << why();
   ASSERT_EQ(fn_operation(LIBKVIT_FNOP_CLOSE_ARCHIVE), 0) << why();
 
   const auto state = device();
-  ASSERT_EQ(state.registrations.list.size(), 3u);
+  ASSERT_EQ(state.registrations.list.size(), 2u);
   const auto reasons = [](const fn_registration& r) {
     std::vector<std::uint64_t> found;
     for (const tlv& t : r.tags)
@@ -146,8 +164,7 @@ TEST_F(fn_registration_session, a_change_of_parameters_an_fn_replacement_and_the
   };
   EXPECT_TRUE(reasons(state.registrations.list[0]).empty());
   EXPECT_EQ(reasons(state.registrations.list[1]), std::vector<std::uint64_t>{4});
-  EXPECT_EQ(reasons(state.registrations.list[2]), std::vector<std::uint64_t>{1}) << "an FN replacement says so";
-  EXPECT_EQ(state.fn.of_type(doc::re_registration).size(), 2u);
+  EXPECT_EQ(state.fn.of_type(doc::re_registration).size(), 1u);
   EXPECT_EQ(state.fn.of_type(doc::archive_close).size(), 1u);
   EXPECT_TRUE(state.registrations.archive_closed);
 
@@ -157,7 +174,7 @@ TEST_F(fn_registration_session, a_change_of_parameters_an_fn_replacement_and_the
   registration_tags(120);
   set_int(1205, 4);
   EXPECT_NE(fn_operation(LIBKVIT_FNOP_CHANGE_PARAMETERS), 0);
-  EXPECT_EQ(device().registrations.list.size(), 3u);
+  EXPECT_EQ(device().registrations.list.size(), 2u);
 
   // Nor does it sign a shift, so neither a receipt nor cash can follow; the register no longer
   // reads as fiscal.
@@ -193,7 +210,7 @@ TEST_F(fn_registration_session, an_operation_the_driver_cannot_carry_out_sends_n
   start_unregistered();
   for (const refusal& c : cases) {
     SCOPED_TRACE(c.name);
-    registration_tags(c.ffd, true, c.skip);
+    registration_tags(c.ffd, true, {c.skip});
     if (c.type >= 0) set_int(LIBKVIT_PARAM_FN_OPERATION_TYPE, c.type);
     EXPECT_EQ(code(libkvit_fn_operation(handle_)), c.code);
   }
@@ -210,20 +227,24 @@ TEST_F(fn_registration_session, an_operation_the_driver_cannot_carry_out_sends_n
 // or an FN replacement. A tag no registration keeps is refused with 148, nothing sent.
 TEST_F(fn_registration_session, what_a_registration_is_given_reaches_the_fn_or_is_refused) {
   start_unregistered();
-  registration_tags(105, true, 1002);
-  set_bool(1002, true);  // offline
+  registration_tags(105, true, {1002, 1017});
+  set_bool(1002, true);           // offline: no OFD
+  set_str(1017, "000000000000");  // as the driver's registration task names none
   set_int(1057, 4);
   set_str(1036, "АВТ-7");  // 1001 false: not an automatic register
   ASSERT_EQ(fn_operation(LIBKVIT_FNOP_REGISTRATION), 0) << why();
   registration_tags(105);
   set_int(1101, 3);
   ASSERT_EQ(fn_operation(LIBKVIT_FNOP_CHANGE_PARAMETERS), 0) << why();
+  const auto state = device();
+  ASSERT_EQ(fn_operation(LIBKVIT_FNOP_CLOSE_ARCHIVE), 0) << why();
+  ASSERT_EQ(put_in_new_fn(), 0) << why();
   registration_tags(105);
   set_int(1101, 1);
   ASSERT_EQ(fn_operation(LIBKVIT_FNOP_CHANGE_FN), 0) << why();
+  const auto replaced = device();
 
-  const auto state = device();
-  ASSERT_EQ(state.registrations.list.size(), 3u);
+  ASSERT_EQ(state.registrations.list.size(), 2u);
   const fn_registration& first = state.registrations.list[0];
   ASSERT_NE(first.tag(1057), nullptr);
   EXPECT_EQ(first.tag(1057)->number(), 4u);
@@ -237,12 +258,14 @@ TEST_F(fn_registration_session, what_a_registration_is_given_reaches_the_fn_or_i
   ASSERT_NE(change.tag(1101), nullptr);
   EXPECT_EQ(change.tag(1101)->number(), 3u);
   EXPECT_EQ(change.tag(1205), nullptr);
-  const fn_registration& replacement = state.registrations.list[2];
+  ASSERT_EQ(replaced.registrations.list.size(), 1u) << "the new FN's first registration";
+  const fn_registration& replacement = replaced.registrations.list[0];
   ASSERT_NE(replacement.tag(1101), nullptr);
   EXPECT_EQ(replacement.tag(1101)->number(), 1u);
   ASSERT_NE(replacement.tag(1205), nullptr);
   EXPECT_EQ(replacement.tag(1205)->number(), 1u);
-  EXPECT_EQ(state.fn.of_type(doc::re_registration).size(), 2u);
+  EXPECT_EQ(state.fn.of_type(doc::re_registration).size(), 1u);
+  EXPECT_EQ(replaced.fn.of_type(doc::re_registration).size(), 1u);
 
   struct refused {
     const char* what;
@@ -266,7 +289,7 @@ TEST_F(fn_registration_session, what_a_registration_is_given_reaches_the_fn_or_i
     EXPECT_EQ(fn_operation(r.type), LIBKVIT_ERROR_FISCAL_PROPERTY_WRITE);
     EXPECT_EQ(register_commands().size(), before) << "nothing is sent";
   }
-  EXPECT_EQ(device().registrations.list.size(), 3u);
+  EXPECT_EQ(device().registrations.list.size(), 1u);
   EXPECT_FALSE(device().registrations.archive_closed);
 }
 
@@ -277,13 +300,13 @@ TEST_F(fn_registration_session, a_text_past_its_format_is_refused_by_the_fn_and_
   start_unregistered();
   for (const int tag : {1048, 1009}) {
     SCOPED_TRACE(tag);
-    registration_tags(120, true, tag);
+    registration_tags(120, true, {tag});
     set_str(tag, std::string(257, 'W'));
     EXPECT_EQ(fn_operation(LIBKVIT_FNOP_REGISTRATION), LIBKVIT_ERROR_INCORRECT_DATA);
     EXPECT_TRUE(device().registrations.list.empty());
     EXPECT_EQ(device().fn.last_number(), 0u);
   }
-  registration_tags(120, true, 1048);
+  registration_tags(120, true, {1048});
   set_str(1048, std::string(256, 'W'));
   ASSERT_EQ(fn_operation(LIBKVIT_FNOP_REGISTRATION), 0) << why();
   ASSERT_EQ(device().registrations.list.size(), 1u);
@@ -346,7 +369,7 @@ TEST_F(fn_registration_session, a_registered_fn_reads_its_registration_and_chang
 
   ASSERT_EQ(read_registration_info(), 0) << why();
   EXPECT_EQ(get_str(1037), registration_number);
-  EXPECT_EQ(get_str(1018), "7700000000  ");
+  EXPECT_EQ(get_str(1018), "7700000009  ");
   EXPECT_EQ(get_str(1187), "Магазин");
   EXPECT_FALSE(out_bool(LIBKVIT_PARAM_TRADE_MARKED_PRODUCTS));
   ASSERT_EQ(fn_query(LIBKVIT_FNDT_LAST_REGISTRATION), 0) << why();
@@ -365,11 +388,239 @@ TEST_F(fn_registration_session, a_registered_fn_reads_its_registration_and_chang
   EXPECT_NE(std::find(tags.begin(), tags.end(), 1205), tags.end());
   EXPECT_NE(std::find(tags.begin(), tags.end(), 1037), tags.end());
 
+  ASSERT_EQ(fn_operation(LIBKVIT_FNOP_CLOSE_ARCHIVE), 0) << why();
+  ASSERT_EQ(put_in_new_fn(), 0) << why();
   registration_tags(120, true);
   ASSERT_EQ(fn_operation(LIBKVIT_FNOP_CHANGE_FN), 0) << why();
   ASSERT_EQ(fn_query(LIBKVIT_FNDT_LAST_REGISTRATION), 0) << why();
-  EXPECT_EQ(out_int(LIBKVIT_PARAM_REGISTRATIONS_COUNT), 3);
-  EXPECT_EQ(registration_tag(3, 1205), "1") << "an FN replacement says so";
+  EXPECT_EQ(out_int(LIBKVIT_PARAM_REGISTRATIONS_COUNT), 1) << "the new FN's first";
+  EXPECT_EQ(registration_tag(1, 1205), "1") << "an FN replacement says so";
+}
+
+// A register checks a registration before its FN signs it: the registration number's check
+// part (the CRC of the number, the user's INN and this register's serial number), the INNs'
+// check digits, and the tags that exclude each other. It refuses what fails with its own error
+// (88 for the number and the INNs, 148 for a requisite), its FN signs nothing and nothing is
+// printed; the registration the register takes at the limits follows.
+TEST_F(fn_registration_session, a_registration_the_register_would_refuse_is_refused_and_nothing_signed) {
+  struct refusal {
+    const char* what;
+    int ffd;
+    std::set<int> left_out;
+    std::function<void()> give;  // gives what was left out
+    int code;
+  };
+  const auto text = [this](int tag, const char* value) { return [this, tag, value] { set_str(tag, value); }; };
+  const auto number = [this](int tag, int value) { return [this, tag, value] { set_int(tag, value); }; };
+  const refusal cases[] = {
+      {"a wrong check part", 120, {1037}, text(1037, "0000000001010373"), LIBKVIT_ERROR_INVALID_RNM_VATIN},
+      {"the number of another serial", 120, {1037}, text(1037, "0000000001014501"), LIBKVIT_ERROR_INVALID_RNM_VATIN},
+      {"a number of three digits", 120, {1037}, text(1037, "123"), LIBKVIT_ERROR_INVALID_RNM_VATIN},
+      {"letters in the number", 120, {1037}, text(1037, "000000000101037A"), LIBKVIT_ERROR_INVALID_RNM_VATIN},
+      {"an INN with a wrong check digit", 120, {1018}, text(1018, "7700000008"), LIBKVIT_ERROR_INVALID_RNM_VATIN},
+      {"an INN of eleven digits", 120, {1018}, text(1018, "77000000091"), LIBKVIT_ERROR_INVALID_RNM_VATIN},
+      {"letters in the INN", 120, {1018}, text(1018, "77000000AB"), LIBKVIT_ERROR_INVALID_RNM_VATIN},
+      {"an OFD INN with a wrong check digit", 120, {1017}, text(1017, "7704211202"), LIBKVIT_ERROR_INVALID_RNM_VATIN},
+      {"no taxation system", 120, {1062}, number(1062, 0), LIBKVIT_ERROR_FISCAL_PROPERTY_WRITE},
+      {"a taxation system past the last", 120, {1062}, number(1062, 64), LIBKVIT_ERROR_FISCAL_PROPERTY_WRITE},
+      {"an agent's kind past the last", 110, {1057}, number(1057, 128), LIBKVIT_ERROR_FISCAL_PROPERTY_WRITE},
+      {"offline with encryption",
+       120,
+       {1002, 1056, 1017},
+       [this] {
+         set_bool(1002, true);
+         set_bool(1056, true);
+         set_str(1017, "000000000000");
+       },
+       LIBKVIT_ERROR_FISCAL_PROPERTY_WRITE},
+      {"offline with an OFD", 120, {1002}, [this] { set_bool(1002, true); }, LIBKVIT_ERROR_FISCAL_PROPERTY_WRITE},
+  };
+  start_unregistered();
+  const std::size_t printed = device().tape.lines().size();
+  for (const refusal& c : cases) {
+    SCOPED_TRACE(c.what);
+    registration_tags(c.ffd, true, c.left_out);
+    c.give();
+    EXPECT_EQ(fn_operation(LIBKVIT_FNOP_REGISTRATION), c.code) << why();
+    const auto state = device();
+    EXPECT_EQ(state.fn.last_number(), 0u) << "the FN signed nothing";
+    EXPECT_TRUE(state.registrations.list.empty());
+    EXPECT_EQ(state.tape.lines().size(), printed) << "nothing printed";
+  }
+
+  // At the limits: a twelve-digit INN with the number made for it, every taxation system and
+  // every agent's kind, offline without encryption and without an OFD.
+  registration_tags(110, true, {1018, 1037, 1062, 1057, 1002, 1017});
+  set_str(1018, "770000000082");
+  set_str(1037, "0000000007000547");
+  set_int(1062, 63);
+  set_int(1057, 127);
+  set_bool(1002, true);
+  set_str(1017, "000000000000");
+  ASSERT_EQ(fn_operation(LIBKVIT_FNOP_REGISTRATION), 0) << why();
+  ASSERT_EQ(read_registration_info(), 0) << why();
+  EXPECT_EQ(get_str(1018), "770000000082");
+  EXPECT_EQ(get_str(1037), "0000000007000547");
+  EXPECT_EQ(out_int(1062), 63);
+  EXPECT_EQ(out_int(1057), 127);
+}
+
+// The FN signs in the order of time: the clock set before the FN's last document is refused
+// (the driver's 36), by the call and by the JSON task alike, and stays as it was; set at that
+// document's time or later it is taken, and the next document follows the last.
+TEST_F(fn_registration_session, the_clock_goes_back_no_earlier_than_the_fns_last_document) {
+  start();
+  register_->change_device("1", [](ts::kkt_emulator::register_model& m) { m.clock.stopped_at = standing_clock; });
+  const auto last_time = [this] { return device().fn.last()->time; };
+  ASSERT_EQ(code(libkvit_open_shift(handle_)), 0) << why();
+  const std::int64_t opened = last_time();
+  ASSERT_EQ(opened, standing_clock);
+
+  libkvit_set_param_datetime(handle_, LIBKVIT_PARAM_DATE_TIME, 2026, 3, 2, 9, 59, 59);  // a second before
+  EXPECT_EQ(code(libkvit_write_date_time(handle_)), LIBKVIT_ERROR_DATE_TIME_LESS_THAN_FS) << why();
+  EXPECT_EQ(device().clock.now(), standing_clock);
+  EXPECT_EQ(process_json(R"({"type":"setDateTime","dateTime":"2026-01-15 10:00:00"})"),
+            LIBKVIT_ERROR_DATE_TIME_LESS_THAN_FS);
+  EXPECT_EQ(why(), std::to_string(LIBKVIT_ERROR_DATE_TIME_LESS_THAN_FS) +
+                       " Переданные дата / время меньше даты / времени последнего фискального документа");
+  EXPECT_EQ(device().clock.now(), standing_clock);
+
+  libkvit_set_param_datetime(handle_, LIBKVIT_PARAM_DATE_TIME, 2026, 3, 2, 10, 0, 0);  // the document's time
+  ASSERT_EQ(code(libkvit_write_date_time(handle_)), 0) << why();
+  ASSERT_EQ(process_json(R"({"type":"setDateTime","dateTime":"2026-03-02 11:00:00"})"), 0) << why();
+  set_int(LIBKVIT_PARAM_REPORT_TYPE, LIBKVIT_RT_CLOSE_SHIFT);
+  ASSERT_EQ(code(libkvit_report(handle_)), 0) << why();
+  EXPECT_EQ(last_time(), standing_clock + 3600);
+}
+
+// The report on closing the FN's archive names the register and its user as its registration
+// report does: the FN keeps the number (1037), the INN (1018), the user (1048), the address
+// (1009) and the place (1187), the FN's document query and the JSON task give them back, and the
+// tape shows the number and the INN.
+TEST_F(fn_registration_session, the_report_on_closing_the_archive_names_the_register_and_its_user) {
+  start();
+  ASSERT_EQ(fn_operation(LIBKVIT_FNOP_CLOSE_ARCHIVE), 0) << why();
+  const auto state = device();
+  const ts::kkt_emulator::fn_document* report = state.fn.last();
+  ASSERT_NE(report, nullptr);
+  ASSERT_EQ(report->type, doc::archive_close);
+  EXPECT_EQ(ts::test::tag_text(*report, 1037), "0000000001057510    ");
+  EXPECT_EQ(ts::test::tag_text(*report, 1018), "7701234560  ");
+  EXPECT_EQ(ts::test::tag_text(*report, 1048), "ООО \"ТЕССЕЛ-ТЕСТ\"");
+  EXPECT_EQ(ts::test::tag_text(*report, 1009), "г. Москва, ул. Тестовая, 1");
+  EXPECT_EQ(ts::test::tag_text(*report, 1187), "Торговый зал");
+
+  set_int(LIBKVIT_PARAM_DOCUMENT_NUMBER, static_cast<int>(report->number));
+  ASSERT_EQ(fn_query(LIBKVIT_FNDT_DOCUMENT_BY_NUMBER), 0) << why();
+  EXPECT_EQ(out_int(LIBKVIT_PARAM_FN_DOCUMENT_TYPE), doc::archive_close);
+  EXPECT_EQ(QString::fromStdString(get_str(1037)).trimmed().toStdString(), "0000000001057510");
+  EXPECT_EQ(QString::fromStdString(get_str(1018)).trimmed().toStdString(), "7701234560");
+
+  ASSERT_EQ(process_json(R"({"type":"getFnDocument","fiscalDocumentNumber":)" + std::to_string(report->number) + "}"),
+            0)
+      << why();
+  const std::string answer = get_str(LIBKVIT_PARAM_JSON_DATA);
+  for (const char* tag : {R"("1037":"0000000001057510)", R"("1018":"7701234560)", R"("1048":"ООО \"ТЕССЕЛ-ТЕСТ\"")",
+                          R"("1187":"Торговый зал")", R"("fiscalDocumentType":"closeArchive")"})
+    EXPECT_NE(answer.find(tag), std::string::npos) << tag << " in " << answer;
+
+  const auto& tape = state.tape.lines();
+  const auto title = std::find(tape.begin(), tape.end(), "ОТЧЕТ О ЗАКРЫТИИ ФН");
+  ASSERT_NE(title, tape.end());
+  EXPECT_EQ(std::vector<std::string>(title, tape.end()),
+            (std::vector<std::string>{
+                "ОТЧЕТ О ЗАКРЫТИИ ФН", "РН ККТ 0000000001057510    ", "ИНН 7701234560  ", report->text.at(3),
+                "ФН 9999078900012345",
+                "ФД " + std::to_string(report->number) + " ФП " + std::to_string(report->fiscal_sign)}));
+}
+
+// An FN is replaced as a register replaces it: the old FN's archive closed, a new FN put in (the
+// emulator's service command FA), and the registration changed with the reason "FN replaced" as
+// the new FN's first document, under the new FN's serial number. The reason given (4) and the
+// replacement's bit make one 1205 of both bits. The registered FN takes no replacement, and no
+// new FN goes in while it is in fiscal mode.
+TEST_F(fn_registration_session, an_fn_is_replaced_by_a_new_one_whose_first_document_says_so) {
+  start();
+  const std::uint32_t documents = device().fn.last_number();
+  registration_tags(120);
+  set_int(1205, 4);
+  EXPECT_EQ(fn_operation(LIBKVIT_FNOP_CHANGE_FN), LIBKVIT_ERROR_FN_INVALID_STATE) << "the FN in fiscal mode stays";
+  EXPECT_EQ(put_in_new_fn(), LIBKVIT_ERROR_FN_INVALID_STATE) << "its archive is not closed";
+  EXPECT_EQ(device().fn.last_number(), documents);
+  EXPECT_EQ(device().fn.serial, "9999078900012345");
+
+  ASSERT_EQ(fn_operation(LIBKVIT_FNOP_CLOSE_ARCHIVE), 0) << why();
+  EXPECT_EQ(put_in_new_fn("9999078900012345"), LIBKVIT_ERROR_INCORRECT_DATA) << "the same FN is no new one";
+  EXPECT_EQ(put_in_new_fn("99990789000543"), LIBKVIT_ERROR_INVALID_COMMAND_FORMAT) << "fourteen characters";
+  ASSERT_EQ(put_in_new_fn(), 0) << why();
+  ASSERT_EQ(fn_query(LIBKVIT_FNDT_FN_INFO), 0) << why();
+  EXPECT_EQ(get_str(LIBKVIT_PARAM_SERIAL_NUMBER), new_fn_serial);
+  ASSERT_EQ(fn_query(LIBKVIT_FNDT_LAST_DOCUMENT), 0) << why();
+  EXPECT_EQ(out_int(LIBKVIT_PARAM_DOCUMENT_NUMBER), 0) << "the new FN holds nothing yet";
+
+  registration_tags(120);
+  set_int(1205, 4);
+  ASSERT_EQ(fn_operation(LIBKVIT_FNOP_CHANGE_FN), 0) << why();
+  const auto state = device();
+  ASSERT_EQ(state.fn.documents().size(), 1u);
+  const ts::kkt_emulator::fn_document& report = state.fn.documents().front();
+  EXPECT_EQ(report.number, 1u);
+  EXPECT_EQ(report.type, doc::re_registration);
+  std::vector<std::uint64_t> reasons;
+  for (const tlv& t : report.tags)
+    if (t.tag == 1205) reasons.push_back(t.number());
+  EXPECT_EQ(reasons, std::vector<std::uint64_t>{5}) << "one 1205: the FN replaced, and the reason given";
+  EXPECT_EQ(report.text.front(), "ОТЧЕТ ОБ ИЗМ. ПАРАМЕТРОВ РЕГИСТРАЦИИ (ЗАМЕНА ФН)");
+  EXPECT_EQ(state.tape.lines().at(state.tape.lines().size() - 2), std::string("ФН ") + new_fn_serial);
+
+  ASSERT_EQ(process_json(R"({"type":"getFnDocument","fiscalDocumentNumber":1})"), 0) << why();
+  const std::string answer = get_str(LIBKVIT_PARAM_JSON_DATA);
+  EXPECT_NE(answer.find(R"("1205":5)"), std::string::npos) << answer;
+  EXPECT_NE(answer.find(R"("fiscalDocumentType":"changeRegistrationParameters")"), std::string::npos) << answer;
+  ASSERT_EQ(fn_query(LIBKVIT_FNDT_LAST_REGISTRATION), 0) << why();
+  EXPECT_EQ(out_int(LIBKVIT_PARAM_REGISTRATIONS_COUNT), 1);
+  EXPECT_EQ(out_int(LIBKVIT_PARAM_DOCUMENT_NUMBER), 1);
+  EXPECT_EQ(registration_tag(1, 1205), "5");
+
+  // The new FN works on: its first shift is shift 1, its document 2.
+  ASSERT_EQ(code(libkvit_open_shift(handle_)), 0) << why();
+  const auto working = device();
+  const ts::kkt_emulator::fn_document* opening = working.fn.last();
+  ASSERT_NE(opening, nullptr);
+  EXPECT_EQ(opening->number, 2u);
+  EXPECT_EQ(opening->type, doc::shift_open);
+  EXPECT_EQ(opening->shift, 1u);
+}
+
+// The FN takes thirty registrations in its life, the first and its changes: it counts them and
+// the ones left, and refuses one past the last (the driver's 85), signing nothing.
+TEST_F(fn_registration_session, the_fn_counts_its_registrations_and_takes_none_past_the_last) {
+  start_unregistered();
+  const auto counts = [this] {
+    if (fn_query(LIBKVIT_FNDT_VALIDITY) != 0) return "refused: " + why();
+    return std::to_string(out_int(LIBKVIT_PARAM_REGISTRATIONS_COUNT)) + " done, " +
+           std::to_string(out_int(LIBKVIT_PARAM_REGISTRATIONS_REMAIN)) + " left";
+  };
+  EXPECT_EQ(counts(), "0 done, 30 left");
+  registration_tags(120);
+  ASSERT_EQ(fn_operation(LIBKVIT_FNOP_REGISTRATION), 0) << why();
+  EXPECT_EQ(counts(), "1 done, 29 left");
+  for (int change = 2; change <= 30; ++change) {
+    registration_tags(120, change % 2 == 0);
+    set_int(1205, 4);
+    ASSERT_EQ(fn_operation(LIBKVIT_FNOP_CHANGE_PARAMETERS), 0) << change << ": " << why();
+  }
+  EXPECT_EQ(counts(), "30 done, 0 left");
+  ASSERT_EQ(fn_query(LIBKVIT_FNDT_LAST_REGISTRATION), 0) << why();
+  EXPECT_EQ(out_int(LIBKVIT_PARAM_REGISTRATIONS_COUNT), 30);
+
+  const std::uint32_t documents = device().fn.last_number();
+  registration_tags(120);
+  set_int(1205, 4);
+  EXPECT_EQ(fn_operation(LIBKVIT_FNOP_CHANGE_PARAMETERS), LIBKVIT_ERROR_TOO_MUCH_REREGISTRATIONS);
+  EXPECT_EQ(device().fn.last_number(), documents);
+  EXPECT_EQ(device().registrations.list.size(), 30u);
+  EXPECT_EQ(counts(), "30 done, 0 left");
 }
 
 }  // namespace

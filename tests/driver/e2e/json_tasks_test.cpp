@@ -45,14 +45,14 @@ const char* const position = R"({"type":"position","name":"Хлеб","price":100
                              R"("tax":{"type":"vat20"}})";
 
 const char* const org =
-    R"("organization":{"name":"ООО \"ТЕССЕЛ-ТЕСТ\"","vatin":"7700000000","email":"shop@example.com",)"
+    R"("organization":{"name":"ООО \"ТЕССЕЛ-ТЕСТ\"","vatin":"7700000009","email":"shop@example.com",)"
     R"("address":"г. Москва, ул. Тестовая, 1","taxationTypes":["osn","usnIncome"]},)";
 const char* const dev =
-    R"("device":{"registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","paymentsAddress":"Магазин",)"
+    R"("device":{"registrationNumber":"0000000001010372","fnsUrl":"www.nalog.gov.ru","paymentsAddress":"Магазин",)"
     R"("offlineMode":false,"encryption":false,"autoMode":false,"machineInstallation":false,"bso":false,)"
     R"("internet":false,"service":false,"excise":false,"gambling":false,"lottery":false,"pawnShop":false,)"
     R"("insurance":false,"marking":true,"ffdVersion":"1.2","defaultTaxationType":"osn"},)"
-    R"("ofd":{"name":"ОФД","vatin":"7700000001","host":"127.0.0.1","port":7777})";
+    R"("ofd":{"name":"ОФД","vatin":"7704211201","host":"127.0.0.1","port":7777})";
 
 // The number a tag of an FN document holds, in decimal; else what is missing, so that a case
 // that looks up a document or a tag the FN does not hold fails with a message, not a crash.
@@ -199,8 +199,8 @@ TEST_F(json_tasks, a_working_day_of_every_task_type) {
   const std::vector<row> day =
       {
           {std::string(R"({"type":"registration",)") + org + dev + "}", 0, "Ошибок нет",
-           R"({"fiscalParams":{"fiscalDocumentNumber":1,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T10:00:59+00:00","fiscalDocumentSign":"1754066342","shiftNumber":0},"warnings":{}})",
-           R"(shift 0 closed; fn 1 type 1; cash 0; clock 0; tape ОТЧЕТ О РЕГИСТРАЦИИ | РН ККТ 0000000001012345 | ИНН 7700000000 | 02.03.26 10:00 | ФН 9999078900012345 | ФД 1 ФП 1754066342)"},
+           R"({"fiscalParams":{"fiscalDocumentNumber":1,"fnNumber":"9999078900012345","registrationNumber":"0000000001010372","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T10:00:59+00:00","fiscalDocumentSign":"2206493193","shiftNumber":0},"warnings":{}})",
+           R"(shift 0 closed; fn 1 type 1; cash 0; clock 0; tape ОТЧЕТ О РЕГИСТРАЦИИ | РН ККТ 0000000001010372 | ИНН 7700000009 | 02.03.26 10:00 | ФН 9999078900012345 | ФД 1 ФП 2206493193)"},
           {R"({"type":"getDeviceInfo"})", 0, "Ошибок нет",
            R"({"deviceInfo":{"firmwareVersion":"1.2.40","model":69,"modelName":"LIRAK-03-F","receiptLineLength":48,"receiptLineLengthPix":576,"serial":"00106700123456","configurationVersion":"12","ffdVersion":"1.2","fnFfdVersion":"1.2"}})",
            R"(shift 0 closed; fn 1 type 1; cash 0; clock 0; tape)"},
@@ -222,7 +222,7 @@ TEST_F(json_tasks, a_working_day_of_every_task_type) {
           {R"({"type":"getMcu"})", LIBKVIT_ERROR_NOT_SUPPORTED, "Не поддерживается в данной версии(драйвера или ККТ)",
            R"({})", R"(shift 0 closed; fn 1 type 1; cash 0; clock 0; tape)"},
           {R"({"type":"getRegistrationInfo"})", 0, "Ошибок нет",
-           R"({"organization":{"name":"ООО \"ТЕССЕЛ-ТЕСТ\"","vatin":"7700000000","email":"shop@example.com","taxationTypes":["osn","usnIncome"],"agents":[],"address":"г. Москва, ул. Тестовая, 1"},"device":{"paymentsAddress":"Магазин","fnsUrl":"www.nalog.gov.ru","registrationNumber":"0000000001012345","offlineMode":false,"encryption":false,"autoMode":false,"machineNumber":"","ffdVersion":"1.2","machineInstallation":false,"bso":false,"internet":false,"excise":false,"marking":true,"service":false,"gambling":false,"lottery":false,"pawnShop":false,"insurance":false,"vendingMachine":false,"catering":false,"wholesale":false,"defaultTaxationType":"osn","ofdChannel":"EthernetOverTransport"},"ofd":{"name":"ОФД","vatin":"7700000001","host":"127.0.0.1","port":7777,"dns":"0.0.0.0"},"ism":{"host":"0.0.0.0","port":7777}})",
+           R"({"organization":{"name":"ООО \"ТЕССЕЛ-ТЕСТ\"","vatin":"7700000009","email":"shop@example.com","taxationTypes":["osn","usnIncome"],"agents":[],"address":"г. Москва, ул. Тестовая, 1"},"device":{"paymentsAddress":"Магазин","fnsUrl":"www.nalog.gov.ru","registrationNumber":"0000000001010372","offlineMode":false,"encryption":false,"autoMode":false,"machineNumber":"","ffdVersion":"1.2","machineInstallation":false,"bso":false,"internet":false,"excise":false,"marking":true,"service":false,"gambling":false,"lottery":false,"pawnShop":false,"insurance":false,"vendingMachine":false,"catering":false,"wholesale":false,"defaultTaxationType":"osn","ofdChannel":"EthernetOverTransport"},"ofd":{"name":"ОФД","vatin":"7704211201","host":"127.0.0.1","port":7777,"dns":"0.0.0.0"},"ism":{"host":"0.0.0.0","port":7777}})",
            R"(shift 0 closed; fn 1 type 1; cash 0; clock 0; tape)"},
           {R"({"type":"ofdExchangeStatus"})", 0, "Ошибок нет",
            R"({"errors":{"fnCommandCode":0,"documentNumber":0,"fn":{"code":0,"description":"Ошибок нет"},"network":{"code":0,"description":"Ошибок нет"},"ofd":{"code":0,"description":"Ошибок нет"},"lastSuccessConnectionDateTime":"1970-01-01T00:00:00+00:00"},"status":{"notSentCount":1,"notSentFirstDocDateTime":"2026-03-02T10:00:59+00:00","notSentFirstDocNumber":1}})",
@@ -238,32 +238,32 @@ TEST_F(json_tasks, a_working_day_of_every_task_type) {
           {R"({"type":"setDateTime","dateTime":"2026-03-02 12:30:00"})", 0, "Ошибок нет", R"({})",
            R"(shift 0 closed; fn 1 type 1; cash 0; clock 9000; tape)"},
           {R"({"type":"openShift","operator":{"name":"Иванова"}})", 0, "Ошибок нет",
-           R"({"fiscalParams":{"fiscalDocumentNumber":2,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"1157195736","shiftNumber":1},"warnings":{}})",
+           R"({"fiscalParams":{"fiscalDocumentNumber":2,"fnNumber":"9999078900012345","registrationNumber":"0000000001010372","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"1157195736","shiftNumber":1},"warnings":{}})",
            R"(shift 1 open; fn 2 type 2; cash 0; clock 9000; tape ОТЧЕТ ОБ ОТКРЫТИИ СМЕНЫ | СМЕНА 1 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 2 ФП 1157195736)"},
           {R"({"type":"cashIn","cashSum":500})", 0, "Ошибок нет", R"({"counters":{"cashSum":500}})",
            R"(shift 1 open; fn 2 type 2; cash 50000; clock 9000; tape ВНЕСЕНИЕ | СУММА =500.00 | НАЛИЧНЫХ В КАССЕ =500.00 | 02.03.26 12:30)"},
           {priced("sell", "123.45"), 0, "Ошибок нет",
-           R"({"fiscalParams":{"fiscalDocumentNumber":3,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"2211989641","total":123.45,"shiftNumber":1,"fiscalReceiptNumber":1},"warnings":{}})",
+           R"({"fiscalParams":{"fiscalDocumentNumber":3,"fnNumber":"9999078900012345","registrationNumber":"0000000001010372","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"2211989641","total":123.45,"shiftNumber":1,"fiscalReceiptNumber":1},"warnings":{}})",
            R"(shift 1 open; fn 3 type 3; cash 62345; clock 9000; tape КАССОВЫЙ ЧЕК | ПРИХОД | Хлеб |   1 x 123.45 =123.45 | ИТОГ =123.45 | НАЛИЧНЫМИ =123.45 | НДС 20% =20.58 | СМЕНА 1 ЧЕК 1 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 3 ФП 2211989641)"},
           {priced("sellReturn", "23.4"), 0, "Ошибок нет",
-           R"({"fiscalParams":{"fiscalDocumentNumber":4,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"2706809205","total":23.4,"shiftNumber":1,"fiscalReceiptNumber":2},"warnings":{}})",
+           R"({"fiscalParams":{"fiscalDocumentNumber":4,"fnNumber":"9999078900012345","registrationNumber":"0000000001010372","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"2706809205","total":23.4,"shiftNumber":1,"fiscalReceiptNumber":2},"warnings":{}})",
            R"(shift 1 open; fn 4 type 3; cash 60005; clock 9000; tape КАССОВЫЙ ЧЕК | ВОЗВРАТ ПРИХОДА | Хлеб |   1 x 23.40 =23.40 | ИТОГ =23.40 | НАЛИЧНЫМИ =23.40 | НДС 20% =3.90 | СМЕНА 1 ЧЕК 2 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 4 ФП 2706809205)"},
           {priced("buy", "67.8"), 0, "Ошибок нет",
-           R"({"fiscalParams":{"fiscalDocumentNumber":5,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"1961812783","total":67.8,"shiftNumber":1,"fiscalReceiptNumber":3},"warnings":{}})",
+           R"({"fiscalParams":{"fiscalDocumentNumber":5,"fnNumber":"9999078900012345","registrationNumber":"0000000001010372","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"1961812783","total":67.8,"shiftNumber":1,"fiscalReceiptNumber":3},"warnings":{}})",
            R"(shift 1 open; fn 5 type 3; cash 53225; clock 9000; tape КАССОВЫЙ ЧЕК | РАСХОД | Хлеб |   1 x 67.80 =67.80 | ИТОГ =67.80 | НАЛИЧНЫМИ =67.80 | НДС 20% =11.30 | СМЕНА 1 ЧЕК 3 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 5 ФП 1961812783)"},
           {priced("buyReturn", "12.34"), 0, "Ошибок нет",
-           R"({"fiscalParams":{"fiscalDocumentNumber":6,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"936506594","total":12.34,"shiftNumber":1,"fiscalReceiptNumber":4},"warnings":{}})",
+           R"({"fiscalParams":{"fiscalDocumentNumber":6,"fnNumber":"9999078900012345","registrationNumber":"0000000001010372","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"936506594","total":12.34,"shiftNumber":1,"fiscalReceiptNumber":4},"warnings":{}})",
            R"(shift 1 open; fn 6 type 3; cash 54459; clock 9000; tape КАССОВЫЙ ЧЕК | ВОЗВРАТ РАСХОДА | Хлеб |   1 x 12.34 =12.34 | ИТОГ =12.34 | НАЛИЧНЫМИ =12.34 | НДС 20% =2.06 | СМЕНА 1 ЧЕК 4 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 6 ФП 936506594)"},
           {priced_correction("sellCorrection", "45.6"), 0, "Ошибок нет",
-           R"({"fiscalParams":{"fiscalDocumentNumber":7,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"177145004","total":45.6,"shiftNumber":1,"fiscalReceiptNumber":5},"warnings":{}})", R"(shift 1 open; fn 7 type 31; cash 59019; clock 9000; tape КАССОВЫЙ ЧЕК КОРРЕКЦИИ | ПРИХОД | Хлеб |   1 x 45.60 =45.60 | ИТОГ =45.60 | НАЛИЧНЫМИ =45.60 | НДС 20% =7.60 | СМЕНА 1 ЧЕК 5 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 7 ФП 177145004)"},
+           R"({"fiscalParams":{"fiscalDocumentNumber":7,"fnNumber":"9999078900012345","registrationNumber":"0000000001010372","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"177145004","total":45.6,"shiftNumber":1,"fiscalReceiptNumber":5},"warnings":{}})", R"(shift 1 open; fn 7 type 31; cash 59019; clock 9000; tape КАССОВЫЙ ЧЕК КОРРЕКЦИИ | ПРИХОД | Хлеб |   1 x 45.60 =45.60 | ИТОГ =45.60 | НАЛИЧНЫМИ =45.60 | НДС 20% =7.60 | СМЕНА 1 ЧЕК 5 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 7 ФП 177145004)"},
           {priced_correction("sellReturnCorrection", "5.67"), 0, "Ошибок нет",
-           R"({"fiscalParams":{"fiscalDocumentNumber":8,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"1980008588","total":5.67,"shiftNumber":1,"fiscalReceiptNumber":6},"warnings":{}})",
+           R"({"fiscalParams":{"fiscalDocumentNumber":8,"fnNumber":"9999078900012345","registrationNumber":"0000000001010372","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"1980008588","total":5.67,"shiftNumber":1,"fiscalReceiptNumber":6},"warnings":{}})",
            R"(shift 1 open; fn 8 type 31; cash 58452; clock 9000; tape КАССОВЫЙ ЧЕК КОРРЕКЦИИ | ВОЗВРАТ ПРИХОДА | Хлеб |   1 x 5.67 =5.67 | ИТОГ =5.67 | НАЛИЧНЫМИ =5.67 | НДС 20% =0.95 | СМЕНА 1 ЧЕК 6 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 8 ФП 1980008588)"},
           {priced_correction("buyCorrection", "8.9"), 0, "Ошибок нет",
-           R"({"fiscalParams":{"fiscalDocumentNumber":9,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"974469084","total":8.9,"shiftNumber":1,"fiscalReceiptNumber":7},"warnings":{}})",
+           R"({"fiscalParams":{"fiscalDocumentNumber":9,"fnNumber":"9999078900012345","registrationNumber":"0000000001010372","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"974469084","total":8.9,"shiftNumber":1,"fiscalReceiptNumber":7},"warnings":{}})",
            R"(shift 1 open; fn 9 type 31; cash 57562; clock 9000; tape КАССОВЫЙ ЧЕК КОРРЕКЦИИ | РАСХОД | Хлеб |   1 x 8.90 =8.90 | ИТОГ =8.90 | НАЛИЧНЫМИ =8.90 | НДС 20% =1.48 | СМЕНА 1 ЧЕК 7 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 9 ФП 974469084)"},
           {priced_correction("buyReturnCorrection", "3.21"), 0, "Ошибок нет",
-           R"({"fiscalParams":{"fiscalDocumentNumber":10,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"2044282633","total":3.21,"shiftNumber":1,"fiscalReceiptNumber":8},"warnings":{}})",
+           R"({"fiscalParams":{"fiscalDocumentNumber":10,"fnNumber":"9999078900012345","registrationNumber":"0000000001010372","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"2044282633","total":3.21,"shiftNumber":1,"fiscalReceiptNumber":8},"warnings":{}})",
            R"(shift 1 open; fn 10 type 31; cash 57883; clock 9000; tape КАССОВЫЙ ЧЕК КОРРЕКЦИИ | ВОЗВРАТ РАСХОДА | Хлеб |   1 x 3.21 =3.21 | ИТОГ =3.21 | НАЛИЧНЫМИ =3.21 | НДС 20% =0.54 | СМЕНА 1 ЧЕК 8 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 10 ФП 2044282633)"},
           {R"({"type":"cashOut","cashSum":50})", 0, "Ошибок нет", R"({"counters":{"cashSum":528.83}})",
            R"(shift 1 open; fn 10 type 31; cash 52883; clock 9000; tape ВЫПЛАТА | СУММА =50.00 | НАЛИЧНЫХ В КАССЕ =528.83 | 02.03.26 12:30)"},
@@ -276,7 +276,7 @@ TEST_F(json_tasks, a_working_day_of_every_task_type) {
            "Не поддерживается в данной версии(драйвера или ККТ)", R"({})",
            R"(shift 1 open; fn 10 type 31; cash 52883; clock 9000; tape)"},
           {R"({"type":"reportOfdExchangeStatus"})", 0, "Ошибок нет",
-           R"({"status":{"notSentCount":11,"notSentFirstDocDateTime":"2026-03-02T10:00:59+00:00","notSentFirstDocNumber":1},"errors":{"fnCommandCode":0,"documentNumber":0,"fn":{"code":0,"description":"Ошибок нет"},"network":{"code":0,"description":"Ошибок нет"},"ofd":{"code":0,"description":"Ошибок нет"},"lastSuccessConnectionDateTime":"1970-01-01T00:00:00+00:00"},"fnTotals":{"sell":{"receipts":1,"corrections":1,"receiptsSum":123.45,"correctionsSum":45.6,"cashSum":123.45,"noncashSum":0,"prepaidSum":0,"creditSum":0,"barterSum":0,"vat20Sum":20.58,"vat10Sum":0,"vat120Sum":0,"vat110Sum":0,"vat0Sum":0,"vatNoSum":0},"sellReturn":{"receipts":1,"corrections":1,"receiptsSum":23.4,"correctionsSum":5.67,"cashSum":23.4,"noncashSum":0,"prepaidSum":0,"creditSum":0,"barterSum":0,"vat20Sum":3.9,"vat10Sum":0,"vat120Sum":0,"vat110Sum":0,"vat0Sum":0,"vatNoSum":0},"buy":{"receipts":1,"corrections":1,"receiptsSum":67.8,"correctionsSum":8.9,"cashSum":67.8,"noncashSum":0,"prepaidSum":0,"creditSum":0,"barterSum":0,"vat20Sum":11.3,"vat10Sum":0,"vat120Sum":0,"vat110Sum":0,"vat0Sum":0,"vatNoSum":0},"buyReturn":{"receipts":1,"corrections":1,"receiptsSum":12.34,"correctionsSum":3.21,"cashSum":12.34,"noncashSum":0,"prepaidSum":0,"creditSum":0,"barterSum":0,"vat20Sum":2.06,"vat10Sum":0,"vat120Sum":0,"vat110Sum":0,"vat0Sum":0,"vatNoSum":0}},"fnQuantityCounters":{"shiftNumber":1,"countAll":4,"sell":{"count":1,"corrections":1},"sellReturn":{"count":1,"corrections":1},"buy":{"count":1,"corrections":1},"buyReturn":{"count":1,"corrections":1}},"fnUnsentDocsCounters":{"countAll":4,"sell":{"count":1,"sum":123.45},"sellReturn":{"count":1,"sum":23.4},"buy":{"count":1,"sum":67.8},"buyReturn":{"count":1,"sum":12.34}},"fiscalParams":{"fiscalDocumentNumber":11,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"985608683","shiftNumber":1},"warnings":{}})", R"(shift 1 open; fn 11 type 21; cash 52883; clock 9000; tape ОТЧЕТ О СОСТОЯНИИ ОБМЕНА С ОФД | НЕПЕРЕДАННЫХ ФД 10 | ПЕРВЫЙ НЕПЕРЕДАННЫЙ 02.03.26 10:00 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 11 ФП 985608683)"},
+           R"({"status":{"notSentCount":11,"notSentFirstDocDateTime":"2026-03-02T10:00:59+00:00","notSentFirstDocNumber":1},"errors":{"fnCommandCode":0,"documentNumber":0,"fn":{"code":0,"description":"Ошибок нет"},"network":{"code":0,"description":"Ошибок нет"},"ofd":{"code":0,"description":"Ошибок нет"},"lastSuccessConnectionDateTime":"1970-01-01T00:00:00+00:00"},"fnTotals":{"sell":{"receipts":1,"corrections":1,"receiptsSum":123.45,"correctionsSum":45.6,"cashSum":123.45,"noncashSum":0,"prepaidSum":0,"creditSum":0,"barterSum":0,"vat20Sum":20.58,"vat10Sum":0,"vat120Sum":0,"vat110Sum":0,"vat0Sum":0,"vatNoSum":0},"sellReturn":{"receipts":1,"corrections":1,"receiptsSum":23.4,"correctionsSum":5.67,"cashSum":23.4,"noncashSum":0,"prepaidSum":0,"creditSum":0,"barterSum":0,"vat20Sum":3.9,"vat10Sum":0,"vat120Sum":0,"vat110Sum":0,"vat0Sum":0,"vatNoSum":0},"buy":{"receipts":1,"corrections":1,"receiptsSum":67.8,"correctionsSum":8.9,"cashSum":67.8,"noncashSum":0,"prepaidSum":0,"creditSum":0,"barterSum":0,"vat20Sum":11.3,"vat10Sum":0,"vat120Sum":0,"vat110Sum":0,"vat0Sum":0,"vatNoSum":0},"buyReturn":{"receipts":1,"corrections":1,"receiptsSum":12.34,"correctionsSum":3.21,"cashSum":12.34,"noncashSum":0,"prepaidSum":0,"creditSum":0,"barterSum":0,"vat20Sum":2.06,"vat10Sum":0,"vat120Sum":0,"vat110Sum":0,"vat0Sum":0,"vatNoSum":0}},"fnQuantityCounters":{"shiftNumber":1,"countAll":4,"sell":{"count":1,"corrections":1},"sellReturn":{"count":1,"corrections":1},"buy":{"count":1,"corrections":1},"buyReturn":{"count":1,"corrections":1}},"fnUnsentDocsCounters":{"countAll":4,"sell":{"count":1,"sum":123.45},"sellReturn":{"count":1,"sum":23.4},"buy":{"count":1,"sum":67.8},"buyReturn":{"count":1,"sum":12.34}},"fiscalParams":{"fiscalDocumentNumber":11,"fnNumber":"9999078900012345","registrationNumber":"0000000001010372","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"985608683","shiftNumber":1},"warnings":{}})", R"(shift 1 open; fn 11 type 21; cash 52883; clock 9000; tape ОТЧЕТ О СОСТОЯНИИ ОБМЕНА С ОФД | НЕПЕРЕДАННЫХ ФД 10 | ПЕРВЫЙ НЕПЕРЕДАННЫЙ 02.03.26 10:00 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 11 ФП 985608683)"},
           {R"({"type":"printLastReceiptCopy"})", 0, "Ошибок нет", R"({})",
            R"(shift 1 open; fn 11 type 21; cash 52883; clock 9000; tape КОПИЯ | ОТЧЕТ О СОСТОЯНИИ ОБМЕНА С ОФД | НЕПЕРЕДАННЫХ ФД 10 | ПЕРВЫЙ НЕПЕРЕДАННЫЙ 02.03.26 10:00 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 11 ФП 985608683)"},
           {R"({"type":"printFnDocument","fiscalDocumentNumber":2})", 0, "Ошибок нет", R"({})",
@@ -341,28 +341,34 @@ TEST_F(json_tasks, a_working_day_of_every_task_type) {
           {R"({"type":"validateMarks","timeout":5000,"params":[{)" + code + "}]}", 0, "Ошибок нет",
            R"([{"offlineValidation":{"fmCheck":true,"fmCheckResult":true},"onlineValidation":{"itemInfoCheckResult":{"imcCheckFlag":true,"imcCheckResult":true,"imcStatusInfo":true,"imcEstimatedStatusCorrect":true,"ecrStandAloneFlag":false},"markOperatorItemStatus":"itemEstimatedStatusCorrect"},"driverError":{"code":0,"description":"Ошибок нет"},"sentImcRequest":true,"itemInfoCheckResult":{"imcCheckFlag":true,"imcCheckResult":true,"imcStatusInfo":true,"imcEstimatedStatusCorrect":true,"ecrStandAloneFlag":false}}])", R"(shift 1 open; fn 11 type 21; cash 52883; clock 9000; tape)"},
           {R"({"type":"closeShift","operator":{"name":"Иванова"}})", 0, "Ошибок нет",
-           R"({"fiscalParams":{"fiscalDocumentNumber":12,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"3477875127","shiftNumber":1,"receiptsCount":8},"warnings":{}})",
+           R"({"fiscalParams":{"fiscalDocumentNumber":12,"fnNumber":"9999078900012345","registrationNumber":"0000000001010372","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"3477875127","shiftNumber":1,"receiptsCount":8},"warnings":{}})",
            R"(shift 1 closed; fn 12 type 5; cash 52883; clock 9000; tape ОТЧЕТ О ЗАКРЫТИИ СМЕНЫ | СМЕНА 1 | ЧЕКОВ ЗА СМЕНУ 8 | ПРИХОД 123.45 | ВОЗВРАТ ПРИХОДА 23.40 | ВНЕСЕНИЙ 500.00 | ВЫПЛАТ 50.00 | НАЛИЧНЫХ В КАССЕ 528.83 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 12 ФП 3477875127)"},
       };
   // clang-format on
   std::set<std::string> types;
   run_rows(day, &types);
 
-  // The registration changed, the FN replaced and its archive closed, last of all: the register
-  // is no longer fiscal then, and the closing's answer says so.
+  // The registration changed and the FN's archive closed, last of all: the register is no longer
+  // fiscal then, and the closing's answer says so. A new FN put in, the FN's replacement is its
+  // first document.
   const std::vector<row> registrations = {
       {std::string(R"({"type":"changeRegistrationParameters",)") + org + dev + R"(,"changeInfoReasons":[2,5]})", 0,
        "Ошибок нет",
-       R"({"fiscalParams":{"fiscalDocumentNumber":13,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"4137149953","shiftNumber":1},"warnings":{}})",
-       R"(shift 1 closed; fn 13 type 11; cash 52883; clock 9000; tape ОТЧЕТ ОБ ИЗМ. ПАРАМЕТРОВ РЕГИСТРАЦИИ | РН ККТ 0000000001012345 | ИНН 7700000000 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 13 ФП 4137149953)"},
-      {std::string(R"({"type":"fnChange",)") + org + dev + "}", 0, "Ошибок нет",
-       R"({"fiscalParams":{"fiscalDocumentNumber":14,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"3379211661","shiftNumber":1},"warnings":{}})",
-       R"(shift 1 closed; fn 14 type 11; cash 52883; clock 9000; tape ОТЧЕТ ОБ ИЗМ. ПАРАМЕТРОВ РЕГИСТРАЦИИ (ЗАМЕНА ФН) | РН ККТ 0000000001012345 | ИНН 7700000000 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 14 ФП 3379211661)"},
+       R"({"fiscalParams":{"fiscalDocumentNumber":13,"fnNumber":"9999078900012345","registrationNumber":"0000000001010372","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"3255076972","shiftNumber":1},"warnings":{}})",
+       R"(shift 1 closed; fn 13 type 11; cash 52883; clock 9000; tape ОТЧЕТ ОБ ИЗМ. ПАРАМЕТРОВ РЕГИСТРАЦИИ | РН ККТ 0000000001010372 | ИНН 7700000009 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 13 ФП 3255076972)"},
       {R"({"type":"closeArchive","operator":{"name":"Иванова"}})", 0, "Ошибок нет",
-       R"({"fiscalParams":{"fiscalDocumentNumber":15,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"4115014338","shiftNumber":1},"warnings":{"nonFiscal":true}})",
-       R"(shift 1 closed; fn 15 type 6; cash 52883; clock 9000; tape ОТЧЕТ О ЗАКРЫТИИ ФН | 02.03.26 12:30 | ФН 9999078900012345 | ФД 15 ФП 4115014338)"},
+       R"({"fiscalParams":{"fiscalDocumentNumber":14,"fnNumber":"9999078900012345","registrationNumber":"0000000001010372","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"2398507638","shiftNumber":1},"warnings":{"nonFiscal":true}})",
+       R"(shift 1 closed; fn 14 type 6; cash 52883; clock 9000; tape ОТЧЕТ О ЗАКРЫТИИ ФН | РН ККТ 0000000001010372 | ИНН 7700000009 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 14 ФП 2398507638)"},
   };
   run_rows(registrations, &types);
+  ASSERT_TRUE(register_->change_device(
+      "1", [](ts::kkt_emulator::register_model& m) { ts::kkt_emulator::put_in_new_fn(m, "9999078900054321"); }));
+  const std::vector<row> replacement = {
+      {std::string(R"({"type":"fnChange",)") + org + dev + "}", 0, "Ошибок нет",
+       R"({"fiscalParams":{"fiscalDocumentNumber":1,"fnNumber":"9999078900054321","registrationNumber":"0000000001010372","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"1525729833","shiftNumber":0},"warnings":{}})",
+       R"(shift 0 closed; fn 1 type 11; cash 52883; clock 9000; tape ОТЧЕТ ОБ ИЗМ. ПАРАМЕТРОВ РЕГИСТРАЦИИ (ЗАМЕНА ФН) | РН ККТ 0000000001010372 | ИНН 7700000009 | 02.03.26 12:30 | ФН 9999078900054321 | ФД 1 ФП 1525729833)"},
+  };
+  run_rows(replacement, &types);
 
   // Every bundled type has its row: 53 types, each run as a bundled script would (a type the
   // bundle lacks answers 503 "не поддерживается" and fails its row).
@@ -432,7 +438,7 @@ TEST_F(json_tasks, what_is_past_the_fns_limits_is_refused_and_the_next_task_goes
   };
   const std::string long_org =
       std::string(R"("organization":{"name":")") + repeated("Ромашка ", 33) +
-      R"(","vatin":"7700000000","email":"shop@example.com","address":"г. Москва, ул. Тестовая, 1",)"
+      R"(","vatin":"7700000009","email":"shop@example.com","address":"г. Москва, ул. Тестовая, 1",)"
       R"("taxationTypes":["osn","usnIncome"]},)";
   const answer refused_registration =
       run(libkvit_process_json, std::string(R"({"type":"registration",)") + long_org + dev + "}");
@@ -941,9 +947,9 @@ TEST_F(json_tasks, what_the_task_gives_is_what_the_register_gets) {
     }
   }
 
-  // The registration's flags as the FN keeps them: autoMode (1001), offlineMode (1002) and
-  // encryption (1056), false in the registration and true after a change; the change's reasons
-  // 2 and 31 as the four bytes of tag 1205.
+  // The registration's flags as the FN keeps them: autoMode (1001) and encryption (1056), false
+  // in the registration and true after a change, offlineMode (1002) false in both (an offline
+  // register encrypts nothing); the change's reasons 2 and 31 as the four bytes of tag 1205.
   ASSERT_EQ(run(libkvit_process_json, R"({"type":"closeShift"})").error, 0);
   const auto flags_of = [this](std::uint32_t number) {
     const answer a =
@@ -964,7 +970,7 @@ TEST_F(json_tasks, what_the_task_gives_is_what_the_register_gets) {
       std::string(R"({"type":"changeRegistrationParameters",)") + org + dev + R"(,"changeInfoReasons":[2,31]})";
   // An automatic register names its machine.
   changed.replace(changed.find(R"("autoMode":false)"), 16, R"("machineNumber":"АВТ-1","autoMode":false)");
-  for (const char* flag : {"\"offlineMode\":false", "\"encryption\":false", "\"autoMode\":false"}) {
+  for (const char* flag : {"\"encryption\":false", "\"autoMode\":false"}) {
     const auto at = changed.find(flag);
     ASSERT_NE(at, std::string::npos) << flag;
     std::string on = flag;
@@ -973,7 +979,7 @@ TEST_F(json_tasks, what_the_task_gives_is_what_the_register_gets) {
   }
   const answer done = run(libkvit_process_json, changed);
   ASSERT_EQ(done.error, 0) << done.description;
-  EXPECT_EQ(flags_of(device().fn.last_number()), "1001=true 1002=true 1056=true 1205=2147483652 ");
+  EXPECT_EQ(flags_of(device().fn.last_number()), "1001=true 1002=false 1056=true 1205=2147483652 ");
   const ts::kkt_emulator::fn_registration registered = current_registration();
   const ts::kkt_emulator::tlv* reasons = registered.tag(1205);
   ASSERT_NE(reasons, nullptr);
@@ -1218,7 +1224,7 @@ TEST_F(json_tasks, the_fn_answers_a_document_in_full_or_in_short) {
   ASSERT_EQ(report.error, 0) << report.description;
   EXPECT_EQ(
       report.result,
-      R"({"status":{"notSentCount":3,"notSentFirstDocDateTime":"2026-03-02T10:00:59+00:00","notSentFirstDocNumber":1},"errors":{"fnCommandCode":0,"documentNumber":0,"fn":{"code":0,"description":"Ошибок нет"},"network":{"code":0,"description":"Ошибок нет"},"ofd":{"code":0,"description":"Ошибок нет"},"lastSuccessConnectionDateTime":"1970-01-01T00:00:00+00:00"},"fnTotals":{"sell":{"receipts":0,"corrections":0,"receiptsSum":0,"correctionsSum":0,"cashSum":0,"noncashSum":0,"prepaidSum":0,"creditSum":0,"barterSum":0,"vat20Sum":0,"vat10Sum":0,"vat120Sum":0,"vat110Sum":0,"vat0Sum":0,"vatNoSum":0},"sellReturn":{"receipts":0,"corrections":0,"receiptsSum":0,"correctionsSum":0,"cashSum":0,"noncashSum":0,"prepaidSum":0,"creditSum":0,"barterSum":0,"vat20Sum":0,"vat10Sum":0,"vat120Sum":0,"vat110Sum":0,"vat0Sum":0,"vatNoSum":0},"buy":{"receipts":0,"corrections":0,"receiptsSum":0,"correctionsSum":0,"cashSum":0,"noncashSum":0,"prepaidSum":0,"creditSum":0,"barterSum":0,"vat20Sum":0,"vat10Sum":0,"vat120Sum":0,"vat110Sum":0,"vat0Sum":0,"vatNoSum":0},"buyReturn":{"receipts":0,"corrections":0,"receiptsSum":0,"correctionsSum":0,"cashSum":0,"noncashSum":0,"prepaidSum":0,"creditSum":0,"barterSum":0,"vat20Sum":0,"vat10Sum":0,"vat120Sum":0,"vat110Sum":0,"vat0Sum":0,"vatNoSum":0}},"fnQuantityCounters":{"shiftNumber":1,"countAll":0,"sell":{"count":0,"corrections":0},"sellReturn":{"count":0,"corrections":0},"buy":{"count":0,"corrections":0},"buyReturn":{"count":0,"corrections":0}},"fnUnsentDocsCounters":{"countAll":0,"sell":{"count":0,"sum":0},"sellReturn":{"count":0,"sum":0},"buy":{"count":0,"sum":0},"buyReturn":{"count":0,"sum":0}},"fiscalParams":{"fiscalDocumentNumber":3,"fnNumber":"9999078900012345","registrationNumber":"0000000001012345","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T10:00:59+00:00","fiscalDocumentSign":"1805589561","shiftNumber":1},"warnings":{}})");
+      R"({"status":{"notSentCount":3,"notSentFirstDocDateTime":"2026-03-02T10:00:59+00:00","notSentFirstDocNumber":1},"errors":{"fnCommandCode":0,"documentNumber":0,"fn":{"code":0,"description":"Ошибок нет"},"network":{"code":0,"description":"Ошибок нет"},"ofd":{"code":0,"description":"Ошибок нет"},"lastSuccessConnectionDateTime":"1970-01-01T00:00:00+00:00"},"fnTotals":{"sell":{"receipts":0,"corrections":0,"receiptsSum":0,"correctionsSum":0,"cashSum":0,"noncashSum":0,"prepaidSum":0,"creditSum":0,"barterSum":0,"vat20Sum":0,"vat10Sum":0,"vat120Sum":0,"vat110Sum":0,"vat0Sum":0,"vatNoSum":0},"sellReturn":{"receipts":0,"corrections":0,"receiptsSum":0,"correctionsSum":0,"cashSum":0,"noncashSum":0,"prepaidSum":0,"creditSum":0,"barterSum":0,"vat20Sum":0,"vat10Sum":0,"vat120Sum":0,"vat110Sum":0,"vat0Sum":0,"vatNoSum":0},"buy":{"receipts":0,"corrections":0,"receiptsSum":0,"correctionsSum":0,"cashSum":0,"noncashSum":0,"prepaidSum":0,"creditSum":0,"barterSum":0,"vat20Sum":0,"vat10Sum":0,"vat120Sum":0,"vat110Sum":0,"vat0Sum":0,"vatNoSum":0},"buyReturn":{"receipts":0,"corrections":0,"receiptsSum":0,"correctionsSum":0,"cashSum":0,"noncashSum":0,"prepaidSum":0,"creditSum":0,"barterSum":0,"vat20Sum":0,"vat10Sum":0,"vat120Sum":0,"vat110Sum":0,"vat0Sum":0,"vatNoSum":0}},"fnQuantityCounters":{"shiftNumber":1,"countAll":0,"sell":{"count":0,"corrections":0},"sellReturn":{"count":0,"corrections":0},"buy":{"count":0,"corrections":0},"buyReturn":{"count":0,"corrections":0}},"fnUnsentDocsCounters":{"countAll":0,"sell":{"count":0,"sum":0},"sellReturn":{"count":0,"sum":0},"buy":{"count":0,"sum":0},"buyReturn":{"count":0,"sum":0}},"fiscalParams":{"fiscalDocumentNumber":3,"fnNumber":"9999078900012345","registrationNumber":"0000000001010372","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T10:00:59+00:00","fiscalDocumentSign":"1805589561","shiftNumber":1},"warnings":{}})");
   // The report counts the registration and the shift's opening as waiting for the OFD.
   EXPECT_EQ(state_of(),
             "shift 1 open; fn 3 type 21; cash 0; clock 0; tape ОТЧЕТ О СОСТОЯНИИ ОБМЕНА С ОФД | НЕПЕРЕДАННЫХ ФД 2 | "
@@ -1301,7 +1307,7 @@ TEST_F(json_tasks, texts_read_back_in_the_registers_own_characters) {
   device_part.replace(device_part.find(R"("Магазин")"), std::strlen(R"("Магазин")"), json_string(place));
   const std::string registration = R"({"type":"registration","operator":{"name":)" + json_string(cashier) +
                                    R"(},"organization":{"name":)" + json_string(organization) +
-                                   R"(,"vatin":"7700000000","email":"shop@example.com","address":)" +
+                                   R"(,"vatin":"7700000009","email":"shop@example.com","address":)" +
                                    json_string(address) + R"(,"taxationTypes":["osn"]},)" + device_part + "}";
   const answer registered = run(libkvit_process_json, registration);
   ASSERT_EQ(registered.error, 0) << registered.description;
@@ -1608,6 +1614,10 @@ TEST_F(json_tasks, each_format_registers_and_keeps_its_own_tags) {
   ASSERT_NE(first.tag(1017), nullptr);
   EXPECT_EQ(first.tag(1017)->text(), "000000000000");
   EXPECT_EQ(tag_number(&first, 1002), "1");
+  // The FN is replaced by a new one once its archive is closed.
+  ASSERT_EQ(run(libkvit_process_json, R"({"type":"closeArchive"})").error, 0);
+  ASSERT_TRUE(register_->change_device(
+      "1", [](ts::kkt_emulator::register_model& m) { ts::kkt_emulator::put_in_new_fn(m, "9999078900054321"); }));
   const std::string reasons = R"(,"changeInfoReasons":[2,5]})";
   for (const auto& [type, expected] : {std::pair<const char*, std::uint64_t>{"fnChange", 37},
                                        std::pair<const char*, std::uint64_t>{"changeRegistrationParameters", 36}}) {

@@ -2,7 +2,8 @@
 // does, registration under FFD 1.1 and 1.2 with the tags the FN keeps, the OFD and marking
 // settings written after it in order, a refused one ending them, no tax system refused with a
 // box and nothing left behind, the registration data read back, the FN closed only after the
-// question, and the calculator and the reasons dialog writing back into the page.
+// question and replaced by a new one, and the calculator and the reasons dialog writing back
+// into the page.
 
 #include <QComboBox>
 #include <QDialog>
@@ -21,7 +22,9 @@ namespace {
 namespace emu = ts::kkt_emulator;
 using ts::driver::command_type;
 
-const char* const registration_number = "0000000001032166";
+// Ordinal 1 with its check part for the INN 7707083893 and the register's serial number, as the
+// calculator makes it.
+const char* const registration_number = "0000000001018858";
 
 struct settings_cell {
   int setting;
@@ -323,16 +326,11 @@ TEST_F(registration_page_test, re_registration_and_fn_change_send_the_reasons_an
   widget<QDoubleSpinBox>("sbReasonReregistration")->setValue(2147483652.0);  // bits 31 and 2
   click("btnReregestrationFN");
   ASSERT_TRUE(succeeded()) << status_text().toStdString();
-  widget<QDoubleSpinBox>("sbReasonReregistration")->setValue(1);
-  click("btnChangeFN");
-  ASSERT_TRUE(succeeded()) << status_text().toStdString();
   const auto list = registrations();
-  ASSERT_EQ(list.size(), 3u);
+  ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].tag(1205), nullptr);
   ASSERT_NE(list[1].tag(1205), nullptr);
   EXPECT_EQ(list[1].tag(1205)->number(), 0x80000004u);
-  ASSERT_NE(list[2].tag(1205), nullptr);
-  EXPECT_EQ(list[2].tag(1205)->number(), 1u);
 
   const struct {
     QMessageBox::StandardButton answer;
@@ -357,6 +355,17 @@ TEST_F(registration_page_test, re_registration_and_fn_change_send_the_reasons_an
     EXPECT_EQ(register_->device("1").registrations.archive_closed, a.closed);
   }
   EXPECT_TRUE(succeeded()) << status_text().toStdString();
+
+  // The FN replaced: a new one put in after the old one's archive was closed takes the
+  // replacement as its first registration.
+  ASSERT_TRUE(register_->change_device("1", [](emu::register_model& m) { emu::put_in_new_fn(m, "9999078900054321"); }));
+  widget<QDoubleSpinBox>("sbReasonReregistration")->setValue(1);
+  click("btnChangeFN");
+  ASSERT_TRUE(succeeded()) << status_text().toStdString();
+  const auto replaced = registrations();
+  ASSERT_EQ(replaced.size(), 1u);
+  ASSERT_NE(replaced[0].tag(1205), nullptr);
+  EXPECT_EQ(replaced[0].tag(1205)->number(), 1u);
 }
 
 TEST_F(registration_page_test, the_calculator_takes_the_serial_number_and_writes_the_number_back) {

@@ -11,6 +11,7 @@
 #include "kkt_emulator/emulator.h"
 #include "kkt_emulator/model/fn_fixture.h"
 #include "kkt_emulator/model/register_state.h"
+#include "kkt_emulator/model/registration_checks.h"
 #include "support/hex.h"
 
 namespace {
@@ -29,15 +30,21 @@ std::string byte_tlv(std::uint16_t tag, std::uint8_t value) {
 class emulator_fn_commands : public ::testing::Test {
  protected:
   bytes ask(const std::string& request) { return table.answer(model, hex(request)); }
-  // Writes the registration's tags: FFD 1.2, all that it needs but those in `skip`.
-  void write_registration(std::vector<std::uint16_t> extra = {}, std::uint16_t skip = 0) {
-    std::vector<std::uint16_t> tags = {1009, 1018, 1048, 1062, 1187, 1037, 1001, 1002, 1017, 1056, 1060, 1117, 1046};
+  // Writes the registration's tags: FFD 1.2, all that it needs but those in `skip`; the user's
+  // INN, the OFD's and the registration number for the register's serial number are sound, the
+  // other texts and flags one byte 0 or 1.
+  void write_registration(std::vector<std::uint16_t> extra = {}, std::uint16_t skip = 0, const std::string& more = "") {
+    std::vector<std::uint16_t> tags = {1009, 1048, 1062, 1187, 1001, 1002, 1056, 1060, 1117, 1046};
     tags.insert(tags.end(), extra.begin(), extra.end());
     std::string block = byte_tlv(1209, 4);
     for (const std::uint16_t t : tags)
-      if (t != skip) block += " " + byte_tlv(t, 0);
+      if (t != skip) block += " " + byte_tlv(t, t == 1062 ? 1 : 0);
+    for (const auto& [tag, value] :
+         {std::pair<std::uint16_t, std::string>{1018, "7701234560"}, {1037, "0000000001057510"}, {1017, "7704211201"}})
+      if (tag != skip)
+        block += " " + ts::test::to_hex_text(ts::kkt_emulator::tlv_bytes(ts::kkt_emulator::text_tlv(tag, value)));
     if (skip != 1290) block += " " + byte_tlv(1290, 0x22);
-    ASSERT_EQ(ask("E8 01 01 00 " + block), hex("00 00"));
+    ASSERT_EQ(ask("E8 01 01 00 " + block + more), hex("00 00"));
   }
 
   command_table table;
@@ -77,6 +84,45 @@ TEST_F(emulator_fn_commands, registrations_need_their_tags_and_later_ones_a_reas
   write_registration({1205});
   EXPECT_EQ(ask("A6"), hex("55 66")) << "a closed archive takes no registration";
   EXPECT_EQ(ask("A7"), hex("55 66"));
+}
+
+// The registration number's check part is the CRC of the ordinal number, the INN and the serial
+// number, each filled up with zeros, as six digits; the register refuses a registration whose
+// number or INNs fail, or whose tags exclude each other, with its own error bytes.
+TEST_F(emulator_fn_commands, a_registration_is_refused_with_the_registers_own_error_bytes) {
+  using ts::kkt_emulator::registration_check_part;
+  EXPECT_EQ(registration_check_part("1", "1234567894", "123456789"), "032166");
+  EXPECT_EQ(registration_check_part("12", "123456789047", "AB12345"), "045138");
+  EXPECT_EQ(registration_check_part("0000000001", "7701234560", "00106700123456"), "057510");
+  EXPECT_TRUE(ts::kkt_emulator::inn_is_valid("7701234560  "));
+  EXPECT_TRUE(ts::kkt_emulator::inn_is_valid("770000000082"));
+  EXPECT_FALSE(ts::kkt_emulator::inn_is_valid("770000000081"));
+  EXPECT_FALSE(ts::kkt_emulator::inn_is_valid(""));
+
+  const auto text = [](std::uint16_t tag, const std::string& value) {
+    return " " + ts::test::to_hex_text(ts::kkt_emulator::tlv_bytes(ts::kkt_emulator::text_tlv(tag, value)));
+  };
+  struct refusal {
+    const char* what;
+    std::uint16_t skip;
+    std::string given;
+    const char* answer;
+  };
+  const refusal refusals[] = {
+      {"a wrong check part", 1037, text(1037, "0000000001057511"), "55 A6"},
+      {"a number of the ordinal alone", 1037, text(1037, "0000000001"), "55 A6"},
+      {"a user's INN with a wrong check digit", 1018, text(1018, "7701234561"), "55 A7"},
+      {"an OFD INN with a wrong check digit", 1017, text(1017, "7704211200"), "55 A7"},
+      {"no taxation system", 1062, " " + byte_tlv(1062, 0), "55 F6 0F"},
+      {"offline naming an OFD", 1002, " " + byte_tlv(1002, 1), "55 F6 0F"},
+  };
+  for (const refusal& r : refusals) {
+    SCOPED_TRACE(r.what);
+    write_registration({}, r.skip, r.given);
+    EXPECT_EQ(ask("A6"), hex(r.answer));
+    EXPECT_TRUE(model.registrations.list.empty());
+    EXPECT_EQ(model.fn.last_number(), 0u);
+  }
 }
 
 TEST_F(emulator_fn_commands, a_closed_archive_signs_no_shift_and_leaves_the_fn_out_of_fiscal_mode) {

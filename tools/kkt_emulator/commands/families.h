@@ -2,6 +2,8 @@
 
 // The register's command families, one file each, and the one list of them.
 
+#include <string>
+
 #include "kkt_emulator/command_table.h"
 #include "kkt_emulator/model/register_identity.h"
 
@@ -27,11 +29,18 @@ void add_receipt_commands(command_table& table);
 void add_report_commands(command_table& table);
 // Text, barcodes, cuts, drawer, beeper, rasters and the picture memory.
 void add_printing_commands(command_table& table);
-// Registration, re-registration, FN replacement and the closing of the FN archive.
+// Registration, re-registration, FN replacement, the closing of the FN archive and the putting in
+// of a new FN.
 void add_fn_operation_commands(command_table& table);
 // Gives an FN that holds no registration the one it was registered with before the emulator
 // started (model/fn_fixture.h): its report the FN's first document, taken by the OFD.
 void register_standing_fn(register_model& m);
+// Takes the FN out and puts in a new one of the serial number (sixteen digits), not yet
+// registered: its archive, registrations, status, notices and exchange start anew, and the
+// register, which keeps that it was registered, has it take the report of the FN's replacement
+// as its first document. The emulator's service command FA and the serial does the same for a
+// driver, once the old FN's archive is closed.
+void put_in_new_fn(register_model& m, const std::string& serial);
 // The FN archive read back TLV by TLV, the registration tags and the counters per receipt type.
 void add_archive_commands(command_table& table);
 // The sales notices of marked goods: reading them in pieces and confirming them.

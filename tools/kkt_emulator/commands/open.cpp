@@ -1,7 +1,7 @@
 // The commands a driver sends while it opens a register: the login with its password check and
-// the reads of the OFD channel setting (commands/settings.cpp), the FN serial number, the FFD versions and the firmware
-// version, all answered from the register's identity; the FFD versions in use (91 36) too, while
-// the FN holds no registration.
+// the reads of the OFD channel setting (commands/settings.cpp), the FN serial number, the FFD
+// versions and the firmware version, answered from the register's identity (the serial number
+// from the FN put in); the FFD versions in use (91 36) too, while the FN holds no registration.
 #include "kkt_emulator/commands/families.h"
 #include "kkt_emulator/commands/wire.h"
 #include "kkt_emulator/model/register_errors.h"
@@ -29,9 +29,9 @@ void add_open_commands(command_table& table, const register_identity& identity) 
   });
   // The settings cells, the OFD exchange channel among them, come from the identity too.
   add_setting_commands(table, identity);
-  // FN serial number: sixteen characters.
-  table.add({0xA4, 0x31}, [identity](register_model&, const bytes&) {
-    return success_answer(bytes(identity.fn_serial.begin(), identity.fn_serial.end()));
+  // FN serial number: sixteen characters, of the FN put in.
+  table.add({0xA4, 0x31}, [](register_model& m, const bytes&) {
+    return success_answer(bytes(m.fn.serial.begin(), m.fn.serial.end()));
   });
   // FFD versions: a marker, the FFD 1.2 flag, the version code in use and the newest one known.
   table.add({0xA4, 0x3A}, [identity](register_model&, const bytes&) {

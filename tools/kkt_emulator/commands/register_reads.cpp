@@ -147,10 +147,8 @@ std::optional<bytes> register_data(register_model& m, std::uint8_t number, std::
       break;
     // The FN's counters.
     case 0x1A: {
-      std::size_t registrations = 0;
-      for (const fn_document& d : m.fn.documents()) registrations += is_registration(d) ? 1 : 0;
-      append_bcd(data, registrations, 1);
-      append_bcd(data, m.fn_state.registrations_left, 1);
+      append_bcd(data, m.registrations.list.size(), 1);
+      append_bcd(data, m.registrations.left(), 1);
       append_date_bcd(data, m.fn_state.valid_until);
       break;
     }

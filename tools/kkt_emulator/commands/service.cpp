@@ -36,7 +36,11 @@ bytes set_clock(register_model& m, const bytes& request) {
   t.tm_hour = static_cast<int>(f[3]);
   t.tm_min = static_cast<int>(f[4]);
   t.tm_sec = static_cast<int>(f[5]);
-  m.clock.set(static_cast<std::int64_t>(timegm(&t)));
+  // The FN signs in the order of time: the clock goes back no earlier than its last document.
+  const auto moment = static_cast<std::int64_t>(timegm(&t));
+  if (const fn_document* last = m.fn.last(); last != nullptr && moment < last->time)
+    return error_answer(err::date_before_last_document);
+  m.clock.set(moment);
   return success_answer();
 }
 

@@ -64,6 +64,7 @@ void load_fixed_archive(register_model& m, const fixed_archive_options& options)
   stored.fiscal_sign = 1001;
   stored.tags.push_back(bytes_tlv(1077, {0x31, 0x00, 0x00, 0x00, 0x00, 0x01}));
   m.registrations.list.push_back(fn_registration{1, stored.number, stored.type, stored.tags});
+  m.ever_registered = true;
 
   fn_document opening;
   opening.type = fn_document_type::shift_open;

@@ -19,6 +19,11 @@ inline constexpr std::uint8_t re_registration = 11;
 inline constexpr std::uint8_t exchange_status = 21;
 }  // namespace fn_document_type
 
+// The registrations and re-registrations an FN takes in its life; its count of them is one BCD
+// byte.
+inline constexpr std::size_t fn_registration_limit = 30;
+static_assert(fn_registration_limit <= 99);
+
 // FFD codes of the register's tag 1209.
 inline constexpr std::uint8_t ffd_1_05 = 2;
 inline constexpr std::uint8_t ffd_1_1 = 3;
@@ -52,6 +57,7 @@ struct fn_registrations {
   tlv_reading registration_reading;
 
   const fn_registration* current() const { return list.empty() ? nullptr : &list.back(); }
+  std::size_t left() const { return list.size() < fn_registration_limit ? fn_registration_limit - list.size() : 0; }
   const fn_registration* find(std::uint8_t number) const;
   // The FFD of the last registration (its tag 1209); none before a registration.
   std::optional<std::uint8_t> ffd() const;

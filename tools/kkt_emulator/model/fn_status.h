@@ -23,7 +23,6 @@ struct fn_status {
   std::string execution = "FN-1.2 MGM";      // up to 48 characters
   std::string key_server;                    // empty: the FN names none
   std::int64_t valid_until = 1828828859;     // 2027-12-15
-  std::uint8_t registrations_left = 29;
   std::uint32_t free_documents = 245000;
   std::uint32_t free_memory_kib = 16384;
   std::uint8_t marking_mode = 1;  // the marking-mode checking status

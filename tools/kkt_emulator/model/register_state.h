@@ -56,6 +56,9 @@ struct register_model {
   register_counters counters;
   fn_archive fn;
   fn_registrations registrations;
+  // The register's own memory that it was registered, which outlives its FN: a new FN put in
+  // takes the report of the FN's replacement as its first document.
+  bool ever_registered = false;
   sales_notices notices;
   fn_status fn_state;
   register_hardware hardware;

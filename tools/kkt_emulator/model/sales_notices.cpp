@@ -1,16 +1,16 @@
 #include "kkt_emulator/model/sales_notices.h"
 
+#include <algorithm>
+
+#include "kkt_emulator/model/crc16.h"
+
 namespace ts::kkt_emulator {
 
 std::uint16_t sales_notice_crc(const bytes& body) {
-  std::uint16_t crc = 0xFFFF;
-  for (std::size_t i = 0; i < body.size(); ++i) {
-    if (i == 2 || i == 3) continue;
-    crc = static_cast<std::uint16_t>(crc ^ (body[i] << 8));
-    for (int bit = 0; bit < 8; ++bit)
-      crc = static_cast<std::uint16_t>((crc & 0x8000) != 0 ? (crc << 1) ^ 0x1021 : crc << 1);
-  }
-  return crc;
+  bytes checked = body;
+  if (checked.size() > 2)
+    checked.erase(checked.begin() + 2, checked.begin() + std::min<std::size_t>(4, checked.size()));
+  return crc16_ccitt(checked);
 }
 
 }  // namespace ts::kkt_emulator
