@@ -262,11 +262,14 @@ TEST_F(task_shift_test, re_registration_reasons_by_the_format) {
       {R"({"type":"fnChange",)" + parts + R"(,"changeInfoReasons":[31,3]})", LIBKVIT_FFD_1_2, 0, "1205=-2147483639"},
       {R"({"type":"changeRegistrationParameters",)" + parts + R"(,"reason":"ofdChange"})", LIBKVIT_FFD_1_0_5, 0,
        "1101=2"},
-      // Refused at the reason tag: the cashier logged in and the settings written stay so.
+      // A reason of no value of the format's is refused before the cashier logs in or a setting
+      // is written; left out, it is missing.
       {R"({"type":"changeRegistrationParameters","operator":{"name":"К"},)" + parts.substr(0, parts.find(R"("ofd")")) +
            R"("ofd":{"name":"x","vatin":"7704211201","host":"10.0.0.1"},)"
            R"("reason":"other"})",
        LIBKVIT_FFD_1_0_5, LIBKVIT_ERROR_RECEIPT_PARSE_ERROR, ""},
+      {R"({"type":"changeRegistrationParameters",)" + parts + "}", LIBKVIT_FFD_1_0_5, LIBKVIT_ERROR_RECEIPT_PARSE_ERROR,
+       ""},
   };
   shift_state(LIBKVIT_SS_CLOSED, true);
   for (const row& c : rows) {
@@ -276,11 +279,10 @@ TEST_F(task_shift_test, re_registration_reasons_by_the_format) {
     const auto op = calls_of("fn_operation");
     if (c.reason.empty()) {
       EXPECT_TRUE(op.empty()) << c.task;
-      EXPECT_EQ(r.errorDescription, "Некорректное значение поля \"reason\" (other)");
-      EXPECT_TRUE(called("operator_login"));
-      EXPECT_EQ(calls_of("write_device_setting"),
-                std::vector<std::string>{R"(write_device_setting(SETTING_ID=273, SETTING_VALUE="10.0.0.1"))"});
-      EXPECT_FALSE(called("commit_settings"));
+      EXPECT_EQ(r.errorDescription, c.task.find("other") != std::string::npos
+                                        ? "Некорректное значение поля \"reason\" (other)"
+                                        : "Поле \"reason\" отсутствует");
+      EXPECT_FALSE(called("operator_login") || called("write_device_setting") || called("commit_settings"));
     } else {
       ASSERT_EQ(op.size(), 1u) << c.task;
       EXPECT_NE(op[0].find(", " + c.reason + ","), std::string::npos) << op[0];

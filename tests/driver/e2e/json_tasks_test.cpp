@@ -570,6 +570,7 @@ TEST_F(json_tasks, tasks_that_do_not_validate_leave_the_register_as_it_was) {
       {edit(change, R"("fnsUrl":"www.nalog.gov.ru",)", ""), "Поле \"device.fnsUrl\" отсутствует", none},
       {edit(edit(change, R"("offlineMode":false,)", ""), R"("name":"ОФД",)", ""), "Поле \"ofd.name\" отсутствует",
        offline_read},
+      {edit(change, R"("ffdVersion":"1.2")", R"("ffdVersion":"1.05")"), "Поле \"reason\" отсутствует", none},
       // A clock set to a date nobody wrote would sign the next documents with it.
       {R"({"type":"setDateTime","dateTime":"2026-13-01 10:00:00"})",
        "Некорректное значение поля \"dateTime\" (2026-13-01 10:00:00)", none},

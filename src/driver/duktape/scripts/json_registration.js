@@ -101,15 +101,35 @@ function fnOffline() {
   return {offline: K.getParamBool(K.LIBKVIT_PARAM_TAG_VALUE)};
 }
 
+// The format the task registers in: the device's ffdVersion, else the FN's: {version} or
+// {failure}.
+function ffdVersion(device) {
+  var version = utils.FFD_VERSIONS[device.ffdVersion];
+  if (version !== undefined) return {version: version};
+  if (!utils.fnQuery(K.LIBKVIT_FNDT_FFD_VERSIONS)) return {failure: K.error()};
+  return {version: K.getParamInt(K.LIBKVIT_PARAM_FFD_VERSION) || K.LIBKVIT_FFD_1_0_5};
+}
+
 // The whole task before anything is written: a change of the parameters that gives no offline
-// flag keeps the FN's, which decides what the report needs.
+// flag keeps the FN's, which decides what the report needs; a change in format 1.05 needs a
+// reason of the format's (tag 1101), which only a change that gives none asks the FFD for.
 function validateTask(task) {
   var valid = validateFields(task);
   if (valid.isError) return valid;
   var offline = {offline: task.device.offlineMode === true};
   if (task.type === 'changeRegistrationParameters' && typeof task.device.offlineMode !== 'boolean') offline = fnOffline();
   if (offline.failure) return offline.failure;
-  return v.validation(function () { validateNeeds(task, offline.offline); });
+  var format = {};
+  if (task.type === 'changeRegistrationParameters' && !Object.prototype.hasOwnProperty.call(REASONS, task.reason))
+    format = ffdVersion(task.device);
+  if (format.failure) return format.failure;
+  return v.validation(function () {
+    validateNeeds(task, offline.offline);
+    if (format.version === K.LIBKVIT_FFD_1_0_5) {
+      if (v.isMissing(task.reason)) throw new v.JsonValueNotFoundError('reason');
+      throw new v.InvalidJsonValueError('reason', task.reason);
+    }
+  });
 }
 
 // Writes one register setting: the answer of a failure that ends the task, else null.
@@ -146,7 +166,7 @@ function writeSettings(task, version, offline) {
   return null;
 }
 
-// The value of tag 1101 (format 1.05) or 1205; undefined for a reason no value stands for.
+// The value of tag 1101 (format 1.05) or 1205 (the validation refused a reason of neither).
 function reasonValue(task, version) {
   if (version === K.LIBKVIT_FFD_1_0_5) {
     if (task.type === 'registration') return 0;
@@ -177,18 +197,13 @@ function execute(task) {
     offline = typeof device.offlineMode === 'boolean' ? device.offlineMode : fn.offline;
   }
 
-  var version = utils.FFD_VERSIONS[device.ffdVersion];
-  if (version === undefined) {
-    if (!utils.fnQuery(K.LIBKVIT_FNDT_FFD_VERSIONS)) return K.error();
-    version = K.getParamInt(K.LIBKVIT_PARAM_FFD_VERSION) || K.LIBKVIT_FFD_1_0_5;
-  }
+  var format = ffdVersion(device);
+  if (format.failure) return format.failure;
+  var version = format.version;
   failure = items.login(task.operator) || writeSettings(task, version, offline);
   if (failure) return failure;
   if (task.type === 'registration' && K.commitSettings() < 0) return K.error();
-  // The settings written stay written when the reason is none of the format's.
   var reason = reasonValue(task, version);
-  if (reason === undefined)
-    return K.result(K.LIBKVIT_ERROR_RECEIPT_PARSE_ERROR, 'Некорректное значение поля "reason" (' + String(task.reason) + ')');
 
   K.setParam(K.LIBKVIT_PARAM_FN_OPERATION_TYPE, OPERATIONS[task.type]);
   K.setParam(K.LIBKVIT_PARAM_REPORT_ELECTRONICALLY, task.electronically, IGNORE);
