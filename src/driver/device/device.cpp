@@ -693,15 +693,7 @@ int device::set_settings(const QString& json) {
   info(QStringLiteral("%1 set_settings(): %2").arg(log_prefix_, settings_log_text(json)));
   auto changes = std::make_shared<device_settings>(false);
   const char* refusal = nullptr;
-  if (changes->set_settings(json, &refusal) != 0) {
-    // Validation failures go to standard output, one line each; they name no value.
-    stdout_line(refusal);
-    // Settings that do not validate are dropped whole: the settings in force stay in force,
-    // and a later apply cannot put defaults in their place unasked.
-    pending_settings_.reset();
-    set_error(error::invalid_settings);
-    return -1;
-  }
+  if (changes->set_settings(json, &refusal) != 0) return refuse_settings(refusal);
   pending_settings_ = std::move(changes);
   return commit_pending_settings();
 }
@@ -729,18 +721,26 @@ int device::apply_single_settings() {
   if (pending_settings_) {
     const char* refusal = nullptr;
     if (pending_settings_->apply_single_settings(settings_, &refusal) != 0) {
-      // As for set_settings: the reason on standard output, the changes dropped, the settings
-      // in force kept.
-      stdout_line(refusal);
-      pending_settings_.reset();
-      set_error(error::invalid_settings);
-      result = -1;
+      result = refuse_settings(refusal);
     } else {
       result = commit_pending_settings();
     }
   }
   info(QStringLiteral("%1 result: %2 (%3)").arg(log_prefix_).arg(error_code()).arg(error_description()));
   return result;
+}
+
+int device::refuse_settings(const char* refusal) {
+  // The reason goes to standard output, one line, and into the error's description; it names
+  // the key, never a value.
+  stdout_line(refusal);
+  // Settings that do not validate are dropped whole: the settings in force stay in force, and a
+  // later apply cannot put defaults in their place unasked.
+  pending_settings_.reset();
+  set_error(error::invalid_settings);
+  error_text_ = QStringLiteral("%1: %2").arg(error::description(error::invalid_settings), QLatin1String(refusal));
+  error_text_code_ = error::invalid_settings;
+  return -1;
 }
 
 int device::commit_pending_settings() {

@@ -200,6 +200,8 @@ class device final : public device_base {
   int connect_device(const std::string& interface_description);
   // Puts the collection of changes in force; reconnects an open device with the new settings.
   int commit_pending_settings();
+  // Drops a collection of changes that did not validate and leaves error 9 with the refusal; -1.
+  int refuse_settings(const char* refusal);
 
   QString get_json_data();
   bool set_json_data(const QString& json);
