@@ -407,9 +407,11 @@ std::optional<reply_source> ofd_start(command_engine& e, const device_request& r
 void add_setting_commands(command_registry& registry) {
   for (const command_type kept : {command_type::COMMIT_SETTING, command_type::SET_SETTINGS, command_type::GET_SETTINGS})
     registry.add(command_row{kept, wait_class::device_command, queue_nothing, nullptr, {}, nullptr});
-  registry.add(plain_command(command_type::READ_DEVICE_SETTING, queue_read_setting, read_setting_result));
+  registry.add(
+      making_no_document(plain_command(command_type::READ_DEVICE_SETTING, queue_read_setting, read_setting_result)));
   registry.add(plain_command(command_type::WRITE_DEVICE_SETTING, queue_write_setting));
-  registry.add(plain_command(command_type::READ_DEVICE_SETTING_RAW, queue_read_cell, read_cell_result));
+  registry.add(
+      making_no_document(plain_command(command_type::READ_DEVICE_SETTING_RAW, queue_read_cell, read_cell_result)));
   registry.add(plain_command(command_type::WRITE_DEVICE_SETTING_RAW, queue_write_cell));
   registry.add(pseudo_step_row{step::setting_bit_write, setting_bit_write});
   registry.add(pseudo_step_row{step::ofd_start, ofd_start});
