@@ -66,6 +66,7 @@ function validateOldCorrection(task, ffd) {
     s.validatePayments(task);
     s.validateTaxes(task);
     v.validateDocumentItems(task);
+    s.validateElectronicContact(task);
   });
 }
 

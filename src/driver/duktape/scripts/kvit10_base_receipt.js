@@ -94,6 +94,15 @@ function validateForFfd(task, ffd) {
   }, true);
 }
 
+// An electronic receipt is neither printed nor sent anywhere without the buyer's e-mail or phone
+// (tag 1008): the register would fiscalise a receipt nobody receives.
+function validateElectronicContact(task) {
+  if (task.electronically !== true) return;
+  var c = task.clientInfo;
+  if (!given(c) || typeof c.emailOrPhone !== 'string' || c.emailOrPhone === '')
+    throw new v.JsonValueNotFoundError('clientInfo.emailOrPhone');
+}
+
 // The steps after the operator; `needCheckResult`: a marked position must carry its check
 // result when the codes are not checked here.
 function validateBody(task, needCheckResult) {
@@ -143,6 +152,7 @@ function validateBody(task, needCheckResult) {
   validatePayments(task);
   validateTaxes(task);
   v.validateDocumentItems(task);
+  validateElectronicContact(task);
 }
 
 function validate(task) {
@@ -339,7 +349,9 @@ function stepsCalling(C) {
     pixels: items.executePixelsBuffer
   };
 
-  // Registers the items: {total} in kopecks, or {failure} (the receipt cancelled).
+  // Registers the items: {total} in kopecks, or {failure} (the receipt cancelled). An
+  // electronic receipt prints none of its texts, barcodes and pictures: they would be a strip of
+  // paper without a receipt.
   function registerItems(task, ffd) {
     var total = 0;
     var list = task.items || [];
@@ -350,6 +362,9 @@ function stepsCalling(C) {
         r = items.executePosition(item, defaults);
         if (r.isError) return {failure: cancel(r)};
         total += kopecks(item.amount);
+      } else if (task.electronically === true &&
+                 (item.type === 'pixels' || Object.prototype.hasOwnProperty.call(printers, item.type))) {
+        continue;
       } else if (Object.prototype.hasOwnProperty.call(printers, item.type)) {
         r = printers[item.type](item);
         if (r.isError && task.ignoreNonFiscalPrintErrors !== true) return {failure: cancel(r)};
@@ -380,7 +395,8 @@ function stepsCalling(C) {
     return null;
   }
 
-  // Non-cash payments first, then cash; zero sums skipped; each payment's texts after it.
+  // Non-cash payments first, then cash; zero sums skipped; each payment's texts after it, on a
+  // receipt on paper.
   function registerPayments(task) {
     var cash = K.LIBKVIT_PT_CASH;
     var order = task.payments.filter(function (p) { return utils.parsePaymentType(p.type) !== cash; })
@@ -391,7 +407,7 @@ function stepsCalling(C) {
       C.setParam(K.LIBKVIT_PARAM_PAYMENT_TYPE, utils.parsePaymentType(p.type));
       C.setParam(K.LIBKVIT_PARAM_PAYMENT_SUM, p.sum);
       if (C.payment() < 0) return cancel(K.error());
-      var texts = v.isArray(p.printItems) ? p.printItems : [];
+      var texts = v.isArray(p.printItems) && task.electronically !== true ? p.printItems : [];
       for (var j = 0; j < texts.length; j++) {
         if (texts[j].type !== 'text') continue;
         var r = items.executeText(texts[j]);
@@ -531,6 +547,7 @@ exports.steps = stepsCalling(K);
 exports.steps.validateBody = validateBody;
 exports.steps.fitsFfd = fitsFfd;
 exports.steps.validateUseVat18 = validateUseVat18;
+exports.steps.validateElectronicContact = validateElectronicContact;
 exports.steps.ffdName = ffdName;
 exports.steps.validatePayments = validatePayments;
 exports.steps.validateTaxes = validateTaxes;
