@@ -93,22 +93,31 @@ bytes report_82(register_model& m, const bytes& request) {
   }
 }
 
+// A register prints no report inside a receipt: while one is open, every report is refused
+// (82), as the shift's closing is.
+command_handler outside_receipts(command_handler report) {
+  return [report = std::move(report)](register_model& m, const bytes& request) {
+    return m.receipt.open ? error_answer(err::receipt_open) : report(m, request);
+  };
+}
+
 }  // namespace
 
 void add_report_commands(command_table& table) {
-  table.add({0x67}, report_67);
-  table.add({0x95}, [](register_model& m, const bytes& request) {
-    return request.size() == 1 ? copy_of(m, m.fn.last()) : error_answer(err::invalid_length);
-  });
-  table.add({0xAB}, [](register_model& m, const bytes& request) {
-    std::uint64_t number = 0;
-    if (request.size() != 6 || !bcd_to_number64(request, 1, 5, number)) return error_answer(err::invalid_length);
-    return copy_of(m, number > 0xFFFFFFFFu ? nullptr : m.fn.find(static_cast<std::uint32_t>(number)));
-  });
-  table.add({0xA8}, [](register_model& m, const bytes& request) {
-    return request.size() == 1 ? registrations(m) : error_answer(err::invalid_length);
-  });
-  table.add({0x82}, report_82);
+  table.add({0x67}, outside_receipts(report_67));
+  table.add({0x95}, outside_receipts([](register_model& m, const bytes& request) {
+              return request.size() == 1 ? copy_of(m, m.fn.last()) : error_answer(err::invalid_length);
+            }));
+  table.add({0xAB}, outside_receipts([](register_model& m, const bytes& request) {
+              std::uint64_t number = 0;
+              if (request.size() != 6 || !bcd_to_number64(request, 1, 5, number))
+                return error_answer(err::invalid_length);
+              return copy_of(m, number > 0xFFFFFFFFu ? nullptr : m.fn.find(static_cast<std::uint32_t>(number)));
+            }));
+  table.add({0xA8}, outside_receipts([](register_model& m, const bytes& request) {
+              return request.size() == 1 ? registrations(m) : error_answer(err::invalid_length);
+            }));
+  table.add({0x82}, outside_receipts(report_82));
 }
 
 }  // namespace ts::kkt_emulator
