@@ -1,6 +1,7 @@
 #include "kkt_emulator/buffered_tasks.h"
 
 #include "kkt_emulator/frame_log.h"
+#include "kkt_emulator/model/register_errors.h"
 
 namespace ts::kkt_emulator {
 
@@ -91,6 +92,29 @@ bool buffered_tasks::command_fault_after(const bytes& body, task_reply& reply) {
   return false;
 }
 
+bytes buffered_tasks::carry_out(device_state& device, const bytes& body, task_reply& reply) {
+  register_hardware& h = device.hardware;
+  h.cover_open_switch = faults_.armed(fault::cover_open);
+  h.paper_out_switch = faults_.armed(fault::paper_out);
+  const std::uint8_t refusal = !h.has_paper()      ? register_error::no_paper
+                               : h.cover_is_open() ? register_error::printer_mechanical_fault
+                                                   : register_error::none;
+  if (refusal == register_error::none) return commands_.answer(device, body);
+  // The printer cannot print: the command is tried on a copy of the register, and one that
+  // prints anything is refused, leaving the register as it was.
+  device_state trial = device;
+  trial.tape.write_to("");
+  const bytes answer = commands_.answer(trial, body);
+  if (trial.tape.lines() == device.tape.lines()) {
+    trial.tape.write_to(device.tape.file());
+    device = std::move(trial);
+    return answer;
+  }
+  const fault switched = refusal == register_error::no_paper ? fault::paper_out : fault::cover_open;
+  if (faults_.take(switched, service_kind, false)) reply.note += std::string("; fault ") + fault_name(switched);
+  return {0x55, refusal};
+}
+
 task_reply buffered_tasks::on_add(device_state& device, const bytes& request) {
   if (request.size() < 5) return {status(task_status::error), {}, "add shorter than five bytes"};
   const std::uint8_t flags = request[1];
@@ -119,7 +143,7 @@ task_reply buffered_tasks::on_add(device_state& device, const bytes& request) {
     entry.result = {0x55, static_cast<std::uint8_t>(refusal->param)};
     reply.note += "; fault command_refuse";
   } else {
-    entry.result = commands_.answer(device, body);
+    entry.result = carry_out(device, body, reply);
   }
   device.tasks[id] = entry;
   if (command_fault_after(body, reply)) return reply;

@@ -71,6 +71,8 @@ class buffered_tasks {
   // when one fired and the reply is complete.
   bool command_fault_before(const bytes& body, task_reply& reply);
   bool command_fault_after(const bytes& body, task_reply& reply);
+  // Carries the command out, unless the printer cannot print what it would print.
+  bytes carry_out(device_state& device, const bytes& body, task_reply& reply);
 
   const command_table& commands_;
   fault_plan& faults_;

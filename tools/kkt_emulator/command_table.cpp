@@ -45,6 +45,12 @@ void command_table::clear_canned() {
 }
 
 bytes command_table::answer(register_model& model, const bytes& request) const {
+  // A raster's chunks come one command after the other; any other command ends the picture, so
+  // that two prints of one picture are two pictures. The FN's exchange, which the driver relays
+  // on its own whenever documents wait, may fall between two chunks and ends none.
+  constexpr std::uint8_t raster_print = 0x8E;
+  constexpr std::uint8_t exchange_record = 0xDB;
+  if (request.empty() || (request[0] != raster_print && request[0] != exchange_record)) model.tape.end_raster();
   command_handler handler;
   {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -46,6 +46,8 @@ constexpr named_fault fault_names[] = {
     {fault::command_drop_before, "command_drop_before"},
     {fault::command_drop_after, "command_drop_after"},
     {fault::command_refuse, "command_refuse"},
+    {fault::cover_open, "cover_open"},
+    {fault::paper_out, "paper_out"},
 };
 
 }  // namespace

@@ -50,6 +50,10 @@ enum class fault {
   command_drop_before,  // the link is closed before the command is carried out
   command_drop_after,   // the command is carried out, then the link is closed before any answer
   command_refuse,       // the command is refused with the register error byte param
+  // The register's printer: while armed, the status block tells it, and a command that would
+  // print is refused and carried out in no part; each refusal fires the switch once.
+  cover_open,  // the cover stands open: refused with 69, the printer's mechanical fault
+  paper_out,   // the paper is out: refused with 67, no paper
 };
 
 // Which frames a frame-layer fault hits (the other layers ignore it).

@@ -9,7 +9,9 @@
 // --password sets the register password its login takes (30 by default); --old-firmware makes
 // it report firmware 1.2.39, the last version of the old position layout, instead of 1.2.40.
 // --tape appends every printed line to FILE in UTF-8. A fault's :HEX names the leading bytes
-// of the register commands a command fault hits (command_drop_before:4A00 ...). --fixed-archive
+// of the register commands a command fault hits (command_drop_before:4A00 ...); --fault
+// cover_open and --fault paper_out stand for the printer's cover open and its paper out, in the
+// status and in every print refused. --fixed-archive
 // gives every device's FN the fixed archive of model/fn_fixture.h, registered for FFD 1.1 or 1.2.
 // Every FN starts registered, its registration report its first document; --unregistered-fn
 // starts them not yet registered, ready for a first registration.
@@ -40,6 +42,8 @@ constexpr const char* usage_text =
     "                    [--password DIGITS] [--old-firmware] [--tape FILE] [--fixed-archive 11|12]\n"
     "                    [--ofd-channel N] [--ofd HOST:PORT] [--unregistered-fn]\n"
     "       a fault's :HEX suffix names the register command it hits\n"
+    "       --fault cover_open  the cover stands open: a print is refused with 69, the driver's 47\n"
+    "       --fault paper_out   the paper is out: a print is refused with 67, the driver's 44\n"
     "       --ofd-channel N  the OFD exchange channel, setting 276 (5: through the driver)\n"
     "       --ofd HOST:PORT  the OFD of settings 273 and 274, on 127.x.x.x\n"
     "       -h, --help  print this text and end\n";

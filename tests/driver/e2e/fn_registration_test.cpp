@@ -646,4 +646,82 @@ TEST_F(fn_registration_session, the_fn_counts_its_registrations_and_takes_none_p
   EXPECT_EQ(counts(), "30 done, 0 left");
 }
 
+// The activity flags of an FFD 1.2 registration travel in tag 1290; the FN's summary of the
+// report keeps each in its bit of two flag bytes, and every read gives the flags that were set:
+// the FN's document query, the registration data and the JSON tasks. One case sets every other
+// flag and the next the rest, so that each flag is read both set and clear in its own place.
+TEST_F(fn_registration_session, every_read_of_a_registration_gives_the_activity_flags_it_was_given) {
+  struct flag {
+    int id;
+    const char* json;  // its key in getRegistrationInfo's device
+  };
+  const flag flags[] = {
+      {1221, "machineInstallation"},
+      {1110, "bso"},
+      {1108, "internet"},
+      {1207, "excise"},
+      {LIBKVIT_PARAM_TRADE_MARKED_PRODUCTS, "marking"},
+      {1109, "service"},
+      {1193, "gambling"},
+      {1126, "lottery"},
+      {LIBKVIT_PARAM_PAWN_SHOP_ACTIVITY, "pawnShop"},
+      {LIBKVIT_PARAM_INSURANCE_ACTIVITY, "insurance"},
+  };
+  struct flag_case {
+    bool first_set;            // the first flag of the list set, then every other one
+    std::uint32_t activities;  // tag 1290
+    std::uint8_t bytes[2];     // the flag bytes of the FN's summary
+  };
+  // 1221 bit 1, 1108 bit 5, marked goods 8, 1193 10, pawn shop 12; the rest 2, 6, 9, 11, 13.
+  const flag_case cases[] = {{true, 0x1522, {0x20, 0x3A}}, {false, 0x2A44, {0x18, 0x45}}};
+  start();
+  for (const flag_case& c : cases) {
+    SCOPED_TRACE(c.first_set ? "the first set" : "the first clear");
+    registration_tags(120);
+    for (std::size_t i = 0; i < std::size(flags); ++i) set_bool(flags[i].id, (i % 2 == 0) == c.first_set);
+    set_int(1205, 4);
+    ASSERT_EQ(fn_operation(LIBKVIT_FNOP_CHANGE_PARAMETERS), 0) << why();
+    const std::uint32_t report = device().fn.last_number();
+    ASSERT_EQ(device().fn.last()->tag(1290)->number(), c.activities);
+
+    // The FN's own answer to the document query: the two bytes after the tax systems.
+    const ts::kkt_emulator::bytes query = {
+        0xA4, 0x40, static_cast<std::uint8_t>(report & 0xFF), static_cast<std::uint8_t>(report >> 8 & 0xFF), 0, 0};
+    set_bytes(LIBKVIT_PARAM_COMMAND_BUFFER, query);
+    ASSERT_EQ(code(libkvit_run_command(handle_)), 0) << why();
+    const std::vector<std::uint8_t> answer = get_bytes(LIBKVIT_PARAM_ANSWER_BUFFER);
+    // The register's success (00 00), then the document's type, ticket, time, number and sign,
+    // 1018, 1037 and 1062.
+    constexpr std::size_t flags_at = 2 + 1 + 1 + 5 + 4 + 4 + 12 + 20 + 1;
+    ASSERT_GE(answer.size(), flags_at + 2) << ts::kkt_emulator::to_hex(answer);
+    EXPECT_EQ(answer[flags_at], c.bytes[0]) << ts::kkt_emulator::to_hex(answer);
+    EXPECT_EQ(answer[flags_at + 1], c.bytes[1]) << ts::kkt_emulator::to_hex(answer);
+
+    set_int(LIBKVIT_PARAM_DOCUMENT_NUMBER, static_cast<int>(report));
+    ASSERT_EQ(fn_query(LIBKVIT_FNDT_DOCUMENT_BY_NUMBER), 0) << why();
+    EXPECT_EQ(out_int(1290), static_cast<int>(c.activities)) << "the FN's document query";
+    std::vector<bool> by_query;
+    for (const flag& f : flags) by_query.push_back(out_bool(f.id));
+    ASSERT_EQ(read_registration_info(), 0) << why();
+    EXPECT_EQ(out_int(1290), static_cast<int>(c.activities)) << "the registration data";
+    std::vector<bool> by_data;
+    for (const flag& f : flags) by_data.push_back(out_bool(f.id));
+    ASSERT_EQ(process_json(R"({"type":"getFnDocument","fiscalDocumentNumber":)" + std::to_string(report) + "}"), 0)
+        << why();
+    const std::string document = get_str(LIBKVIT_PARAM_JSON_DATA);
+    EXPECT_NE(document.find("\"1290\":" + std::to_string(c.activities) + ","), std::string::npos) << document;
+    const std::string task = registration_info_task();
+    for (std::size_t i = 0; i < std::size(flags); ++i) {
+      SCOPED_TRACE(flags[i].json);
+      const bool set = (i % 2 == 0) == c.first_set;
+      if (flags[i].id <= 0xFFFF) {  // the query names the tags, not the driver's parameters
+        EXPECT_EQ(by_query[i], set) << "the FN's document query";
+      }
+      EXPECT_EQ(by_data[i], set) << "the registration data";
+      const std::string key = std::string("\"") + flags[i].json + "\":" + (set ? "true" : "false");
+      EXPECT_NE(task.find(key), std::string::npos) << task;
+    }
+  }
+}
+
 }  // namespace

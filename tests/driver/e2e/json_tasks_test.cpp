@@ -235,49 +235,49 @@ TEST_F(json_tasks, a_working_day_of_every_task_type) {
           {R"({"type":"setDateTime","dateTime":"2026-03-02 12:30:00"})", 0, "Ошибок нет", R"({})",
            R"(shift 0 closed; fn 1 type 1; cash 0; clock 9000; tape)"},
           {R"({"type":"openShift","operator":{"name":"Иванова"}})", 0, "Ошибок нет",
-           R"({"fiscalParams":{"fiscalDocumentNumber":2,"fnNumber":"9999078900012345","registrationNumber":"0000000001010372","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"1157195736","shiftNumber":1},"warnings":{}})",
-           R"(shift 1 open; fn 2 type 2; cash 0; clock 9000; tape ОТЧЕТ ОБ ОТКРЫТИИ СМЕНЫ | СМЕНА 1 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 2 ФП 1157195736)"},
+           R"({"fiscalParams":{"fiscalDocumentNumber":2,"fnNumber":"9999078900012345","registrationNumber":"0000000001010372","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"2943300909","shiftNumber":1},"warnings":{}})",
+           R"(shift 1 open; fn 2 type 2; cash 0; clock 9000; tape ОТЧЕТ ОБ ОТКРЫТИИ СМЕНЫ | ООО "ТЕССЕЛ-ТЕСТ" | ИНН 7700000009 | АДРЕС РАСЧЕТОВ г. Москва, ул. Тестовая, 1 | МЕСТО РАСЧЕТОВ Магазин | РН ККТ 0000000001010372 | СМЕНА 1 | КАССИР Иванова | 02.03.26 12:30 | ФН 9999078900012345 | ФД 2 ФП 2943300909)"},
           {R"({"type":"cashIn","cashSum":500})", 0, "Ошибок нет", R"({"counters":{"cashSum":500}})",
            R"(shift 1 open; fn 2 type 2; cash 50000; clock 9000; tape ВНЕСЕНИЕ | СУММА =500.00 | НАЛИЧНЫХ В КАССЕ =500.00 | 02.03.26 12:30)"},
           {priced("sell", "123.45"), 0, "Ошибок нет",
            R"({"fiscalParams":{"fiscalDocumentNumber":3,"fnNumber":"9999078900012345","registrationNumber":"0000000001010372","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"2211989641","total":123.45,"shiftNumber":1,"fiscalReceiptNumber":1},"warnings":{}})",
-           R"(shift 1 open; fn 3 type 3; cash 62345; clock 9000; tape КАССОВЫЙ ЧЕК | ПРИХОД | Хлеб |   1 x 123.45 =123.45 | ИТОГ =123.45 | НАЛИЧНЫМИ =123.45 | НДС 20% =20.58 | СМЕНА 1 ЧЕК 1 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 3 ФП 2211989641)"},
+           R"(shift 1 open; fn 3 type 3; cash 62345; clock 9000; tape КАССОВЫЙ ЧЕК | ПРИХОД | Хлеб |   1 x 123.45 =123.45 | ИТОГ =123.45 | НАЛИЧНЫМИ =123.45 | НДС 20% =20.58 | СМЕНА 1 ЧЕК 1 | КАССИР Иванова | 02.03.26 12:30 | ФН 9999078900012345 | ФД 3 ФП 2211989641)"},
           {priced("sellReturn", "23.4"), 0, "Ошибок нет",
            R"({"fiscalParams":{"fiscalDocumentNumber":4,"fnNumber":"9999078900012345","registrationNumber":"0000000001010372","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"2706809205","total":23.4,"shiftNumber":1,"fiscalReceiptNumber":2},"warnings":{}})",
-           R"(shift 1 open; fn 4 type 3; cash 60005; clock 9000; tape КАССОВЫЙ ЧЕК | ВОЗВРАТ ПРИХОДА | Хлеб |   1 x 23.40 =23.40 | ИТОГ =23.40 | НАЛИЧНЫМИ =23.40 | НДС 20% =3.90 | СМЕНА 1 ЧЕК 2 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 4 ФП 2706809205)"},
+           R"(shift 1 open; fn 4 type 3; cash 60005; clock 9000; tape КАССОВЫЙ ЧЕК | ВОЗВРАТ ПРИХОДА | Хлеб |   1 x 23.40 =23.40 | ИТОГ =23.40 | НАЛИЧНЫМИ =23.40 | НДС 20% =3.90 | СМЕНА 1 ЧЕК 2 | КАССИР Иванова | 02.03.26 12:30 | ФН 9999078900012345 | ФД 4 ФП 2706809205)"},
           {priced("buy", "67.8"), 0, "Ошибок нет",
            R"({"fiscalParams":{"fiscalDocumentNumber":5,"fnNumber":"9999078900012345","registrationNumber":"0000000001010372","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"1961812783","total":67.8,"shiftNumber":1,"fiscalReceiptNumber":3},"warnings":{}})",
-           R"(shift 1 open; fn 5 type 3; cash 53225; clock 9000; tape КАССОВЫЙ ЧЕК | РАСХОД | Хлеб |   1 x 67.80 =67.80 | ИТОГ =67.80 | НАЛИЧНЫМИ =67.80 | НДС 20% =11.30 | СМЕНА 1 ЧЕК 3 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 5 ФП 1961812783)"},
+           R"(shift 1 open; fn 5 type 3; cash 53225; clock 9000; tape КАССОВЫЙ ЧЕК | РАСХОД | Хлеб |   1 x 67.80 =67.80 | ИТОГ =67.80 | НАЛИЧНЫМИ =67.80 | НДС 20% =11.30 | СМЕНА 1 ЧЕК 3 | КАССИР Иванова | 02.03.26 12:30 | ФН 9999078900012345 | ФД 5 ФП 1961812783)"},
           {priced("buyReturn", "12.34"), 0, "Ошибок нет",
            R"({"fiscalParams":{"fiscalDocumentNumber":6,"fnNumber":"9999078900012345","registrationNumber":"0000000001010372","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"936506594","total":12.34,"shiftNumber":1,"fiscalReceiptNumber":4},"warnings":{}})",
-           R"(shift 1 open; fn 6 type 3; cash 54459; clock 9000; tape КАССОВЫЙ ЧЕК | ВОЗВРАТ РАСХОДА | Хлеб |   1 x 12.34 =12.34 | ИТОГ =12.34 | НАЛИЧНЫМИ =12.34 | НДС 20% =2.06 | СМЕНА 1 ЧЕК 4 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 6 ФП 936506594)"},
+           R"(shift 1 open; fn 6 type 3; cash 54459; clock 9000; tape КАССОВЫЙ ЧЕК | ВОЗВРАТ РАСХОДА | Хлеб |   1 x 12.34 =12.34 | ИТОГ =12.34 | НАЛИЧНЫМИ =12.34 | НДС 20% =2.06 | СМЕНА 1 ЧЕК 4 | КАССИР Иванова | 02.03.26 12:30 | ФН 9999078900012345 | ФД 6 ФП 936506594)"},
           {priced_correction("sellCorrection", "45.6"), 0, "Ошибок нет",
-           R"({"fiscalParams":{"fiscalDocumentNumber":7,"fnNumber":"9999078900012345","registrationNumber":"0000000001010372","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"177145004","total":45.6,"shiftNumber":1,"fiscalReceiptNumber":5},"warnings":{}})", R"(shift 1 open; fn 7 type 31; cash 59019; clock 9000; tape КАССОВЫЙ ЧЕК КОРРЕКЦИИ | ПРИХОД | Хлеб |   1 x 45.60 =45.60 | ИТОГ =45.60 | НАЛИЧНЫМИ =45.60 | НДС 20% =7.60 | СМЕНА 1 ЧЕК 5 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 7 ФП 177145004)"},
+           R"({"fiscalParams":{"fiscalDocumentNumber":7,"fnNumber":"9999078900012345","registrationNumber":"0000000001010372","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"177145004","total":45.6,"shiftNumber":1,"fiscalReceiptNumber":5},"warnings":{}})", R"(shift 1 open; fn 7 type 31; cash 59019; clock 9000; tape КАССОВЫЙ ЧЕК КОРРЕКЦИИ | ПРИХОД | Хлеб |   1 x 45.60 =45.60 | ИТОГ =45.60 | НАЛИЧНЫМИ =45.60 | НДС 20% =7.60 | СМЕНА 1 ЧЕК 5 | КАССИР Иванова | 02.03.26 12:30 | ФН 9999078900012345 | ФД 7 ФП 177145004)"},
           {priced_correction("sellReturnCorrection", "5.67"), 0, "Ошибок нет",
            R"({"fiscalParams":{"fiscalDocumentNumber":8,"fnNumber":"9999078900012345","registrationNumber":"0000000001010372","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"1980008588","total":5.67,"shiftNumber":1,"fiscalReceiptNumber":6},"warnings":{}})",
-           R"(shift 1 open; fn 8 type 31; cash 58452; clock 9000; tape КАССОВЫЙ ЧЕК КОРРЕКЦИИ | ВОЗВРАТ ПРИХОДА | Хлеб |   1 x 5.67 =5.67 | ИТОГ =5.67 | НАЛИЧНЫМИ =5.67 | НДС 20% =0.95 | СМЕНА 1 ЧЕК 6 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 8 ФП 1980008588)"},
+           R"(shift 1 open; fn 8 type 31; cash 58452; clock 9000; tape КАССОВЫЙ ЧЕК КОРРЕКЦИИ | ВОЗВРАТ ПРИХОДА | Хлеб |   1 x 5.67 =5.67 | ИТОГ =5.67 | НАЛИЧНЫМИ =5.67 | НДС 20% =0.95 | СМЕНА 1 ЧЕК 6 | КАССИР Иванова | 02.03.26 12:30 | ФН 9999078900012345 | ФД 8 ФП 1980008588)"},
           {priced_correction("buyCorrection", "8.9"), 0, "Ошибок нет",
            R"({"fiscalParams":{"fiscalDocumentNumber":9,"fnNumber":"9999078900012345","registrationNumber":"0000000001010372","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"974469084","total":8.9,"shiftNumber":1,"fiscalReceiptNumber":7},"warnings":{}})",
-           R"(shift 1 open; fn 9 type 31; cash 57562; clock 9000; tape КАССОВЫЙ ЧЕК КОРРЕКЦИИ | РАСХОД | Хлеб |   1 x 8.90 =8.90 | ИТОГ =8.90 | НАЛИЧНЫМИ =8.90 | НДС 20% =1.48 | СМЕНА 1 ЧЕК 7 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 9 ФП 974469084)"},
+           R"(shift 1 open; fn 9 type 31; cash 57562; clock 9000; tape КАССОВЫЙ ЧЕК КОРРЕКЦИИ | РАСХОД | Хлеб |   1 x 8.90 =8.90 | ИТОГ =8.90 | НАЛИЧНЫМИ =8.90 | НДС 20% =1.48 | СМЕНА 1 ЧЕК 7 | КАССИР Иванова | 02.03.26 12:30 | ФН 9999078900012345 | ФД 9 ФП 974469084)"},
           {priced_correction("buyReturnCorrection", "3.21"), 0, "Ошибок нет",
            R"({"fiscalParams":{"fiscalDocumentNumber":10,"fnNumber":"9999078900012345","registrationNumber":"0000000001010372","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"2044282633","total":3.21,"shiftNumber":1,"fiscalReceiptNumber":8},"warnings":{}})",
-           R"(shift 1 open; fn 10 type 31; cash 57883; clock 9000; tape КАССОВЫЙ ЧЕК КОРРЕКЦИИ | ВОЗВРАТ РАСХОДА | Хлеб |   1 x 3.21 =3.21 | ИТОГ =3.21 | НАЛИЧНЫМИ =3.21 | НДС 20% =0.54 | СМЕНА 1 ЧЕК 8 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 10 ФП 2044282633)"},
+           R"(shift 1 open; fn 10 type 31; cash 57883; clock 9000; tape КАССОВЫЙ ЧЕК КОРРЕКЦИИ | ВОЗВРАТ РАСХОДА | Хлеб |   1 x 3.21 =3.21 | ИТОГ =3.21 | НАЛИЧНЫМИ =3.21 | НДС 20% =0.54 | СМЕНА 1 ЧЕК 8 | КАССИР Иванова | 02.03.26 12:30 | ФН 9999078900012345 | ФД 10 ФП 2044282633)"},
           {R"({"type":"cashOut","cashSum":50})", 0, "Ошибок нет", R"({"counters":{"cashSum":528.83}})",
            R"(shift 1 open; fn 10 type 31; cash 52883; clock 9000; tape ВЫПЛАТА | СУММА =50.00 | НАЛИЧНЫХ В КАССЕ =528.83 | 02.03.26 12:30)"},
           {R"({"type":"nonFiscal","items":[{"type":"text","text":"Спасибо"}]})", LIBKVIT_ERROR_NOT_SUPPORTED,
            "Не поддерживается в данной версии(драйвера или ККТ)", R"({})",
            R"(shift 1 open; fn 10 type 31; cash 52883; clock 9000; tape)"},
           {R"({"type":"reportX"})", 0, "Ошибок нет", R"({})",
-           R"(shift 1 open; fn 10 type 31; cash 52883; clock 9000; tape ОТЧЕТ БЕЗ ГАШЕНИЯ | СМЕНА 1 | ЧЕКОВ ЗА СМЕНУ 8 | ПРИХОД 123.45 | ВОЗВРАТ ПРИХОДА 23.40 | ВНЕСЕНИЙ 500.00 | ВЫПЛАТ 50.00 | НАЛИЧНЫХ В КАССЕ 528.83 | 02.03.26 12:30)"},
+           R"(shift 1 open; fn 10 type 31; cash 52883; clock 9000; tape ОТЧЕТ БЕЗ ГАШЕНИЯ | СМЕНА 1 | ЧЕКОВ ЗА СМЕНУ 8 | ПРИХОД 123.45 |   НАЛИЧНЫМИ 123.45 | ВОЗВРАТ ПРИХОДА 23.40 |   НАЛИЧНЫМИ 23.40 | РАСХОД 67.80 |   НАЛИЧНЫМИ 67.80 | ВОЗВРАТ РАСХОДА 12.34 |   НАЛИЧНЫМИ 12.34 | КОРРЕКЦИЯ ПРИХОДА 45.60 |   НАЛИЧНЫМИ 45.60 | КОРРЕКЦИЯ ВОЗВРАТА ПРИХОДА 5.67 |   НАЛИЧНЫМИ 5.67 | КОРРЕКЦИЯ РАСХОДА 8.90 |   НАЛИЧНЫМИ 8.90 | КОРРЕКЦИЯ ВОЗВРАТА РАСХОДА 3.21 |   НАЛИЧНЫМИ 3.21 | ВНЕСЕНИЙ 500.00 | ВЫПЛАТ 50.00 | НАЛИЧНЫХ В КАССЕ 528.83 | 02.03.26 12:30)"},
           {R"({"type":"reportDepartments"})", LIBKVIT_ERROR_NOT_SUPPORTED,
            "Не поддерживается в данной версии(драйвера или ККТ)", R"({})",
            R"(shift 1 open; fn 10 type 31; cash 52883; clock 9000; tape)"},
           {R"({"type":"reportOfdExchangeStatus"})", 0, "Ошибок нет",
-           R"({"status":{"notSentCount":11,"notSentFirstDocDateTime":"2026-03-02T10:00:59+00:00","notSentFirstDocNumber":1},"errors":{"fnCommandCode":0,"documentNumber":0,"fn":{"code":0,"description":"Ошибок нет"},"network":{"code":0,"description":"Ошибок нет"},"ofd":{"code":0,"description":"Ошибок нет"},"lastSuccessConnectionDateTime":"1970-01-01T00:00:00+00:00"},"fnTotals":{"sell":{"receipts":1,"corrections":1,"receiptsSum":123.45,"correctionsSum":45.6,"cashSum":123.45,"noncashSum":0,"prepaidSum":0,"creditSum":0,"barterSum":0,"vat20Sum":20.58,"vat10Sum":0,"vat120Sum":0,"vat110Sum":0,"vat0Sum":0,"vatNoSum":0},"sellReturn":{"receipts":1,"corrections":1,"receiptsSum":23.4,"correctionsSum":5.67,"cashSum":23.4,"noncashSum":0,"prepaidSum":0,"creditSum":0,"barterSum":0,"vat20Sum":3.9,"vat10Sum":0,"vat120Sum":0,"vat110Sum":0,"vat0Sum":0,"vatNoSum":0},"buy":{"receipts":1,"corrections":1,"receiptsSum":67.8,"correctionsSum":8.9,"cashSum":67.8,"noncashSum":0,"prepaidSum":0,"creditSum":0,"barterSum":0,"vat20Sum":11.3,"vat10Sum":0,"vat120Sum":0,"vat110Sum":0,"vat0Sum":0,"vatNoSum":0},"buyReturn":{"receipts":1,"corrections":1,"receiptsSum":12.34,"correctionsSum":3.21,"cashSum":12.34,"noncashSum":0,"prepaidSum":0,"creditSum":0,"barterSum":0,"vat20Sum":2.06,"vat10Sum":0,"vat120Sum":0,"vat110Sum":0,"vat0Sum":0,"vatNoSum":0}},"fnQuantityCounters":{"shiftNumber":1,"countAll":4,"sell":{"count":1,"corrections":1},"sellReturn":{"count":1,"corrections":1},"buy":{"count":1,"corrections":1},"buyReturn":{"count":1,"corrections":1}},"fnUnsentDocsCounters":{"countAll":4,"sell":{"count":1,"sum":123.45},"sellReturn":{"count":1,"sum":23.4},"buy":{"count":1,"sum":67.8},"buyReturn":{"count":1,"sum":12.34}},"fiscalParams":{"fiscalDocumentNumber":11,"fnNumber":"9999078900012345","registrationNumber":"0000000001010372","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"985608683","shiftNumber":1},"warnings":{}})", R"(shift 1 open; fn 11 type 21; cash 52883; clock 9000; tape ОТЧЕТ О СОСТОЯНИИ ОБМЕНА С ОФД | НЕПЕРЕДАННЫХ ФД 10 | ПЕРВЫЙ НЕПЕРЕДАННЫЙ 02.03.26 10:00 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 11 ФП 985608683)"},
+           R"({"status":{"notSentCount":11,"notSentFirstDocDateTime":"2026-03-02T10:00:59+00:00","notSentFirstDocNumber":1},"errors":{"fnCommandCode":0,"documentNumber":0,"fn":{"code":0,"description":"Ошибок нет"},"network":{"code":0,"description":"Ошибок нет"},"ofd":{"code":0,"description":"Ошибок нет"},"lastSuccessConnectionDateTime":"1970-01-01T00:00:00+00:00"},"fnTotals":{"sell":{"receipts":1,"corrections":1,"receiptsSum":123.45,"correctionsSum":45.6,"cashSum":123.45,"noncashSum":0,"prepaidSum":0,"creditSum":0,"barterSum":0,"vat20Sum":20.58,"vat10Sum":0,"vat120Sum":0,"vat110Sum":0,"vat0Sum":0,"vatNoSum":0},"sellReturn":{"receipts":1,"corrections":1,"receiptsSum":23.4,"correctionsSum":5.67,"cashSum":23.4,"noncashSum":0,"prepaidSum":0,"creditSum":0,"barterSum":0,"vat20Sum":3.9,"vat10Sum":0,"vat120Sum":0,"vat110Sum":0,"vat0Sum":0,"vatNoSum":0},"buy":{"receipts":1,"corrections":1,"receiptsSum":67.8,"correctionsSum":8.9,"cashSum":67.8,"noncashSum":0,"prepaidSum":0,"creditSum":0,"barterSum":0,"vat20Sum":11.3,"vat10Sum":0,"vat120Sum":0,"vat110Sum":0,"vat0Sum":0,"vatNoSum":0},"buyReturn":{"receipts":1,"corrections":1,"receiptsSum":12.34,"correctionsSum":3.21,"cashSum":12.34,"noncashSum":0,"prepaidSum":0,"creditSum":0,"barterSum":0,"vat20Sum":2.06,"vat10Sum":0,"vat120Sum":0,"vat110Sum":0,"vat0Sum":0,"vatNoSum":0}},"fnQuantityCounters":{"shiftNumber":1,"countAll":4,"sell":{"count":1,"corrections":1},"sellReturn":{"count":1,"corrections":1},"buy":{"count":1,"corrections":1},"buyReturn":{"count":1,"corrections":1}},"fnUnsentDocsCounters":{"countAll":4,"sell":{"count":1,"sum":123.45},"sellReturn":{"count":1,"sum":23.4},"buy":{"count":1,"sum":67.8},"buyReturn":{"count":1,"sum":12.34}},"fiscalParams":{"fiscalDocumentNumber":11,"fnNumber":"9999078900012345","registrationNumber":"0000000001010372","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"1065308791","shiftNumber":1},"warnings":{}})", R"(shift 1 open; fn 11 type 21; cash 52883; clock 9000; tape ОТЧЕТ О СОСТОЯНИИ ОБМЕНА С ОФД | ООО "ТЕССЕЛ-ТЕСТ" | ИНН 7700000009 | АДРЕС РАСЧЕТОВ г. Москва, ул. Тестовая, 1 | МЕСТО РАСЧЕТОВ Магазин | РН ККТ 0000000001010372 | НЕПЕРЕДАННЫХ ФД 10 | ПЕРВЫЙ НЕПЕРЕДАННЫЙ 02.03.26 10:00 | КАССИР Иванова | 02.03.26 12:30 | ФН 9999078900012345 | ФД 11 ФП 1065308791)"},
           {R"({"type":"printLastReceiptCopy"})", 0, "Ошибок нет", R"({})",
-           R"(shift 1 open; fn 11 type 21; cash 52883; clock 9000; tape КОПИЯ | ОТЧЕТ О СОСТОЯНИИ ОБМЕНА С ОФД | НЕПЕРЕДАННЫХ ФД 10 | ПЕРВЫЙ НЕПЕРЕДАННЫЙ 02.03.26 10:00 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 11 ФП 985608683)"},
+           R"(shift 1 open; fn 11 type 21; cash 52883; clock 9000; tape КОПИЯ | ОТЧЕТ О СОСТОЯНИИ ОБМЕНА С ОФД | ООО "ТЕССЕЛ-ТЕСТ" | ИНН 7700000009 | АДРЕС РАСЧЕТОВ г. Москва, ул. Тестовая, 1 | МЕСТО РАСЧЕТОВ Магазин | РН ККТ 0000000001010372 | НЕПЕРЕДАННЫХ ФД 10 | ПЕРВЫЙ НЕПЕРЕДАННЫЙ 02.03.26 10:00 | КАССИР Иванова | 02.03.26 12:30 | ФН 9999078900012345 | ФД 11 ФП 1065308791)"},
           {R"({"type":"printFnDocument","fiscalDocumentNumber":2})", 0, "Ошибок нет", R"({})",
-           R"(shift 1 open; fn 11 type 21; cash 52883; clock 9000; tape КОПИЯ | ОТЧЕТ ОБ ОТКРЫТИИ СМЕНЫ | СМЕНА 1 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 2 ФП 1157195736)"},
+           R"(shift 1 open; fn 11 type 21; cash 52883; clock 9000; tape КОПИЯ | ОТЧЕТ ОБ ОТКРЫТИИ СМЕНЫ | ООО "ТЕССЕЛ-ТЕСТ" | ИНН 7700000009 | АДРЕС РАСЧЕТОВ г. Москва, ул. Тестовая, 1 | МЕСТО РАСЧЕТОВ Магазин | РН ККТ 0000000001010372 | СМЕНА 1 | КАССИР Иванова | 02.03.26 12:30 | ФН 9999078900012345 | ФД 2 ФП 2943300909)"},
           {R"({"type":"printDocumentsFromJournal","filter":"fiscalDocumentNumber","from":2,"to":3})",
            LIBKVIT_ERROR_NOT_SUPPORTED, "Не поддерживается в данной версии(драйвера или ККТ)", R"({})",
            R"(shift 1 open; fn 11 type 21; cash 52883; clock 9000; tape)"},
@@ -338,8 +338,8 @@ TEST_F(json_tasks, a_working_day_of_every_task_type) {
           {R"({"type":"validateMarks","timeout":5000,"params":[{)" + code + "}]}", 0, "Ошибок нет",
            R"([{"offlineValidation":{"fmCheck":true,"fmCheckResult":true},"onlineValidation":{"itemInfoCheckResult":{"imcCheckFlag":true,"imcCheckResult":true,"imcStatusInfo":true,"imcEstimatedStatusCorrect":true,"ecrStandAloneFlag":false},"markOperatorItemStatus":"itemEstimatedStatusCorrect"},"driverError":{"code":0,"description":"Ошибок нет"},"sentImcRequest":true,"itemInfoCheckResult":{"imcCheckFlag":true,"imcCheckResult":true,"imcStatusInfo":true,"imcEstimatedStatusCorrect":true,"ecrStandAloneFlag":false}}])", R"(shift 1 open; fn 11 type 21; cash 52883; clock 9000; tape)"},
           {R"({"type":"closeShift","operator":{"name":"Иванова"}})", 0, "Ошибок нет",
-           R"({"fiscalParams":{"fiscalDocumentNumber":12,"fnNumber":"9999078900012345","registrationNumber":"0000000001010372","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"3477875127","shiftNumber":1,"receiptsCount":8},"warnings":{}})",
-           R"(shift 1 closed; fn 12 type 5; cash 52883; clock 9000; tape ОТЧЕТ О ЗАКРЫТИИ СМЕНЫ | СМЕНА 1 | ЧЕКОВ ЗА СМЕНУ 8 | ПРИХОД 123.45 | ВОЗВРАТ ПРИХОДА 23.40 | ВНЕСЕНИЙ 500.00 | ВЫПЛАТ 50.00 | НАЛИЧНЫХ В КАССЕ 528.83 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 12 ФП 3477875127)"},
+           R"({"fiscalParams":{"fiscalDocumentNumber":12,"fnNumber":"9999078900012345","registrationNumber":"0000000001010372","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"44858463","shiftNumber":1,"receiptsCount":8},"warnings":{}})",
+           R"(shift 1 closed; fn 12 type 5; cash 52883; clock 9000; tape ОТЧЕТ О ЗАКРЫТИИ СМЕНЫ | ООО "ТЕССЕЛ-ТЕСТ" | ИНН 7700000009 | АДРЕС РАСЧЕТОВ г. Москва, ул. Тестовая, 1 | МЕСТО РАСЧЕТОВ Магазин | РН ККТ 0000000001010372 | СМЕНА 1 | ЧЕКОВ ЗА СМЕНУ 8 | ПРИХОД 123.45 |   НАЛИЧНЫМИ 123.45 | ВОЗВРАТ ПРИХОДА 23.40 |   НАЛИЧНЫМИ 23.40 | РАСХОД 67.80 |   НАЛИЧНЫМИ 67.80 | ВОЗВРАТ РАСХОДА 12.34 |   НАЛИЧНЫМИ 12.34 | КОРРЕКЦИЯ ПРИХОДА 45.60 |   НАЛИЧНЫМИ 45.60 | КОРРЕКЦИЯ ВОЗВРАТА ПРИХОДА 5.67 |   НАЛИЧНЫМИ 5.67 | КОРРЕКЦИЯ РАСХОДА 8.90 |   НАЛИЧНЫМИ 8.90 | КОРРЕКЦИЯ ВОЗВРАТА РАСХОДА 3.21 |   НАЛИЧНЫМИ 3.21 | ВНЕСЕНИЙ 500.00 | ВЫПЛАТ 50.00 | НАЛИЧНЫХ В КАССЕ 528.83 | ФД ЗА СМЕНУ 11 | НЕПЕРЕДАННЫХ ФД 11 | ПЕРВЫЙ НЕПЕРЕДАННЫЙ 02.03.26 10:00 | КАССИР Иванова | 02.03.26 12:30 | ФН 9999078900012345 | ФД 12 ФП 44858463)"},
       };
   // clang-format on
   std::set<std::string> types;
@@ -352,10 +352,10 @@ TEST_F(json_tasks, a_working_day_of_every_task_type) {
       {std::string(R"({"type":"changeRegistrationParameters",)") + org + dev + R"(,"changeInfoReasons":[2,5]})", 0,
        "Ошибок нет",
        R"({"fiscalParams":{"fiscalDocumentNumber":13,"fnNumber":"9999078900012345","registrationNumber":"0000000001010372","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"3255076972","shiftNumber":1},"warnings":{}})",
-       R"(shift 1 closed; fn 13 type 11; cash 52883; clock 9000; tape ОТЧЕТ ОБ ИЗМ. ПАРАМЕТРОВ РЕГИСТРАЦИИ | РН ККТ 0000000001010372 | ИНН 7700000009 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 13 ФП 3255076972)"},
+       R"(shift 1 closed; fn 13 type 11; cash 52883; clock 9000; tape ОТЧЕТ ОБ ИЗМ. ПАРАМЕТРОВ РЕГИСТРАЦИИ | РН ККТ 0000000001010372 | ИНН 7700000009 | КАССИР Иванова | 02.03.26 12:30 | ФН 9999078900012345 | ФД 13 ФП 3255076972)"},
       {R"({"type":"closeArchive","operator":{"name":"Иванова"}})", 0, "Ошибок нет",
        R"({"fiscalParams":{"fiscalDocumentNumber":14,"fnNumber":"9999078900012345","registrationNumber":"0000000001010372","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"2398507638","shiftNumber":1},"warnings":{"nonFiscal":true}})",
-       R"(shift 1 closed; fn 14 type 6; cash 52883; clock 9000; tape ОТЧЕТ О ЗАКРЫТИИ ФН | РН ККТ 0000000001010372 | ИНН 7700000009 | 02.03.26 12:30 | ФН 9999078900012345 | ФД 14 ФП 2398507638)"},
+       R"(shift 1 closed; fn 14 type 6; cash 52883; clock 9000; tape ОТЧЕТ О ЗАКРЫТИИ ФН | РН ККТ 0000000001010372 | ИНН 7700000009 | КАССИР Иванова | 02.03.26 12:30 | ФН 9999078900012345 | ФД 14 ФП 2398507638)"},
   };
   run_rows(registrations, &types);
   ASSERT_TRUE(register_->change_device(
@@ -363,7 +363,7 @@ TEST_F(json_tasks, a_working_day_of_every_task_type) {
   const std::vector<row> replacement = {
       {std::string(R"({"type":"fnChange",)") + org + dev + "}", 0, "Ошибок нет",
        R"({"fiscalParams":{"fiscalDocumentNumber":1,"fnNumber":"9999078900054321","registrationNumber":"0000000001010372","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"1525729833","shiftNumber":0},"warnings":{}})",
-       R"(shift 0 closed; fn 1 type 11; cash 52883; clock 9000; tape ОТЧЕТ ОБ ИЗМ. ПАРАМЕТРОВ РЕГИСТРАЦИИ (ЗАМЕНА ФН) | РН ККТ 0000000001010372 | ИНН 7700000009 | 02.03.26 12:30 | ФН 9999078900054321 | ФД 1 ФП 1525729833)"},
+       R"(shift 0 closed; fn 1 type 11; cash 52883; clock 9000; tape ОТЧЕТ ОБ ИЗМ. ПАРАМЕТРОВ РЕГИСТРАЦИИ (ЗАМЕНА ФН) | РН ККТ 0000000001010372 | ИНН 7700000009 | КАССИР Иванова | 02.03.26 12:30 | ФН 9999078900054321 | ФД 1 ФП 1525729833)"},
   };
   run_rows(replacement, &types);
 
@@ -657,11 +657,11 @@ TEST_F(json_tasks, a_registration_is_checked_whole_before_a_setting_is_written) 
   const std::pair<std::string, const char*> rows[] = {
       {edit(registration, R"("email":"shop@example.com",)", ""), "organization.email"},
       {edit(registration, R"("address":"г. Москва, ул. Тестовая, 1",)", ""), "organization.address"},
-      {edit(registration, R"("vatin":"7700000000",)", R"("vatin":"",)"), "organization.vatin"},
+      {edit(registration, R"("vatin":"7700000009",)", R"("vatin":"",)"), "organization.vatin"},
       {edit(registration, R"("paymentsAddress":"Магазин",)", ""), "device.paymentsAddress"},
       {edit(registration, R"("fnsUrl":"www.nalog.gov.ru",)", ""), "device.fnsUrl"},
       {edit(registration, R"("autoMode":false)", R"("autoMode":true)"), "device.machineNumber"},
-      {edit(registration, R"("vatin":"7700000001",)", ""), "ofd.vatin"},
+      {edit(registration, R"("vatin":"7704211201",)", ""), "ofd.vatin"},
   };
   for (const auto& [task, path] : rows) {
     register_->clear_frames();
@@ -1351,11 +1351,14 @@ TEST_F(json_tasks, the_fn_answers_a_document_in_full_or_in_short) {
   ASSERT_EQ(report.error, 0) << report.description;
   EXPECT_EQ(
       report.result,
-      R"({"status":{"notSentCount":3,"notSentFirstDocDateTime":"2026-03-02T10:00:59+00:00","notSentFirstDocNumber":1},"errors":{"fnCommandCode":0,"documentNumber":0,"fn":{"code":0,"description":"Ошибок нет"},"network":{"code":0,"description":"Ошибок нет"},"ofd":{"code":0,"description":"Ошибок нет"},"lastSuccessConnectionDateTime":"1970-01-01T00:00:00+00:00"},"fnTotals":{"sell":{"receipts":0,"corrections":0,"receiptsSum":0,"correctionsSum":0,"cashSum":0,"noncashSum":0,"prepaidSum":0,"creditSum":0,"barterSum":0,"vat20Sum":0,"vat10Sum":0,"vat120Sum":0,"vat110Sum":0,"vat0Sum":0,"vatNoSum":0},"sellReturn":{"receipts":0,"corrections":0,"receiptsSum":0,"correctionsSum":0,"cashSum":0,"noncashSum":0,"prepaidSum":0,"creditSum":0,"barterSum":0,"vat20Sum":0,"vat10Sum":0,"vat120Sum":0,"vat110Sum":0,"vat0Sum":0,"vatNoSum":0},"buy":{"receipts":0,"corrections":0,"receiptsSum":0,"correctionsSum":0,"cashSum":0,"noncashSum":0,"prepaidSum":0,"creditSum":0,"barterSum":0,"vat20Sum":0,"vat10Sum":0,"vat120Sum":0,"vat110Sum":0,"vat0Sum":0,"vatNoSum":0},"buyReturn":{"receipts":0,"corrections":0,"receiptsSum":0,"correctionsSum":0,"cashSum":0,"noncashSum":0,"prepaidSum":0,"creditSum":0,"barterSum":0,"vat20Sum":0,"vat10Sum":0,"vat120Sum":0,"vat110Sum":0,"vat0Sum":0,"vatNoSum":0}},"fnQuantityCounters":{"shiftNumber":1,"countAll":0,"sell":{"count":0,"corrections":0},"sellReturn":{"count":0,"corrections":0},"buy":{"count":0,"corrections":0},"buyReturn":{"count":0,"corrections":0}},"fnUnsentDocsCounters":{"countAll":0,"sell":{"count":0,"sum":0},"sellReturn":{"count":0,"sum":0},"buy":{"count":0,"sum":0},"buyReturn":{"count":0,"sum":0}},"fiscalParams":{"fiscalDocumentNumber":3,"fnNumber":"9999078900012345","registrationNumber":"0000000001010372","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T10:00:59+00:00","fiscalDocumentSign":"1805589561","shiftNumber":1},"warnings":{}})");
-  // The report counts the registration and the shift's opening as waiting for the OFD.
+      R"({"status":{"notSentCount":3,"notSentFirstDocDateTime":"2026-03-02T10:00:59+00:00","notSentFirstDocNumber":1},"errors":{"fnCommandCode":0,"documentNumber":0,"fn":{"code":0,"description":"Ошибок нет"},"network":{"code":0,"description":"Ошибок нет"},"ofd":{"code":0,"description":"Ошибок нет"},"lastSuccessConnectionDateTime":"1970-01-01T00:00:00+00:00"},"fnTotals":{"sell":{"receipts":0,"corrections":0,"receiptsSum":0,"correctionsSum":0,"cashSum":0,"noncashSum":0,"prepaidSum":0,"creditSum":0,"barterSum":0,"vat20Sum":0,"vat10Sum":0,"vat120Sum":0,"vat110Sum":0,"vat0Sum":0,"vatNoSum":0},"sellReturn":{"receipts":0,"corrections":0,"receiptsSum":0,"correctionsSum":0,"cashSum":0,"noncashSum":0,"prepaidSum":0,"creditSum":0,"barterSum":0,"vat20Sum":0,"vat10Sum":0,"vat120Sum":0,"vat110Sum":0,"vat0Sum":0,"vatNoSum":0},"buy":{"receipts":0,"corrections":0,"receiptsSum":0,"correctionsSum":0,"cashSum":0,"noncashSum":0,"prepaidSum":0,"creditSum":0,"barterSum":0,"vat20Sum":0,"vat10Sum":0,"vat120Sum":0,"vat110Sum":0,"vat0Sum":0,"vatNoSum":0},"buyReturn":{"receipts":0,"corrections":0,"receiptsSum":0,"correctionsSum":0,"cashSum":0,"noncashSum":0,"prepaidSum":0,"creditSum":0,"barterSum":0,"vat20Sum":0,"vat10Sum":0,"vat120Sum":0,"vat110Sum":0,"vat0Sum":0,"vatNoSum":0}},"fnQuantityCounters":{"shiftNumber":1,"countAll":0,"sell":{"count":0,"corrections":0},"sellReturn":{"count":0,"corrections":0},"buy":{"count":0,"corrections":0},"buyReturn":{"count":0,"corrections":0}},"fnUnsentDocsCounters":{"countAll":0,"sell":{"count":0,"sum":0},"sellReturn":{"count":0,"sum":0},"buy":{"count":0,"sum":0},"buyReturn":{"count":0,"sum":0}},"fiscalParams":{"fiscalDocumentNumber":3,"fnNumber":"9999078900012345","registrationNumber":"0000000001010372","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T10:00:59+00:00","fiscalDocumentSign":"2101618081","shiftNumber":1},"warnings":{}})");
+  // The report counts the registration and the shift's opening as waiting for the OFD, under
+  // the user's and the register's requisites.
   EXPECT_EQ(state_of(),
-            "shift 1 open; fn 3 type 21; cash 0; clock 0; tape ОТЧЕТ О СОСТОЯНИИ ОБМЕНА С ОФД | НЕПЕРЕДАННЫХ ФД 2 | "
-            "ПЕРВЫЙ НЕПЕРЕДАННЫЙ 02.03.26 10:00 | 02.03.26 10:00 | ФН 9999078900012345 | ФД 3 ФП 1805589561");
+            "shift 1 open; fn 3 type 21; cash 0; clock 0; tape ОТЧЕТ О СОСТОЯНИИ ОБМЕНА С ОФД | ООО \"ТЕССЕЛ-ТЕСТ\" | "
+            "ИНН 7700000009 | АДРЕС РАСЧЕТОВ г. Москва, ул. Тестовая, 1 | МЕСТО РАСЧЕТОВ Магазин | "
+            "РН ККТ 0000000001010372 | НЕПЕРЕДАННЫХ ФД 2 | ПЕРВЫЙ НЕПЕРЕДАННЫЙ 02.03.26 10:00 | 02.03.26 10:00 | "
+            "ФН 9999078900012345 | ФД 3 ФП 2101618081");
 
   struct case_row {
     std::string task;
@@ -1367,11 +1370,11 @@ TEST_F(json_tasks, the_fn_answers_a_document_in_full_or_in_short) {
   // and of the exchange report's first document waiting only the day.
   const case_row rows[] = {
       {R"({"type":"getFnDocument","fiscalDocumentNumber":3})", 0, "Ошибок нет",
-       R"({"documentTLV":{"1097":2,"1098":"2026-03-02T10:00:00+00:00","short":false,"fiscalDocumentType":"ofdExchangeStatus"}})"},
+       R"({"documentTLV":{"1009":"г. Москва, ул. Тестовая, 1","1018":"7700000009","1037":"0000000001010372","1048":"ООО \"ТЕССЕЛ-ТЕСТ\"","1097":2,"1098":"2026-03-02T10:00:00+00:00","1116":1,"1187":"Магазин","short":false,"fiscalDocumentType":"ofdExchangeStatus"}})"},
       {R"({"type":"getFnDocument","fiscalDocumentNumber":2})", 0, "Ошибок нет",
-       R"({"documentTLV":{"1012":"2026-03-02T10:00:59+00:00","1038":1,"1040":2,"1077":"0E4D4F2A","short":true,"fiscalDocumentType":"openShift"}})"},
+       R"({"documentTLV":{"1012":"2026-03-02T10:00:59+00:00","1038":1,"1040":2,"1077":"5E352D93","short":true,"fiscalDocumentType":"openShift"}})"},
       {R"({"type":"getFnDocument","fiscalDocumentNumber":3})", 0, "Ошибок нет",
-       R"({"documentTLV":{"1012":"2026-03-02T10:00:59+00:00","1040":3,"1077":"6B9F1C39","1097":2,"1098":"2026-03-02T00:00:59+00:00","short":true,"fiscalDocumentType":"ofdExchangeStatus"}})"},
+       R"({"documentTLV":{"1012":"2026-03-02T10:00:59+00:00","1040":3,"1077":"7D4425A1","1097":2,"1098":"2026-03-02T00:00:59+00:00","short":true,"fiscalDocumentType":"ofdExchangeStatus"}})"},
       {R"({"type":"getFnDocument","fiscalDocumentNumber":2,"withRawData":true})", LIBKVIT_ERROR_FN_NO_MORE_DATA,
        "В ФН нет запрошенных данных", R"({})"},
       // No such document: neither its TLVs nor its summary.
@@ -1778,9 +1781,12 @@ TEST_F(json_tasks, the_models_capabilities_choose_what_prints) {
       {R"({"type":"openShift","electronically":true,"preItems":[{"type":"text","text":"ДОБРОЕ УТРО"}]})",
        "shift 1 open; fn 2 type 2; cash 0; clock 0; tape"},
       {R"({"type":"closeShift","preItems":[{"type":"text","text":"ДО ЗАВТРА"}]})",
-       "shift 1 closed; fn 3 type 5; cash 0; clock 0; tape ДО ЗАВТРА | ОТЧЕТ О ЗАКРЫТИИ СМЕНЫ | СМЕНА 1 | ЧЕКОВ ЗА "
-       "СМЕНУ 0 | ПРИХОД 0.00 | ВОЗВРАТ ПРИХОДА 0.00 | ВНЕСЕНИЙ 0.00 | ВЫПЛАТ 0.00 | НАЛИЧНЫХ В КАССЕ 0.00 | 02.03.26 "
-       "10:00 | ФН 9999078900012345 | ФД 3 ФП 2262467826"},
+       "shift 1 closed; fn 3 type 5; cash 0; clock 0; tape ДО ЗАВТРА | ОТЧЕТ О ЗАКРЫТИИ СМЕНЫ | ООО \"ТЕССЕЛ-ТЕСТ\" | "
+       "ИНН 7700000009 | АДРЕС РАСЧЕТОВ г. Москва, ул. Тестовая, 1 | МЕСТО РАСЧЕТОВ Магазин | "
+       "РН ККТ 0000000001010372 | СМЕНА 1 | ЧЕКОВ ЗА СМЕНУ 0 | ПРИХОД 0.00 | ВОЗВРАТ ПРИХОДА 0.00 | РАСХОД 0.00 | "
+       "ВОЗВРАТ РАСХОДА 0.00 | ВНЕСЕНИЙ 0.00 | ВЫПЛАТ 0.00 | НАЛИЧНЫХ В КАССЕ 0.00 | ФД ЗА СМЕНУ 2 | "
+       "НЕПЕРЕДАННЫХ ФД 2 | ПЕРВЫЙ НЕПЕРЕДАННЫЙ 02.03.26 10:00 | 02.03.26 10:00 | ФН 9999078900012345 | "
+       "ФД 3 ФП 1409190142"},
   };
   for (const case_row& c : rows) {
     const answer a = run(libkvit_process_json, c.task);

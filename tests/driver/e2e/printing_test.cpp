@@ -75,8 +75,11 @@ TEST_F(documents, text_cliche_barcodes_cut_feed_drawer_and_beep_reach_the_regist
   ASSERT_EQ(code(libkvit_print_text(handle_)), 0) << why();
   EXPECT_EQ(last_line(), "[LINE 0, DOUBLE WIDTH, LEFT] КРУПНО");
 
+  // The cliché the register's settings hold at first: twenty lines, the first a greeting.
   ASSERT_EQ(code(libkvit_print_cliche(handle_)), 0) << why();
-  EXPECT_EQ(last_line(), device().cliche.back());
+  ASSERT_GE(tape().size(), 20u);
+  EXPECT_EQ(tape()[tape().size() - 20], "          ЖДЕМ ВАС СНОВА!");
+  EXPECT_EQ(tape()[tape().size() - 19], std::string(36, '~'));
 
   set_str(LIBKVIT_PARAM_BARCODE, "4607012345677");
   set_int(LIBKVIT_PARAM_BARCODE_TYPE, LIBKVIT_BT_EAN_13);
@@ -348,6 +351,28 @@ TEST_F(documents, a_png_a_bmp_and_a_pixel_buffer_print_as_rasters_within_the_lin
   set_int(LIBKVIT_PARAM_REPEAT_NUMBER, 3);
   ASSERT_EQ(code(libkvit_print_pixel_buffer(handle_)), 0) << why();
   EXPECT_EQ(last_line(), "[PIC 0 8x6]");
+
+  // The same picture printed again is a picture of its own; one too tall for one command goes
+  // in several and is still one.
+  set_bytes(LIBKVIT_PARAM_PIXEL_BUFFER, {1, 0, 1, 0, 1, 0, 1, 0, 1, 0});
+  set_int(LIBKVIT_PARAM_WIDTH, 5);
+  set_int(LIBKVIT_PARAM_REPEAT_NUMBER, 3);
+  ASSERT_EQ(code(libkvit_print_pixel_buffer(handle_)), 0) << why();
+  ASSERT_GE(tape().size(), 2u);
+  EXPECT_EQ(tape()[tape().size() - 2], "[PIC 0 8x6]");
+  EXPECT_EQ(last_line(), "[PIC 0 8x6]");
+  const auto tall = files_.path() / "tall.png";
+  write_png(tall, striped(576, 300));
+  set_str(LIBKVIT_PARAM_FILENAME, tall.string());
+  const std::size_t sent = register_commands().size();
+  ASSERT_EQ(code(libkvit_print_picture(handle_)), 0) << why();
+  const auto commands = register_commands();
+  EXPECT_GE(std::count_if(commands.begin() + static_cast<std::ptrdiff_t>(sent), commands.end(),
+                          [](const ts::kkt_emulator::bytes& c) { return c.front() == 0x8E; }),
+            2)
+      << "the picture went in more than one command";
+  EXPECT_EQ(last_line(), "[PIC 0 576x300]");
+  EXPECT_EQ(tape()[tape().size() - 2], "[PIC 0 8x6]");
 }
 
 TEST_F(documents, pictures_the_driver_cannot_print_are_refused_before_any_picture_is_sent) {
@@ -451,6 +476,240 @@ TEST_F(documents, a_picture_uploaded_prints_by_number_and_comes_back_as_it_was_s
   EXPECT_EQ(libkvit_get_param_int(handle_, LIBKVIT_PARAM_PICTURE_NUMBER), 2);
   ASSERT_EQ(code(libkvit_clear_pictures(handle_)), 0) << why();
   EXPECT_TRUE(device().pictures.pictures.empty());
+}
+
+// The cliché prints the lines its settings (184 to 203) hold as the driver wrote them: a text,
+// a picture of the register's memory by its reference, a line with the doubling mark in double
+// width; a reference to a picture the memory does not hold prints nothing.
+TEST_F(documents, the_cliche_prints_the_lines_its_settings_hold) {
+  const auto write = [this](int setting, const std::string& value) {
+    set_int(LIBKVIT_PARAM_SETTING_ID, setting);
+    set_str(LIBKVIT_PARAM_SETTING_VALUE, value);
+    return code(libkvit_write_device_setting(handle_));
+  };
+  set_bytes(LIBKVIT_PARAM_PIXEL_BUFFER, std::vector<std::uint8_t>(16 * 3, 1));
+  set_int(LIBKVIT_PARAM_WIDTH, 16);
+  ASSERT_EQ(code(libkvit_upload_pixel_buffer_memory(handle_)), 0) << why();
+  ASSERT_EQ(libkvit_get_param_int(handle_, LIBKVIT_PARAM_PICTURE_NUMBER), 1);
+  ASSERT_EQ(write(184, "ООО Ромашка"), 0) << why();
+  ASSERT_EQ(write(185,
+                  "\xC2\xB6"
+                  "1,1001\xC2\xB6"),
+            0)
+      << why();
+  ASSERT_EQ(write(186,
+                  "\xC2\xB6"
+                  "9,0\xC2\xB6"),
+            0)
+      << why();
+  ASSERT_EQ(write(187, "СПАСИБО!\xC2\xBB"), 0) << why();
+  ASSERT_EQ(write(203, "г. Тверь"), 0) << why();
+
+  const std::size_t before = tape().size();
+  ASSERT_EQ(code(libkvit_print_cliche(handle_)), 0) << why();
+  const auto lines = tape();
+  ASSERT_EQ(lines.size(), before + 19) << "twenty lines, one a picture the register does not hold";
+  EXPECT_EQ(lines[before], "ООО Ромашка");
+  EXPECT_EQ(lines[before + 1], "[PIC 1 16x3]");
+  EXPECT_EQ(lines[before + 2], "[DOUBLE WIDTH] СПАСИБО!");
+  EXPECT_EQ(lines.back(), "г. Тверь");
+}
+
+// A register prints as it goes: a receipt's header at its opening, each position as it is
+// taken, a text or a barcode printed between them in its place, and the rest at the closing.
+TEST_F(documents, a_receipt_prints_its_header_positions_and_the_texts_between_them_in_order) {
+  const auto text = [this](const std::string& line) {
+    set_str(LIBKVIT_PARAM_TEXT, line);
+    return code(libkvit_print_text(handle_));
+  };
+  ASSERT_EQ(code(libkvit_open_shift(handle_)), 0) << why();
+  const std::size_t before = tape().size();
+  ASSERT_EQ(open_receipt(LIBKVIT_RT_BUY_RETURN), 0) << why();
+  ASSERT_EQ(text("ПЕРЕД ПОЗИЦИЯМИ"), 0) << why();
+  ASSERT_EQ(register_position("Хлеб", 45.50, 2), 0) << why();
+  ASSERT_EQ(text("МЕЖДУ ПОЗИЦИЯМИ"), 0) << why();
+  ASSERT_EQ(register_position("Молоко", 80, 1.5), 0) << why();
+  set_str(LIBKVIT_PARAM_BARCODE, "4607012345677");
+  set_int(LIBKVIT_PARAM_BARCODE_TYPE, LIBKVIT_BT_EAN_13);
+  ASSERT_EQ(code(libkvit_print_barcode(handle_)), 0) << why();
+  EXPECT_EQ(tape().size(), before + 9) << "all but the closing is on the paper";
+  ASSERT_EQ(pay(LIBKVIT_PT_CASH, 300), 0) << why();
+  ASSERT_EQ(code(libkvit_close_receipt(handle_)), 0) << why();
+
+  const auto lines = tape();
+  const std::vector<std::string> expected = {"КАССОВЫЙ ЧЕК", "ВОЗВРАТ РАСХОДА",       "ПЕРЕД ПОЗИЦИЯМИ",
+                                             "Хлеб",         "  2 x 45.50 =91.00",    "МЕЖДУ ПОЗИЦИЯМИ",
+                                             "Молоко",       "  1.5 x 80.00 =120.00", "[EAN13:4607012345677]",
+                                             "ИТОГ =211.00", "НАЛИЧНЫМИ =300.00"};
+  ASSERT_GE(lines.size(), before + expected.size());
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(before),
+                                     lines.begin() + static_cast<std::ptrdiff_t>(before + expected.size())),
+            expected);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Хлеб"), 1) << "each position prints once";
+  EXPECT_EQ(lines.back().rfind("ФД ", 0), 0u) << lines.back();
+  // The document's copy is the fiscal document: its header, positions and closing.
+  const std::vector<std::string> copy = device().fn.last()->text;
+  ASSERT_GE(copy.size(), 7u);
+  EXPECT_EQ(std::vector<std::string>(copy.begin(), copy.begin() + 7),
+            (std::vector<std::string>{"КАССОВЫЙ ЧЕК", "ВОЗВРАТ РАСХОДА", "Хлеб", "  2 x 45.50 =91.00", "Молоко",
+                                      "  1.5 x 80.00 =120.00", "ИТОГ =211.00"}));
+}
+
+// A receipt prints what its FN document holds: each payment under the name the register's
+// payment settings give its type (the prepayment 1215 renamed), the buyer (1227, 1228) and the
+// buyer's telephone or e-mail address (1008), the cashier and the cashier's INN (1021, 1203).
+TEST_F(documents, a_receipt_prints_its_payments_by_their_names_the_buyer_and_the_cashier) {
+  set_int(LIBKVIT_PARAM_SETTING_ID, 241);
+  set_str(LIBKVIT_PARAM_SETTING_VALUE, "АВАНСОМ");
+  ASSERT_EQ(code(libkvit_write_device_setting(handle_)), 0) << why();
+  set_str(1021, "Петрова А.");
+  set_str(1203, "500100732259");
+  ASSERT_EQ(code(libkvit_operator_login(handle_)), 0) << why();
+  ASSERT_EQ(code(libkvit_open_shift(handle_)), 0) << why();
+  set_str(1227, "Петров");
+  set_str(1228, "7700000002");
+  ASSERT_EQ(code(libkvit_util_form_tlv(handle_)), 0) << why();
+  const std::vector<std::uint8_t> buyer = get_bytes(LIBKVIT_PARAM_TAG_VALUE);
+
+  struct buyer_case {
+    const char* contact;
+    const char* printed;
+  };
+  const buyer_case cases[] = {{"+79990000001", "ТЕЛЕФОН ПОКУПАТЕЛЯ +79990000001"},
+                              {"buyer@example.com", "ЭЛ. АДРЕС ПОКУПАТЕЛЯ buyer@example.com"}};
+  for (const buyer_case& c : cases) {
+    SCOPED_TRACE(c.contact);
+    const std::size_t before = tape().size();
+    set_str(1008, c.contact);
+    set_bytes(1256, buyer);
+    ASSERT_EQ(open_receipt(), 0) << why();
+    ASSERT_EQ(register_position("Чайник", 100, 1), 0) << why();
+    ASSERT_EQ(pay(LIBKVIT_PT_PREPAID, 10), 0) << why();
+    ASSERT_EQ(pay(LIBKVIT_PT_CREDIT, 20), 0) << why();
+    ASSERT_EQ(pay(LIBKVIT_PT_OTHER, 30), 0) << why();
+    ASSERT_EQ(pay(LIBKVIT_PT_ELECTRONICALLY, 40), 0) << why();
+    ASSERT_EQ(code(libkvit_close_receipt(handle_)), 0) << why();
+    const ts::kkt_emulator::fn_document d = *device().fn.last();
+    ASSERT_NE(d.tag(1215), nullptr);
+    EXPECT_EQ(d.tag(1215)->number(), 1000u);
+    ASSERT_NE(d.tag(1216), nullptr);
+    EXPECT_EQ(d.tag(1216)->number(), 2000u);
+
+    const auto all = tape();
+    const std::vector<std::string> lines(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+    const auto at = [&lines](const std::string& line) {
+      return static_cast<int>(std::find(lines.begin(), lines.end(), line) - lines.begin());
+    };
+    const int total = at("ИТОГ =100.00");
+    ASSERT_LT(total, static_cast<int>(lines.size()));
+    EXPECT_EQ(at("АВАНСОМ =10.00"), total + 1);
+    EXPECT_EQ(at("ПОСЛЕДУЮЩАЯ ОПЛАТА (КРЕДИТ) =20.00"), total + 2);
+    EXPECT_EQ(at("ИНАЯ ФОРМА ОПЛАТЫ =30.00"), total + 3);
+    EXPECT_EQ(at("БЕЗНАЛИЧНЫМИ =40.00"), total + 4);
+    const int name = at("ПОКУПАТЕЛЬ Петров");
+    EXPECT_GT(name, total + 4);
+    EXPECT_EQ(at("ИНН ПОКУПАТЕЛЯ 7700000002"), name + 1);
+    EXPECT_EQ(at(c.printed), name + 2);
+    const int cashier = at("КАССИР Петрова А.");
+    EXPECT_GT(cashier, name + 2);
+    EXPECT_EQ(at("ИНН КАССИРА 500100732259"), cashier + 1);
+    EXPECT_LT(cashier + 1, static_cast<int>(lines.size()));
+  }
+}
+
+// A register prints no report and no cliché inside a receipt: the X report, the report on the
+// state of settlements, the last document's copy and the cliché are refused with 82, nothing is
+// printed or signed, and the receipt goes on.
+TEST_F(documents, reports_and_the_cliche_are_refused_inside_a_receipt) {
+  ASSERT_EQ(code(libkvit_open_shift(handle_)), 0) << why();
+  ASSERT_EQ(open_receipt(), 0) << why();
+  ASSERT_EQ(register_position("Хлеб", 45.50, 1), 0) << why();
+  struct refused {
+    const char* what;
+    int report;  // 0: the cliché
+  };
+  const refused rows[] = {{"the X report", LIBKVIT_RT_X},
+                          {"the state of settlements", LIBKVIT_RT_OFD_EXCHANGE_STATUS},
+                          {"the last document's copy", LIBKVIT_RT_LAST_DOCUMENT},
+                          {"the cliché", 0}};
+  for (const refused& r : rows) {
+    SCOPED_TRACE(r.what);
+    const std::size_t lines = tape().size();
+    const std::uint32_t documents = device().fn.last_number();
+    int result = 0;
+    if (r.report != 0) {
+      set_int(LIBKVIT_PARAM_REPORT_TYPE, r.report);
+      result = code(libkvit_report(handle_));
+    } else {
+      result = code(libkvit_print_cliche(handle_));
+    }
+    EXPECT_EQ(result, LIBKVIT_ERROR_DENIED_IN_OPENED_RECEIPT);
+    EXPECT_EQ(tape().size(), lines);
+    EXPECT_EQ(device().fn.last_number(), documents);
+    EXPECT_TRUE(device().receipt.open);
+  }
+  ASSERT_EQ(pay(LIBKVIT_PT_CASH, 45.50), 0) << why();
+  ASSERT_EQ(code(libkvit_close_receipt(handle_)), 0) << why();
+  EXPECT_EQ(device().fn.last()->type, doc::receipt);
+  set_int(LIBKVIT_PARAM_REPORT_TYPE, LIBKVIT_RT_X);
+  ASSERT_EQ(code(libkvit_report(handle_)), 0) << why();
+}
+
+// The printer's switches: with the cover open or the paper out the register's status says so,
+// and a command that would print is refused with the register's error (the cover: the printer's
+// mechanical fault, 47; the paper: 44) and carried out in no part: no shift opens, no document
+// is signed. What prints nothing still runs. Each refusal fires the switch once.
+TEST_F(documents, an_open_cover_or_no_paper_shows_in_the_status_and_stops_every_print) {
+  using ts::kkt_emulator::fault;
+  struct switch_case {
+    fault kind;
+    int status_param;
+    bool status_when_on;
+    int refusal;
+  };
+  const switch_case cases[] = {
+      {fault::cover_open, LIBKVIT_PARAM_COVER_OPENED, true, LIBKVIT_ERROR_MECHANICAL_FAULT},
+      {fault::paper_out, LIBKVIT_PARAM_RECEIPT_PAPER_PRESENT, false, LIBKVIT_ERROR_NO_PAPER},
+  };
+  const auto status = [this](int param) {
+    set_int(LIBKVIT_PARAM_DATA_TYPE, LIBKVIT_DT_STATUS);
+    EXPECT_EQ(code(libkvit_query_data(handle_)), 0) << why();
+    return libkvit_get_param_bool(handle_, param) == 1;
+  };
+  const auto print = [this](const char* line) {
+    set_str(LIBKVIT_PARAM_TEXT, line);
+    return code(libkvit_print_text(handle_));
+  };
+  for (const switch_case& c : cases) {
+    SCOPED_TRACE(ts::kkt_emulator::fault_name(c.kind));
+    ASSERT_EQ(status(c.status_param), !c.status_when_on);
+    ts::kkt_emulator::fault_rule rule;
+    rule.kind = c.kind;
+    rule.count = -1;
+    register_->faults().add(rule);
+    EXPECT_EQ(status(c.status_param), c.status_when_on);
+    const std::size_t lines = tape().size();
+    const std::uint32_t documents = device().fn.last_number();
+    EXPECT_EQ(print("НЕ НАПЕЧАТАНО"), c.refusal);
+    EXPECT_EQ(code(libkvit_open_shift(handle_)), c.refusal);
+    EXPECT_EQ(tape().size(), lines);
+    EXPECT_EQ(device().fn.last_number(), documents);
+    EXPECT_FALSE(device().shift.open);
+    set_int(LIBKVIT_PARAM_DATA_TYPE, LIBKVIT_DT_SHIFT_STATE);
+    EXPECT_EQ(code(libkvit_query_data(handle_)), 0) << "a query prints nothing";
+
+    // Armed for one refusal: the first print is refused, the next prints.
+    register_->faults().clear();
+    EXPECT_EQ(status(c.status_param), !c.status_when_on);
+    rule.count = 1;
+    register_->faults().add(rule);
+    EXPECT_EQ(print("НЕ НАПЕЧАТАНО"), c.refusal);
+    EXPECT_EQ(status(c.status_param), !c.status_when_on);
+    ASSERT_EQ(print("НАПЕЧАТАНО"), 0) << why();
+    EXPECT_EQ(last_line(), "НАПЕЧАТАНО");
+    const auto printed = tape();
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), "НЕ НАПЕЧАТАНО"), 0);
+  }
 }
 
 TEST_F(documents, the_service_commands_reach_the_register) {

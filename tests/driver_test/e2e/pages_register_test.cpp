@@ -637,8 +637,13 @@ TEST_F(pages_register_test, the_print_and_other_pages_reach_the_tape_the_beeper_
   click("btnPrintText");
   ASSERT_EQ(status_text(), QStringLiteral("Выполнено успешно"));
   EXPECT_EQ(last_tape_line(), "[LINE 0, NORMAL SIZE, LEFT] Тестовая печать");
+  // The cliché prints the twenty lines the register's settings hold, a greeting first.
+  const std::size_t before_cliche = device().tape.lines().size();
   click("btnPrintCliche");
-  EXPECT_EQ(last_tape_line(), "ИНН 7700000000");
+  ASSERT_EQ(status_text(), QStringLiteral("Выполнено успешно"));
+  const auto cliche = device().tape.lines();
+  ASSERT_EQ(cliche.size(), before_cliche + 20);
+  EXPECT_EQ(cliche[before_cliche], "          ЖДЕМ ВАС СНОВА!");
 
   widget<QTabWidget>("tabWidget")->setCurrentIndex(1);
   keys("txtPrintBarcode", "4600000000008");

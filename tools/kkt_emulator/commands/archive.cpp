@@ -7,19 +7,13 @@
 #include "kkt_emulator/commands/families.h"
 #include "kkt_emulator/commands/wire.h"
 #include "kkt_emulator/model/register_errors.h"
-#include "kkt_emulator/model/vat.h"
+#include "kkt_emulator/model/shift_totals.h"
 
 namespace ts::kkt_emulator {
 
 namespace {
 
 namespace err = register_error;
-
-// The receipt types of the counters, and the correction type of each.
-constexpr std::array<std::uint8_t, 4> counter_types = {1, 2, 4, 5};
-constexpr std::array<std::uint8_t, 4> correction_types = {7, 8, 9, 10};
-// A receipt type's block after its count and sum: five payment sums and six VAT sums.
-static_assert(vat_codes_by_tag.size() == 6);
 
 // Status 00, a reserved byte, then the tag's TLV; no more data when there is none.
 bytes tag_answer(const tlv* found) {
@@ -73,7 +67,7 @@ std::uint32_t corrections(const register_counters& c) {
 
 std::uint32_t receipts(const register_counters& c) {
   std::uint32_t n = 0;
-  for (const std::uint8_t t : counter_types) n += c.receipt_counts[t];
+  for (const std::uint8_t t : settlement_types) n += c.receipt_counts[t];
   return n;
 }
 
@@ -89,17 +83,14 @@ bytes sum_counters(register_model& m, const bytes& request) {
   if (!counters_type(request)) return error_answer(err::invalid_data);
   const register_counters& c = m.counters;
   bytes data = counters_head(m);
-  for (const std::uint8_t t : counter_types) {
-    append_le(data, c.receipt_counts[t], 4);
-    append_le(data, c.receipt_sums[t], 6);
-    // The sums by payment, by the kinds of the FN's payment tags (every further kind of the
-    // register's counts as "other"), then the sums of the VAT rates as the receipts' tags 1102
-    // to 1107 hold them.
-    const auto& paid = c.payment_sums[t];
-    std::uint64_t other = 0;
-    for (std::size_t k = 4; k < payment_type_count; ++k) other += paid[k];
-    for (const std::uint64_t sum : {paid[0], paid[1], paid[2], paid[3], other}) append_le(data, sum, 6);
-    for (const std::uint8_t code : vat_codes_by_tag) append_le(data, tag_value(code, c.vat[t][code]), 6);
+  for (const std::uint8_t t : settlement_types) {
+    // The sums by the FN's forms of payment, then the sums of the VAT rates as the receipts'
+    // tags 1102 to 1107 hold them.
+    const settlement_totals totals = totals_of(c, t);
+    append_le(data, totals.receipts, 4);
+    append_le(data, totals.sum, 6);
+    for (const std::uint64_t sum : totals.payments) append_le(data, sum, 6);
+    for (const std::uint64_t sum : totals.vat) append_le(data, sum, 6);
   }
   append_le(data, corrections(c), 4);
   for (const std::uint8_t t : correction_types) {
@@ -113,7 +104,7 @@ bytes quantity_counters(register_model& m, const bytes& request) {
   if (!counters_type(request)) return error_answer(err::invalid_data);
   const register_counters& c = m.counters;
   bytes data = counters_head(m);
-  for (const std::uint8_t t : counter_types) append_le(data, c.receipt_counts[t], 4);
+  for (const std::uint8_t t : settlement_types) append_le(data, c.receipt_counts[t], 4);
   append_le(data, corrections(c), 4);
   for (const std::uint8_t t : correction_types) append_le(data, c.receipt_counts[t], 4);
   return success_answer(data);
@@ -125,7 +116,7 @@ bytes unsent_counters(register_model& m, const bytes& request) {
   const register_counters& c = m.counters;
   bytes data;
   append_le(data, receipts(c), 4);
-  for (const std::uint8_t t : counter_types) {
+  for (const std::uint8_t t : settlement_types) {
     append_le(data, c.receipt_counts[t], 4);
     append_le(data, c.receipt_sums[t], 6);
   }

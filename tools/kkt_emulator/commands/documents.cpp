@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "kkt_emulator/commands/wire.h"
+#include "kkt_emulator/model/shift_totals.h"
 
 namespace ts::kkt_emulator {
 
@@ -33,6 +34,97 @@ unsent_documents unsent_of(const register_model& model) {
   return unsent;
 }
 
+std::string printed_text(const tlv& t) {
+  std::string text = t.text();
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+namespace {
+
+struct requisite_line {
+  std::uint16_t tag;
+  const char* label;
+};
+constexpr requisite_line requisites[] = {
+    {1048, ""}, {1018, "ИНН "}, {1009, "АДРЕС РАСЧЕТОВ "}, {1187, "МЕСТО РАСЧЕТОВ "}, {1037, "РН ККТ "}};
+
+// By the sign of the settlement (1054), from 1.
+struct settlement_titles {
+  const char* settlement;
+  const char* correction;
+};
+constexpr settlement_titles titles_by_sign[] = {{"ПРИХОД", "КОРРЕКЦИЯ ПРИХОДА"},
+                                                {"ВОЗВРАТ ПРИХОДА", "КОРРЕКЦИЯ ВОЗВРАТА ПРИХОДА"},
+                                                {"РАСХОД", "КОРРЕКЦИЯ РАСХОДА"},
+                                                {"ВОЗВРАТ РАСХОДА", "КОРРЕКЦИЯ ВОЗВРАТА РАСХОДА"}};
+
+const settlement_titles& titles_of(std::uint8_t receipt_type) {
+  return titles_by_sign[settlement_sign(receipt_type) - 1];
+}
+
+}  // namespace
+
+const char* settlement_title(std::uint8_t receipt_type) { return titles_of(receipt_type).settlement; }
+
+std::string payment_name(const register_model& model, std::uint8_t payment_type) {
+  // The names of the register's payment types 2 to 10, the driver's 1 to 9.
+  constexpr std::uint16_t first_name_setting = 240;
+  if (payment_type == 0) return "НАЛИЧНЫМИ";
+  if (payment_type >= payment_type_count) return "ТИП " + std::to_string(payment_type + 1);
+  return setting_text(model.settings, static_cast<std::uint16_t>(first_name_setting + payment_type - 1));
+}
+
+std::vector<std::string> shift_totals_lines(const register_model& model) {
+  const register_counters& c = model.counters;
+  std::vector<std::string> lines = {"ЧЕКОВ ЗА СМЕНУ " + std::to_string(model.shift.receipts)};
+  const auto settlement = [&](std::uint8_t type, const char* title) {
+    const settlement_totals totals = totals_of(c, type);
+    lines.push_back(std::string(title) + " " + money_text(totals.sum));
+    // Each form of payment under the name of the register's first payment type of that form.
+    for (std::uint8_t form = 0; form < payment_form_count; ++form)
+      if (totals.payments[form] != 0)
+        lines.push_back("  " + payment_name(model, form) + " " + money_text(totals.payments[form]));
+  };
+  for (const std::uint8_t type : settlement_types) settlement(type, titles_of(type).settlement);
+  for (const std::uint8_t type : correction_types)
+    if (c.receipt_counts[type] != 0) settlement(type, titles_of(type).correction);
+  lines.push_back("ВНЕСЕНИЙ " + money_text(c.cash_in_sum));
+  lines.push_back("ВЫПЛАТ " + money_text(c.cash_out_sum));
+  lines.push_back("НАЛИЧНЫХ В КАССЕ " + money_text(c.cash));
+  return lines;
+}
+
+std::vector<std::string> unsent_lines(const unsent_documents& unsent) {
+  std::vector<std::string> lines = {"НЕПЕРЕДАННЫХ ФД " + std::to_string(unsent.count)};
+  if (unsent.first != nullptr) lines.push_back("ПЕРВЫЙ НЕПЕРЕДАННЫЙ " + date_time_text(unsent.first->time));
+  return lines;
+}
+
+std::vector<tlv> report_requisites(const register_model& model) {
+  std::vector<tlv> found;
+  const fn_registration* registration = model.registrations.current();
+  if (registration == nullptr) return found;
+  for (const requisite_line& r : requisites) {
+    const tlv* t = registration->tag(r.tag);
+    if (t != nullptr && find_tlv(model.pending_tags, r.tag) == nullptr) found.push_back(*t);
+  }
+  return found;
+}
+
+std::vector<std::string> requisite_lines(const std::vector<tlv>& tags) {
+  std::vector<std::string> lines;
+  for (const requisite_line& r : requisites)
+    if (const tlv* t = find_tlv(tags, r.tag)) lines.push_back(r.label + printed_text(*t));
+  return lines;
+}
+
+std::vector<tlv> written_with(const register_model& model, const std::vector<tlv>& own) {
+  std::vector<tlv> tags = model.pending_tags;
+  tags.insert(tags.end(), own.begin(), own.end());
+  return tags;
+}
+
 const fn_document& sign_document(register_model& model, std::uint8_t type, std::vector<tlv> tags,
                                  std::vector<std::string> lines) {
   fn_document document;
@@ -47,6 +139,8 @@ const fn_document& sign_document(register_model& model, std::uint8_t type, std::
   model.pending_tags.clear();
   for (tlv& own : tags) document.tags.push_back(std::move(own));
   fn_document& stored = model.fn.add(std::move(document));
+  if (const tlv* cashier = stored.tag(1021)) lines.push_back("КАССИР " + printed_text(*cashier));
+  if (const tlv* inn = stored.tag(1203)) lines.push_back("ИНН КАССИРА " + printed_text(*inn));
   lines.push_back(date_time_text(stored.time));
   lines.push_back("ФН " + model.fn.serial);
   lines.push_back("ФД " + std::to_string(stored.number) + " ФП " + std::to_string(stored.fiscal_sign));

@@ -26,9 +26,41 @@ struct unsent_documents {
 };
 unsent_documents unsent_of(const register_model& model);
 
+// A text tag as it prints: its text without the blanks that fill its field.
+std::string printed_text(const tlv& t);
+
+// The settlement a receipt type makes, as its receipt and the shift's reports title it:
+// "ПРИХОД", "ВОЗВРАТ ПРИХОДА", "РАСХОД" or "ВОЗВРАТ РАСХОДА".
+const char* settlement_title(std::uint8_t receipt_type);
+// A payment type's name on paper: cash is "НАЛИЧНЫМИ", every other type the name the register's
+// payment settings give it (240 to 248).
+std::string payment_name(const register_model& model, std::uint8_t payment_type);
+
+// The shift's totals as the X and Z reports print them: the receipts, each settlement's sum
+// with its forms of payment, the corrections of each settlement the shift had, the cash put in
+// and taken out and the cash in the drawer.
+std::vector<std::string> shift_totals_lines(const register_model& model);
+// The documents the OFD has not taken yet as a report prints them.
+std::vector<std::string> unsent_lines(const unsent_documents& unsent);
+
+// The requisites of the user and of the register, from the FN's registration, that a report
+// carries: the user (1048) and its INN (1018), the address and the place of settlement (1009,
+// 1187) and the registration number (1037); of them only those the tags written for the report
+// do not give already. None before a registration.
+std::vector<tlv> report_requisites(const register_model& model);
+// Those requisites among a report's tags as it prints them, in that order.
+std::vector<std::string> requisite_lines(const std::vector<tlv>& tags);
+
+// The tags a document signed now holds of those given, beside the cashier: the tags written for
+// it, then its own.
+std::vector<tlv> written_with(const register_model& model, const std::vector<tlv>& own);
+inline void append_lines(std::vector<std::string>& lines, const std::vector<std::string>& more) {
+  lines.insert(lines.end(), more.begin(), more.end());
+}
+
 // Signs a fiscal document of the register's FN with the cashier logged in and the tags written
-// for it, and keeps its printed form, which ends with the date, the FN serial, the document
-// number and fiscal sign.
+// for it, and keeps its printed form, which ends with the cashier the document names, the date,
+// the FN serial, the document number and fiscal sign.
 const fn_document& sign_document(register_model& model, std::uint8_t type, std::vector<tlv> tags,
                                  std::vector<std::string> lines);
 

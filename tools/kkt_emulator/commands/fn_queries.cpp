@@ -1,9 +1,11 @@
 // The FN's answers about itself and its archive: its status (A4 30), version (A4 33), features
-
-#include <algorithm>
 // (A4 3F), key server (A4 D7 01), error detail (A4 35 00), free memory (A4 3D), totals by
 // settlement (A4 38), the OFD's and the marking server's exchange (A4 20, A4 BA), the marking
 // mode (A4 B0), the check times (55 47), a document by number (A4 40) and its ticket (A4 41).
+#include <algorithm>
+#include <array>
+
+#include "command/families/activity_flags.h"
 #include "kkt_emulator/commands/documents.h"
 #include "kkt_emulator/commands/families.h"
 #include "kkt_emulator/commands/wire.h"
@@ -74,11 +76,29 @@ bytes totals(const register_model& m, const bytes& request) {
   return success_answer(data);
 }
 
-std::uint8_t flags_of(const fn_document& d, std::initializer_list<std::pair<std::uint16_t, int>> bits) {
-  std::uint8_t flags = 0;
-  for (const auto& [tag, bit] : bits)
-    if (const tlv* t = d.tag(tag); t != nullptr && t->number() != 0) flags |= static_cast<std::uint8_t>(1u << bit);
-  return flags;
+// The flags of a registration that the FN's summary of its report keeps in two bytes. Three are
+// tags of their own in every FFD; the activity flags are tags of their own under FFD 1.1 and
+// bits of tag 1290 under FFD 1.2, placed by the table of the register's activity flags.
+std::array<std::uint8_t, 2> flag_bytes(const fn_document& d) {
+  constexpr std::pair<std::uint16_t, std::uint8_t> own_flags[] = {{1056, 0}, {1002, 1}, {1001, 2}};
+  constexpr int last_tag = 0xFFFF;  // past it the table names a flag no tag of its own gives
+  const auto tag_set = [&d](int tag) {
+    const tlv* t = tag <= last_tag ? d.tag(static_cast<std::uint16_t>(tag)) : nullptr;
+    return t != nullptr && t->number() != 0;
+  };
+  const tlv* activities = d.tag(1290);
+  const std::uint64_t bits = activities != nullptr ? activities->number() : 0;
+  std::array<std::uint8_t, 2> bytes{};
+  for (const auto& [tag, bit] : own_flags)
+    if (tag_set(tag)) bytes[0] = static_cast<std::uint8_t>(bytes[0] | 1u << bit);
+  for (const driver::activity_flag& f : driver::activity_flags) {
+    if (f.document_byte == driver::no_document_byte) continue;
+    if (tag_set(f.source) || (bits & f.mask()) != 0) {
+      std::uint8_t& byte = bytes[static_cast<std::size_t>(f.document_byte)];
+      byte = static_cast<std::uint8_t>(byte | 1u << f.document_bit);
+    }
+  }
+  return bytes;
 }
 
 bytes document_by_number(const register_model& m, const bytes& request) {
@@ -97,13 +117,8 @@ bytes document_by_number(const register_model& m, const bytes& request) {
       append_text(data, d->tag(1037), 20);
       const tlv* tax_systems = d->tag(1062);
       data.push_back(static_cast<std::uint8_t>(tax_systems != nullptr ? tax_systems->number() : 0));
-      data.push_back(flags_of(*d, {{1056, 0}, {1002, 1}, {1001, 2}, {1109, 3}, {1110, 4}, {1108, 5}}));
-      std::uint8_t b = flags_of(*d, {{1207, 0}, {1193, 1}, {1126, 2}, {1221, 3}});
-      if (const tlv* activities = d->tag(1290)) {
-        const std::uint64_t f = activities->number();
-        b |= static_cast<std::uint8_t>((f >> 8 & 1) << 4 | (f >> 12 & 1) << 5 | (f >> 13 & 1) << 6);
-      }
-      data.push_back(b);
+      const std::array<std::uint8_t, 2> flags = flag_bytes(*d);
+      data.insert(data.end(), flags.begin(), flags.end());
       append_text(data, d->tag(1017), 12);
       if (d->type == 11) {
         const tlv* reason = d->tag(1205);

@@ -1,6 +1,8 @@
 // Printing outside documents: text lines (4C plain, 87 formatted), the cliché, cuts, barcodes,
 // the drawer, the beeper, rasters printed at once, and the picture memory (rows appended and
 // closed into a picture, printed by number, read back row by row, cleared).
+#include <algorithm>
+
 #include "kkt_emulator/commands/documents.h"
 #include "kkt_emulator/commands/families.h"
 #include "kkt_emulator/commands/wire.h"
@@ -100,6 +102,33 @@ bytes print_raster(register_model& m, const bytes& request) {
   return success_answer();
 }
 
+// 6C: the cliché the register's settings hold (184 to 203), line by line: a line's text, one
+// that holds the doubling mark (a tab) in double width, and a picture reference (FD n o) as the
+// stored picture n, which a reference to no stored picture leaves out. None inside a receipt.
+bytes print_cliche(register_model& m, const bytes& request) {
+  constexpr std::uint16_t first_line = 184;
+  constexpr std::uint16_t last_line = 203;
+  constexpr std::uint8_t picture_reference = 0xFD;
+  if (request.size() != 1) return error_answer(err::invalid_length);
+  if (m.receipt.open) return error_answer(err::receipt_open);
+  std::vector<std::string> lines;
+  for (std::uint16_t setting = first_line; setting <= last_line; ++setting) {
+    const setting_cell cell = setting_value(m.settings, setting);
+    if (cell.value.size() == 4 && cell.value[0] == picture_reference) {
+      if (const stored_picture* picture = m.pictures.find(cell.value[1]))
+        lines.push_back(picture_line(cell.value[1], picture->width_bytes * 8u, picture->rows.size()));
+      continue;
+    }
+    std::string text = setting_text(m.settings, setting);
+    if (text.find('\t') != std::string::npos) {
+      text.erase(std::remove(text.begin(), text.end(), '\t'), text.end());
+      text = "[DOUBLE WIDTH] " + text;
+    }
+    lines.push_back(std::move(text));
+  }
+  return document_answer(m, lines);
+}
+
 bytes append_row(register_model& m, const bytes& request) {
   if (request.size() < 2) return error_answer(err::invalid_length);
   bytes row(request.begin() + 1, request.end());
@@ -163,7 +192,7 @@ bytes beep_tone_command(register_model& m, const bytes& request) {
 void add_printing_commands(command_table& table) {
   table.add({0x4C}, print_plain_line);
   table.add({0x87}, print_formatted_line);
-  table.add({0x6C}, [](register_model& m, const bytes&) { return document_answer(m, m.cliche); });
+  table.add({0x6C}, print_cliche);
   table.add({0x75}, [](register_model& m, const bytes& request) {
     if (request.size() != 2 || request[1] > 1) return error_answer(err::invalid_data);
     m.tape.cut(request[1] == 1);

@@ -62,6 +62,24 @@ bool take_kept_result(const register_model& m, position_mark& mark) {
   return true;
 }
 
+// Prints lines of the open receipt, unless it goes out in electronic form only, and keeps them
+// for the receipt's document.
+void print_receipt_lines(register_model& m, const std::vector<std::string>& lines) {
+  receipt_state& r = m.receipt;
+  r.printed.insert(r.printed.end(), lines.begin(), lines.end());
+  if (!r.electronic) m.tape.print(lines);
+}
+
+std::string quantity_text(std::uint64_t thousandths) {
+  std::string text = std::to_string(thousandths / 1000);
+  if (thousandths % 1000 != 0) {
+    std::string fraction = std::to_string(1000 + thousandths % 1000).substr(1);
+    while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+    text += "." + fraction;
+  }
+  return text;
+}
+
 bytes open_receipt(register_model& m, const bytes& request) {
   if (request.size() != 3) return error_answer(err::invalid_length);
   if (m.receipt.open) return error_answer(err::receipt_open);
@@ -75,6 +93,9 @@ bytes open_receipt(register_model& m, const bytes& request) {
   m.receipt.without_items = correction_receipt(type) && registered_under_1_05(m);
   m.receipt.tags = std::move(m.pending_tags);
   m.pending_tags.clear();
+  // The register prints as it goes: the header now, each position as it is taken.
+  print_receipt_lines(m,
+                      {correction_receipt(type) ? "КАССОВЫЙ ЧЕК КОРРЕКЦИИ" : "КАССОВЫЙ ЧЕК", settlement_title(type)});
   return success_answer();
 }
 
@@ -144,7 +165,11 @@ bytes take_position(register_model& m, receipt_position position) {
   if (position.mark && !take_kept_result(m, *position.mark)) {
     return error_answer(err::extended, err::extended_code::mark_not_checked);
   }
+  std::vector<std::string> lines = {position.name, "  " + quantity_text(position.quantity) + " x " +
+                                                       money_text(position.price) + " =" + money_text(position.sum)};
+  if (position.mark) lines.push_back("  [М]");
   m.receipt.positions.push_back(std::move(position));
+  print_receipt_lines(m, lines);
   return success_answer();
 }
 
@@ -246,19 +271,6 @@ bytes round_total(register_model& m, const bytes& request) {
   return success_answer();
 }
 
-const char* receipt_title(std::uint8_t type) {
-  switch (settlement_sign(type)) {
-    case 2:
-      return "ВОЗВРАТ ПРИХОДА";
-    case 3:
-      return "РАСХОД";
-    case 4:
-      return "ВОЗВРАТ РАСХОДА";
-    default:
-      return "ПРИХОД";
-  }
-}
-
 // The receipt's VAT lines: the tax of each rate it has, its sums at 0 % and without VAT.
 void append_vat_lines(std::vector<std::string>& lines, const receipt_vat& vat) {
   for (const std::uint8_t code : vat_codes_by_tag)
@@ -267,14 +279,22 @@ void append_vat_lines(std::vector<std::string>& lines, const receipt_vat& vat) {
   if (vat.present[0]) lines.push_back(std::string(rate_of(0).title) + " =" + money_text(vat.totals[0].tax));
 }
 
-std::string quantity_text(std::uint64_t thousandths) {
-  std::string text = std::to_string(thousandths / 1000);
-  if (thousandths % 1000 != 0) {
-    std::string fraction = std::to_string(1000 + thousandths % 1000).substr(1);
-    while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
-    text += "." + fraction;
+// The buyer a receipt names (1227, 1228, given alone or in 1256) and the buyer's telephone or
+// e-mail address (1008), as the receipt prints them.
+void append_buyer_lines(std::vector<std::string>& lines, const std::vector<tlv>& tags) {
+  std::vector<tlv> buyer = tags;
+  if (const tlv* block = find_tlv(tags, 1256)) {
+    std::vector<tlv> members = block->children;
+    if (members.empty())
+      if (auto parsed = parse_tlvs(block->value)) members = std::move(*parsed);
+    buyer.insert(buyer.end(), members.begin(), members.end());
   }
-  return text;
+  if (const tlv* name = find_tlv(buyer, 1227)) lines.push_back("ПОКУПАТЕЛЬ " + printed_text(*name));
+  if (const tlv* inn = find_tlv(buyer, 1228)) lines.push_back("ИНН ПОКУПАТЕЛЯ " + printed_text(*inn));
+  if (const tlv* contact = find_tlv(tags, 1008)) {
+    const std::string value = printed_text(*contact);
+    lines.push_back((value.find('@') != std::string::npos ? "ЭЛ. АДРЕС ПОКУПАТЕЛЯ " : "ТЕЛЕФОН ПОКУПАТЕЛЯ ") + value);
+  }
 }
 
 // 4A 00 BCD1(type + 1) 00 00 00 00 00: the receipt becomes a fiscal document.
@@ -293,24 +313,19 @@ bytes close_receipt(register_model& m, const bytes& request) {
   const std::uint64_t cash_net = r.cash_paid() - std::min(r.cash_paid(), r.change());
   if (r.pays_out() && cash_net > m.counters.cash) return error_answer(err::no_cash);
 
-  std::vector<std::string> lines = {correction_receipt(r.type) ? "КАССОВЫЙ ЧЕК КОРРЕКЦИИ" : "КАССОВЫЙ ЧЕК",
-                                    receipt_title(r.type)};
+  // The header and the positions are on the paper already; the rest prints now.
+  std::vector<std::string> lines = r.printed;
+  const std::size_t printed = lines.size();
   std::vector<tlv> tags = r.tags;
   tags.push_back(number_tlv(1054, settlement_sign(r.type)));
-  for (const receipt_position& p : r.positions) {
-    lines.push_back(p.name);
-    lines.push_back("  " + quantity_text(p.quantity) + " x " + money_text(p.price) + " =" + money_text(p.sum));
-    if (p.mark) lines.push_back("  [М]");
-    tags.push_back(p.to_tlv());
-  }
+  for (const receipt_position& p : r.positions) tags.push_back(p.to_tlv());
   lines.push_back("ИТОГ =" + money_text(r.total()));
   tags.push_back(number_tlv(1020, r.total()));
   // The FN keeps one sum per kind of payment, and the cash after the change is given back: the
   // payment tags add up to the total. The tape shows each payment as it was made.
   std::vector<receipt_payment> kept;
   for (const receipt_payment& p : r.payments) {
-    lines.push_back(std::string(p.type == 0 ? "НАЛИЧНЫМИ" : (p.type == 1 ? "БЕЗНАЛИЧНЫМИ" : "ИНОЙ ОПЛАТОЙ")) + " =" +
-                    money_text(p.sum));
+    lines.push_back(payment_name(m, p.type) + " =" + money_text(p.sum));
     const auto same =
         std::find_if(kept.begin(), kept.end(), [&](const receipt_payment& k) { return k.type == p.type; });
     if (same == kept.end())
@@ -327,6 +342,7 @@ bytes close_receipt(register_model& m, const bytes& request) {
   tags.insert(tags.end(), vat_tags.begin(), vat_tags.end());
   append_vat_lines(lines, vat);
   if (r.change() > 0) lines.push_back("СДАЧА =" + money_text(r.change()));
+  append_buyer_lines(lines, r.tags);
   m.shift.receipts += 1;
   lines.push_back("СМЕНА " + std::to_string(m.shift.number) + " ЧЕК " + std::to_string(m.shift.receipts));
   tags.push_back(number_tlv(1038, m.shift.number));
@@ -353,7 +369,9 @@ bytes close_receipt(register_model& m, const bytes& request) {
     if (p.mark) m.marking.sold(p.mark->code);
   m.receipt = receipt_state{};
   const fn_document& d = sign_document(m, kind, std::move(tags), std::move(lines));
-  return document_answer(m, d.text, on_paper);
+  if (on_paper)
+    m.tape.print(std::vector<std::string>(d.text.begin() + static_cast<std::ptrdiff_t>(printed), d.text.end()));
+  return document_answer(m, d.text, false);
 }
 
 bytes cancel_receipt(register_model& m, const bytes& request) {

@@ -15,13 +15,10 @@ namespace {
 namespace err = register_error;
 
 bytes x_report(register_model& m) {
-  const register_counters& c = m.counters;
-  return document_answer(
-      m, {"ОТЧЕТ БЕЗ ГАШЕНИЯ", "СМЕНА " + std::to_string(m.shift.number),
-          "ЧЕКОВ ЗА СМЕНУ " + std::to_string(m.shift.receipts), "ПРИХОД " + money_text(c.receipt_sums[1]),
-          "ВОЗВРАТ ПРИХОДА " + money_text(c.receipt_sums[2]), "ВНЕСЕНИЙ " + money_text(c.cash_in_sum),
-          "ВЫПЛАТ " + money_text(c.cash_out_sum), "НАЛИЧНЫХ В КАССЕ " + money_text(c.cash),
-          date_time_text(m.clock.now())});
+  std::vector<std::string> lines = {"ОТЧЕТ БЕЗ ГАШЕНИЯ", "СМЕНА " + std::to_string(m.shift.number)};
+  append_lines(lines, shift_totals_lines(m));
+  lines.push_back(date_time_text(m.clock.now()));
+  return document_answer(m, lines);
 }
 
 // The state of the exchange with the OFD: on a registered FN a fiscal document of its own with
@@ -29,19 +26,24 @@ bytes x_report(register_model& m) {
 // registration a printed report only.
 bytes exchange_report(register_model& m) {
   const unsent_documents unsent = unsent_of(m);
-  std::vector<std::string> lines = {"ОТЧЕТ О СОСТОЯНИИ ОБМЕНА С ОФД",
-                                    "НЕПЕРЕДАННЫХ ФД " + std::to_string(unsent.count)};
-  if (unsent.first != nullptr) lines.push_back("ПЕРВЫЙ НЕПЕРЕДАННЫЙ " + date_time_text(unsent.first->time));
+  std::vector<std::string> lines = {"ОТЧЕТ О СОСТОЯНИИ ОБМЕНА С ОФД"};
   const fn_registrations& r = m.registrations;
   if (r.current() == nullptr || r.archive_closed) {
+    append_lines(lines, unsent_lines(unsent));
     lines.push_back("ФН " + m.fn.serial);
     lines.push_back(date_time_text(m.clock.now()));
     return document_answer(m, lines);
   }
+  // With the user's and the register's requisites, and the number of the first document
+  // waiting (1116) when one waits.
+  std::vector<tlv> tags = report_requisites(m);
   const auto first_time = static_cast<std::uint64_t>(unsent.first != nullptr ? unsent.first->time : 0);
-  const fn_document& d =
-      sign_document(m, fn_document_type::exchange_status,
-                    {number_tlv(1097, unsent.count), number_tlv(1098, first_time)}, std::move(lines));
+  tags.push_back(number_tlv(1097, unsent.count));
+  tags.push_back(number_tlv(1098, first_time));
+  if (unsent.first != nullptr) tags.push_back(number_tlv(1116, unsent.first->number));
+  append_lines(lines, requisite_lines(written_with(m, tags)));
+  append_lines(lines, unsent_lines(unsent));
+  const fn_document& d = sign_document(m, fn_document_type::exchange_status, std::move(tags), std::move(lines));
   return document_answer(m, d.text);
 }
 
@@ -91,22 +93,31 @@ bytes report_82(register_model& m, const bytes& request) {
   }
 }
 
+// A register prints no report inside a receipt: while one is open, every report is refused
+// (82), as the shift's closing is.
+command_handler outside_receipts(command_handler report) {
+  return [report = std::move(report)](register_model& m, const bytes& request) {
+    return m.receipt.open ? error_answer(err::receipt_open) : report(m, request);
+  };
+}
+
 }  // namespace
 
 void add_report_commands(command_table& table) {
-  table.add({0x67}, report_67);
-  table.add({0x95}, [](register_model& m, const bytes& request) {
-    return request.size() == 1 ? copy_of(m, m.fn.last()) : error_answer(err::invalid_length);
-  });
-  table.add({0xAB}, [](register_model& m, const bytes& request) {
-    std::uint64_t number = 0;
-    if (request.size() != 6 || !bcd_to_number64(request, 1, 5, number)) return error_answer(err::invalid_length);
-    return copy_of(m, number > 0xFFFFFFFFu ? nullptr : m.fn.find(static_cast<std::uint32_t>(number)));
-  });
-  table.add({0xA8}, [](register_model& m, const bytes& request) {
-    return request.size() == 1 ? registrations(m) : error_answer(err::invalid_length);
-  });
-  table.add({0x82}, report_82);
+  table.add({0x67}, outside_receipts(report_67));
+  table.add({0x95}, outside_receipts([](register_model& m, const bytes& request) {
+              return request.size() == 1 ? copy_of(m, m.fn.last()) : error_answer(err::invalid_length);
+            }));
+  table.add({0xAB}, outside_receipts([](register_model& m, const bytes& request) {
+              std::uint64_t number = 0;
+              if (request.size() != 6 || !bcd_to_number64(request, 1, 5, number))
+                return error_answer(err::invalid_length);
+              return copy_of(m, number > 0xFFFFFFFFu ? nullptr : m.fn.find(static_cast<std::uint32_t>(number)));
+            }));
+  table.add({0xA8}, outside_receipts([](register_model& m, const bytes& request) {
+              return request.size() == 1 ? registrations(m) : error_answer(err::invalid_length);
+            }));
+  table.add({0x82}, outside_receipts(report_82));
 }
 
 }  // namespace ts::kkt_emulator

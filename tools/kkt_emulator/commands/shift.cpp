@@ -4,6 +4,7 @@
 #include "kkt_emulator/commands/families.h"
 #include "kkt_emulator/commands/wire.h"
 #include "kkt_emulator/model/register_errors.h"
+#include "kkt_emulator/model/shift_totals.h"
 
 namespace ts::kkt_emulator {
 
@@ -32,9 +33,57 @@ bytes open_shift(register_model& m, const bytes& request) {
   m.shift.opened_at = m.clock.now();
   m.shift.receipts = 0;
   m.counters.new_shift();
-  const fn_document& d = sign_document(m, fn_document_type::shift_open, {number_tlv(1038, m.shift.number)},
-                                       {"ОТЧЕТ ОБ ОТКРЫТИИ СМЕНЫ", "СМЕНА " + std::to_string(m.shift.number)});
+  std::vector<tlv> tags = report_requisites(m);
+  tags.push_back(number_tlv(1038, m.shift.number));
+  std::vector<std::string> lines = {"ОТЧЕТ ОБ ОТКРЫТИИ СМЕНЫ"};
+  append_lines(lines, requisite_lines(written_with(m, tags)));
+  lines.push_back("СМЕНА " + std::to_string(m.shift.number));
+  const fn_document& d = sign_document(m, fn_document_type::shift_open, std::move(tags), std::move(lines));
   return document_answer(m, d.text, !electronic);
+}
+
+// The shift's totals counters (1194) as the FN keeps them from FFD 1.1 on: the receipts and
+// corrections of all settlements, each settlement's counters, and those of the corrections.
+tlv shift_totals_counters(const register_counters& c) {
+  // The FN's counters of VAT by the rates in the order of the receipts' tags 1102 to 1107.
+  constexpr std::uint16_t vat_counters[] = {1139, 1140, 1143, 1183, 1141, 1142};
+  constexpr std::uint16_t payment_counters[payment_form_count] = {1136, 1138, 1218, 1219, 1220};
+  constexpr std::uint16_t settlement_counters[] = {1129, 1130, 1131, 1132};
+  const auto settlement = [&](std::uint16_t tag, std::uint8_t receipt_type) {
+    const settlement_totals totals = totals_of(c, receipt_type);
+    tlv block;
+    block.tag = tag;
+    block.children = {number_tlv(1135, totals.receipts), number_tlv(1201, totals.sum)};
+    for (std::size_t form = 0; form < payment_form_count; ++form)
+      block.children.push_back(number_tlv(payment_counters[form], totals.payments[form]));
+    for (std::size_t i = 0; i < std::size(vat_counters); ++i)
+      block.children.push_back(number_tlv(vat_counters[i], totals.vat[i]));
+    return block;
+  };
+  std::uint32_t receipts = 0;
+  std::uint32_t corrections = 0;
+  for (const std::uint8_t t : settlement_types) receipts += c.receipt_counts[t];
+  for (const std::uint8_t t : correction_types) corrections += c.receipt_counts[t];
+  tlv counters;
+  counters.tag = 1194;
+  counters.children.push_back(number_tlv(1134, receipts + corrections));
+  for (std::size_t i = 0; i < std::size(settlement_types); ++i)
+    counters.children.push_back(settlement(settlement_counters[i], settlement_types[i]));
+  tlv of_corrections;
+  of_corrections.tag = 1133;
+  of_corrections.children.push_back(number_tlv(1144, corrections));
+  for (std::size_t i = 0; i < std::size(correction_types); ++i)
+    of_corrections.children.push_back(settlement(settlement_counters[i], correction_types[i]));
+  counters.children.push_back(std::move(of_corrections));
+  return counters;
+}
+
+// The documents of the shift the FN signed so far, the shift's opening report among them.
+std::uint32_t shift_documents(const register_model& m) {
+  std::uint32_t count = 0;
+  for (const fn_document& d : m.fn.documents())
+    if (d.shift == m.shift.number) ++count;
+  return count;
 }
 
 bytes close_shift(register_model& m, const bytes& request) {
@@ -44,16 +93,22 @@ bytes close_shift(register_model& m, const bytes& request) {
   if (error != 0) return error_answer(error);
   if (m.receipt.open) return error_answer(register_error::receipt_open);
   if (!m.shift.open) return error_answer(register_error::invalid_mode);
-  const register_counters& c = m.counters;
-  std::vector<std::string> lines = {"ОТЧЕТ О ЗАКРЫТИИ СМЕНЫ",
-                                    "СМЕНА " + std::to_string(m.shift.number),
-                                    "ЧЕКОВ ЗА СМЕНУ " + std::to_string(m.shift.receipts),
-                                    "ПРИХОД " + money_text(c.receipt_sums[1]),
-                                    "ВОЗВРАТ ПРИХОДА " + money_text(c.receipt_sums[2]),
-                                    "ВНЕСЕНИЙ " + money_text(c.cash_in_sum),
-                                    "ВЫПЛАТ " + money_text(c.cash_out_sum),
-                                    "НАЛИЧНЫХ В КАССЕ " + money_text(c.cash)};
-  std::vector<tlv> tags = {number_tlv(1038, m.shift.number), number_tlv(1118, m.shift.receipts)};
+  // The report counts itself among the shift's documents, not among those waiting for the OFD.
+  const unsent_documents unsent = unsent_of(m);
+  const std::uint32_t documents = shift_documents(m) + 1;
+  std::vector<tlv> tags = report_requisites(m);
+  for (tlv& t : std::vector<tlv>{number_tlv(1038, m.shift.number), number_tlv(1118, m.shift.receipts),
+                                 number_tlv(1111, documents), number_tlv(1097, unsent.count)})
+    tags.push_back(std::move(t));
+  if (unsent.first != nullptr) tags.push_back(number_tlv(1098, static_cast<std::uint64_t>(unsent.first->time)));
+  const std::optional<std::uint8_t> ffd = m.registrations.ffd();
+  if (ffd && *ffd >= ffd_1_1) tags.push_back(shift_totals_counters(m.counters));
+  std::vector<std::string> lines = {"ОТЧЕТ О ЗАКРЫТИИ СМЕНЫ"};
+  append_lines(lines, requisite_lines(written_with(m, tags)));
+  lines.push_back("СМЕНА " + std::to_string(m.shift.number));
+  append_lines(lines, shift_totals_lines(m));
+  lines.push_back("ФД ЗА СМЕНУ " + std::to_string(documents));
+  append_lines(lines, unsent_lines(unsent));
   m.shift.open = false;
   const fn_document& d = sign_document(m, fn_document_type::shift_close, std::move(tags), std::move(lines));
   return document_answer(m, d.text, !electronic);

@@ -27,7 +27,7 @@ bytes status_block(const register_model& m) {
   const register_hardware& h = m.hardware;
   const std::uint8_t fiscal = m.fn_state.state == fiscal_mode ? 0x01 | 0x40 : 0x00;
   out.push_back(static_cast<std::uint8_t>(fiscal | 0x10 | (h.drawer_opened ? 0x00 : 0x04) |
-                                          (h.paper_present ? 0x08 : 0x00) | (h.cover_opened ? 0x20 : 0x00)));
+                                          (h.has_paper() ? 0x08 : 0x00) | (h.cover_is_open() ? 0x20 : 0x00)));
   out.push_back(0x45);  // model
   out.push_back(0x00);
   out.push_back(0x00);

@@ -68,6 +68,8 @@ struct receipt_state {
   std::uint64_t rounding = 0;  // the total's rounding discount
   // A correction registered under FFD 1.05 has no items: its payments are its total.
   bool without_items = false;
+  // The receipt's lines printed so far, as it goes: its header, then each position taken.
+  std::vector<std::string> printed;
 
   std::uint64_t total() const;
   std::uint64_t paid() const;

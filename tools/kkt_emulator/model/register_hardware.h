@@ -69,6 +69,12 @@ struct register_hardware {
   bool cover_opened = false;
   bool drawer_opened = false;
   std::uint8_t printer_faults = 0;
+  // The printer's fault switches (fault::cover_open, fault::paper_out) as they stand for the
+  // command being carried out.
+  bool cover_open_switch = false;
+  bool paper_out_switch = false;
+  bool cover_is_open() const { return cover_opened || cover_open_switch; }
+  bool has_paper() const { return paper_present && !paper_out_switch; }
   std::int64_t switched_on = static_cast<std::int64_t>(std::time(nullptr));
   ethernet_state ethernet;
   bytes software_crc{0x5A, 0x3C, 0x12, 0x7E};

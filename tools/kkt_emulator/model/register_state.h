@@ -73,7 +73,6 @@ struct register_model {
   settings_tables settings;  // seeded on the first read or write
   marking_check marking;
   paper_tape tape;
-  std::vector<std::string> cliche = {"ООО \"ТЕССЕЛ-ТЕСТ\"", "г. Москва, ул. Тестовая, 1", "ИНН 7700000000"};
   int reboots = 0;
   int beeps = 0;                 // default beeps (47) and tones (88)
   std::vector<beep_tone> tones;  // the tones, in order

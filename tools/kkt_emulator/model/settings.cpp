@@ -1,5 +1,6 @@
 #include "kkt_emulator/model/settings.h"
 
+#include <QString>
 #include <cctype>
 #include <string>
 
@@ -134,6 +135,40 @@ bytes alternative_text(const std::string& utf8) {
     i += length;
   }
   return out;
+}
+
+std::string alternative_text_to_utf8(const bytes& text) {
+  QString out;
+  for (const std::uint8_t b : text) {
+    if (b < 0x20) {
+      out += QChar(static_cast<char16_t>(0x0410 + b));  // А .. Я
+    } else if (b < 0x7F) {
+      out += QChar(static_cast<char16_t>(b));
+    } else if (b >= 0x80 && b < 0xA0) {
+      out += QChar(static_cast<char16_t>(0x0430 + (b - 0x80)));  // а .. я
+    } else if (b == 0xA0) {
+      out += QChar('$');
+    } else if (b == 0xF0 || b == 0xF1) {
+      out += QChar(static_cast<char16_t>(b == 0xF0 ? 0x0401 : 0x0451));  // Ё ё
+    } else if (b == 0xFE) {
+      out += QChar('\t');
+    } else {
+      out += QChar(' ');
+    }
+  }
+  return out.toStdString();
+}
+
+setting_cell setting_value(const settings_tables& tables, std::uint16_t setting) {
+  const info d = driver::find_device_setting_info(setting);
+  if (const setting_cell* cell = tables.find(address_of(d))) return *cell;
+  return first_cell(d);
+}
+
+std::string setting_text(const settings_tables& tables, std::uint16_t setting) {
+  std::string text = alternative_text_to_utf8(setting_value(tables, setting).value);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
 }
 
 cell_address setting_address(std::uint16_t setting) { return address_of(driver::find_device_setting_info(setting)); }

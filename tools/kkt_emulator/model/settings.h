@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string>
 
 #include "kkt_emulator/frame_codec.h"
 
@@ -64,10 +65,18 @@ class settings_tables {
   std::map<cell_address, setting_cell> cells_;
 };
 
+// The cell of a setting number as the register holds it: its cell once the cells are seeded,
+// else its first value.
+setting_cell setting_value(const settings_tables& tables, std::uint16_t setting);
+// The text a text setting holds, in UTF-8, without the blanks after it.
+std::string setting_text(const settings_tables& tables, std::uint16_t setting);
+
 // Text in the register's main code page (what a driver writes) into its alternative page (what
 // the register keeps and answers).
 bytes main_to_alternative_text(const bytes& text);
 // UTF-8 text in the alternative page; characters without a byte become blanks.
 bytes alternative_text(const std::string& utf8);
+// Text in the alternative page back in UTF-8; a byte that shows no character reads as a blank.
+std::string alternative_text_to_utf8(const bytes& text);
 
 }  // namespace ts::kkt_emulator

@@ -17,8 +17,11 @@ class paper_tape {
 
   void print(const std::string& line);
   void print(const std::vector<std::string>& lines);
-  // A picture printed at once: consecutive chunks of one width form one picture.
+  // A picture printed at once: the chunks of one width the register prints one right after the
+  // other form one picture, until end_raster() or another line.
   void print_raster(unsigned width_dots, unsigned rows);
+  // The register carried out another command: the next chunk starts a picture of its own.
+  void end_raster() { raster_open_ = false; }
   void cut(bool partial);
 
   const std::vector<std::string>& lines() const { return lines_; }
