@@ -283,15 +283,17 @@ QString device::store_error(error::value code, bool store) {
   return QStringLiteral("%1 [%2]").arg(QString::number(valid), error::description(checked));
 }
 
-int device::send_command(command_type type, const std::string& payload, timeouts_base::duration timeout,
-                         bool text_describes_failure) {
+void device::describe_failure(const outcome& o) {
+  if (!o.replied || o.code == error::ok || o.text.empty()) return;
+  error_text_ = text_of(o.text);
+  error_text_code_ = o.code;
+}
+
+int device::send_command(command_type type, const std::string& payload, timeouts_base::duration timeout) {
   reset_error();
   info(QStringLiteral("%1 %2()").arg(log_prefix_, command_type_name(type).toLower()));
   const outcome o = exchange(command_kind, type, payload, timeout);
-  if (text_describes_failure && o.replied && o.code != error::ok && !o.text.empty()) {
-    error_text_ = text_of(o.text);
-    error_text_code_ = o.code;
-  }
+  describe_failure(o);
   // The command took the parameters set before it.
   inputs_sent_.clear();
   defer_sent_ = LIBKVIT_DEFER_NONE;
@@ -357,6 +359,7 @@ int device::check_document(command_type type) {
   reset_error();
   const outcome o = exchange(document_check_kind, type, document_check_message(), device_wait(type, timeouts_));
   if (!o.replied) return -1;
+  describe_failure(o);
   info(QStringLiteral("%1 %2() checked before the kept prints: %3")
            .arg(log_prefix_, command_type_name(type).toLower(), o.result_text));
   return o.code == error::ok ? 0 : -1;
@@ -861,10 +864,7 @@ int device::write_sales_notice() { return command(command_type::WRITE_SALES_NOTI
 int device::ping_marking_server() { return command(command_type::PING_MARKING_SERVER); }
 int device::get_marking_server_status() { return command(command_type::GET_MARKING_SERVER_STATUS); }
 int device::fn_write_attributes() { return command(command_type::FN_WRITE_ATTRIBUTES); }
-// The log copy's failure is described by its own reason, not by its code's general text.
-int device::copy_log_file() {
-  return send_command(command_type::COPY_LOG_FILE, {}, device_wait(command_type::COPY_LOG_FILE, timeouts_), true);
-}
+int device::copy_log_file() { return command(command_type::COPY_LOG_FILE); }
 
 // Files -------------------------------------------------------------------------------------
 

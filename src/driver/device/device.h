@@ -176,11 +176,13 @@ class device final : public device_base {
   // occupied. Returns "<code> [<description>]".
   QString store_error(error::value code, bool store);
 
-  // Clears the error state, names the command in the log and asks the register; 0 or -1. With
-  // `text_describes_failure`, the text of a failure's reply is the error's description: the
-  // command engine tells there why a command of the driver's own failed.
-  int send_command(command_type type, const std::string& payload, timeouts_base::duration timeout,
-                   bool text_describes_failure = false);
+  // Clears the error state, names the command in the log and asks the register; 0 or -1. The
+  // text of a failure's reply is the error's description: the command engine tells there why it
+  // refused the command (a required tag it names, the log copy's file), where the register's own
+  // failures carry no text.
+  int send_command(command_type type, const std::string& payload, timeouts_base::duration timeout);
+  // A failed command's reply text as the error's description, when it has one.
+  void describe_failure(const outcome& o);
   // A device command under the wait its registry row names.
   int command(command_type type) { return send_command(type, {}, device_wait(type, timeouts_)); }
 

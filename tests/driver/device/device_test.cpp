@@ -140,7 +140,7 @@ TEST_F(device_test, each_command_operation_sends_its_command_type_with_an_empty_
 
 TEST_F(device_test, a_command_keeps_the_registers_code_until_the_next_operation) {
   device& d = make_device();
-  reg->queue(command_type::BEEP, reply(error::value(68), "ignored text"));
+  reg->queue(command_type::BEEP, reply(error::value(68)));
   EXPECT_EQ(d.beep(), -1);
   EXPECT_EQ(d.error_code(), 68);
   EXPECT_EQ(d.error_description().toStdString(), "Смена превысила 24 часа");
@@ -155,16 +155,21 @@ TEST_F(device_test, a_command_keeps_the_registers_code_until_the_next_operation)
   EXPECT_EQ(d.error_description(), error::description(error::not_supported));
 }
 
-// The log copy, a command of the driver's own, tells why it failed in its reply's text.
-TEST_F(device_test, a_failed_log_copy_is_described_by_its_reason_until_the_next_operation) {
+// A command the command engine refuses tells why in its reply's text (the log copy's file, a
+// registration's missing tag); a failure without a text, as the register's own, keeps its code's.
+TEST_F(device_test, a_failure_is_described_by_its_reason_until_the_next_operation) {
   device& d = make_device();
   reg->queue(command_type::COPY_LOG_FILE, reply(error::file_not_found, "Файл логов не скопирован: /x/y.log - папка"));
   EXPECT_EQ(d.copy_log_file(), -1);
   EXPECT_EQ(d.error_code(), 155);
   EXPECT_EQ(d.error_description().toStdString(), "Файл логов не скопирован: /x/y.log - папка");
-  reg->queue(command_type::BEEP, reply(error::value(68), "ignored text"));
+  reg->queue(command_type::BEEP, reply(error::value(68)));
   EXPECT_EQ(d.beep(), -1);
   EXPECT_EQ(d.error_description().toStdString(), "Смена превысила 24 часа");
+  reg->queue(command_type::FN_OPERATION, reply(error::no_required_param, "Не найден обязательный параметр: 1060"));
+  EXPECT_EQ(d.fn_operation(), -1);
+  EXPECT_EQ(d.error_code(), 8);
+  EXPECT_EQ(d.error_description().toStdString(), "Не найден обязательный параметр: 1060");
   reg->queue(command_type::COPY_LOG_FILE, reply(error::file_not_found));
   EXPECT_EQ(d.copy_log_file(), -1);
   EXPECT_EQ(d.error_description(), error::description(error::file_not_found));

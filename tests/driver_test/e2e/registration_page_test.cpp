@@ -9,6 +9,7 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QSpinBox>
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -313,6 +314,25 @@ TEST_F(registration_page_test, the_registration_data_read_back_fill_the_page) {
     window_.reset();
     register_->stop();
   }
+}
+
+// "Считать" from an FN whose registration holds no FNS site (1060), then "Перерегистрация": the
+// driver names the tag the FN's registration lacked, and nothing is registered.
+TEST_F(registration_page_test, a_re_registration_missing_a_required_tag_names_it) {
+  open_window_on_register({}, true);
+  click("btnEcrRegistration");
+  register_->change_device("1", [](emu::register_model& m) {
+    auto& tags = m.registrations.list.back().tags;
+    tags.erase(std::remove_if(tags.begin(), tags.end(), [](const emu::tlv& t) { return t.tag == 1060; }), tags.end());
+  });
+  click("btnFNReadRegistrationData");
+  ASSERT_TRUE(succeeded()) << status_text().toStdString();
+  ASSERT_TRUE(widget<QLineEdit>("txtFNSUrl")->text().isEmpty());
+  click("btnReregestrationFN");
+  EXPECT_EQ(status_style(), QStringLiteral("color: red"));
+  EXPECT_EQ(status_text(), QStringLiteral("[8] Не найден обязательный параметр: 1060"));
+  EXPECT_EQ(registrations().size(), 1u);
+  EXPECT_FALSE(any_register_command(0xA6)) << "nothing registered";
 }
 
 TEST_F(registration_page_test, re_registration_and_fn_change_send_the_reasons_and_closing_asks_first) {
