@@ -11,6 +11,7 @@
 #include <QSpinBox>
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "driver_test/screenshot.h"
@@ -333,6 +334,40 @@ TEST_F(registration_page_test, a_re_registration_missing_a_required_tag_names_it
   EXPECT_EQ(status_text(), QStringLiteral("[8] Не найден обязательный параметр: 1060"));
   EXPECT_EQ(registrations().size(), 1u);
   EXPECT_FALSE(any_register_command(0xA6)) << "nothing registered";
+}
+
+// The register's OFD channel (setting 276) read into the page and written back after a
+// re-registration: a channel the box lists shows as its item; one it does not list shows as none
+// and goes back as it was read, not as the other item.
+TEST_F(registration_page_test, the_ofd_channel_goes_back_as_the_register_holds_it) {
+  const struct {
+    const char* name;
+    std::optional<std::uint8_t> channel;  // the register's own start when none
+    int index;
+    std::uint8_t written;
+  } cases[] = {
+      {"the register's start", std::nullopt, 0, 2},
+      {"through the driver", 5, 1, 5},
+      {"a channel the box does not list", 1, -1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    emu::register_identity identity;
+    if (c.channel) identity.ofd_channel = *c.channel;
+    open_window_on_register(identity, true);
+    click("btnEcrRegistration");
+    click("btnFNReadRegistrationData");
+    ASSERT_TRUE(succeeded()) << status_text().toStdString();
+    EXPECT_EQ(widget<QComboBox>("cbExchangeChannel")->currentIndex(), c.index);
+    register_->clear_frames();
+    click("btnReregestrationFN");
+    ASSERT_TRUE(succeeded()) << status_text().toStdString();
+    const std::vector<int> written = written_settings();
+    EXPECT_NE(std::find(written.begin(), written.end(), 276), written.end());
+    EXPECT_EQ(cell(exchange_cells[3]), emu::bytes{c.written});
+    window_.reset();
+    register_->stop();
+  }
 }
 
 TEST_F(registration_page_test, re_registration_and_fn_change_send_the_reasons_and_closing_asks_first) {
