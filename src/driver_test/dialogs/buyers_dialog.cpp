@@ -8,6 +8,7 @@
 #include <QRegExpValidator>
 #include <QVBoxLayout>
 
+#include "dialogs/dialog_font.h"
 #include "dialogs/requisite_dialog_parts.h"
 
 namespace ts::driver_test::ui {
@@ -111,6 +112,7 @@ BuyersDataDialog::BuyersDataDialog(QWidget* parent, BuyersData* data, const std:
     ui->address->setText(data_->address());
   }
   QMetaObject::connectSlotsByName(this);
+  ts::driver::dialogs::fit_to_contents(this);
 }
 
 BuyersDataDialog::~BuyersDataDialog() = default;
