@@ -58,6 +58,22 @@ function(ts_add_gtest name)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
+# ts_add_font_dpi_tests(<gtest target> SUITE <suite> [ENV ...])
+# One suite of a GoogleTest executable once more at each font dpi, offscreen: 96 and 144, a screen
+# below the dpi the dialogs' forms are made for and one well above it (<suite>_<dpi>dpi).
+function(ts_add_font_dpi_tests target)
+  cmake_parse_arguments(D "" "SUITE" "ENV" ${ARGN})
+  if(NOT TARGET ${target})
+    return()
+  endif()
+  foreach(dpi 96 144)
+    set(test ${D_SUITE}_${dpi}dpi)
+    add_test(NAME ${test} COMMAND ${target} --gtest_filter=${D_SUITE}.* WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${test} PROPERTIES TIMEOUT 900 FAIL_REGULAR_EXPRESSION "${TS_GTEST_RAN_NOTHING}"
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_FONT_DPI=${dpi};${D_ENV}")
+  endforeach()
+endfunction()
+
 # ts_add_gtest_folder([NAME name] [LIBS ...] [ENV ...] [LABELS ...] [EXCLUDE file ...] [EACH_CASE] [LONG])
 # Every <name>_test.cpp of the calling folder goes into one test executable, <folder>_tests
 # unless NAME says otherwise, linked with the core driver library unless LIBS says otherwise:

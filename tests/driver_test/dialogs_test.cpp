@@ -209,10 +209,11 @@ TEST(supplier_dialog_test, its_widgets_and_its_three_buttons) {
 
 // Buyer -------------------------------------------------------------------------------------
 
-const char* const buyer_ffd_1_2_widgets[] = {"lblBirthdayBuyers",     "dteBuyersData",        "chkBuyersData",
-                                             "lblBuyersCitizenship",  "txtBuyersCitizenship", "lblBuyersDocumentType",
-                                             "txtBuyersDocumentType", "lblBuyersDocument",    "txtBuyersDocument",
-                                             "lblBuyersAddress",      "txtBuyersAddress"};
+// The date editor aside: it opens as "Не подавать" leaves it.
+const char* const buyer_ffd_1_2_widgets[] = {"lblBirthdayBuyers",    "chkBuyersData",         "lblBuyersCitizenship",
+                                             "txtBuyersCitizenship", "lblBuyersDocumentType", "txtBuyersDocumentType",
+                                             "lblBuyersDocument",    "txtBuyersDocument",     "lblBuyersAddress",
+                                             "txtBuyersAddress"};
 
 TEST(buyers_dialog_test, its_widgets_open_by_the_ffd_version) {
   const struct {
@@ -240,8 +241,49 @@ TEST(buyers_dialog_test, its_widgets_open_by_the_ffd_version) {
     EXPECT_EQ(child<QLineEdit>(&dialog, "txtBuyersCitizenship")->maxLength(), 3);
     EXPECT_EQ(child<QLineEdit>(&dialog, "txtBuyersDocumentType")->maxLength(), 32);
     EXPECT_TRUE(child<QDateEdit>(&dialog, "dteBuyersData")->calendarPopup());
+    // A new buyer has no date of birth until one is entered.
+    EXPECT_TRUE(child<QCheckBox>(&dialog, "chkBuyersData")->isChecked()) << int(c.code);
+    EXPECT_FALSE(child(&dialog, "dteBuyersData")->isEnabled()) << int(c.code);
+    if (c.enabled) {
+      child<QCheckBox>(&dialog, "chkBuyersData")->setChecked(false);
+      EXPECT_TRUE(child(&dialog, "dteBuyersData")->isEnabled()) << int(c.code);
+    }
     EXPECT_EQ(child<QDateEdit>(&dialog, "dteBuyersData")->date(), QDate::currentDate());
   }
+}
+
+// Name and INN alone store no date of birth; a date is stored only once the box is unchecked,
+// and shows again as it was stored.
+TEST(buyers_dialog_test, a_date_of_birth_is_stored_only_when_entered) {
+  const std::uint8_t ffd_1_2 = 4;
+  ui::BuyersData data;
+  {
+    ui::BuyersDataDialog dialog(nullptr, &data, &ffd_1_2);
+    type_into(child<QLineEdit>(&dialog, "txtBuyersName"), QStringLiteral("Иванов"));
+    type_into(child<QLineEdit>(&dialog, "txtBuyersINN"), QStringLiteral("500100732259"));
+    click(&dialog, "btnApply");
+  }
+  ASSERT_TRUE(data.is_set());
+  EXPECT_TRUE(data.no_birth_date());
+  const QDate birth(1979, 11, 23);
+  {
+    ui::BuyersDataDialog dialog(nullptr, &data, &ffd_1_2);
+    EXPECT_TRUE(child<QCheckBox>(&dialog, "chkBuyersData")->isChecked());
+    child<QCheckBox>(&dialog, "chkBuyersData")->setChecked(false);
+    child<QDateEdit>(&dialog, "dteBuyersData")->setDate(birth);
+    click(&dialog, "btnApply");
+  }
+  EXPECT_FALSE(data.no_birth_date());
+  EXPECT_EQ(data.birth_date().date(), birth);
+  {
+    ui::BuyersDataDialog dialog(nullptr, &data, &ffd_1_2);
+    EXPECT_FALSE(child<QCheckBox>(&dialog, "chkBuyersData")->isChecked());
+    EXPECT_TRUE(child(&dialog, "dteBuyersData")->isEnabled());
+    EXPECT_EQ(child<QDateEdit>(&dialog, "dteBuyersData")->date(), birth);
+    click(&dialog, "btnApply");
+  }
+  EXPECT_FALSE(data.no_birth_date());
+  EXPECT_EQ(data.birth_date().date(), birth) << "kept as stored";
 }
 
 TEST(buyers_dialog_test, the_validators_take_whole_codes_only) {
@@ -308,6 +350,7 @@ TEST(buyers_dialog_test, the_birth_date_box_and_the_three_buttons) {
   ui::BuyersDataDialog dialog(nullptr, &data, &ffd_1_2);
   EXPECT_TRUE(child<QLineEdit>(&dialog, "txtBuyersName")->text().isEmpty());
   EXPECT_EQ(child<QDateEdit>(&dialog, "dteBuyersData")->date(), QDate::currentDate());
+  EXPECT_TRUE(child<QCheckBox>(&dialog, "chkBuyersData")->isChecked()) << "a cleared record holds no date";
 }
 
 // Product codes -----------------------------------------------------------------------------

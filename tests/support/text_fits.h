@@ -10,6 +10,7 @@
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionGroupBox>
 #include <QTableView>
 #include <QTreeView>
@@ -141,8 +143,20 @@ inline void cut_cells(const QAbstractItemView* view, std::vector<finding>& found
   }
 }
 
-// The texts in `top` that its visible labels, buttons, group box titles, spin and date boxes and
-// the columns of its tables and trees do not show whole.
+// The width a combo box's current text (and its icon) needs, against the room the box gives it.
+inline QSize combo_needs(const QComboBox* combo, QSize* room) {
+  QStyleOptionComboBox option;
+  option.initFrom(combo);
+  option.editable = combo->isEditable();
+  option.frame = combo->hasFrame();
+  const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+  *room = {field.width(), combo->height()};
+  const int icon = combo->itemIcon(combo->currentIndex()).isNull() ? 0 : combo->iconSize().width() + 4;
+  return {combo->fontMetrics().horizontalAdvance(combo->currentText()) + icon, 0};
+}
+
+// The texts in `top` that its visible labels, buttons, group box titles, spin and date boxes,
+// combo boxes and the columns of its tables and trees do not show whole.
 inline std::vector<finding> cut_texts(QWidget* top) {
   std::vector<finding> found;
   for (QWidget* w : top->findChildren<QWidget*>()) {
@@ -162,6 +176,10 @@ inline std::vector<finding> cut_texts(QWidget* top) {
       text = box->title();
       if (text.isEmpty()) continue;
       needed = title_needs(box);
+    } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+      text = combo->currentText();
+      if (text.isEmpty() || combo->isEditable()) continue;
+      needed = combo_needs(combo, &room);
     } else if (auto* spin = qobject_cast<QAbstractSpinBox*>(w)) {
       // Its widest value (a date in its display format, a number at the range's ends); the
       // height is the form's.

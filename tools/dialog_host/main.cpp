@@ -4,8 +4,9 @@
 // a Russian program's does. Whenever the dialog shows, the host backs out of it with "Отмена", as
 // a user would, after printing the first items of two of its lists and the text Qt gives its
 // standard Cancel button meanwhile ("qt_cancel <text>"). Before it ends it prints the handle's
-// error ("error <code> <description>").
-//   dialog_host qt | qt-invalid | native-own | native-widget | core | unknown | other-thread
+// error ("error <code> <description>"). In "qt-none" the host has no application, as a Java
+// program, and a failed call comes first, so that the error it leaves is seen to be replaced.
+//   dialog_host qt | qt-invalid | qt-none | native-own | native-widget | core | unknown | other-thread
 //   dialog_host test-closed <port>
 // Anything else is refused with its usage and exit code 2.
 #include <QApplication>
@@ -64,7 +65,7 @@ void cancel_when_shown() {
 }
 
 constexpr const char* usage_text =
-    "usage: dialog_host qt | qt-invalid | native-own | native-widget | core | unknown | other-thread\n"
+    "usage: dialog_host qt | qt-invalid | qt-none | native-own | native-widget | core | unknown | other-thread\n"
     "       dialog_host test-closed PORT\n"
     "  shows the driver's properties dialog the way the mode says, backs out of it with \"Отмена\"\n"
     "  and prints \"result <n> shown <count>\"\n"
@@ -76,7 +77,8 @@ int usage(const std::string& problem) {
 }
 
 bool known_mode(const std::string& mode) {
-  for (const char* known : {"qt", "qt-invalid", "native-own", "native-widget", "core", "unknown", "other-thread"})
+  for (const char* known :
+       {"qt", "qt-invalid", "qt-none", "native-own", "native-widget", "core", "unknown", "other-thread"})
     if (mode == known) return true;
   return false;
 }
@@ -130,6 +132,10 @@ int main(int argc, char** argv) {
     result = libkvit_show_properties(handle, LIBKVIT_GUI_PARENT_NATIVE, nullptr);
     returned = true;
     watcher.join();
+  } else if (mode == "qt-none") {
+    if (libkvit_create(&handle) != 0) return 3;
+    (void)libkvit_beep(handle);  // no register is open: an error of its own
+    result = libkvit_show_properties(handle, LIBKVIT_GUI_PARENT_QT, nullptr);
   } else if (mode == "core") {
     QCoreApplication app(count, arguments);
     ts::driver::dialogs::translate_qt_texts(app);

@@ -4,8 +4,9 @@
 //                [--password DIGITS] [--old-firmware] [--tape FILE] [--fixed-archive 11|12]
 //                [--ofd-channel N] [--ofd HOST:PORT] [--unregistered-fn]
 // --ofd-channel sets the register's OFD exchange channel (setting 276; 5 exchanges through the
-// driver, 1 by default); --ofd names its OFD in settings 273 and 274, an address of this machine
-// (127.x.x.x) only. With both, every document the FN signs goes to that OFD through the driver.
+// driver, 2, the register's own Ethernet, by default); --ofd names its OFD in settings 273 and
+// 274, an address of this machine (127.x.x.x) only. With both, every document the FN signs goes
+// to that OFD through the driver.
 // --password sets the register password its login takes (30 by default); --old-firmware makes
 // it report firmware 1.2.39, the last version of the old position layout, instead of 1.2.40.
 // --tape appends every printed line to FILE in UTF-8. A fault's :HEX names the leading bytes

@@ -176,10 +176,12 @@ class device final : public device_base {
   // occupied. Returns "<code> [<description>]".
   QString store_error(error::value code, bool store);
 
-  // Clears the error state, names the command in the log and asks the register; 0 or -1.
+  // Clears the error state, names the command in the log and asks the register; 0 or -1. The
+  // text of a failure's reply is the error's description: the command engine tells there why it
+  // refused the command (a required tag it names, a tag the command does not write, the log
+  // copy's file), where the register's own failures carry no text.
   int send_command(command_type type, const std::string& payload, timeouts_base::duration timeout);
-  // The text of a failure's reply becomes the error's description: the command engine tells
-  // there why it refused a command (the log copy's failure, a tag the command does not write).
+  // A failed command's reply text as the error's description, when it has one.
   void keep_failure_text(const outcome& o);
   // A device command under the wait its registry row names.
   int command(command_type type) { return send_command(type, {}, device_wait(type, timeouts_)); }

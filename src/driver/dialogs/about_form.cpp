@@ -15,6 +15,7 @@
 #include <QTableWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <initializer_list>
 #include <utility>
 
@@ -122,26 +123,37 @@ about_buttons build_about_form(QDialog& dialog, const about_form& form) {
   table->setDragDropOverwriteMode(false);
   table->horizontalHeader()->setMinimumSectionSize(6);
   table->verticalHeader()->setMinimumSectionSize(6);
-  table->verticalHeader()->setDefaultSectionSize(26);
   table->setColumnCount(3);
-  table->setColumnWidth(0, 150);
-  table->setColumnWidth(1, 90);
-  table->setColumnWidth(2, 150);
   table->setRowCount(static_cast<int>(form.libraries.size()));
   table->setFocusPolicy(Qt::NoFocus);
   table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  std::vector<QLabel*> cells;
   for (int row = 0; row < static_cast<int>(form.libraries.size()); ++row) {
     const library_info& lib = form.libraries[static_cast<std::size_t>(row)];
     QLabel* name = link_label(lib.url, lib.name, table);
-    name->setFixedWidth(150);
     table->setCellWidget(row, 0, name);
     auto* version_label = new QLabel(lib.version, table);
-    version_label->setFixedWidth(90);
     table->setCellWidget(row, 1, version_label);
     QLabel* licence = link_label(lib.licence_url, lib.licence, table);
-    licence->setFixedWidth(150);
     table->setCellWidget(row, 2, licence);
+    cells.insert(cells.end(), {name, version_label, licence});
   }
+  // The columns' and rows' sizes the form gives, or what the widest cell and the tallest line
+  // need in the dialog's font where that is more (a screen of more dpi).
+  int widths[] = {150, 90, 150};
+  int row_height = 26;
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    cells[i]->ensurePolished();
+    const QSize needed = cells[i]->sizeHint();
+    widths[i % 3] = std::max(widths[i % 3], needed.width());
+    row_height = std::max(row_height, needed.height());
+  }
+  table->verticalHeader()->setDefaultSectionSize(row_height);
+  for (int column = 0; column < 3; ++column) table->setColumnWidth(column, widths[column]);
+  for (std::size_t i = 0; i < cells.size(); ++i) cells[i]->setFixedWidth(widths[i % 3]);
+  // Every row and column in view, without a scroll bar.
+  const int frame = 2 * table->frameWidth();
+  table->setMinimumSize(widths[0] + widths[1] + widths[2] + frame, table->rowCount() * row_height + frame);
   main->addWidget(table, 1);
   centred({{"company_name_l", QStringLiteral("ООО «Лирак», 2021")}});
 
@@ -155,6 +167,7 @@ about_buttons build_about_form(QDialog& dialog, const about_form& form) {
   ok->setObjectName(QStringLiteral("apply_pb"));
   buttons->addWidget(ok);
   main->addLayout(buttons);
+  fit_to_contents(&dialog);
   return {check, ok};
 }
 

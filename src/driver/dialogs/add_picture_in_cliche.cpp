@@ -8,6 +8,7 @@
 #include <QSpacerItem>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "dialogs/dialog_font.h"
 
@@ -80,6 +81,7 @@ Add_picture_in_cliche::Add_picture_in_cliche(QWidget* parent, std::uint8_t* numb
   cancel_pb->setMaximumWidth(100);
   buttons->addWidget(cancel_pb);
   buttons->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
+  place_by_needs(layout_widget1, group, radio_widget, buttons_widget);
 
   QMetaObject::connectSlotsByName(this);
 
@@ -99,6 +101,36 @@ Add_picture_in_cliche::Add_picture_in_cliche(QWidget* parent, std::uint8_t* numb
       picture_pixel_sb_->setValue(*alignment_);
       break;
   }
+}
+
+void Add_picture_in_cliche::place_by_needs(QWidget* number_line, QGroupBox* group, QWidget* radios, QWidget* buttons) {
+  // The places above hold every text up to the forms' dpi. Where more dpi makes a part need more,
+  // it grows, and the parts right of it and below it move along.
+  if (logicalDpiY() <= ts::driver::dialogs::form_dpi) return;
+  ts::driver::dialogs::fit_to_contents(this);
+  // A spin box's text and its frame.
+  const int field_height = std::max(23, fontMetrics().height() + 4);
+  for (QSpinBox* spin : {number_picture_sb_, picture_pixel_sb_}) spin->setMaximumHeight(field_height);
+  const QSize line =
+      QSize(331, 25).expandedTo(number_line->minimumSizeHint().boundedTo({QWIDGETSIZE_MAX, field_height}));
+  number_line->setGeometry(10, 10, line.width(), line.height());
+  // Below the group's title.
+  const int top = std::max(20, group->fontMetrics().height() + 2);
+  const QSize choices = QSize(115, 110).expandedTo(radios->minimumSizeHint());
+  radios->setGeometry(10, top, choices.width(), choices.height());
+  const int offset_x = 10 + choices.width() + 5;
+  const QSize offset(200, field_height);
+  picture_pixel_sb_->setGeometry(offset_x, top, offset.width(), offset.height());
+  const int group_y = 10 + line.height() + 8;
+  const QSize frame = QSize(341, 131).expandedTo(
+      QSize{std::max(offset_x + offset.width() + 11, line.width() + 10), top + choices.height() + 1});
+  group->setMaximumWidth(std::max(group->maximumWidth(), frame.width()));
+  group->setGeometry(11, group_y, frame.width(), frame.height());
+  const int buttons_x = 11 + frame.width() + 7;
+  const QSize column = QSize(82, 171).expandedTo(buttons->minimumSizeHint());
+  buttons->setGeometry(buttons_x, 11, column.width(), column.height());
+  setFixedSize(QSize(450, 200).expandedTo(
+      QSize{buttons_x + column.width() + 9, std::max(group_y + frame.height(), 11 + column.height()) + 26}));
 }
 
 void Add_picture_in_cliche::on_cancel_pb_clicked() { reject(); }

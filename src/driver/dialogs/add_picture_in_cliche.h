@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <cstdint>
 
+class QGroupBox;
 class QSpinBox;
 class QRadioButton;
 class QPushButton;
@@ -26,6 +27,8 @@ class Add_picture_in_cliche : public QDialog {
   void on_add_pb_clicked();
 
  private:
+  void place_by_needs(QWidget* number_line, QGroupBox* group, QWidget* radios, QWidget* buttons);
+
   std::uint8_t* number_;
   std::uint16_t* alignment_;
   QSpinBox* number_picture_sb_;

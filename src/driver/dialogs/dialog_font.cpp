@@ -1,7 +1,16 @@
 #include "dialogs/dialog_font.h"
 
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QFont>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLayout>
+#include <QList>
+#include <QScrollBar>
+#include <QTableView>
 #include <QWidget>
+#include <algorithm>
 
 namespace ts::driver::dialogs {
 
@@ -14,6 +23,88 @@ void apply_dialog_font(QWidget* dialog, int point_size) {
   }
   dialog->setFont(font);
   dialog->setStyleSheet(sheet);
+}
+
+namespace {
+
+// The column headers of a table or tree: a column of a set width grows to its header's text; the
+// view of columns that share its width grows to hold every header whole.
+void fit_headers(QWidget* dialog) {
+  for (QHeaderView* header : dialog->findChildren<QHeaderView*>()) {
+    auto* view = qobject_cast<QAbstractScrollArea*>(header->parentWidget());
+    if (header->orientation() != Qt::Horizontal || header->isHidden() || view == nullptr) continue;
+    // The stretched columns share the width alike: each as wide as the widest one needs.
+    int stretched = 0;
+    int shared = 0;
+    for (int i = 0; i < header->count(); ++i) {
+      if (header->isSectionHidden(i)) continue;
+      const int needed = header->sectionSizeHint(i);
+      if (header->sectionResizeMode(i) == QHeaderView::Stretch) {
+        stretched = std::max(stretched, needed);
+        ++shared;
+      } else if (header->sectionSize(i) < needed) {
+        header->resizeSection(i, needed);
+      }
+    }
+    if (shared == 0) continue;
+    int width = stretched * shared + 2 * view->frameWidth();
+    for (int i = 0; i < header->count(); ++i)
+      if (!header->isSectionHidden(i) && header->sectionResizeMode(i) != QHeaderView::Stretch)
+        width += header->sectionSize(i);
+    if (auto* table = qobject_cast<QTableView*>(view); table && !table->verticalHeader()->isHidden())
+      width += table->verticalHeader()->sizeHint().width();
+    // Room for the scroll bar that more rows than the view holds bring.
+    if (view->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+      width += view->verticalScrollBar()->sizeHint().width();
+    view->setMinimumWidth(std::max(view->minimumWidth(), width));
+  }
+}
+
+// A widget's maximum, and a minimum the form set (a fixed width), grown to `needed`; no minimum
+// stays none.
+void grow_to(QWidget* w, QSize needed) {
+  w->setMaximumSize(w->maximumSize().expandedTo(needed));
+  const QSize set = w->minimumSize();
+  w->setMinimumSize(set.width() > 0 ? std::max(set.width(), needed.width()) : 0,
+                    set.height() > 0 ? std::max(set.height(), needed.height()) : 0);
+}
+
+}  // namespace
+
+void fit_to_contents(QWidget* dialog) {
+  if (dialog->logicalDpiY() <= form_dpi) return;
+  // Polished, the widgets measure in the font of the dialog's own style sheet.
+  dialog->ensurePolished();
+  const QList<QWidget*> widgets = dialog->findChildren<QWidget*>();
+  for (QWidget* w : widgets) w->ensurePolished();
+  fit_headers(dialog);
+  // A label's or a button's hint is what its text needs; a field's hint holds frames and margins
+  // that a form may narrow without cutting its text, so fields keep the sizes the form gives.
+  for (QWidget* w : widgets) {
+    if (w->isWindow() || (qobject_cast<QLabel*>(w) == nullptr && qobject_cast<QAbstractButton*>(w) == nullptr))
+      continue;
+    grow_to(w, w->minimumSizeHint());
+  }
+  const auto take = [dialog](QSize needed) {
+    dialog->setMaximumSize(dialog->maximumSize().expandedTo(needed));
+    dialog->setMinimumSize(needed);
+    dialog->resize(dialog->size().expandedTo(needed));
+  };
+  QSize needed = dialog->minimumSizeHint().expandedTo(dialog->minimumSize());
+  take(needed);
+  // Wrapped texts need their height at the width they get: laid out once, the widgets have it.
+  QLayout* layout = dialog->layout();
+  if (layout == nullptr || !layout->hasHeightForWidth()) return;
+  layout->activate();
+  for (auto it = widgets.crbegin(); it != widgets.crend(); ++it) {
+    QWidget* w = *it;
+    if (w->isWindow() || !w->hasHeightForWidth()) continue;
+    const int height = w->heightForWidth(w->width());
+    if (height > w->maximumHeight()) w->setMaximumHeight(height);
+  }
+  layout->invalidate();
+  needed.setHeight(std::max(needed.height(), layout->totalHeightForWidth(dialog->width())));
+  take(needed);
 }
 
 }  // namespace ts::driver::dialogs

@@ -1,6 +1,7 @@
 #pragma once
 
-// The font every dialog is drawn in, the driver's and the test program's alike.
+// The font every dialog is drawn in, the driver's and the test program's alike, and the size a
+// dialog takes from its widgets' needs in that font.
 
 class QWidget;
 
@@ -15,5 +16,15 @@ inline constexpr int dialog_point_size = 10;
 // main window a font size), so the font is also the dialog's own style sheet, which outranks the
 // window's.
 void apply_dialog_font(QWidget* dialog, int point_size = dialog_point_size);
+
+// The forms' sizes hold every text in the dialog font up to this dpi (Xvfb's default), though
+// their fields are at times narrower than their own hints: there the dialogs keep them.
+inline constexpr int form_dpi = 100;
+
+// On a screen of more dpi than `form_dpi`, where the texts take more room: grows the labels and
+// buttons of `dialog` whose set sizes are below what their texts need, the columns to their
+// headers, and then the dialog to what its layout needs, wrapped texts' heights included. Called
+// once the dialog holds its widgets.
+void fit_to_contents(QWidget* dialog);
 
 }  // namespace ts::driver::dialogs

@@ -114,6 +114,8 @@ Kkt_settings::Kkt_settings(QWidget* parent, dlg::device_link_base* device)
   settings_tw_->setColumnWidth(0, 300);
   build_groups();
   changed_values_.clear();
+  // Sized with the progress bar in view: a busy dialog shows it beside the buttons.
+  dlg::fit_to_contents(this);
   progress_bar_->hide();
   QTimer::singleShot(0, this, &Kkt_settings::slot_window_loaded);
 }

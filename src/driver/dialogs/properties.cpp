@@ -168,6 +168,8 @@ Properties::Properties(QWidget* parent, dlg::device_link_base* device, std::stri
   fill_choices(baud_rate_choices_, com_baudrate_cb_, key::baud_rate);
   fill_choices(ofd_channel_choices_, ofd_channel_cb_, key::ofd_channel);
   load_settings();
+  // Sized with the progress bar in view: a busy dialog shows it beside the buttons.
+  dlg::fit_to_contents(this);
   progress_bar_->hide();
 }
 

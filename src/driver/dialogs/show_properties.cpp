@@ -15,10 +15,23 @@
 namespace ts::driver::dialogs {
 namespace {
 
-// A widget application whose GUI thread is the calling thread.
-bool widget_application_here() {
-  auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-  return app != nullptr && app->thread() == QThread::currentThread();
+// Why the process has no widget application whose GUI thread is the calling thread; empty when
+// it has one.
+QString missing_widget_application() {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app == nullptr)
+    return QStringLiteral("Нет приложения Qt: диалогу с родителем Qt нужен QApplication вызывающего потока");
+  if (qobject_cast<QApplication*>(app) == nullptr)
+    return QStringLiteral("Приложение Qt без окон (QCoreApplication): диалогу нужен QApplication");
+  if (app->thread() != QThread::currentThread())
+    return QStringLiteral("Приложение Qt работает в другом потоке: диалог показывается только в его потоке");
+  return {};
+}
+
+// The dialog is not shown: the device's error says why, in place of any earlier call's.
+int refuse(device_link_base& link, const QString& why) {
+  (void)link.run([&why](device_base& d) -> std::any { return d.unavailable(why); });
+  return -1;
 }
 
 }  // namespace
@@ -27,7 +40,7 @@ int show_properties(device_link_base& link, int parent_kind, void* parent, const
   if (parent_kind != LIBKVIT_GUI_PARENT_QT && parent_kind != LIBKVIT_GUI_PARENT_NATIVE) return 0;
   register_dialog_resources();
   if (parent_kind == LIBKVIT_GUI_PARENT_QT) {
-    if (!widget_application_here()) return -1;
+    if (const QString missing = missing_widget_application(); !missing.isEmpty()) return refuse(link, missing);
     // Qt's texts in Russian in the host's application while the dialog lives, and only then.
     const qt_texts_scope russian;
     Properties dialog(static_cast<QWidget*>(parent), &link, version);
@@ -36,11 +49,7 @@ int show_properties(device_link_base& link, int parent_kind, void* parent, const
   if (QCoreApplication::instance() == nullptr) {
     // Qt ends the process when no platform of its list starts: the caller would lose every
     // register it has open. Where there is no display, the device says so instead.
-    const QString missing = missing_display();
-    if (!missing.isEmpty()) {
-      (void)link.run([&missing](device_base& d) -> std::any { return d.unavailable(missing); });
-      return -1;
-    }
+    if (const QString missing = missing_display(); !missing.isEmpty()) return refuse(link, missing);
     // No application in the process: the dialog gets one of its own for this call.
     static char name[] = "tessel_driver";
     static char* arguments[] = {name, nullptr};
@@ -56,7 +65,7 @@ int show_properties(device_link_base& link, int parent_kind, void* parent, const
   }
   // A second application object would abort the host: only a widget application of this thread
   // can carry the dialog.
-  if (!widget_application_here()) return -1;
+  if (const QString missing = missing_widget_application(); !missing.isEmpty()) return refuse(link, missing);
   const qt_texts_scope russian;
   Properties dialog(nullptr, &link, version);
   return dialog.exec();

@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QVBoxLayout>
 
+#include "dialogs/dialog_font.h"
 #include "dialogs/requisite_dialog_parts.h"
 
 namespace ts::driver_test::ui {
@@ -123,6 +124,7 @@ AgentDataDialog::AgentDataDialog(QWidget* parent, AgentData* data)
     for (std::size_t i = 0; i < ui->bits.size(); ++i) ui->bits[i]->setChecked(((data_->agent_type() >> i) & 1u) != 0);
   }
   QMetaObject::connectSlotsByName(this);
+  ts::driver::dialogs::fit_to_contents(this);
 }
 
 AgentDataDialog::~AgentDataDialog() = default;
@@ -175,6 +177,7 @@ SupplierDataDialog::SupplierDataDialog(QWidget* parent, SupplierData* data)
     ui->phones->setText(phones_line(data_->phones()));
   }
   QMetaObject::connectSlotsByName(this);
+  ts::driver::dialogs::fit_to_contents(this);
 }
 
 SupplierDataDialog::~SupplierDataDialog() = default;

@@ -8,6 +8,7 @@
 #include <QRegExpValidator>
 #include <QVBoxLayout>
 
+#include "dialogs/dialog_font.h"
 #include "dialogs/requisite_dialog_parts.h"
 
 namespace ts::driver_test::ui {
@@ -93,21 +94,25 @@ BuyersDataDialog::BuyersDataDialog(QWidget* parent, BuyersData* data, const std:
   }
   ui->birth_date->setDateTime(QDateTime::currentDateTime());
 
+  // A date of birth goes to the FN only when the user gives one: a record that holds none opens
+  // with "Не подавать" checked, and unchecking it offers the date to enter.
+  const bool holds_birth_date = data_->is_set() && !data_->no_birth_date();
+  if (holds_birth_date) {
+    ui->birth_date->setDateTime(data_->birth_date());
+  } else {
+    ui->birth_date->setEnabled(false);
+  }
+  ui->no_birth_date->setChecked(!holds_birth_date);
   if (data_->is_set()) {
     ui->name->setText(data_->name());
     ui->inn->setText(data_->inn());
-    if (data_->no_birth_date()) {
-      ui->birth_date->setEnabled(false);
-    } else {
-      ui->birth_date->setDateTime(data_->birth_date());
-    }
-    ui->no_birth_date->setChecked(data_->no_birth_date());
     ui->citizenship->setText(data_->citizenship());
     ui->document_type->setText(data_->document_code());
     ui->document->setText(data_->document_data());
     ui->address->setText(data_->address());
   }
   QMetaObject::connectSlotsByName(this);
+  ts::driver::dialogs::fit_to_contents(this);
 }
 
 BuyersDataDialog::~BuyersDataDialog() = default;

@@ -57,6 +57,7 @@ CalcRegNumDialog::CalcRegNumDialog(QWidget* parent, RegNumData* record) : QDialo
   QMetaObject::connectSlotsByName(this);
   txtSerialNumber->setText(record_->serial_number());
   calc_reg_num();
+  ts::driver::dialogs::fit_to_contents(this);
 }
 
 void CalcRegNumDialog::calc_reg_num() {

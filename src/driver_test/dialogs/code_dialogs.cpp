@@ -13,6 +13,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "dialogs/dialog_font.h"
 #include "dialogs/requisite_dialog_parts.h"
 
 namespace ts::driver_test::ui {
@@ -75,6 +76,7 @@ NomenclatureCodeDialog::NomenclatureCodeDialog(QWidget* parent, NomenclatureCode
         table_->setItem(filling_table(type), 0, new QTableWidgetItem(data_->typed_code(type)));
   }
   QMetaObject::connectSlotsByName(this);
+  ts::driver::dialogs::fit_to_contents(this);
 }
 
 NomenclatureCodeDialog::~NomenclatureCodeDialog() = default;
@@ -150,6 +152,7 @@ IndustryPropsDialog::IndustryPropsDialog(QWidget* parent, IndustryProps* data) :
     }
   }
   QMetaObject::connectSlotsByName(this);
+  ts::driver::dialogs::fit_to_contents(this);
 }
 
 IndustryPropsDialog::~IndustryPropsDialog() = default;
@@ -239,6 +242,7 @@ OperationsRequisitDialog::OperationsRequisitDialog(QWidget* parent, OperationsRe
     ui->value->setText(data_->value());
   }
   QMetaObject::connectSlotsByName(this);
+  ts::driver::dialogs::fit_to_contents(this);
 }
 
 OperationsRequisitDialog::~OperationsRequisitDialog() = default;

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <array>
 
+#include "dialogs/dialog_font.h"
 #include "dialogs/requisite_dialog_parts.h"
 #include "helpers/page_helpers.h"
 
@@ -118,6 +119,7 @@ MarkDataDialog::MarkDataDialog(QWidget* parent, MarkData* data, const std::uint8
     ui->page_mark->setEnabled(true);
     fill_history();
   }
+  ts::driver::dialogs::fit_to_contents(this);
 }
 
 MarkDataDialog::~MarkDataDialog() = default;

@@ -125,6 +125,7 @@ ReasonForReregistrationDialog::ReasonForReregistrationDialog(QWidget* parent, Re
   add_button(this, buttons, "btnCancel", "Отмена");
   layout->addLayout(buttons);
   QMetaObject::connectSlotsByName(this);
+  ts::driver::dialogs::fit_to_contents(this);
 }
 
 void ReasonForReregistrationDialog::on_btnApply_clicked() {
@@ -172,6 +173,7 @@ ReasonsForCorrectionDialog::ReasonsForCorrectionDialog(QWidget* parent, Correcti
     dtCorrection->setDateTime(QDateTime::currentDateTime());
   }
   QMetaObject::connectSlotsByName(this);
+  ts::driver::dialogs::fit_to_contents(this);
 }
 
 void ReasonsForCorrectionDialog::on_btnApply_clicked() {

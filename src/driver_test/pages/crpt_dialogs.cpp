@@ -58,6 +58,7 @@ ReadingDocumentsCrptDialog::ReadingDocumentsCrptDialog(QWidget* parent, int docu
   grid->addWidget(named_button(this, "btnApply", QStringLiteral("ОК")), 2, 2);
   grid->addWidget(named_button(this, "btnCancel", QStringLiteral("Отмена")), 2, 3);
   QMetaObject::connectSlotsByName(this);
+  ts::driver::dialogs::fit_to_contents(this);
 }
 
 void ReadingDocumentsCrptDialog::on_btnApply_clicked() {
@@ -94,6 +95,7 @@ SaveDocumentsCrptDialog::SaveDocumentsCrptDialog(QWidget* parent, int* first, in
   grid->addWidget(named_button(this, "btnApply", QStringLiteral("ОК")), 4, 2);
   grid->addWidget(named_button(this, "btnCancel", QStringLiteral("Отмена")), 4, 3);
   QMetaObject::connectSlotsByName(this);
+  ts::driver::dialogs::fit_to_contents(this);
 }
 
 void SaveDocumentsCrptDialog::on_btnApply_clicked() {

@@ -169,8 +169,11 @@ bool MainWindow::write_exchange_settings() {
   if (!ui->txtOfdIpAddress->text().isEmpty() && !write_setting(273, ui->txtOfdIpAddress->text())) return false;
   if (!write_setting(274, ui->spOfdIpPort->value())) return false;
   if (!ui->txtOfdDNS->text().isEmpty() && !write_setting(275, ui->txtOfdDNS->text())) return false;
-  const int channel =
-      ui->cbExchangeChannel->currentIndex() == 0 ? exchange_channel_ethernet : exchange_channel_over_transport;
+  // A channel the box cannot show goes back as the register holds it, not as the other item.
+  const int index = ui->cbExchangeChannel->currentIndex();
+  const int channel = index == 0   ? exchange_channel_ethernet
+                      : index == 1 ? exchange_channel_over_transport
+                                   : unlisted_exchange_channel_;
   if (!write_setting(276, channel)) return false;
   // No default chosen writes "Не выбрана".
   if (!write_setting(50, tax_system_code(ui->cbCurrentTaxSystem->currentText()))) return false;
@@ -276,8 +279,11 @@ void MainWindow::on_btnFNReadRegistrationData_clicked() {
       if (index >= 0) ui->cbCurrentTaxSystem->setCurrentIndex(index);
     }
   if (!read_setting(276)) return;
-  ui->cbExchangeChannel->setCurrentIndex(
-      kvit.getParamInt(LIBKVIT_PARAM_SETTING_VALUE) == exchange_channel_ethernet ? 0 : 1);
+  const int channel = kvit.getParamInt(LIBKVIT_PARAM_SETTING_VALUE);
+  unlisted_exchange_channel_ = channel;
+  ui->cbExchangeChannel->setCurrentIndex(channel == exchange_channel_ethernet         ? 0
+                                         : channel == exchange_channel_over_transport ? 1
+                                                                                      : -1);
   if (ffd != 4) return;
   if (!read_setting(1000)) return;
   ui->txtAddressISM->setText(text(LIBKVIT_PARAM_SETTING_VALUE).trimmed());

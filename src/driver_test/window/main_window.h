@@ -318,6 +318,9 @@ class MainWindow : public QMainWindow {
  private:
   std::uint8_t ffd_version_code_ = 0;
   std::chrono::milliseconds mark_poll_limit_{60000};
+  // The OFD exchange channel read from the register that the registration page's box has no
+  // item for: the box then shows none, and the page writes this value back as it was read.
+  int unlisted_exchange_channel_ = 0;
 
  public:
   std::vector<MarkValidation> mark_history;

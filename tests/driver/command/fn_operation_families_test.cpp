@@ -168,6 +168,9 @@ TEST_F(fn_operation_families, the_sales_notice_tags_are_blocks_of_text_tlvs) {
   for (const int tag : {1262, 1263, 1264}) set_string(tag, "C");
   run(command_type::WRITE_SALES_NOTICE);
   EXPECT_EQ(result(), err::no_required_param) << "1265 is missing";
+  ASSERT_NE(output(LIBKVIT_PARAM_ERROR_TAG_NUMBER), nullptr);
+  EXPECT_EQ(output(LIBKVIT_PARAM_ERROR_TAG_NUMBER)->to_int(), 1265u);
+  EXPECT_EQ(outbox.last_reply()->text, "Не найден обязательный параметр: 1265");
   EXPECT_TRUE(outbox.sent().empty());
 
   outbox.events.clear();

@@ -155,10 +155,10 @@ TEST_F(device_test, a_command_keeps_the_registers_code_until_the_next_operation)
   EXPECT_EQ(d.error_description(), error::description(error::not_supported));
 }
 
-// The command engine tells in a failure's reply why it refused a command (the log copy's
-// reason, a tag the command does not write): the text describes the error until the next
-// operation.
-TEST_F(device_test, a_failed_log_copy_is_described_by_its_reason_until_the_next_operation) {
+// A command the command engine refuses tells why in its reply's text (the log copy's file, a
+// registration's missing tag, a tag the command does not write); a failure without a text, as the
+// register's own, keeps its code's.
+TEST_F(device_test, a_failure_is_described_by_its_reason_until_the_next_operation) {
   device& d = make_device();
   reg->queue(command_type::COPY_LOG_FILE, reply(error::file_not_found, "Файл логов не скопирован: /x/y.log - папка"));
   EXPECT_EQ(d.copy_log_file(), -1);
@@ -173,6 +173,10 @@ TEST_F(device_test, a_failed_log_copy_is_described_by_its_reason_until_the_next_
   EXPECT_EQ(d.cash_income(), -1);
   EXPECT_EQ(d.error_description().toStdString(),
             "Ошибка программирования реквизита: тег 1021 не записывается командой cash_income");
+  reg->queue(command_type::FN_OPERATION, reply(error::no_required_param, "Не найден обязательный параметр: 1060"));
+  EXPECT_EQ(d.fn_operation(), -1);
+  EXPECT_EQ(d.error_code(), 8);
+  EXPECT_EQ(d.error_description().toStdString(), "Не найден обязательный параметр: 1060");
   reg->queue(command_type::COPY_LOG_FILE, reply(error::file_not_found));
   EXPECT_EQ(d.copy_log_file(), -1);
   EXPECT_EQ(d.error_description(), error::description(error::file_not_found));

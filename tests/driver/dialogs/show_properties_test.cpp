@@ -34,19 +34,27 @@ QStringList run_host(const QProcessEnvironment& env, const QStringList& argument
   return QString::fromUtf8(host.readAllStandardOutput()).split(QLatin1Char('\n'));
 }
 
+// A refused call leaves the reason as the handle's error, in place of an earlier call's.
 TEST(ShowProperties, ParentKindsAndApplications) {
   struct row {
     const char* mode;
     const char* answer;
+    const char* error;  // the handle's error after the call, when the call is refused
   };
   const row rows[] = {
-      {"qt", "result 0 shown 1"},             // modal over the caller's widget
-      {"qt-invalid", "result 0 shown 1"},     // shown for a value that is no handle too
-      {"native-own", "result 0 shown 1"},     // no application: the driver makes its own
-      {"native-widget", "result 0 shown 1"},  // the caller's widget application carries it
-      {"core", "result -1 shown 0"},          // a core application cannot, and a second one would abort
-      {"unknown", "result 0 shown 0"},        // an unknown kind answers the handle check
-      {"other-thread", "result -1 shown 0"},  // not the GUI thread of the application
+      {"qt", "result 0 shown 1", nullptr},             // modal over the caller's widget
+      {"qt-invalid", "result 0 shown 1", nullptr},     // shown for a value that is no handle too
+      {"native-own", "result 0 shown 1", nullptr},     // no application: the driver makes its own
+      {"native-widget", "result 0 shown 1", nullptr},  // the caller's widget application carries it
+      // no application at all, as in a Java program: a Qt parent needs the caller's
+      {"qt-none", "result -1 shown 0",
+       "error 12 Нет приложения Qt: диалогу с родителем Qt нужен QApplication вызывающего потока"},
+      // a core application cannot, and a second one would abort
+      {"core", "result -1 shown 0", "error 12 Приложение Qt без окон (QCoreApplication): диалогу нужен QApplication"},
+      {"unknown", "result 0 shown 0", nullptr},  // an unknown kind answers the handle check
+      // not the GUI thread of the application
+      {"other-thread", "result -1 shown 0",
+       "error 12 Приложение Qt работает в другом потоке: диалог показывается только в его потоке"},
   };
   QTemporaryDir home;
   const QProcessEnvironment env = host_environment(home);
@@ -55,6 +63,9 @@ TEST(ShowProperties, ParentKindsAndApplications) {
     SCOPED_TRACE(r.mode);
     const QStringList lines = run_host(env, {QString::fromLatin1(r.mode)});
     EXPECT_TRUE(lines.contains(QString::fromLatin1(r.answer))) << lines.join(QLatin1Char('|')).toStdString();
+    if (r.error != nullptr) {
+      EXPECT_TRUE(lines.contains(QString::fromUtf8(r.error))) << lines.join(QLatin1Char('|')).toStdString();
+    }
     // Wherever the dialog showed, Qt's own texts were Russian, in the driver's own application as
     // in the host's; for a handle, its lists came from the driver's mapping of the settings keys
     // (for a value that is no handle the driver has nothing to give them).

@@ -486,6 +486,25 @@ TEST_F(register_data_queries, a_document_past_the_last_is_no_data_of_the_fn) {
   EXPECT_EQ(code(libkvit_begin_read_records(handle_)), LIBKVIT_ERROR_FN_NO_MORE_DATA);
 }
 
+// The FN holds the OFD's ticket of a document the OFD confirmed; of one it has not confirmed
+// yet, as every unsent document, it holds none and says so.
+TEST_F(register_data_queries, the_fn_holds_the_ofds_ticket_of_a_confirmed_document_only) {
+  const auto state = device();
+  ASSERT_EQ(state.exchange.tickets.count(1), 1u) << "the registration was confirmed";
+  ASSERT_EQ(state.exchange.tickets.count(3), 0u) << "the sale was not";
+  const query_case ticket = {"ticket", true, LIBKVIT_FNDT_TICKET_BY_DOC_NUMBER, {}, {}};
+  set_int(LIBKVIT_PARAM_DOCUMENT_NUMBER, 1);
+  ASSERT_EQ(query(ticket), 0) << why();
+  EXPECT_EQ(libkvit_get_param_int(handle_, LIBKVIT_PARAM_DOCUMENT_NUMBER), 1);
+  EXPECT_EQ(get_bytes(LIBKVIT_PARAM_OFD_FISCAL_SIGN).size(), 18u);
+  expect({LIBKVIT_PARAM_DATE_TIME, 't', registration_text});
+
+  set_int(LIBKVIT_PARAM_DOCUMENT_NUMBER, 3);
+  EXPECT_EQ(query(ticket), LIBKVIT_ERROR_FN_NO_MORE_DATA);
+  EXPECT_EQ(why(), "123 В ФН нет запрошенных данных");
+  EXPECT_EQ(register_commands().back(), ts::test::hex("A4 41 03 00 00 00")) << "the FN was asked";
+}
+
 TEST_F(register_data_queries, an_FN_without_a_key_server_answers_116) {
   register_->change_device("1", [](ts::kkt_emulator::register_model& m) { m.fn_state.key_server.clear(); });
   EXPECT_EQ(query({"key server", true, LIBKVIT_FNDT_OKP_ADDRESS, {}, {}}), LIBKVIT_ERROR_FN_INVALID_FORMAT);

@@ -62,13 +62,18 @@ TEST_F(fn_records_session, a_documents_tlvs_come_in_the_fns_order_and_then_no_mo
   set_int(LIBKVIT_PARAM_DOCUMENT_NUMBER, static_cast<int>(receipt->number));
   ASSERT_EQ(begin(LIBKVIT_RT_FN_DOCUMENT_TLVS), 0) << why();
   EXPECT_EQ(out_int(LIBKVIT_PARAM_FN_DOCUMENT_TYPE), receipt->type);
-  EXPECT_EQ(out_int(LIBKVIT_PARAM_COUNT), static_cast<int>(receipt->tags.size()));
+  const int length = out_int(LIBKVIT_PARAM_COUNT);
   EXPECT_EQ(get_str(LIBKVIT_PARAM_RECORDS_ID).size(), 36u) << "a fresh identifier";
   ASSERT_EQ(next(), 0) << why();
   EXPECT_FALSE(get_str(LIBKVIT_PARAM_TAG_NAME).empty()) << "the tag's dictionary entry comes with it";
   std::vector<tag_record> read = {{out_int(LIBKVIT_PARAM_TAG_NUMBER), get_bytes(LIBKVIT_PARAM_TAG_VALUE)}};
   for (const tag_record& r : tag_records()) read.push_back(r);
   EXPECT_EQ(read, records_of(receipt->tags));
+  // The FN's length of the document is the bytes of the TLVs read: each tag's header and value.
+  std::size_t read_bytes = 0;
+  for (const tag_record& r : read) read_bytes += 4 + r.value.size();
+  EXPECT_GT(read.size(), 1u);
+  EXPECT_EQ(length, static_cast<int>(read_bytes));
   EXPECT_EQ(next(), LIBKVIT_ERROR_NO_MORE_DATA) << "and stays at the end";
 }
 

@@ -206,6 +206,8 @@ TEST_F(fn_registration_session, a_change_of_parameters_and_the_archive_closing_f
   EXPECT_FALSE(out_bool(LIBKVIT_PARAM_FN_FISCAL));
 }
 
+// A required tag left out is named, in LIBKVIT_PARAM_ERROR_TAG_NUMBER and in the description; a
+// missing parameter in the description alone.
 TEST_F(fn_registration_session, an_operation_the_driver_cannot_carry_out_sends_nothing) {
   struct refusal {
     const char* name;
@@ -213,24 +215,40 @@ TEST_F(fn_registration_session, an_operation_the_driver_cannot_carry_out_sends_n
     int skip;  // the input left out
     int type;  // -1: no operation type given
     int code;
+    int tag;  // the tag named, 0 for none
+    const char* description;
   };
   const refusal cases[] = {
-      {"an unknown operation", 120, 0, 7, LIBKVIT_ERROR_NOT_SUPPORTED},
-      {"no operation type", 120, 0, -1, LIBKVIT_ERROR_NO_REQUIRED_PARAM},
-      {"ffd 1.1 without the agent tag", 110, 1057, LIBKVIT_FNOP_REGISTRATION, LIBKVIT_ERROR_NO_REQUIRED_PARAM},
-      {"ffd 1.1 without an activity tag", 110, 1126, LIBKVIT_FNOP_REGISTRATION, LIBKVIT_ERROR_NO_REQUIRED_PARAM},
+      {"an unknown operation", 120, 0, 7, LIBKVIT_ERROR_NOT_SUPPORTED, 0,
+       "Не поддерживается в данной версии(драйвера или ККТ)"},
+      {"no operation type", 120, 0, -1, LIBKVIT_ERROR_NO_REQUIRED_PARAM, 0,
+       "Не найден обязательный параметр: LIBKVIT_PARAM_FN_OPERATION_TYPE (65647)"},
+      {"a registration without the FNS site", 120, 1060, LIBKVIT_FNOP_REGISTRATION, LIBKVIT_ERROR_NO_REQUIRED_PARAM,
+       1060, "Не найден обязательный параметр: 1060"},
+      {"ffd 1.1 without the agent tag", 110, 1057, LIBKVIT_FNOP_REGISTRATION, LIBKVIT_ERROR_NO_REQUIRED_PARAM, 1057,
+       "Не найден обязательный параметр: 1057"},
+      {"ffd 1.1 without an activity tag", 110, 1126, LIBKVIT_FNOP_REGISTRATION, LIBKVIT_ERROR_NO_REQUIRED_PARAM, 1126,
+       "Не найден обязательный параметр: 1126"},
       {"ffd 1.2 without the insurance flag", 120, LIBKVIT_PARAM_INSURANCE_ACTIVITY, LIBKVIT_FNOP_REGISTRATION,
-       LIBKVIT_ERROR_NO_REQUIRED_PARAM},
+       LIBKVIT_ERROR_NO_REQUIRED_PARAM, 0, "Не найден обязательный параметр: LIBKVIT_PARAM_INSURANCE_ACTIVITY (65856)"},
       {"an automatic register without its number", 120, 1036, LIBKVIT_FNOP_REGISTRATION,
-       LIBKVIT_ERROR_NO_REQUIRED_PARAM},
-      {"a change without its reason", 120, 0, LIBKVIT_FNOP_CHANGE_PARAMETERS, LIBKVIT_ERROR_NO_REQUIRED_PARAM},
+       LIBKVIT_ERROR_NO_REQUIRED_PARAM, 1036, "Не найден обязательный параметр: 1036"},
+      {"an FN replacement without the OFD's name", 120, 1046, LIBKVIT_FNOP_CHANGE_FN, LIBKVIT_ERROR_NO_REQUIRED_PARAM,
+       1046, "Не найден обязательный параметр: 1046"},
+      {"a change without its reason", 120, 0, LIBKVIT_FNOP_CHANGE_PARAMETERS, LIBKVIT_ERROR_NO_REQUIRED_PARAM, 1205,
+       "Не найден обязательный параметр: 1205"},
+      {"a change without the sender's e-mail", 120, 1117, LIBKVIT_FNOP_CHANGE_PARAMETERS,
+       LIBKVIT_ERROR_NO_REQUIRED_PARAM, 1117, "Не найден обязательный параметр: 1117"},
   };
   start_unregistered();
   for (const refusal& c : cases) {
     SCOPED_TRACE(c.name);
     registration_tags(c.ffd, true, {c.skip});
     if (c.type >= 0) set_int(LIBKVIT_PARAM_FN_OPERATION_TYPE, c.type);
+    if (c.skip == 1117) set_int(1205, 4);
     EXPECT_EQ(code(libkvit_fn_operation(handle_)), c.code);
+    EXPECT_EQ(why(), std::to_string(c.code) + " " + c.description);
+    EXPECT_EQ(out_int(LIBKVIT_PARAM_ERROR_TAG_NUMBER), c.tag);
   }
   EXPECT_TRUE(device().registrations.list.empty());
   for (const auto& command : register_commands()) {

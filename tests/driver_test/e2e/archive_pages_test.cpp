@@ -167,7 +167,8 @@ TEST_F(archive_pages_test, each_data_type_reads_into_its_sub_page_with_the_value
   click("btnReadData");
   EXPECT_EQ(status_text(), QStringLiteral("Выполнено успешно"));
   EXPECT_EQ(widget<QLabel>("lblReadDataDocType")->text(), QStringLiteral("Кассовый чек"));
-  EXPECT_EQ(widget<QLabel>("lblReadDataSize")->text(), QStringLiteral("Размер - 3 б."));
+  // The document's length in bytes: 1054 (5), 1020 (6) and the position 1059 (4 + 39).
+  EXPECT_EQ(widget<QLabel>("lblReadDataSize")->text(), QStringLiteral("Размер - 54 б."));
   auto* tags = widget<QTreeWidget>("twReadDataDocTags");
   ASSERT_EQ(tags->topLevelItemCount(), 3);
   const struct {
@@ -692,7 +693,7 @@ TEST_F(archive_pages_test, the_marking_operator_archive_is_read_shown_and_saved_
   EXPECT_TRUE(view->toPlainText().startsWith(QStringLiteral("Кассовый чек (№3):\n")))
       << view->toPlainText().toStdString();
   choose("cbFnCrptDocType", 1);
-  EXPECT_TRUE(view->toPlainText().startsWith(QStringLiteral("03 00 03 00 "))) << view->toPlainText().toStdString();
+  EXPECT_TRUE(view->toPlainText().startsWith(QStringLiteral("03 00 36 00 "))) << view->toPlainText().toStdString();
   screenshot("driver_test_crpt_archive.png");
 
   // Saved whole, marked goods only, and as text.

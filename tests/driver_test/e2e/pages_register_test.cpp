@@ -246,6 +246,52 @@ TEST_F(pages_register_test, an_ffd_1_2_receipt_carries_every_requisite_of_its_di
   EXPECT_EQ(device().counters.cash, 3130u);
 }
 
+// The buyer's date of birth reaches the FN only when the user entered one: name and INN alone
+// give 1256 with 1227 and 1228 and no 1243; a date chosen once "Не подавать" is unchecked is 1243.
+TEST_F(pages_register_test, the_buyers_date_of_birth_reaches_the_fn_only_when_entered) {
+  open_on("btnEcrReceipt");
+  ASSERT_EQ(window_->ffd_version_code(), 4);
+  const auto sell_to = [this](const std::function<void(QDialog&)>& buyer) {
+    in_dialog("btnRecipientData", buyer);
+    click("btnOpenReceipt");
+    ASSERT_EQ(status_text(), QStringLiteral("Выполнено успешно"));
+    click("btnReceiptItemRegistration");
+    widget<QDoubleSpinBox>("sbReceiptPaymentSum")->setValue(51.30);
+    click("btnReceiptRegistrationPayment");
+    click("btnCloseReceipt");
+    ASSERT_EQ(status_text(), QStringLiteral("Выполнено успешно"));
+  };
+  sell_to([](QDialog& d) {
+    EXPECT_TRUE(in<QCheckBox>(d, "chkBuyersData")->isChecked());
+    type_in(d, "txtBuyersName", QStringLiteral("Иванов Иван"));
+    type_in(d, "txtBuyersINN", QStringLiteral("500100732259"));
+    press(d, "btnApply");
+  });
+  sell_to([](QDialog& d) {
+    type_in(d, "txtBuyersName", QStringLiteral("Петрова Анна"));
+    type_in(d, "txtBuyersINN", QStringLiteral("772345678901"));
+    in<QCheckBox>(d, "chkBuyersData")->setChecked(false);
+    in<QDateEdit>(d, "dteBuyersData")->setDate(QDate(1979, 11, 23));
+    press(d, "btnApply");
+  });
+
+  const emu::device_state state = device();
+  const auto receipts = state.fn.of_type(doc::receipt);
+  ASSERT_EQ(receipts.size(), 2u);
+  const auto undated = inner(receipts[0]->tag(1256));
+  ASSERT_FALSE(undated.empty());
+  ASSERT_NE(emu::find_tlv(undated, 1227), nullptr);
+  EXPECT_EQ(emu::find_tlv(undated, 1227)->text(), "Иванов Иван");
+  ASSERT_NE(emu::find_tlv(undated, 1228), nullptr);
+  EXPECT_EQ(emu::find_tlv(undated, 1228)->text(), "500100732259");
+  EXPECT_EQ(emu::find_tlv(undated, 1243), nullptr) << "no date of birth was entered";
+  const auto dated = inner(receipts[1]->tag(1256));
+  ASSERT_NE(emu::find_tlv(dated, 1227), nullptr);
+  EXPECT_EQ(emu::find_tlv(dated, 1227)->text(), "Петрова Анна");
+  ASSERT_NE(emu::find_tlv(dated, 1243), nullptr);
+  EXPECT_EQ(emu::find_tlv(dated, 1243)->text(), "23.11.1979");
+}
+
 TEST_F(pages_register_test, an_ffd_1_1_receipt_carries_the_plain_buyer_the_agent_and_the_unit_text) {
   emu::register_identity identity;
   identity.ffd_version = 3;

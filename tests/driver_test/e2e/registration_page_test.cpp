@@ -10,7 +10,9 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QSpinBox>
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "driver_test/screenshot.h"
@@ -313,6 +315,59 @@ TEST_F(registration_page_test, the_registration_data_read_back_fill_the_page) {
       EXPECT_TRUE(widget<QLineEdit>("txtAddressISM")->text().isEmpty());
       EXPECT_EQ(widget<QSpinBox>("spPortISM")->value(), 0);
     }
+    window_.reset();
+    register_->stop();
+  }
+}
+
+// "Считать" from an FN whose registration holds no FNS site (1060), then "Перерегистрация": the
+// driver names the tag the FN's registration lacked, and nothing is registered.
+TEST_F(registration_page_test, a_re_registration_missing_a_required_tag_names_it) {
+  open_window_on_register({}, true);
+  click("btnEcrRegistration");
+  register_->change_device("1", [](emu::register_model& m) {
+    auto& tags = m.registrations.list.back().tags;
+    tags.erase(std::remove_if(tags.begin(), tags.end(), [](const emu::tlv& t) { return t.tag == 1060; }), tags.end());
+  });
+  click("btnFNReadRegistrationData");
+  ASSERT_TRUE(succeeded()) << status_text().toStdString();
+  ASSERT_TRUE(widget<QLineEdit>("txtFNSUrl")->text().isEmpty());
+  click("btnReregestrationFN");
+  EXPECT_EQ(status_style(), QStringLiteral("color: red"));
+  EXPECT_EQ(status_text(), QStringLiteral("[8] Не найден обязательный параметр: 1060"));
+  EXPECT_EQ(registrations().size(), 1u);
+  EXPECT_FALSE(any_register_command(0xA6)) << "nothing registered";
+}
+
+// The register's OFD channel (setting 276) read into the page and written back after a
+// re-registration: a channel the box lists shows as its item; one it does not list shows as none
+// and goes back as it was read, not as the other item.
+TEST_F(registration_page_test, the_ofd_channel_goes_back_as_the_register_holds_it) {
+  const struct {
+    const char* name;
+    std::optional<std::uint8_t> channel;  // the register's own start when none
+    int index;
+    std::uint8_t written;
+  } cases[] = {
+      {"the register's start", std::nullopt, 0, 2},
+      {"through the driver", 5, 1, 5},
+      {"a channel the box does not list", 1, -1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    emu::register_identity identity;
+    if (c.channel) identity.ofd_channel = *c.channel;
+    open_window_on_register(identity, true);
+    click("btnEcrRegistration");
+    click("btnFNReadRegistrationData");
+    ASSERT_TRUE(succeeded()) << status_text().toStdString();
+    EXPECT_EQ(widget<QComboBox>("cbExchangeChannel")->currentIndex(), c.index);
+    register_->clear_frames();
+    click("btnReregestrationFN");
+    ASSERT_TRUE(succeeded()) << status_text().toStdString();
+    const std::vector<int> written = written_settings();
+    EXPECT_NE(std::find(written.begin(), written.end(), 276), written.end());
+    EXPECT_EQ(cell(exchange_cells[3]), emu::bytes{c.written});
     window_.reset();
     register_->stop();
   }

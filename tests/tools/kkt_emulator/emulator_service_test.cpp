@@ -109,7 +109,7 @@ TEST_F(emulator_service, buffered_tasks_run_the_open_handshake) {
   };
   const std::vector<step> steps = {
       {"C1 01 01 00 00 56 01 00 00 00 30", "00 00"},
-      {"C1 01 02 00 00 46 13 00 01 04", "00 00 01"},
+      {"C1 01 02 00 00 46 13 00 01 04", "00 00 02"},  // setting 276: the register's own Ethernet
       {"C1 01 03 00 00 A4 31", "00 00 39 39 39 39 30 37 38 39 30 30 30 31 32 33 34 35"},
       {"C1 01 04 00 00 A4 3A", "00 00 04 04"},
       {"C1 01 05 00 00 9D", "00 00 01 02 00 40"},

@@ -33,10 +33,14 @@ bytes begin_document(register_model& m, const bytes& request) {
   if (request.size() != 6) return error_answer(err::invalid_length);
   const fn_document* d = m.fn.find(read_le(request, 2, 4));
   if (d == nullptr || d->tlvs_gone) return no_more_data;
-  m.registrations.document_reading.start(d->tags);
+  tlv_reading& reading = m.registrations.document_reading;
+  reading.start(d->tags);
+  // The FN answers the document's length: the bytes of the TLVs that A4 46 then hands out.
+  std::size_t length = 0;
+  for (const bytes& t : reading.tlvs) length += t.size();
   bytes data;
   append_le(data, d->type, 2);
-  append_le(data, d->tags.size(), 2);
+  append_le(data, length, 2);
   return success_answer(data);
 }
 

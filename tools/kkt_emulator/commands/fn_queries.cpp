@@ -158,12 +158,13 @@ bytes document_by_number(const register_model& m, const bytes& request) {
   return success_answer(data);
 }
 
-// The OFD's ticket of a document it took: when, its fiscal sign, the document.
+// The OFD's ticket of a document it took: when, its fiscal sign, the document. The FN holds no
+// ticket of a document the OFD has not confirmed yet, nor of one it does not hold: no such data.
 bytes ticket(const register_model& m, const bytes& request) {
   if (request.size() != 6) return error_answer(err::invalid_length);
   const std::uint32_t number = read_le(request, 2, 4);
   const fn_document* d = m.fn.find(number);
-  if (d == nullptr || !has_ticket(m, number)) return error_answer(err::invalid_data);
+  if (d == nullptr || !has_ticket(m, number)) return no_more_data;
   bytes data;
   append_date_time_plain(data, d->time);
   for (std::size_t i = 0; i < 18; ++i) data.push_back(static_cast<std::uint8_t>((d->fiscal_sign >> (i % 4 * 8)) + i));

@@ -7,8 +7,9 @@ namespace ts::kkt_emulator {
 
 // What the register tells a driver that opens it, and the password its login takes.
 struct register_identity {
-  std::uint32_t password = 30;   // the login's password, up to eight digits
-  std::uint8_t ofd_channel = 1;  // setting 276, the OFD exchange channel
+  std::uint32_t password = 30;  // the login's password, up to eight digits
+  // Setting 276, the OFD exchange channel: 2 the register's own Ethernet, 5 through the driver.
+  std::uint8_t ofd_channel = 2;
   std::uint8_t ffd_version = 4;  // the FFD version code (4 is FFD 1.2)
   // The register's flag that it works by FFD 1.2 whatever the version code says; a driver
   // takes a non-zero flag for FFD 1.2.

@@ -85,6 +85,9 @@ bool write_given(command_engine& e, std::initializer_list<int> tags);
 
 // Ends the command with 8 when one of the inputs is missing; false then.
 bool require(command_engine& e, std::initializer_list<int> ids);
+// Ends the command with 8 for a tag or parameter it requires and the caller did not set, named
+// in the error's description; a tag also in LIBKVIT_PARAM_ERROR_TAG_NUMBER. False.
+bool refuse_missing(command_engine& e, int id);
 // The register's rate code of LIBKVIT_PARAM_TAX_TYPE, which the caller has set; none, with the
 // command ended with 144, for a value that is no LIBKVIT_TAX_ type.
 std::optional<std::uint8_t> tax_code_input(command_engine& e);

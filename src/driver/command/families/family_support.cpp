@@ -7,6 +7,7 @@
 #include "codec/scale_and_round.h"
 #include "command/command_engine.h"
 #include "command/families/families.h"
+#include "dictionary/param_names.h"
 #include "fiscal/fiscal_tag_values.h"
 #include "libkvit.h"
 #include "tessel.pb.h"
@@ -43,6 +44,18 @@ bool require(command_engine& e, std::initializer_list<int> ids) {
     }
   }
   return true;
+}
+
+bool refuse_missing(command_engine& e, int id) {
+  const bool tag = parameter_store::is_tag_id(id);
+  e.log(
+      QStringLiteral("error %1 %2 is required").arg(tag ? QStringLiteral("tag") : QStringLiteral("parameter")).arg(id));
+  // The caller learns which one it must set, not only that one is missing.
+  if (tag) e.params().set_output_int(LIBKVIT_PARAM_ERROR_TAG_NUMBER, id);
+  e.finish_with_error(error::no_required_param,
+                      QStringLiteral("%1: %2").arg(error::description(error::no_required_param),
+                                                   tag ? QString::number(id) : param_name_text(id)));
+  return false;
 }
 
 bool append_scaled_bcd(double value, std::uint32_t factor, std::size_t size, std::vector<std::uint8_t>& out) {

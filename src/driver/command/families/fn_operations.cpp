@@ -45,16 +45,10 @@ bool flag_source_true(const command_engine& e, int source) {
   return e.params().input_true(source);
 }
 
-bool missing(command_engine& e, const char* what, int id) {
-  e.log(QStringLiteral("error %1 %2 is required").arg(QLatin1String(what)).arg(id));
-  e.finish_with_error(error::no_required_param);
-  return false;
-}
-
 // Writes every value of a tag the caller set; one the caller did not set ends the command with
 // 8. False when the command cannot go on.
 bool write_required(command_engine& e, int tag) {
-  if (!e.params().has_tag(tag)) return missing(e, "tag", tag);
+  if (!e.params().has_tag(tag)) return refuse_missing(e, tag);
   return e.queue_tag_write(tag, document_tag_prefix);
 }
 
@@ -76,9 +70,9 @@ bool write_activity_flags(command_engine& e, std::uint64_t ffd) {
   }
   if (ffd != ffd_1_2) return true;
   for (const int tag : activity_tags)
-    if (!e.params().has_tag(tag)) return missing(e, "tag", tag);
+    if (!e.params().has_tag(tag)) return refuse_missing(e, tag);
   for (const int id : required_activity_params)
-    if (!e.params().has_input(id)) return missing(e, "parameter", id);
+    if (!e.params().has_input(id)) return refuse_missing(e, id);
   // The FN keeps one 1290: the bits the caller gave in the tag itself join those of the flags.
   std::uint64_t flags = 0;
   const auto given = e.params().input_tag_params.find(1290);
@@ -136,7 +130,7 @@ bool fn_operation_tag(const command_engine& e, int tag) {
 void queue_fn_operation(command_engine& e, const std::string&) {
   const params::param* type = e.params().input(LIBKVIT_PARAM_FN_OPERATION_TYPE);
   if (type == nullptr) {
-    missing(e, "parameter", LIBKVIT_PARAM_FN_OPERATION_TYPE);
+    refuse_missing(e, LIBKVIT_PARAM_FN_OPERATION_TYPE);
     return;
   }
   const std::uint64_t operation = type->to_int();
@@ -184,7 +178,7 @@ bool fn_operation_result(command_engine& e) {
 bool text_block(command_engine& e, std::initializer_list<int> tags, std::vector<std::uint8_t>& block) {
   for (const int tag : tags) {
     const params::param* value = last_tag_value(e, tag);
-    if (value == nullptr) return missing(e, "tag", tag);
+    if (value == nullptr) return refuse_missing(e, tag);
     std::vector<std::uint8_t> text;
     codec::write_text(value->to_string(), text);
     if (!append_tlv(block, static_cast<std::uint16_t>(tag), text)) {

@@ -212,7 +212,7 @@ void queue_open_shift(command_engine& e, const std::string&) {
 void queue_operator_login(command_engine& e, const std::string&) {
   const std::vector<std::uint8_t> prefix = {0x01, 0x01, 0x00};
   if (!e.params().has_tag(1021)) {
-    e.finish_with_error(error::no_required_param);
+    refuse_missing(e, 1021);
     return;
   }
   e.queue_tag_write(1021, prefix);

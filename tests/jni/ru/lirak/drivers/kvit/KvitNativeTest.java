@@ -20,6 +20,8 @@ public final class KvitNativeTest {
   private static final int ERROR_NOT_SUPPORTED = 11;
   private static final int ERROR_DEVICE_NOT_FOUND = 107;
   private static final int ERROR_INVALID_PARAM = 13;
+  private static final int ERROR_INVALID_MODE = 12;
+  private static final int GUI_PARENT_QT = 1;
 
   private static int failures = 0;
   private static final KvitNative kvit = new KvitNative();
@@ -184,6 +186,11 @@ public final class KvitNativeTest {
     checkEquals(-1, kvit.beep(h), "the register cannot be reached yet");
     checkEquals(ERROR_DEVICE_NOT_FOUND, kvit.errorCode(h), "error 107");
     checkEquals("Нет устройства, обрабатывающего данную команду", kvit.errorDescription(h), "its description");
+    // A Java process has no Qt application: the dialog over a Qt parent is refused with its reason.
+    checkEquals(-1, kvit.showProperties(h, GUI_PARENT_QT, 0L), "showProperties over a Qt parent");
+    checkEquals(ERROR_INVALID_MODE, kvit.errorCode(h), "error 12 in place of the earlier 107");
+    checkEquals("Нет приложения Qt: диалогу с родителем Qt нужен QApplication вызывающего потока",
+        kvit.errorDescription(h), "the reason");
     checkEquals("115200", kvit.getSingleSetting(h, "BaudRate"), "a default setting");
     check(kvit.getSettings(h).contains("\"IPAddress\""), "the settings");
     checkEquals(-1, kvit.setSettings(h, "{}"), "settings that do not validate");
