@@ -92,7 +92,10 @@ TEST_F(task_shift_test, cash_sums_go_as_numbers_and_a_refused_operation_answers_
   r = task(R"({"type":"cashOut","cashSum":1e6})");
   EXPECT_EQ(r.error, LIBKVIT_ERROR_NO_CASH);
   EXPECT_FALSE(r.errorDescription.empty());
-  EXPECT_FALSE(called("query_data"));
+  // The shift and its cash moves are read before, the drawer's sum is not read after.
+  EXPECT_EQ(calls_of("query_data"),
+            (std::vector<std::string>{"query_data(DATA_TYPE=" + std::to_string(LIBKVIT_DT_SHIFT_STATE) + ")",
+                                      "query_data(DATA_TYPE=" + std::to_string(LIBKVIT_DT_CASHOUT_COUNT) + ")"}));
 }
 
 TEST_F(task_shift_test, report_and_print_tasks_send_their_report_type) {
