@@ -247,6 +247,26 @@ TEST_P(addin_lost_closing_of, a_method_repeated_after_its_state_was_unknown_make
   EXPECT_TRUE(logged("sends nothing again"));
 }
 
+// The register carried the closing out and its answer never came: the method times out, asks
+// the register on the link it has and answers the receipt, once.
+TEST_F(addin_lost_closing, a_receipt_whose_closing_answer_never_came_is_answered_as_made) {
+  ASSERT_EQ(call("OpenShift", {value::text("1"), value::text(cashier), value::empty()}).result.describe(), "bool true");
+  const std::size_t receipts = device().fn.of_type(doc::receipt).size();
+  fault_rule rule;
+  rule.kind = fault::command_lost_after;
+  rule.command = {0x4A, 0x00};
+  emulator.faults().add(rule);
+  const outcome answer =
+      call("ProcessCheck", {value::text("1"), value::boolean(false), value::text(cheese_sale), value::empty()});
+  ASSERT_EQ(answer.result.describe(), "bool true") << last_error();
+  const auto state = device();
+  ASSERT_EQ(state.fn.of_type(doc::receipt).size(), receipts + 1);
+  EXPECT_NE(answer.params[3].utf8().find("CheckNumber='" + std::to_string(state.fn.last()->number) + "'"),
+            std::string::npos)
+      << answer.params[3].utf8();
+  EXPECT_TRUE(logged("although the answer to its closing was lost"));
+}
+
 // The link dropped before the register carried the closing out: the receipt it still holds is
 // cancelled and the method answers false; 1C's repeat sells once, whether the register was
 // reached at once or only after the repeat.
