@@ -109,8 +109,6 @@ class LirakTesselDOX : public Component {
   static bool decode_marking_code(const std::string& text, std::string& code);
   // How long the status queries of a marking check go on for.
   void set_marking_wait(std::chrono::milliseconds limit);
-  // How long a document method whose closing's answer was lost tries to reach the register.
-  void set_document_wait(std::chrono::milliseconds limit) { documents.set_wait(limit); }
 
   // Records the add-in's own refusal, which GetLastError reports until the next method, and
   // answers false.

@@ -95,8 +95,8 @@ bool document_once::read_mark(closing_register& r, fiscal_document kind, mark& m
   return true;
 }
 
-bool document_once::reach(closing_register& r, fiscal_document kind, mark& m) const {
-  const auto until = std::chrono::steady_clock::now() + wait_;
+bool document_once::reach(closing_register& r, fiscal_document kind, mark& m) {
+  const auto until = std::chrono::steady_clock::now() + wait_limit;
   for (;;) {
     if (!r.opened()) r.reopen();
     if (r.opened() && read_mark(r, kind, m)) return true;
@@ -164,7 +164,7 @@ document_once::outcome document_once::close(closing_register& r, fiscal_document
   mark after;
   if (!reach(r, kind, after)) {
     unknown_ = closing;
-    r.log("the register stayed out of reach for " + std::to_string(wait_.count()) + " ms: " + log_name(kind) +
+    r.log("the register stayed out of reach for " + std::to_string(wait_limit.count()) + " ms: " + log_name(kind) +
           " may have been made; the same call repeated asks the register first");
     r.fail(code, with_reason(text, may_be_fiscalised_text));
     return outcome::failed;

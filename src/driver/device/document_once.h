@@ -66,7 +66,7 @@ class document_once {
   };
 
   // How long a lost closing's call tries to reach the register again.
-  static constexpr std::chrono::milliseconds default_wait{10000};
+  static constexpr std::chrono::milliseconds wait_limit{10000};
 
   // Before the call sends anything, `request` being what tells this call's document apart
   // (the task, the method with its arguments). When an earlier document's state is unknown and
@@ -79,10 +79,6 @@ class document_once {
   // lost; the outputs are the FN's answer about it for an FN document) or failed. Without a
   // begin of the kind it is the plain closing command.
   outcome close(closing_register& r, fiscal_document kind);
-
-  void set_wait(std::chrono::milliseconds wait) { wait_ = wait; }
-  // Whether an earlier document's state is unknown.
-  bool unsettled() const { return unknown_.has_value(); }
 
   // What the register shows of the documents of one kind: the open receipt and the FN's last
   // document, or the shift and its cash moves of the kind.
@@ -104,13 +100,12 @@ class document_once {
   static bool read_mark(closing_register& r, fiscal_document kind, mark& m);
   // Reads the mark within the wait, reconnecting as needed; false when the register stayed out
   // of reach.
-  bool reach(closing_register& r, fiscal_document kind, mark& m) const;
+  static bool reach(closing_register& r, fiscal_document kind, mark& m);
   // Whether the register made a document of the kind after `before`, as `after` shows.
   static bool made(closing_register& r, fiscal_document kind, const mark& before, const mark& after);
 
   std::optional<begun> current_;
   std::optional<begun> unknown_;
-  std::chrono::milliseconds wait_ = default_wait;
 };
 
 // The name of a kind in the log and in the scripts ("receipt", "cashIn", "cashOut",
