@@ -79,10 +79,12 @@ TEST_F(register_methods, open_shift_writes_the_shift_and_fn_state_and_a_refused_
             "<?xml version='1.0' encoding='UTF-8'?><OutputParameters><Parameters ShiftState='2' "
             "DateTime='2026-12-15T09:30:05' ShiftNumber='12' FNError='1' FNOverflow='0' FNFail='1' "
             "FNValidityDate='2028-01-31T00:00:00'/></OutputParameters>");
+  // The shift's state first, which tells a repeated opening whose answer was lost, then the
+  // open receipt's type.
   EXPECT_EQ(operations(),
-            (std::vector<std::string>{"libkvit_query_data", "libkvit_operator_login", "libkvit_open_shift",
-                                      "libkvit_fn_query_data", "libkvit_fn_query_data", "libkvit_fn_query_data",
-                                      "libkvit_fn_query_data"}));
+            (std::vector<std::string>{"libkvit_query_data", "libkvit_query_data", "libkvit_operator_login",
+                                      "libkvit_open_shift", "libkvit_fn_query_data", "libkvit_fn_query_data",
+                                      "libkvit_fn_query_data", "libkvit_fn_query_data"}));
 
   struct case_ {
     const char* failing;  // the function scripted to fail

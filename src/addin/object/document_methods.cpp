@@ -12,6 +12,8 @@
 #include "text/conversions.h"
 
 using addin_values::sum_text;
+using ts::driver::document_once;
+using ts::driver::fiscal_document;
 
 namespace {
 
@@ -123,16 +125,29 @@ variant_value LirakTesselDOX::cashInOutcome(const variant_value& deviceId, const
       logger("cashInOutcome error operatorLogin()");
       return false;
     }
+    const bool deposit = sum >= 0;
+    const fiscal_document kind = deposit ? fiscal_document::cash_income : fiscal_document::cash_outcome;
+    // 1C repeats a cash move it was told failed: one whose answer was lost is not made twice.
+    switch (begin_document(kind, "CashInOutcome\n" + value_as<std::string>(input) + "\n" + sum_text(sum))) {
+      case document_once::outcome::failed:
+        logger(deposit ? "cashIncome error" : "cashOutcome error");
+        return false;
+      case document_once::outcome::held:
+        logger((deposit ? "cashIncome: " : "cashOutcome: ") + sum_text(std::fabs(sum)));
+        return true;
+      case document_once::outcome::go_on:
+      case document_once::outcome::recovered:
+        break;
+    }
     if (set_cashier_and_place(document, false) != 0) {
       logger("cashInOutcome error operatorLogin()");
       return false;
     }
-    const bool deposit = sum >= 0;
     kvit_for_xdo->setParam(LIBKVIT_PARAM_SUM, std::fabs(sum));
-    const int done = deposit ? kvit_for_xdo->cashIncome() : kvit_for_xdo->cashOutcome();
-    if (done != 0) logger(deposit ? "cashIncome error" : "cashOutcome error");
+    const bool done = close_document(kind) != document_once::outcome::failed;
+    if (!done) logger(deposit ? "cashIncome error" : "cashOutcome error");
     logger((deposit ? "cashIncome: " : "cashOutcome: ") + sum_text(std::fabs(sum)));
-    return done == 0;
+    return done;
   });
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "component/component.h"
+#include "device/document_once.h"
 #include "log/log_location.h"
 #include "object/receipt_tags.h"
 #include "wrapper/kvit.h"
@@ -178,8 +179,20 @@ class LirakTesselDOX : public Component {
   // Parses an InputParameters document and runs the cashier and place block; a failed parse or
   // login (logged as `login_failure`) is false.
   bool cashier_block(const variant_value& input, const char* login_failure, bool with_place = true);
-  // The DeviceID, the open receipt cancelled and the cashier block of both shift methods.
-  bool shift_head(const char* name, const variant_value& deviceId, const variant_value& input);
+  // The DeviceID, the document begun, the open receipt cancelled and the cashier block of both
+  // shift methods; `held` when the register made the shift document of this same call before.
+  bool shift_head(const char* name, const variant_value& deviceId, const variant_value& input,
+                  ts::driver::fiscal_document kind, bool& held);
+  // The fiscal data of the receipt just made, or of the one the FN holds already (`held`: the
+  // outputs are the FN's answer about it), as the DocumentOutputParameters document.
+  bool receipt_answer(variant_value& output, bool held);
+  // A fiscal document of this object is fiscalised once whatever the link does (see
+  // device/document_once.h): begun before a method sends anything, `request` being the method
+  // and its arguments, and closed through the course. A failure leaves its error for
+  // GetLastError.
+  ts::driver::document_once::outcome begin_document(ts::driver::fiscal_document kind, const std::string& request);
+  ts::driver::document_once::outcome close_document(ts::driver::fiscal_document kind);
+  class document_register;
   // Sends the pending settings to the driver and applies them; the apply's result.
   int apply_pending_settings();
   // Connects when the register is not open yet; whether the connection is made.
@@ -220,4 +233,7 @@ class LirakTesselDOX : public Component {
   // reason than that no check runs any more.
   bool cancel_running_check();
   std::chrono::milliseconds marking_limit{60000};
+  // The documents of this object, across Close and Open: a document whose state was left
+  // unknown is asked about when 1C repeats it on the next connection.
+  ts::driver::document_once documents;
 };

@@ -13,6 +13,8 @@
 #include "xml/escape.h"
 
 using addin_values::unsigned_text;
+using ts::driver::document_once;
+using ts::driver::fiscal_document;
 
 namespace {
 
@@ -159,6 +161,24 @@ variant_value LirakTesselDOX::createCheck(const variant_value& deviceId, const v
     check_operation_type(package.child("Parameters"), correction);
     const bool electronic = value_as<bool>(electronically);
     check_electronic_contact(parameters, electronic);
+    // 1C repeats a receipt it was told failed: one whose closing's answer was lost is answered
+    // from the FN when the register made it.
+    const bool* paper_off = std::get_if<bool>(&electronically);
+    const std::string request = std::string(correction ? "ProcessCorrectionCheck" : "ProcessCheck") + "\n" +
+                                (paper_off == nullptr ? "?"
+                                 : *paper_off         ? "1"
+                                                      : "0") +
+                                "\n" + text;
+    switch (begin_document(fiscal_document::receipt, request)) {
+      case document_once::outcome::failed:
+        logger("createCheck error queryData()");
+        return false;
+      case document_once::outcome::held:
+        return receipt_answer(output, true);
+      case document_once::outcome::go_on:
+      case document_once::outcome::recovered:
+        break;
+    }
     if (receipt_type_request() != 0 && kvit_for_xdo->cancelReceipt() != 0) {
       logger("сreateCheck error cancelReceipt()");
       return false;
@@ -234,33 +254,37 @@ variant_value LirakTesselDOX::createCheck(const variant_value& deviceId, const v
         return false;
       }
     }
-    if (kvit_for_xdo->closeReceipt() != 0) {
+    if (close_document(fiscal_document::receipt) == document_once::outcome::failed) {
       logger("processCheck error closeReceipt()");
       return false;
     }
-    const char* failure = "processCheck error fnQueryData()";
-    if (!fn_query(LIBKVIT_FNDT_LAST_DOCUMENT, failure)) return false;
-    const std::string check = unsigned_text(kvit_for_xdo->getParamInt(LIBKVIT_PARAM_DOCUMENT_NUMBER));
-    const std::string date = date_text(LIBKVIT_PARAM_DATE_TIME);
-    const std::string sign = Protocol::Kvit::str(kvit_for_xdo->getParamString(LIBKVIT_PARAM_FISCAL_SIGN));
-    if (!fn_query(LIBKVIT_FNDT_SHIFT, failure)) return false;
-    const std::string receipt = unsigned_text(kvit_for_xdo->getParamInt(LIBKVIT_PARAM_RECEIPT_NUMBER));
-    const std::string shift = unsigned_text(kvit_for_xdo->getParamInt(LIBKVIT_PARAM_SHIFT_NUMBER));
-    kvit_for_xdo->setParam(LIBKVIT_PARAM_FN_DATA_TYPE, LIBKVIT_FNDT_LAST_REGISTRATION);
-    kvit_for_xdo->fnQueryData();
-    const int registrations = kvit_for_xdo->getParamInt(LIBKVIT_PARAM_REGISTRATIONS_COUNT);
-    kvit_for_xdo->setParam(LIBKVIT_PARAM_FN_DATA_TYPE, LIBKVIT_FNDT_REGISTRATION_TLV);
-    kvit_for_xdo->setParam(LIBKVIT_PARAM_REGISTRATION_NUMBER, registrations);
-    kvit_for_xdo->setParam(LIBKVIT_PARAM_TAG_NUMBER, 1060);
-    kvit_for_xdo->fnQueryData();
-    const std::string site = Protocol::Kvit::str(kvit_for_xdo->getParamString(LIBKVIT_PARAM_TAG_VALUE));
-    const std::string answer =
-        "<?xml version='1.0' encoding='UTF-8'?><DocumentOutputParameters><Parameters CheckNumber='" + check +
-        "' ShiftClosingCheckNumber='" + receipt + "' ShiftNumber='" + shift + "' AddressSiteInspections='" +
-        xml::escape(site) + "' DateTime='" + date + "' FiscalSign='" + xml::escape(sign) +
-        "'/></DocumentOutputParameters>";
-    logger(log_value(answer));
-    output = answer;
-    return true;
+    return receipt_answer(output, false);
   });
+}
+
+bool LirakTesselDOX::receipt_answer(variant_value& output, bool held) {
+  const char* failure = "processCheck error fnQueryData()";
+  if (!held && !fn_query(LIBKVIT_FNDT_LAST_DOCUMENT, failure)) return false;
+  const std::string check = unsigned_text(kvit_for_xdo->getParamInt(LIBKVIT_PARAM_DOCUMENT_NUMBER));
+  const std::string date = date_text(LIBKVIT_PARAM_DATE_TIME);
+  const std::string sign = Protocol::Kvit::str(kvit_for_xdo->getParamString(LIBKVIT_PARAM_FISCAL_SIGN));
+  if (!fn_query(LIBKVIT_FNDT_SHIFT, failure)) return false;
+  const std::string receipt = unsigned_text(kvit_for_xdo->getParamInt(LIBKVIT_PARAM_RECEIPT_NUMBER));
+  const std::string shift = unsigned_text(kvit_for_xdo->getParamInt(LIBKVIT_PARAM_SHIFT_NUMBER));
+  kvit_for_xdo->setParam(LIBKVIT_PARAM_FN_DATA_TYPE, LIBKVIT_FNDT_LAST_REGISTRATION);
+  kvit_for_xdo->fnQueryData();
+  const int registrations = kvit_for_xdo->getParamInt(LIBKVIT_PARAM_REGISTRATIONS_COUNT);
+  kvit_for_xdo->setParam(LIBKVIT_PARAM_FN_DATA_TYPE, LIBKVIT_FNDT_REGISTRATION_TLV);
+  kvit_for_xdo->setParam(LIBKVIT_PARAM_REGISTRATION_NUMBER, registrations);
+  kvit_for_xdo->setParam(LIBKVIT_PARAM_TAG_NUMBER, 1060);
+  kvit_for_xdo->fnQueryData();
+  const std::string site = Protocol::Kvit::str(kvit_for_xdo->getParamString(LIBKVIT_PARAM_TAG_VALUE));
+  const std::string answer =
+      "<?xml version='1.0' encoding='UTF-8'?><DocumentOutputParameters><Parameters CheckNumber='" + check +
+      "' ShiftClosingCheckNumber='" + receipt + "' ShiftNumber='" + shift + "' AddressSiteInspections='" +
+      xml::escape(site) + "' DateTime='" + date + "' FiscalSign='" + xml::escape(sign) +
+      "'/></DocumentOutputParameters>";
+  logger(log_value(answer));
+  output = answer;
+  return true;
 }

@@ -8,6 +8,8 @@
 
 using addin_values::sum_text;
 using addin_values::unsigned_text;
+using ts::driver::document_once;
+using ts::driver::fiscal_document;
 
 namespace {
 
@@ -91,8 +93,23 @@ bool LirakTesselDOX::cashier_block(const variant_value& input, const char* login
   return true;
 }
 
-bool LirakTesselDOX::shift_head(const char* name, const variant_value& deviceId, const variant_value& input) {
+bool LirakTesselDOX::shift_head(const char* name, const variant_value& deviceId, const variant_value& input,
+                                fiscal_document kind, bool& held) {
+  held = false;
   if (!check_device_id(deviceId)) return false;
+  // 1C repeats a shift document it was told failed: one whose answer was lost is not made twice.
+  const std::string* text = std::get_if<std::string>(&input);
+  switch (begin_document(kind, std::string(name) + "\n" + (text != nullptr ? *text : std::string()))) {
+    case document_once::outcome::failed:
+      logger(std::string(name) + " error method queryData()");
+      return false;
+    case document_once::outcome::held:
+      held = true;
+      return true;
+    case document_once::outcome::go_on:
+    case document_once::outcome::recovered:
+      break;
+  }
   if (receipt_type_request() != 0 && kvit_for_xdo->cancelReceipt() != 0) {
     logger(std::string(name) + "() error cancelReceipt()");
     return false;
@@ -104,8 +121,9 @@ variant_value LirakTesselDOX::openShift(const variant_value& deviceId, const var
                                         variant_value& output) {
   logger("openShift");
   return guard("openShift", [&]() -> variant_value {
-    if (!shift_head("openShift", deviceId, input)) return false;
-    if (kvit_for_xdo->openShift() != 0) {
+    bool held = false;
+    if (!shift_head("openShift", deviceId, input, fiscal_document::shift_opening, held)) return false;
+    if (!held && close_document(fiscal_document::shift_opening) == document_once::outcome::failed) {
       logger("openShift error method openShift()");
       return false;
     }
@@ -131,11 +149,14 @@ variant_value LirakTesselDOX::closeShift(const variant_value& deviceId, const va
                                          variant_value& output) {
   logger("closeShift");
   return guard("closeShift", [&]() -> variant_value {
-    if (!shift_head("closeShift", deviceId, input)) return false;
-    kvit_for_xdo->setParam(LIBKVIT_PARAM_REPORT_TYPE, LIBKVIT_RT_CLOSE_SHIFT);
-    if (kvit_for_xdo->report() != 0) {
-      logger("closeShift error method report()");
-      return false;
+    bool held = false;
+    if (!shift_head("closeShift", deviceId, input, fiscal_document::shift_closing, held)) return false;
+    if (!held) {
+      kvit_for_xdo->setParam(LIBKVIT_PARAM_REPORT_TYPE, LIBKVIT_RT_CLOSE_SHIFT);
+      if (close_document(fiscal_document::shift_closing) == document_once::outcome::failed) {
+        logger("closeShift error method report()");
+        return false;
+      }
     }
     const char* fn_failure = "closeShift error method fnQueryData()";
     if (!fn_query(LIBKVIT_FNDT_LAST_DOCUMENT, fn_failure)) return false;

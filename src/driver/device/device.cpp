@@ -408,6 +408,12 @@ void device::closing_failed() {
     if (d.defer == LIBKVIT_DEFER_POST) d.unconfirmed = true;
 }
 
+void device::closing_confirmed() {
+  if (!has_unconfirmed()) return;
+  for (deferred_print& d : deferred_) d.unconfirmed = false;
+  run_deferred(LIBKVIT_DEFER_POST);
+}
+
 bool device::has_unconfirmed() const {
   return std::any_of(deferred_.begin(), deferred_.end(), [](const deferred_print& d) { return d.unconfirmed; });
 }
@@ -1184,6 +1190,15 @@ int device::unavailable(const QString& why) {
   error_text_code_ = error::invalid_mode;
   info(QStringLiteral("%1 %2").arg(log_prefix_, why));
   info(QStringLiteral("%1 result: -1").arg(log_prefix_));
+  return -1;
+}
+
+int device::fail_with(int code, const QString& description) {
+  reset_error();
+  set_error(error::from_int(code));
+  error_text_ = description;
+  error_text_code_ = error_;
+  info(QStringLiteral("%1 result: -1 (%2 %3)").arg(log_prefix_).arg(error::to_int(error_)).arg(description));
   return -1;
 }
 

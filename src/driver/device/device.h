@@ -158,6 +158,8 @@ class device final : public device_base {
   int not_supported() override;
   int invalid_param() override;
   int unavailable(const QString& why) override;
+  int fail_with(int code, const QString& description) override;
+  void closing_confirmed() override;
 
  private:
   struct outcome {

@@ -144,6 +144,12 @@ class device_base {
   // The answer to an operation this process cannot carry out as it stands (a dialog with no
   // display to show it on): error 12 with `why` as its description, -1. Nothing is sent.
   virtual int unavailable(const QString& why) = 0;
+  // The answer of a call that failed for a reason the driver tells itself (a script's course
+  // over several operations): error `code` with `description`, -1. Nothing is sent.
+  virtual int fail_with(int code, const QString& description) = 0;
+  // The receipt whose closing's answer was lost is known to be closed (a script asked the
+  // register within the same task): what was kept to print after it prints now.
+  virtual void closing_confirmed() = 0;
 };
 
 }  // namespace ts::driver

@@ -74,6 +74,16 @@ logger::logger_base* engine::get_logger(duk_context* ctx) {
   return static_cast<logger::logger_base*>(stashed(ctx, logger_key));
 }
 
+document_once* engine::get_documents(duk_context* ctx) {
+  engine* e = static_cast<engine*>(stashed(ctx, engine_key));
+  return e != nullptr ? &e->documents_ : nullptr;
+}
+
+const std::string* engine::get_request(duk_context* ctx) {
+  engine* e = static_cast<engine*>(stashed(ctx, engine_key));
+  return e != nullptr ? &e->state_.request : nullptr;
+}
+
 // Heap and fatal errors -----------------------------------------------------------------------
 
 void engine::on_fatal(void* self, const char* message) {
@@ -164,9 +174,12 @@ duk_ret_t engine::init_heap(duk_context* ctx, void* self) {
 // JSON tasks --------------------------------------------------------------------------------
 
 duk_ret_t engine::check_json(duk_context* ctx, void* self) {
-  const std::string& task = self_of(self).state_.task;
-  duk_push_lstring(ctx, task.data(), task.size());
+  run_state& state = self_of(self).state_;
+  duk_push_lstring(ctx, state.task.data(), state.task.size());
   duk_json_decode(ctx, -1);
+  // The same task sent again with other spacing is the same request.
+  duk_json_encode(ctx, -1);
+  if (duk_is_string(ctx, -1)) state.request = string_at(ctx, -1);
   return 0;
 }
 
@@ -249,6 +262,7 @@ script_result engine::validate_json(const std::string& task, const std::string& 
 script_result engine::exec_driver_script(const std::string& code, const std::string& params) {
   if (ctx_ == nullptr && !build_heap()) return fatal_result();
   state_ = run_state{};
+  state_.request = "script\n" + code + "\n" + params;
   // The parameters come from the same caller as the code: they stay program text.
   state_.program = "function exec_test_script(__scriptParams) {\n" + duk::to_heap_text(code) +
                    "\n}\nexec_test_script(" + duk::to_heap_text(params) + "\n)";

@@ -5,6 +5,7 @@
 #include <csetjmp>
 #include <string>
 
+#include "device/document_once.h"
 #include "device/engine_base.h"
 
 namespace ts::logger {
@@ -38,6 +39,10 @@ class engine final : public engine_base {
   // heap has none.
   static device_base* get_device(duk_context* ctx);
   static logger::logger_base* get_logger(duk_context* ctx);
+  // The course of the device's documents whose closing's answer may be lost, and what tells the
+  // running task (or driver script) apart from another; null when the heap has no engine.
+  static document_once* get_documents(duk_context* ctx);
+  static const std::string* get_request(duk_context* ctx);
 
   // The heap's context (null until the next entry after a fatal error), for tests.
   duk_context* context() const { return ctx_; }
@@ -52,8 +57,9 @@ class engine final : public engine_base {
     std::string program;          // heap form
     const char* entry = nullptr;  // "execute" or "validateTask"; null for driver scripts
     bool encode_plain = false;
-    std::string type;    // the task's type as text, UTF-8
-    std::string thrown;  // the text of what a step threw, UTF-8
+    std::string type;     // the task's type as text, UTF-8
+    std::string request;  // the task as JSON without its spacing, or the driver script and its parameters
+    std::string thrown;   // the text of what a step threw, UTF-8
     int error = 0;
     std::string description, result, events;  // UTF-8
   };
@@ -83,6 +89,9 @@ class engine final : public engine_base {
   std::jmp_buf* fatal_target_ = nullptr;
   std::string fatal_message_;
   run_state state_;
+  // Lives as long as the device: a task after a fatal error of the heap still knows a document
+  // whose state was left unknown.
+  document_once documents_;
 };
 
 }  // namespace ts::driver

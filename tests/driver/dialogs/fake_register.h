@@ -76,6 +76,8 @@ class fake_register final : public driver::device_base {
   int not_supported() override { return fail(11, QStringLiteral("Не поддерживается")); }
   int invalid_param() override { return fail(13, QStringLiteral("Неверный параметр")); }
   int unavailable(const QString& why) override { return fail(12, why); }
+  int fail_with(int code, const QString& description) override { return fail(code, description); }
+  void closing_confirmed() override {}
 
   // The log lines of one kind ("write ", "open", ...), in order.
   std::vector<std::string> log_of(const std::string& prefix) const;

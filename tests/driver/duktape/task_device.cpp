@@ -211,6 +211,13 @@ int task_device::unavailable(const QString& why) {
   return -1;
 }
 
+int task_device::fail_with(int code, const QString& description) {
+  run("fail_with");
+  error_ = code;
+  description_ = description;
+  return -1;
+}
+
 #define TS_TASK_DEVICE_OPERATION(name) \
   int task_device::name() { return run(#name); }
 #include "task_device_operations.inc"

@@ -99,6 +99,8 @@ class task_device final : public driver::device_base {
   int not_supported() override;
   int invalid_param() override;
   int unavailable(const QString& why) override;
+  int fail_with(int code, const QString& description) override;
+  void closing_confirmed() override { run("closing_confirmed"); }
 
  private:
   int run(const char* name);

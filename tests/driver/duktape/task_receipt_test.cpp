@@ -92,14 +92,16 @@ TEST_F(task_receipt_test, a_sell_sends_its_steps_in_order_and_answers_the_new_do
       R"("total":150.5,"shiftNumber":3,"fiscalReceiptNumber":2},"warnings":{}})");
   EXPECT_EQ(r.events, R"({"shiftAutoOpened":true})");
 
-  // The FFD is asked first: it decides what the task may send.
-  const std::vector<std::string> steps = {"fn_query_data", "cancel_receipt", "operator_login", "open_receipt",
-                                          "fn_query_data", "registration",   "fn_query_data",  "registration",
-                                          "payment",       "close_receipt"};
+  // The FFD is asked first: it decides what the task may send. The register's receipt state
+  // then tells what a closing whose answer is lost is checked against.
+  const std::vector<std::string> steps = {"fn_query_data", "query_data",    "cancel_receipt", "operator_login",
+                                          "open_receipt",  "fn_query_data", "registration",   "fn_query_data",
+                                          "registration",  "payment",       "close_receipt"};
   std::vector<std::string> seen = operations();
   seen.resize(steps.size());
   EXPECT_EQ(seen, steps);
-  EXPECT_EQ(device_.calls()[1], "cancel_receipt(MARKING_CODE_CLEAR=false)");
+  EXPECT_EQ(device_.calls()[1], "query_data(DATA_TYPE=15)");
+  EXPECT_EQ(device_.calls()[2], "cancel_receipt(MARKING_CODE_CLEAR=false)");
   EXPECT_TRUE(has_line(R"(operator_login(1021="Иванов", 1203="500100732259"))"));
   EXPECT_TRUE(has_line(R"(open_receipt(RECEIPT_TYPE=1, 1055=2))"));
   EXPECT_EQ(calls_of("registration")[0],
@@ -429,7 +431,8 @@ TEST_F(task_receipt_test, a_receipt_times_its_register_calls_and_a_correction_no
   const std::string cashier = R"(,"operator":{"name":"Кассир"})";
   log_.clear();
   ASSERT_EQ(task(sell(position("a", 1), R"({"type":"cash","sum":1})", cashier)).error, 0);
-  for (const char* call : {"cancelReceipt", "operatorLogin", "openReceipt", "payment", "closeReceipt"})
+  for (const char* call :
+       {"beginDocument", "cancelReceipt", "operatorLogin", "openReceipt", "payment", "closeDocument"})
     EXPECT_EQ(log_.count(std::string("[script] INF : ") + call + " "), 1u) << call << "\n" << log_.all();
   EXPECT_EQ(log_.count("[script] INF executeReceipt: executeReceipt "), 1u);
   log_.clear();

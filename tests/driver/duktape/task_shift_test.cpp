@@ -93,7 +93,10 @@ TEST_F(task_shift_test, cash_sums_go_as_numbers_and_a_refused_operation_answers_
   EXPECT_EQ(r.error, LIBKVIT_ERROR_NO_CASH);
   EXPECT_FALSE(r.errorDescription.empty());
   EXPECT_EQ(r.result, "{}");
-  EXPECT_FALSE(called("query_data"));
+  // The shift and its cash moves are read before, the drawer's sum is not read after.
+  EXPECT_EQ(calls_of("query_data"),
+            (std::vector<std::string>{"query_data(DATA_TYPE=" + std::to_string(LIBKVIT_DT_SHIFT_STATE) + ")",
+                                      "query_data(DATA_TYPE=" + std::to_string(LIBKVIT_DT_CASHOUT_COUNT) + ")"}));
   // Refused after the register opened the shift for it: the answer says that the shift's
   // opening stays; one whose opening did not happen says nothing of it.
   device_answer refused;

@@ -144,9 +144,9 @@ TEST_F(kept_prints, a_post_print_of_a_receipt_whose_closing_failed_never_prints_
   }
 }
 
-// A JSON receipt whose closing answer was lost: the task fails and leaves the receipt as the
-// register holds it; the next task's first step, its cancel, finds no receipt open, the
-// post-items kept are dropped with a log line, and that task's receipt carries only its own.
+// A JSON receipt whose closing answer was lost: the task asks the register, which closed it,
+// and answers it with its post-items printed right under it; the next task's receipt carries
+// only its own.
 TEST_F(kept_prints, the_post_items_of_a_json_receipt_whose_closing_went_unanswered_print_under_no_later_receipt) {
   const auto sell = [this](const char* name, const char* after) {
     return process_json(std::string(R"({"type":"sell","items":[{"type":"position","name":")") + name +
@@ -157,15 +157,17 @@ TEST_F(kept_prints, the_post_items_of_a_json_receipt_whose_closing_went_unanswer
   const std::size_t dropped = logged(shown_closed);
   const std::uint32_t before = device().fn.last_number();
   arm(fault::command_lost_after);
-  EXPECT_NE(sell("Первый", "ПОСЛЕ ПЕРВОГО"), 0) << "the closing's answer never came";
+  ASSERT_EQ(sell("Первый", "ПОСЛЕ ПЕРВОГО"), 0) << "the register was asked: " << why();
   EXPECT_EQ(device().fn.last_number(), before + 1) << "the register closed the receipt";
   EXPECT_FALSE(device().receipt.open);
+  EXPECT_EQ(tape().back(), "ПОСЛЕ ПЕРВОГО");
 
   ASSERT_EQ(sell("Второй", "ПОСЛЕ ВТОРОГО"), 0) << why();
-  EXPECT_EQ(logged(shown_closed, dropped + 1), dropped + 1);
-  EXPECT_EQ(on_tape("ПОСЛЕ ПЕРВОГО"), 0u);
+  EXPECT_EQ(logged(shown_closed), dropped) << "nothing was left to drop";
+  EXPECT_EQ(on_tape("ПОСЛЕ ПЕРВОГО"), 1u);
   EXPECT_EQ(on_tape("ПОСЛЕ ВТОРОГО"), 1u);
   EXPECT_EQ(tape().back(), "ПОСЛЕ ВТОРОГО");
+  EXPECT_EQ(device().fn.last_number(), before + 2);
 }
 
 // What was kept waits for documents of the connection it was kept on: closing the handle drops

@@ -135,7 +135,8 @@ void install(duk_context* ctx) {
   duk_push_object(ctx);
   const duk_idx_t kvit = duk_get_top_index(ctx);
   define_constants(ctx, kvit);
-  for (const auto* family : {&result_functions(), &state_functions(), &param_functions(), &text_functions()})
+  for (const auto* family :
+       {&result_functions(), &state_functions(), &param_functions(), &text_functions(), &document_functions()})
     for (const function_entry& entry : *family) define_function(ctx, kvit, entry);
   define_operations(ctx, kvit);
   duk_put_global_string(ctx, "Kvit");

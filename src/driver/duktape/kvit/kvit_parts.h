@@ -24,6 +24,8 @@ const std::vector<function_entry>& state_functions();
 const std::vector<function_entry>& param_functions();
 // Register bytes to text in the register's own character set.
 const std::vector<function_entry>& text_functions();
+// The closing of a task's fiscal document, fiscalised once: beginDocument, closeDocument.
+const std::vector<function_entry>& document_functions();
 
 // The global class Result.
 void define_result_class(duk_context* ctx);

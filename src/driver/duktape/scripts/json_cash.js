@@ -21,13 +21,28 @@ function refusedAfterOpening(answer) {
 }
 
 function execute(task) {
-  var failure = v.invalid(validateTask, task) || items.cancelFirst(false) || items.login(task.operator);
+  var failure = v.invalid(validateTask, task);
   if (failure) return failure;
-  items.queueDocumentItems(task);
-  Kvit.setParam(Kvit.LIBKVIT_PARAM_SUM, task.cashSum);
-  if ((task.type === 'cashOut' ? Kvit.cashOutcome() : Kvit.cashIncome()) < 0) return refusedAfterOpening(Kvit.error());
-  var shiftAutoOpened = Kvit.getParamBool(Kvit.LIBKVIT_PARAM_SHIFT_AUTO_OPENED);
+  // A cash move whose answer was lost is not made twice: the same task again answers the move
+  // the register made.
+  var kind = task.type === 'cashOut' ? 'cashOut' : 'cashIn';
+  var begun = Kvit.beginDocument(kind);
+  if (begun < 0) return Kvit.error();
+  var recovered = begun > 0;
+  var shiftAutoOpened = false;
+  if (!recovered) {
+    failure = items.cancelFirst(false) || items.login(task.operator);
+    if (failure) return failure;
+    items.queueDocumentItems(task);
+    Kvit.setParam(Kvit.LIBKVIT_PARAM_SUM, task.cashSum);
+    var closed = Kvit.closeDocument(kind);
+    if (closed < 0) return refusedAfterOpening(Kvit.error());
+    recovered = closed > 0;
+    if (!recovered) shiftAutoOpened = Kvit.getParamBool(Kvit.LIBKVIT_PARAM_SHIFT_AUTO_OPENED);
+  }
   Kvit.setParam(Kvit.LIBKVIT_PARAM_DATA_TYPE, Kvit.LIBKVIT_DT_CASH_SUM);
   if (Kvit.queryData() < 0) return Kvit.error();
-  return Kvit.ok({counters: {cashSum: Kvit.getParamDouble(Kvit.LIBKVIT_PARAM_SUM)}}, {shiftAutoOpened: shiftAutoOpened});
+  var result = {counters: {cashSum: Kvit.getParamDouble(Kvit.LIBKVIT_PARAM_SUM)}};
+  if (recovered) result.warnings = {recovered: true};
+  return Kvit.ok(result, {shiftAutoOpened: shiftAutoOpened});
 }

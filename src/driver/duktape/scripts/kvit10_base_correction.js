@@ -94,6 +94,8 @@ function executeNewCorrection(task) {
   var ffd = version.ffd;
   valid = s.fitsFfd(task, ffd);
   if (valid.isError) return valid;
+  var repeated = s.held();
+  if (repeated) return repeated;
   var failure = items.cancelFirst(true);
   if (failure) return failure;
 
@@ -125,9 +127,9 @@ function executeNewCorrection(task) {
   var registered = s.registerItems(task, ffd);
   if (registered.failure) return registered.failure;
   var total = typeof task.total === 'number' ? s.kopecks(task.total) : registered.total;
-  failure = s.finish(task, total, true);
-  if (failure) return failure;
-  return s.answer(checked && checked.list, opened.shiftAutoOpened);
+  var finished = s.finish(task, total, true);
+  if (finished.failure) return finished.failure;
+  return s.answer(checked && checked.list, opened.shiftAutoOpened, finished.recovered);
 }
 
 // `ffd`: the register's FFD version, below 1.1 (1.05 when not given).
@@ -135,6 +137,8 @@ function executeOldCorrection(task, ffd) {
   var version = ffd === undefined ? K.LIBKVIT_FFD_1_0_5 : ffd;
   var valid = validateOldCorrection(task, version);
   if (valid.isError) return valid;
+  var repeated = s.held();
+  if (repeated) return repeated;
   var failure = items.cancelFirst(false);
   if (failure) return failure;
   failure = items.login(task.operator);
@@ -159,9 +163,9 @@ function executeOldCorrection(task, ffd) {
 
   var opened = s.open();
   if (opened.failure) return opened.failure;
-  failure = s.finish(task, 0, false);
-  if (failure) return failure;
-  return s.answer(undefined, opened.shiftAutoOpened);
+  var finished = s.finish(task, 0, false);
+  if (finished.failure) return finished.failure;
+  return s.answer(undefined, opened.shiftAutoOpened, finished.recovered);
 }
 
 // What the four task scripts do: the format by the FFD version; return corrections need 1.1.

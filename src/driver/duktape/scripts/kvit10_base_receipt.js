@@ -15,7 +15,8 @@ var IGNORE = K.IGNORE_IF_EMPTY;
 var TIMED = utils.timedCalls('', [
   'setParam', 'cancelReceipt', 'fnQueryData', 'cancelMarkingCodeValidation', 'clearMarkingCodeValidationResult',
   'operatorLogin', 'utilFormTlv', 'getParamByteArray', 'openReceipt', 'getParamBool', 'getParamInt', 'closeReceipt',
-  'checkDocumentClosed', 'writeSalesNotice', 'receiptTotal', 'payment', 'enableAutoCliche'
+  'checkDocumentClosed', 'writeSalesNotice', 'receiptTotal', 'payment', 'enableAutoCliche', 'beginDocument',
+  'closeDocument'
 ]);
 
 var DATE = /^\d{4}.\d{2}.\d{2}$/;
@@ -417,21 +418,35 @@ function stepsCalling(C) {
     return null;
   }
 
-  // Taxes, the payment check (when checkTotal, against `total` in kopecks), payments and closing;
-  // an answer when one failed.
+  // Taxes, the payment check (when checkTotal, against `total` in kopecks), payments and closing:
+  // {failure} when one failed, else {recovered}: the closing's answer was lost and the register
+  // was asked.
   function finish(task, total, checkTotal) {
     var failure = registerTaxes(task);
     if (!failure && checkTotal) failure = checkPaid(task, total);
     if (!failure) failure = registerPayments(task);
-    if (failure) return failure;
-    // A receipt whose closing failed is left as the register holds it: it may yet be closed.
-    if (C.closeReceipt() < 0) return K.error();
-    return null;
+    if (failure) return {failure: failure};
+    // A receipt the register refused to close is left as it holds it: it may yet be closed. One
+    // whose closing's answer was lost the driver asks about, and cancels when it stayed open.
+    var closed = C.closeDocument('receipt');
+    if (closed < 0) return {failure: K.error()};
+    return {recovered: closed > 0};
+  }
+
+  // Before the receipt sends anything: the answer when the register made the receipt of this
+  // same task before (its closing's answer lost), or the failure to ask; null to go on.
+  function held() {
+    var begun = C.beginDocument('receipt');
+    if (begun < 0) return K.error();
+    if (begun === 0) return null;
+    return answer(undefined, false, true, C.getParamInt(K.LIBKVIT_PARAM_DOCUMENT_NUMBER));
   }
 
   // The answer of a closed document; the receipt is done even when its data cannot be read.
-  function answer(list, shiftAutoOpened) {
-    var doc = utils.getFiscalDocumentResult();
+  // `recovered`: its closing's answer was lost (warnings.recovered); `number`: the FN document,
+  // the last when not given.
+  function answer(list, shiftAutoOpened, recovered, number) {
+    var doc = utils.getFiscalDocumentResult(number, recovered ? true : undefined);
     var result = doc.isError ? {} : doc.result;
     if (list !== undefined) result.validateMarks = list;
     return K.ok(result, {shiftAutoOpened: shiftAutoOpened});
@@ -477,6 +492,8 @@ function stepsCalling(C) {
       var ffd = version.ffd;
       valid = fitsFfd(task, ffd);
       if (valid.isError) return valid;
+      var repeated = held();
+      if (repeated) return repeated;
       var failure = items.cancelFirst(true, C);
       if (failure) return failure;
       failure = items.login(task.operator, C);
@@ -510,9 +527,9 @@ function stepsCalling(C) {
       if (failure) return failure;
 
       var total = typeof task.total === 'number' ? kopecks(task.total) : registered.total;
-      failure = finish(task, total, true);
-      if (failure) return failure;
-      return answer(checked && checked.list, opened.shiftAutoOpened);
+      var finished = finish(task, total, true);
+      if (finished.failure) return finished.failure;
+      return answer(checked && checked.list, opened.shiftAutoOpened, finished.recovered);
     });
   }
 
@@ -535,6 +552,7 @@ function stepsCalling(C) {
     registerTaxes: registerTaxes,
     registerPayments: registerPayments,
     finish: finish,
+    held: held,
     answer: answer
   };
 }

@@ -122,6 +122,11 @@ int recording_device::unavailable(const QString& why) {
   record("unavailable", why);
   return -1;
 }
+void recording_device::closing_confirmed() { record("closing_confirmed"); }
+int recording_device::fail_with(int code, const QString& description) {
+  record("fail_with", code, description);
+  return -1;
+}
 
 TS_RECORDED_COMMAND(sale_of_labeled_products)
 TS_RECORDED_COMMAND(beep)

@@ -122,6 +122,8 @@ class recording_device final : public driver::device_base {
   int not_supported() override;
   int invalid_param() override;
   int unavailable(const QString& why) override;
+  int fail_with(int code, const QString& description) override;
+  void closing_confirmed() override;
 
  private:
   const std::string uid_;
