@@ -1208,6 +1208,62 @@ TEST_F(json_tasks, every_field_of_a_position_and_a_payment_reaches_the_register)
   EXPECT_NE(std::find(lines.begin(), lines.end(), "НАЛИЧНЫЕ ПРИНЯТЫ"), lines.end()) << "a payment's text prints";
 }
 
+// Every kind of product code a position's productCodes names is kept in the FN's position under
+// its own tag, the alcohol codes as the identifier they carry.
+TEST_F(json_tasks, every_product_code_kind_reaches_the_fn_under_its_own_tag) {
+  start_register();
+  register_and_open_shift();
+  const std::string egais2_id = "0A1B2C3D4E5F6G7H8I9J0K1";
+  const std::string egais3_id = "13622200005881";
+  struct row {
+    const char* name;
+    std::string code;  // as JSON writes it
+    std::string kept;  // the member of 1163 in the FN
+  };
+  const std::vector<row> rows = {
+      {"undefined", "без кода", "1300=без кода"},
+      {"ean8", "46012348", "1301=46012348"},
+      {"ean13", "4601234567893", "1302=4601234567893"},
+      {"itf14", "14601234567890", "1303=14601234567890"},
+      {"gs10", "0104600000000008215abc\\u001d93dGVz",
+       "1304=0104600000000008215abc\x1d"
+       "93dGVz"},
+      {"gs1m", "010460000000000821abc", "1305=010460000000000821abc"},
+      {"short", "kmk-12", "1306=kmk-12"},
+      {"furs", "RU-401301-AAA0277031", "1307=RU-401301-AAA0277031"},
+      {"egais20", "22N00001" + egais2_id + "1234567890123456789012345678901234567", "1308=" + egais2_id},
+      {"egais30", egais3_id + std::string(136, 'Q'), "1309=" + egais3_id},
+      {"f1", "f1-код", "1320=f1-код"},
+      {"f2", "f2-код", "1321=f2-код"},
+      {"f3", "f3-код", "1322=f3-код"},
+      {"f4", "f4-код", "1323=f4-код"},
+      {"f5", "f5-код", "1324=f5-код"},
+      {"f6", "f6-код", "1325=f6-код"},
+  };
+  std::string items;
+  for (const row& r : rows) {
+    items += std::string(items.empty() ? "" : ",") + R"({"type":"position","name":")" + r.name +
+             R"(","price":1,"quantity":1,"amount":1,"tax":{"type":"vat20"},"productCodes":{")" + r.name + R"(":")" +
+             r.code + R"("}})";
+  }
+  const std::string task = R"({"type":"sell","items":[)" + items + R"(],"payments":[{"type":"cash","sum":)" +
+                           std::to_string(rows.size()) + "}]}";
+  const answer sold = run(libkvit_process_json, task);
+  ASSERT_EQ(sold.error, 0) << sold.description;
+
+  const ts::kkt_emulator::device_state d = device();
+  const ts::kkt_emulator::fn_document* receipt = d.fn.last();
+  ASSERT_NE(receipt, nullptr);
+  ASSERT_EQ(receipt->type, ts::kkt_emulator::fn_document_type::receipt);
+  const auto positions = ts::test::position_requisites(*receipt);
+  ASSERT_EQ(positions.size(), rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const std::string wanted = "1163{" + rows[i].kept + "}";
+    EXPECT_NE(std::find(positions[i].begin(), positions[i].end(), wanted), positions[i].end())
+        << rows[i].name << " wants " << wanted << "; the FN has: " << ::testing::PrintToString(positions[i]);
+  }
+}
+
 // The FN's documents read back: the exchange report is a document of the FN's own; a document
 // whose tags the FN no longer holds answers its short form, and with raw data asked "no data".
 TEST_F(json_tasks, the_fn_answers_a_document_in_full_or_in_short) {
