@@ -699,6 +699,44 @@ TEST_F(json_tasks, a_code_the_fn_did_not_accept_is_refused_and_the_next_sale_goe
   EXPECT_EQ(position->child(2000)->text(), "010460406000603121ACCEPTEDCODE3");
 }
 
+// A marked item's check result as the till gives it goes to the register bit by bit: the code's
+// status information and its estimated status found correct are bits of their own. A register
+// registered under FFD 1.05 keeps in the FN the result it was given.
+TEST_F(json_tasks, a_marked_items_check_result_reaches_the_fn_bit_by_bit) {
+  start_register();
+  ASSERT_TRUE(register_->change_device("1", [](ts::kkt_emulator::register_model& m) {
+    ts::kkt_emulator::fn_registration r;
+    r.number = 1;
+    r.tags = {ts::kkt_emulator::number_tlv(1209, 2)};
+    m.registrations.list.push_back(r);
+  }));
+  ASSERT_EQ(run(libkvit_process_json, R"({"type":"openShift"})").error, 0);
+  auto item = [](const char* name, const char* code, bool status_info, bool estimated_correct) {
+    return std::string(R"({"type":"position","name":")") + name +
+           R"(","price":50,"quantity":1,"amount":50,"tax":{"type":"vat20"},"imcParams":{"imc":")" + code +
+           R"(","imcType":"auto","itemEstimatedStatus":"itemPieceSold","imcModeProcessing":0,)"
+           R"("itemInfoCheckResult":{"imcCheckFlag":true,"imcCheckResult":true,"imcStatusInfo":)" +
+           (status_info ? "true" : "false") + R"(,"imcEstimatedStatusCorrect":)" +
+           (estimated_correct ? "true" : "false") + R"(,"ecrStandAloneFlag":false}}})";
+  };
+  const answer sold =
+      run(libkvit_process_json,
+          R"({"type":"sell","items":[)" + item("Молоко", MARK, true, false) + "," +
+              item("Кефир", "MDEwNDYwNDA2MDAwNjAwMDIxTjRONTdSVENCVVpUUh0yNDAzMDA0MDAyOTEwMTYxMjE4", false, true) +
+              R"(],"payments":[{"type":"cash","sum":100}]})");
+  ASSERT_EQ(sold.error, 0) << sold.description;
+  const ts::kkt_emulator::fn_document receipt = last_document();
+  ASSERT_EQ(receipt.type, ts::kkt_emulator::fn_document_type::receipt);
+  std::vector<std::uint64_t> results;
+  for (const ts::kkt_emulator::tlv& t : receipt.tags) {
+    if (t.tag != 1059) continue;
+    ASSERT_NE(t.child(2106), nullptr);
+    results.push_back(t.child(2106)->number());
+  }
+  // 0x01 checked, 0x02 the code valid, 0x04 its status information, 0x08 its status correct.
+  EXPECT_EQ(results, (std::vector<std::uint64_t>{0x07, 0x0B}));
+}
+
 // Receipts the register itself settles: a payment of 99.999 pays positions of 100.00 once
 // rounded, and a payment the register refuses halfway through the receipt cancels it, with the
 // register's error, and nothing is fiscalised.
