@@ -92,6 +92,38 @@ TEST_F(addin_on_a_registered_register, a_change_of_parameters_is_the_fns_next_re
   EXPECT_NE(read.find(R"(DocumentNumber=")" + std::to_string(report.number) + R"(")"), std::string::npos) << read;
 }
 
+// Each taxation system alone, and all of them: the FN's report keeps its bit, and GetDataKKT
+// reads it back. The piece "3" names no system of the FN and adds nothing.
+TEST_F(addin_on_a_registered_register, each_taxation_system_is_registered_and_reads_back) {
+  const std::string systems_attribute = R"(TaxationSystems="0,2")";
+  const std::size_t at = changed_registration.find(systems_attribute);
+  ASSERT_NE(at, std::string::npos);
+  struct case_ {
+    const char* systems;
+    std::uint64_t bits;     // tag 1062
+    const char* read_back;  // GetDataKKT's TaxationSystems
+  };
+  for (const case_& c : {case_{"0", 1, "0"}, case_{"1", 2, "1"}, case_{"2", 4, "2"}, case_{"4", 16, "4"},
+                         case_{"5", 32, "5"}, case_{"0,1,2,4,5", 55, "0,1,2,4,5"}, case_{"3,5", 32, "5"}}) {
+    SCOPED_TRACE(c.systems);
+    std::string registration = changed_registration;
+    registration.replace(at, systems_attribute.size(), std::string(R"(TaxationSystems=")") + c.systems + "\"");
+    const std::uint32_t before = device().fn.last_number();
+    ASSERT_EQ(call("OperationFN", {value::text("1"), value::i4(2), value::text(registration)}).result.describe(),
+              "bool true");
+    const std::vector<fn_document> signed_now = documents_after(device().fn, before);
+    ASSERT_EQ(signed_now.size(), 1u);
+    ASSERT_NE(signed_now.front().tag(1062), nullptr);
+    EXPECT_EQ(signed_now.front().tag(1062)->number(), c.bits);
+
+    const outcome data = call("GetDataKKT", {value::text("1"), value::empty()});
+    ASSERT_EQ(data.result.describe(), "bool true");
+    const std::string read = data.params[1].utf8();
+    const std::string wanted = std::string(R"(TaxationSystems=")") + c.read_back + "\"";
+    EXPECT_NE(read.find(wanted), std::string::npos) << wanted << " in " << read;
+  }
+}
+
 const std::string sale_by_cashier =
     R"(<CheckPackage><Parameters CashierName="Кузнецова" CashierINN="772501283390" OperationType="1" )"
     R"(TaxationSystem="0"/><Positions>)"

@@ -103,6 +103,9 @@ TEST(value_texts, each_view_reads_the_bytes_by_its_own_rule) {
       {1077, {0x01}, V::document_tree, "1"},
       {1054, {10}, V::document_tree, "10"},
       {1054, {10}, V::registration_table, "a "},
+      // The marking operator's text writes every byte of a Byte value.
+      {1054, {0x0a, 0x0b}, V::crpt_text, "a b "},
+      {1054, {0x01}, V::crpt_text, "1 "},
       {1054, {}, V::document_tree, ""},
       {1209, {4}, V::archive, "ФФД 1.2"},
       {1209, {4}, V::document_tree, "4"},

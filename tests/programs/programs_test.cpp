@@ -253,4 +253,28 @@ TEST(programs, driver_test_starts_without_a_qt_warning) {
   EXPECT_EQ(driver_test.err(), "");
 }
 
+// Google Benchmark's repetitions, which the benchmark's usage offers: every part runs three
+// times, the raw client's sale too, and the figures beside their floors are the medians.
+TEST(programs, driver_benchmark_runs_each_part_three_times_when_asked) {
+  ts::test::temp_dir home;
+  const auto r = run(TS_DRIVER_BENCHMARK, {"--brief", "--benchmark_repetitions=3"},
+                     {"HOME=" + home.str(), "XDG_CONFIG_HOME=" + home.str() + "/config"});
+  ASSERT_TRUE(r.started);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out.find("FAILED"), std::string::npos) << r.out;
+  for (const char* part :
+       {"raw_receipt/default delay/iterations:3/manual_time ", "driver_receipt/default delay/iterations:3/manual_time ",
+        "raw_receipt/no delay/iterations:3/manual_time ", "raw_open/iterations:2/manual_time "}) {
+    std::size_t runs = 0;
+    for (std::size_t at = r.out.find(part); at != std::string::npos; at = r.out.find(part, at + 1)) ++runs;
+    EXPECT_EQ(runs, 3u) << part << "\n" << r.out;
+  }
+  // The spread of the repetitions is a share, not a time.
+  const std::size_t cv = r.out.find("raw_receipt/no delay/iterations:3/manual_time_cv");
+  ASSERT_NE(cv, std::string::npos) << r.out;
+  const std::string cv_line = r.out.substr(cv, r.out.find('\n', cv) - cv);
+  EXPECT_EQ(cv_line.back(), '%') << cv_line;
+  EXPECT_NE(r.out.find("20-position sale, no delay"), std::string::npos) << r.out;
+}
+
 }  // namespace

@@ -88,11 +88,18 @@ class report_lines final : public benchmark::BenchmarkReporter {
         say("%-40s FAILED: %s\n", run.benchmark_name().c_str(), run.error_message.c_str());
         continue;
       }
+      const bool aggregate = run.run_type == Run::RT_Aggregate;
+      if (aggregate && run.aggregate_unit == benchmark::kPercentage) {
+        say("%-40s %12.2f %%\n", run.benchmark_name().c_str(), run.real_accumulated_time * 100);
+        continue;
+      }
       const double ms = run.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(benchmark::kMillisecond) /
                         benchmark::GetTimeUnitMultiplier(run.time_unit);
       say("%-40s %12.4f ms %10lld iterations\n", run.benchmark_name().c_str(), ms,
           static_cast<long long>(run.iterations));
-      per_iteration_ms[run.run_name.function_name + "/" + std::to_string(run.threads)] = ms;
+      // Repeated, a figure is the median of its repetitions; the other aggregates are not one.
+      if (!aggregate || run.aggregate_name == "median")
+        per_iteration_ms[run.run_name.function_name + "/" + std::to_string(run.threads)] = ms;
     }
   }
   bool failed = false;
@@ -333,6 +340,14 @@ struct receipt_session {
   std::unique_ptr<raw_client> raw;
 };
 
+// The raw client connects and takes the register as the driver's recording did.
+bool take_register(receipt_session& s) {
+  s.raw = std::make_unique<raw_client>();
+  if (s.raw->connect_to(s.emulator->port()) && s.raw->replay(s.opening, 0, s.answers_after_opening)) return true;
+  s.raw.reset();
+  return false;
+}
+
 // The driver opens, sells once and closes; the raw client then takes the register as the
 // driver did.
 bool prepare(receipt_session& s, libkvit_handle h) {
@@ -354,11 +369,15 @@ bool prepare(receipt_session& s, libkvit_handle h) {
   s.sale = ts::benchmark::steps_of(frames, connection, sale_from, sale_to, answers);
   s.answers_after_sale = answers;
   s.emulator->clear_frames();
-  s.raw = std::make_unique<raw_client>();
-  return s.raw->connect_to(s.emulator->port()) && s.raw->replay(s.opening, 0, s.answers_after_opening);
+  return take_register(s);
 }
 
 void raw_receipt(benchmark::State& state, receipt_session* s) {
+  // A run after the driver's has the register taken back first.
+  if (!s->raw && !take_register(*s)) {
+    state.SkipWithError("the raw client could not take the register");
+    return;
+  }
   for (auto _ : state) {
     const auto start = clock_type::now();
     if (!s->raw->replay(s->sale, s->answers_after_opening, s->answers_after_sale)) {
@@ -370,28 +389,31 @@ void raw_receipt(benchmark::State& state, receipt_session* s) {
     state.SetIterationTime(ms / 1000);
     s->emulator->clear_frames();
   }
-  // The raw client's connection gives the register up, and the driver takes it again.
-  s->raw.reset();
 }
 
 void driver_receipt(benchmark::State& state, receipt_session* s) {
+  // The raw client's connection gives the register up, and the driver takes it again; a
+  // repetition of the raw client's runs takes it back.
+  s->raw.reset();
   const libkvit_handle h = handles[0];
   if (!point_at(h, *s->emulator) || libkvit_open(h) != 0) {
     state.SkipWithError("the driver could not open the register again");
-    return;
-  }
-  for (auto _ : state) {
-    const auto start = clock_type::now();
-    if (!sell(h)) {
-      state.SkipWithError("the sale failed");
-      break;
+  } else {
+    for (auto _ : state) {
+      const auto start = clock_type::now();
+      if (!sell(h)) {
+        state.SkipWithError("the sale failed");
+        break;
+      }
+      const double ms = ms_since(start);
+      sample("driver receipt, " + s->label, ms);
+      state.SetIterationTime(ms / 1000);
+      s->emulator->clear_frames();
     }
-    const double ms = ms_since(start);
-    sample("driver receipt, " + s->label, ms);
-    state.SetIterationTime(ms / 1000);
-    s->emulator->clear_frames();
+    libkvit_close(h);
   }
-  libkvit_close(h);
+  // The open and close runs, whenever they come, are on the register without a raw client.
+  point_at(h, *open_register);
 }
 
 // The summary -----------------------------------------------------------------------------------

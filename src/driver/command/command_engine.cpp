@@ -4,9 +4,11 @@
 
 #include "command/command_outbox.h"
 #include "command/command_registry.h"
+#include "command/deferred_print.h"
 #include "fiscal/setting_address.h"
 #include "libkvit.h"
 #include "logger/logger_base.h"
+#include "params/param_bool.h"
 
 namespace ts::driver {
 
@@ -47,7 +49,18 @@ void command_engine::finish_with_error(error::value code) { finish_with_error(co
 void command_engine::finish_with_error(error::value code, const QString& reason) {
   if (!running_) return;
   running_ = false;
-  outbox_.reply_to_device(sent_command_, code, reason.toStdString());
+  QString text = reason;
+  if (keep_outputs_ && code != error::ok) {
+    // A kept print that did not print: named to the device, and kept for the document's outputs.
+    text = unprinted_line(code, reason);
+    log(QStringLiteral("error %1").arg(text));
+    if (kept_place_ == kept_place::before_document) unprinted_before_ << text;
+    if (kept_place_ == kept_place::after_document) {
+      unprinted_ << text;
+      params_.replace_output(LIBKVIT_PARAM_DOCUMENT_PRINTED, std::make_unique<params::param_bool>(false));
+    }
+  }
+  outbox_.reply_to_device(sent_command_, code, text.toStdString());
   params_.clear_inputs();
   if (waiting_tags_) {
     params_.input_tag_params = std::move(*waiting_tags_);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -112,6 +113,10 @@ class command_engine {
   // longer does): its getter keeps it out of the log.
   void set_setting_value_secret(bool secret) { last_setting_secret_ = secret; }
 
+  // The prints kept for the last document that did not print, a line each naming the print and
+  // why; LIBKVIT_PARAM_DOCUMENT_PRINTED is false while there are any.
+  const QStringList& unprinted() const { return unprinted_; }
+
   command_outbox& outbox() { return outbox_; }
   // A command that runs as another one: its answers are read as that one's, its reply still
   // names the command the device sent.
@@ -152,6 +157,10 @@ class command_engine {
   bool send_ordinary_step(const device_request& request);
   // The result builder: the row's result reader fills the outputs, then the command ends.
   void build_command_result();
+  // Where the kept prints sent from now on go, as the command the device sends tells.
+  void follow_document(command_type command, bool check_only);
+  // The line of a kept print that failed with the code: what it was, where, and why.
+  QString unprinted_line(error::value code, const QString& reason) const;
   void decode_ibm866_text(const std::vector<std::uint8_t>& answer, std::size_t offset);
 
   logger::logger_base* logger_;
@@ -174,6 +183,13 @@ class command_engine {
   parameter_store::tag_map stashed_tags_;
   // The caller's fiscal tags, set aside while a command that makes no register document runs.
   std::optional<parameter_store::tag_map> waiting_tags_;
+  // Where a kept print sent now goes: before the document the device has just had checked,
+  // after the document just made, or else under the barcode just printed.
+  enum class kept_place { under_barcode, before_document, after_document };
+  kept_place kept_place_ = kept_place::under_barcode;
+  // The kept prints that did not print: of the last document, and of the one about to be made.
+  QStringList unprinted_;
+  QStringList unprinted_before_;
   // The setting the last device command was given names a secret setting: its value stays
   // out of the log when a getter reads it back.
   bool last_setting_secret_ = false;

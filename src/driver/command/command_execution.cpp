@@ -326,6 +326,8 @@ void command_engine::run_device_command(command_type command, const std::string&
     for (const auto& [setter, setter_message] : kept_params)
       if (const std::optional<param_kind> kind = setter_kind(setter)) store_input(*kind, setter_message);
   }
+  const bool check_only = !print && is_document_check_message(message);
+  if (!keep_outputs_) follow_document(command, check_only);
   begin_device_command(command);
   const command_row* row = registered_commands().find(command);
   if (row == nullptr || row->queue == nullptr) {
@@ -352,7 +354,6 @@ void command_engine::run_device_command(command_type command, const std::string&
       return;
     }
   }
-  const bool check_only = !print && is_document_check_message(message);
   // A command's own checks may add to its tags; a command only checked leaves them as set.
   const parameter_store::tag_map tags = check_only ? params_.input_tag_params : parameter_store::tag_map();
   row->queue(*this, keep_outputs_ || check_only ? std::string() : message);
@@ -370,6 +371,64 @@ void command_engine::run_device_command(command_type command, const std::string&
     return;
   }
   if (running_) run_next_request();
+}
+
+void command_engine::follow_document(command_type command, bool check_only) {
+  if (check_only) {
+    // The document is checked before the prints kept to go before it.
+    kept_place_ = kept_place::before_document;
+    unprinted_before_.clear();
+    return;
+  }
+  if (makes_document(command)) {
+    // A new document: its own PRE prints have just gone out, when it had any.
+    unprinted_ = kept_place_ == kept_place::before_document ? unprinted_before_ : QStringList();
+    unprinted_before_.clear();
+    kept_place_ = kept_place::after_document;
+    return;
+  }
+  if (command == command_type::CLOSE_RECEIPT) {
+    // The receipt's document goes on: what did not print before it still counts.
+    kept_place_ = kept_place::after_document;
+    return;
+  }
+  // A receipt cancelled is no document that printed or not; any other command leaves the last
+  // document as it was.
+  if (command == command_type::CANCEL_RECEIPT) unprinted_.clear();
+  kept_place_ = kept_place::under_barcode;
+}
+
+QString command_engine::unprinted_line(error::value code, const QString& reason) const {
+  // A long text is named by its start.
+  constexpr int shown_characters = 40;
+  const auto shown = [this](int id) {
+    const params::param* p = params_.input(id);
+    const QString text = p != nullptr ? p->to_string() : QString();
+    return text.size() > shown_characters ? text.left(shown_characters) + QStringLiteral("…") : text;
+  };
+  QString what;
+  switch (sent_command_) {
+    case command_type::PRINT_TEXT:
+      what = QStringLiteral("текст «%1»").arg(shown(LIBKVIT_PARAM_TEXT));
+      break;
+    case command_type::PRINT_BARCODE:
+      what = QStringLiteral("штрихкод «%1»").arg(shown(LIBKVIT_PARAM_BARCODE));
+      break;
+    case command_type::PRINT_PICTURE:
+      what = QStringLiteral("картинка из файла «%1»").arg(shown(LIBKVIT_PARAM_FILENAME));
+      break;
+    case command_type::PRINT_PICTURE_BY_NUMBER:
+      what = QStringLiteral("картинка № %1").arg(shown(LIBKVIT_PARAM_PICTURE_NUMBER));
+      break;
+    default:
+      what = QStringLiteral("картинка из буфера пикселей");
+      break;
+  }
+  const QString place = kept_place_ == kept_place::before_document  ? QStringLiteral("перед документом")
+                        : kept_place_ == kept_place::after_document ? QStringLiteral("после документа")
+                                                                    : QStringLiteral("под штрихкодом");
+  return QStringLiteral("Не напечатано %1: %2 — %3")
+      .arg(place, what, reason.isEmpty() ? error::description(code) : reason);
 }
 
 bool command_engine::refuses_untaken_tag(bool (*takes)(const command_engine&, int), const QString& what) {

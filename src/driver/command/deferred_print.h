@@ -33,6 +33,23 @@ inline bool takes_deferral(command_type command) {
   }
 }
 
+// The commands that make a document: the prints kept to go before a document go before them,
+// those kept to go after it after them (after the receipt's closing for a receipt, which ends
+// the document its opening began).
+inline bool makes_document(command_type command) {
+  switch (command) {
+    case command_type::OPEN_RECEIPT:
+    case command_type::REPORT:
+    case command_type::CASH_INCOME:
+    case command_type::CASH_OUTCOME:
+    case command_type::OPEN_SHIFT:
+    case command_type::FN_OPERATION:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The most print commands kept at once: far more than a document's items take, and printed
 // in a few seconds. A print past it is refused and not kept.
 inline constexpr std::size_t max_kept_prints = 256;

@@ -2,6 +2,7 @@
 
 #include "command/command_engine.h"
 #include "command/command_registry.h"
+#include "command/deferred_print.h"
 #include "libkvit.h"
 
 namespace ts::driver {
@@ -29,6 +30,10 @@ void command_engine::build_command_result() {
     return finish_with_error(stop != nullptr ? error::from_int(static_cast<int>(stop->to_int() & 0xFFFF))
                                              : error::unknown);
   }
+  // A document tells whether all that was kept to print with it printed; the prints kept to go
+  // after it follow and may still clear the flag.
+  if (!keep_outputs_ && (makes_document(sent_command_) || sent_command_ == command_type::CLOSE_RECEIPT))
+    params_.set_output_bool(LIBKVIT_PARAM_DOCUMENT_PRINTED, unprinted_.isEmpty());
   finish_with_error(error::ok);
 }
 

@@ -303,7 +303,8 @@ int device::send_command(command_type type, const std::string& payload, timeouts
 int device::print_command(command_type type) {
   const std::int64_t defer = defer_sent_;
   std::vector<sent_param> inputs = std::move(inputs_sent_);
-  const int result = command(type);
+  // A picture file that cannot be read is described by what is wrong with it.
+  const int result = send_command(type, {}, device_wait(type, timeouts_), true);
   const bool kept = defer == LIBKVIT_DEFER_PRE || defer == LIBKVIT_DEFER_POST || defer == LIBKVIT_DEFER_OVERLAY;
   if (result == 0 && kept && deferred_.size() >= max_kept_prints) {
     // The command actor has checked the print and taken its parameters; it is not kept.
@@ -331,7 +332,8 @@ int device::print_command(command_type type) {
       }
     }
   } else if (type == command_type::PRINT_BARCODE) {
-    run_deferred(LIBKVIT_DEFER_OVERLAY);
+    // The barcode printed; a text under it that did not is this call's failure.
+    return run_deferred(LIBKVIT_DEFER_OVERLAY);
   }
   return 0;
 }
@@ -344,15 +346,25 @@ std::vector<device::deferred_print> device::take_deferred(std::int64_t defer) {
   return taken;
 }
 
-void device::run_deferred(std::int64_t defer) {
+int device::run_deferred(std::int64_t defer) {
   const std::vector<deferred_print> due = take_deferred(defer);
+  error::value first = error::ok;
+  QString first_text;
   for (const deferred_print& d : due) {
-    if (send_command(d.type, deferred_print_message(d.inputs), device_wait(d.type, timeouts_)) != 0)
-      info(QStringLiteral("%1 error the kept %2 failed: %3")
-               .arg(log_prefix_, command_type_name(d.type).toLower(), error_description()));
+    // Every print is sent, also after one failed: each stands on its own.
+    if (send_command(d.type, deferred_print_message(d.inputs), device_wait(d.type, timeouts_), true) == 0) continue;
+    info(QStringLiteral("%1 error the kept %2 failed: %3")
+             .arg(log_prefix_, command_type_name(d.type).toLower(), error_description()));
+    if (first != error::ok) continue;
+    first = error_;
+    first_text = error_description();
   }
-  // The document command succeeded; a kept print's failure does not undo it.
-  if (!due.empty()) reset_error();
+  reset_error();
+  if (first == error::ok) return 0;
+  error_ = first;
+  error_text_ = first_text;
+  error_text_code_ = first;
+  return -1;
 }
 
 int device::check_document(command_type type) {
@@ -365,7 +377,9 @@ int device::check_document(command_type type) {
   return o.code == error::ok ? 0 : -1;
 }
 
-int device::document_command(command_type type, bool pre, bool post) {
+int device::document_command(command_type type) {
+  const bool pre = makes_document(type);
+  const bool post = type != command_type::OPEN_RECEIPT;
   // The document's own parameters are set already; the kept prints carry theirs apart.
   const std::int64_t defer = defer_sent_;
   std::vector<sent_param> inputs = std::move(inputs_sent_);
@@ -380,7 +394,8 @@ int device::document_command(command_type type, bool pre, bool post) {
       drop_deferred("the document was refused", kept_prints::waiting);
       return -1;
     }
-    run_deferred(LIBKVIT_DEFER_PRE);
+    // What did not print is named by the document's outputs; the document goes on.
+    (void)run_deferred(LIBKVIT_DEFER_PRE);
   }
   inputs_sent_ = std::move(inputs);
   defer_sent_ = defer;
@@ -395,7 +410,9 @@ int device::document_command(command_type type, bool pre, bool post) {
   }
   // The register made another document: the receipt whose closing failed is open no more.
   if (type != command_type::CLOSE_RECEIPT) drop_deferred(later_document_made, kept_prints::unconfirmed);
-  if (post) run_deferred(LIBKVIT_DEFER_POST);
+  // The document is made: a kept print that did not print does not undo it, and the document's
+  // LIBKVIT_PARAM_DOCUMENT_PRINTED tells the caller (the check of the document names the print).
+  if (post && run_deferred(LIBKVIT_DEFER_POST) != 0) reset_error();
   return 0;
 }
 
@@ -791,10 +808,10 @@ int device::sale_of_labeled_products() { return command(command_type::SALE_OF_LA
 int device::beep() { return command(command_type::BEEP); }
 int device::query_data() { return command(command_type::QUERY_DATA); }
 int device::fn_query_data() { return command(command_type::FN_QUERY_DATA); }
-int device::report() { return document_command(command_type::REPORT, true, true); }
-int device::cash_income() { return document_command(command_type::CASH_INCOME, true, true); }
-int device::cash_outcome() { return document_command(command_type::CASH_OUTCOME, true, true); }
-int device::open_shift() { return document_command(command_type::OPEN_SHIFT, true, true); }
+int device::report() { return document_command(command_type::REPORT); }
+int device::cash_income() { return document_command(command_type::CASH_INCOME); }
+int device::cash_outcome() { return document_command(command_type::CASH_OUTCOME); }
+int device::open_shift() { return document_command(command_type::OPEN_SHIFT); }
 int device::check_document_closed() {
   const int result = command(command_type::CHECK_DOCUMENT_CLOSED);
   if (result == 0 && has_unconfirmed() && get_param_bool(LIBKVIT_PARAM_DOCUMENT_CLOSED))
@@ -821,28 +838,35 @@ int device::init_settings() { return command(command_type::INIT_SETTINGS); }
 int device::reset_settings() { return command(command_type::RESET_SETTINGS); }
 int device::init_device() { return command(command_type::INIT_DEVICE); }
 int device::util_form_tlv() { return command(command_type::UTIL_FORM_TLV); }
-int device::upload_picture_memory() { return command(command_type::UPLOAD_PICTURE_MEMORY); }
+int device::upload_picture_memory() {
+  return send_command(command_type::UPLOAD_PICTURE_MEMORY, {},
+                      device_wait(command_type::UPLOAD_PICTURE_MEMORY, timeouts_), true);
+}
 int device::upload_pixel_buffer_memory() { return command(command_type::UPLOAD_PIXEL_BUFFER_MEMORY); }
 int device::download_picture() { return command(command_type::DOWNLOAD_PICTURE); }
 int device::download_pixel_buffer() { return command(command_type::DOWNLOAD_PIXEL_BUFFER); }
 int device::print_pixel_buffer() { return print_command(command_type::PRINT_PIXEL_BUFFER); }
 int device::util_tag_info() { return command(command_type::UTIL_TAG_INFO); }
-int device::open_receipt() { return document_command(command_type::OPEN_RECEIPT, true, false); }
+int device::open_receipt() { return document_command(command_type::OPEN_RECEIPT); }
 int device::cancel_receipt() {
   const int result = command(command_type::CANCEL_RECEIPT);
-  if (result != 0 && error_ == error::denied_in_closed_receipt)
-    drop_deferred(receipt_shown_closed, kept_prints::unconfirmed);
-  // Whatever the register answers, the kept prints belong to a document that will not be.
-  drop_deferred(result == 0 ? "the receipt was cancelled" : "the receipt's cancelling was asked for");
+  if (result == 0) {
+    // The prints kept with the receipt belong to a document that will not be.
+    drop_deferred("the receipt was cancelled");
+    return 0;
+  }
+  // Nothing was cancelled: what was kept waits for its document. Only a receipt whose closing
+  // failed is over once the register shows none open.
+  if (error_ == error::denied_in_closed_receipt) drop_deferred(receipt_shown_closed, kept_prints::unconfirmed);
   return result;
 }
 int device::registration() { return command(command_type::REGISTRATION); }
 int device::receipt_tax() { return command(command_type::RECEIPT_TAX); }
 int device::payment() { return command(command_type::PAYMENT); }
-int device::close_receipt() { return document_command(command_type::CLOSE_RECEIPT, false, true); }
+int device::close_receipt() { return document_command(command_type::CLOSE_RECEIPT); }
 int device::receipt_total() { return command(command_type::RECEIPT_TOTAL); }
 int device::util_mapping() { return command(command_type::UTIL_MAPPING); }
-int device::fn_operation() { return document_command(command_type::FN_OPERATION, true, true); }
+int device::fn_operation() { return document_command(command_type::FN_OPERATION); }
 int device::util_form_nomenclature() { return command(command_type::UTIL_FORM_NOMECLATURE); }
 int device::parse_marking_code() { return command(command_type::PARSE_MARKING_CODE); }
 int device::begin_read_records() { return command(command_type::BEGIN_READ_RECORDS); }

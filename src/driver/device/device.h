@@ -233,10 +233,10 @@ class device final : public device_base {
   // next document, POST: after it, OVERLAY: with the next barcode). At most max_kept_prints
   // are kept; a print past them is refused with 40 and not kept.
   int print_command(command_type type);
-  // A command that makes a document: the kept PRE prints before it, once the document's
-  // command has passed its own checks, the POST prints after it (after the receipt's
-  // closing for a receipt).
-  int document_command(command_type type, bool pre, bool post);
+  // A command that makes a document (makes_document) or closes a receipt: the kept PRE prints
+  // before it, once the document's command has passed its own checks, the POST prints after it
+  // (after the receipt's closing for a receipt).
+  int document_command(command_type type);
   // The command actor's own checks of the document command, run on its parameters without
   // sending anything: 0, or -1 with the refusal's error (the parameters are then gone, as
   // the command itself would have taken them).
@@ -246,9 +246,9 @@ class device final : public device_base {
   void closing_failed();
   // Takes the kept print commands of the deferral out of the list, in the order given.
   std::vector<deferred_print> take_deferred(std::int64_t defer);
-  // The kept print commands of the deferral, in the order given. Their outcome does not change
-  // the document command's: a failure is logged.
-  void run_deferred(std::int64_t defer);
+  // Sends the kept print commands of the deferral, in the order given, each also after one
+  // failed: 0, or -1 with the first failure's error, its description naming the print.
+  int run_deferred(std::int64_t defer);
   // Drops the kept print commands `which` names, with a log line.
   void drop_deferred(const char* why, kept_prints which = kept_prints::all);
   bool has_unconfirmed() const;

@@ -110,6 +110,8 @@ QString value_text(std::uint16_t tag, int type, const bytes& value, value_view v
       return QString::number(value.empty() || value.size() > 4 ? 0 : unsigned_le(value, 0, 4));
     case tag_type_byte:
       if (value.empty()) return QString();
+      // The marking operator's text writes a Byte value as it writes a byte array.
+      if (view == value_view::crpt_text) return bare_hex(value);
       if (table) return bare_hex({value[0]});
       if (view == value_view::archive && tag == 1209)
         return QStringLiteral("ФФД %1").arg(ts::driver_test::ui::FfdVersion::from_code(value[0]).name());

@@ -841,6 +841,44 @@ TEST_F(json_tasks, a_code_the_fn_did_not_accept_is_refused_and_the_next_sale_goe
   EXPECT_EQ(position->child(2000)->text(), "010460406000603121ACCEPTEDCODE3");
 }
 
+// A marked item's check result as the till gives it goes to the register bit by bit: the code's
+// status information and its estimated status found correct are bits of their own. A register
+// registered under FFD 1.05 keeps in the FN the result it was given.
+TEST_F(json_tasks, a_marked_items_check_result_reaches_the_fn_bit_by_bit) {
+  start_register();
+  ASSERT_TRUE(register_->change_device("1", [](ts::kkt_emulator::register_model& m) {
+    ts::kkt_emulator::fn_registration r;
+    r.number = 1;
+    r.tags = {ts::kkt_emulator::number_tlv(1209, 2)};
+    m.registrations.list.push_back(r);
+  }));
+  ASSERT_EQ(run(libkvit_process_json, R"({"type":"openShift"})").error, 0);
+  auto item = [](const char* name, const char* code, bool status_info, bool estimated_correct) {
+    return std::string(R"({"type":"position","name":")") + name +
+           R"(","price":50,"quantity":1,"amount":50,"tax":{"type":"vat20"},"imcParams":{"imc":")" + code +
+           R"(","imcType":"auto","itemEstimatedStatus":"itemPieceSold","imcModeProcessing":0,)"
+           R"("itemInfoCheckResult":{"imcCheckFlag":true,"imcCheckResult":true,"imcStatusInfo":)" +
+           (status_info ? "true" : "false") + R"(,"imcEstimatedStatusCorrect":)" +
+           (estimated_correct ? "true" : "false") + R"(,"ecrStandAloneFlag":false}}})";
+  };
+  const answer sold =
+      run(libkvit_process_json,
+          R"({"type":"sell","items":[)" + item("Молоко", MARK, true, false) + "," +
+              item("Кефир", "MDEwNDYwNDA2MDAwNjAwMDIxTjRONTdSVENCVVpUUh0yNDAzMDA0MDAyOTEwMTYxMjE4", false, true) +
+              R"(],"payments":[{"type":"cash","sum":100}]})");
+  ASSERT_EQ(sold.error, 0) << sold.description;
+  const ts::kkt_emulator::fn_document receipt = last_document();
+  ASSERT_EQ(receipt.type, ts::kkt_emulator::fn_document_type::receipt);
+  std::vector<std::uint64_t> results;
+  for (const ts::kkt_emulator::tlv& t : receipt.tags) {
+    if (t.tag != 1059) continue;
+    ASSERT_NE(t.child(2106), nullptr);
+    results.push_back(t.child(2106)->number());
+  }
+  // 0x01 checked, 0x02 the code valid, 0x04 its status information, 0x08 its status correct.
+  EXPECT_EQ(results, (std::vector<std::uint64_t>{0x07, 0x0B}));
+}
+
 // Receipts the register itself settles: a payment of 99.999 pays positions of 100.00 once
 // rounded, and a payment the register refuses halfway through the receipt cancels it, with the
 // register's error, and nothing is fiscalised.
@@ -1339,6 +1377,62 @@ TEST_F(json_tasks, every_field_of_a_position_and_a_payment_reaches_the_register)
             (std::vector<std::string>{"1031=24532", "1081=10001", "1215=5002", "1216=3003", "1217=2004"}));
   const auto& lines = d.tape.lines();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "НАЛИЧНЫЕ ПРИНЯТЫ"), lines.end()) << "a payment's text prints";
+}
+
+// Every kind of product code a position's productCodes names is kept in the FN's position under
+// its own tag, the alcohol codes as the identifier they carry.
+TEST_F(json_tasks, every_product_code_kind_reaches_the_fn_under_its_own_tag) {
+  start_register();
+  register_and_open_shift();
+  const std::string egais2_id = "0A1B2C3D4E5F6G7H8I9J0K1";
+  const std::string egais3_id = "13622200005881";
+  struct row {
+    const char* name;
+    std::string code;  // as JSON writes it
+    std::string kept;  // the member of 1163 in the FN
+  };
+  const std::vector<row> rows = {
+      {"undefined", "без кода", "1300=без кода"},
+      {"ean8", "46012348", "1301=46012348"},
+      {"ean13", "4601234567893", "1302=4601234567893"},
+      {"itf14", "14601234567890", "1303=14601234567890"},
+      {"gs10", "0104600000000008215abc\\u001d93dGVz",
+       "1304=0104600000000008215abc\x1d"
+       "93dGVz"},
+      {"gs1m", "010460000000000821abc", "1305=010460000000000821abc"},
+      {"short", "kmk-12", "1306=kmk-12"},
+      {"furs", "RU-401301-AAA0277031", "1307=RU-401301-AAA0277031"},
+      {"egais20", "22N00001" + egais2_id + "1234567890123456789012345678901234567", "1308=" + egais2_id},
+      {"egais30", egais3_id + std::string(136, 'Q'), "1309=" + egais3_id},
+      {"f1", "f1-код", "1320=f1-код"},
+      {"f2", "f2-код", "1321=f2-код"},
+      {"f3", "f3-код", "1322=f3-код"},
+      {"f4", "f4-код", "1323=f4-код"},
+      {"f5", "f5-код", "1324=f5-код"},
+      {"f6", "f6-код", "1325=f6-код"},
+  };
+  std::string items;
+  for (const row& r : rows) {
+    items += std::string(items.empty() ? "" : ",") + R"({"type":"position","name":")" + r.name +
+             R"(","price":1,"quantity":1,"amount":1,"tax":{"type":"vat20"},"productCodes":{")" + r.name + R"(":")" +
+             r.code + R"("}})";
+  }
+  const std::string task = R"({"type":"sell","items":[)" + items + R"(],"payments":[{"type":"cash","sum":)" +
+                           std::to_string(rows.size()) + "}]}";
+  const answer sold = run(libkvit_process_json, task);
+  ASSERT_EQ(sold.error, 0) << sold.description;
+
+  const ts::kkt_emulator::device_state d = device();
+  const ts::kkt_emulator::fn_document* receipt = d.fn.last();
+  ASSERT_NE(receipt, nullptr);
+  ASSERT_EQ(receipt->type, ts::kkt_emulator::fn_document_type::receipt);
+  const auto positions = ts::test::position_requisites(*receipt);
+  ASSERT_EQ(positions.size(), rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const std::string wanted = "1163{" + rows[i].kept + "}";
+    EXPECT_NE(std::find(positions[i].begin(), positions[i].end(), wanted), positions[i].end())
+        << rows[i].name << " wants " << wanted << "; the FN has: " << ::testing::PrintToString(positions[i]);
+  }
 }
 
 // The FN's documents read back: the exchange report is a document of the FN's own; a document

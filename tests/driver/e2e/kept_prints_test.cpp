@@ -3,6 +3,10 @@
 // the handle was closed and opened again, never for a document the driver refuses; and past a
 // bound nothing more is kept. What the register printed is read from its tape, what the driver
 // decided from its log.
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -10,7 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "kkt_emulator/model/tlv.h"
 #include "register_session.h"
+#include "support/png_files.h"
 
 namespace {
 
@@ -23,21 +29,40 @@ const std::string later_document = "dropped: their receipt's closing failed and 
 
 class kept_prints : public ts::test::register_session {
  public:
+  using register_session::code;
   using register_session::set_double;
   using register_session::set_int;
+  using register_session::set_str;
+
+  libkvit_handle handle() const { return handle_; }
+  int keep_text(const std::string& line, int defer) {
+    set_str(LIBKVIT_PARAM_TEXT, line);
+    set_int(LIBKVIT_PARAM_DEFER, defer);
+    return code(libkvit_print_text(handle_));
+  }
+  // The register out of paper for the plain left-aligned line `line` alone.
+  void paper_out_for(const std::string& line) {
+    fault_rule rule;
+    rule.kind = fault::command_refuse;
+    rule.command = {0x4C, 0x00};
+    const ts::kkt_emulator::bytes text = ts::kkt_emulator::utf8_to_register_text(line);
+    rule.command.insert(rule.command.end(), text.begin(), text.end());
+    rule.param = no_paper;
+    register_->faults().add(rule);
+  }
+  // A picture file the cases print.
+  std::string picture_;
 
  protected:
+  // The register's error byte for a printer out of paper.
+  static constexpr int no_paper = 0x67;
+
   void SetUp() override {
     register_session::SetUp();
     start();
     ASSERT_EQ(code(libkvit_open_shift(handle_)), 0) << why();
   }
 
-  int keep_text(const std::string& line, int defer) {
-    set_str(LIBKVIT_PARAM_TEXT, line);
-    set_int(LIBKVIT_PARAM_DEFER, defer);
-    return code(libkvit_print_text(handle_));
-  }
   // A receipt of one position paid in cash, opened and paid; 0 or the first failure's code.
   int open_and_pay(const std::string& name, double price) {
     if (const int opened = open_receipt(); opened != 0) return opened;
@@ -52,6 +77,8 @@ class kept_prints : public ts::test::register_session {
     rule.param = refusal;
     register_->faults().add(rule);
   }
+  bool printed_whole() const { return libkvit_get_param_bool(handle_, LIBKVIT_PARAM_DOCUMENT_PRINTED) != 0; }
+  ts::test::temp_dir files_;
 
   std::vector<std::string> tape() const { return device().tape.lines(); }
   std::size_t on_tape(const std::string& line) const {
@@ -99,7 +126,7 @@ TEST_F(kept_prints, a_post_print_of_a_receipt_whose_closing_failed_never_prints_
       {"ПОСЛЕ ПРОВЕРКИ", fault::command_lost_after, 0, then::check, false, &shown_closed},
       {"ПОСЛЕ ПОВТОРА", fault::command_lost_after, 0, then::close_again, false, &shown_closed},
       {"ПОСЛЕ СЛЕДУЮЩЕГО", fault::command_lost_after, 0, then::next_receipt, false, &later_document},
-      {"ПОСЛЕ ОТКАЗА", fault::command_refuse, 0x67, then::check, true, nullptr},
+      {"ПОСЛЕ ОТКАЗА", fault::command_refuse, no_paper, then::check, true, nullptr},
   };
   double price = 10;
   for (const failed_closing& c : cases) {
@@ -264,6 +291,158 @@ TEST_F(kept_prints, past_the_bound_a_print_is_refused_and_nothing_more_is_kept) 
   set_int(LIBKVIT_PARAM_REPORT_TYPE, LIBKVIT_RT_X);
   ASSERT_EQ(code(libkvit_report(handle_)), 0) << why();
   EXPECT_EQ(on_tape("ДО СНОВА"), 0u) << "dropped with the report refused";
+}
+
+struct unprinted_case {
+  const char* name;
+  int defer;
+  // Keeps the print that will not print; 0 or the keeping's code.
+  int (*keep)(kept_prints& t, int defer);
+  std::vector<std::string> named;  // what the check of the document says of it
+};
+
+// A kept print the register does not print at its document leaves the document made and
+// answered 0, and tells the caller: the document's LIBKVIT_PARAM_DOCUMENT_PRINTED is false, and
+// the check of the document says so too and names the print, where and why, until the next
+// document. The prints kept after it still print.
+TEST_F(kept_prints, a_kept_print_that_does_not_print_is_named_to_the_caller_of_its_document) {
+  const auto picture = files_.path() / "wide.png";
+  ts::test::write_png(picture, ts::test::striped(577, 4));  // the line is 576 dots
+  picture_ = picture.string();
+  const unprinted_case cases[] = {
+      {"a text without paper",
+       LIBKVIT_DEFER_PRE,
+       [](kept_prints& t, int defer) {
+         t.paper_out_for("ДО БЕЗ БУМАГИ");
+         return t.keep_text("ДО БЕЗ БУМАГИ", defer);
+       },
+       {"перед документом", "текст «ДО БЕЗ БУМАГИ»", "Нет бумаги"}},
+      {"an EAN-13 with a wrong check digit",
+       LIBKVIT_DEFER_PRE,
+       [](kept_prints& t, int defer) {
+         t.set_str(LIBKVIT_PARAM_BARCODE, "4607012345670");
+         t.set_int(LIBKVIT_PARAM_BARCODE_TYPE, LIBKVIT_BT_EAN_13);
+         t.set_int(LIBKVIT_PARAM_DEFER, defer);
+         return t.code(libkvit_print_barcode(t.handle()));
+       },
+       {"перед документом", "штрихкод «4607012345670»"}},
+      {"a picture never stored",
+       LIBKVIT_DEFER_PRE,
+       [](kept_prints& t, int defer) {
+         t.set_int(LIBKVIT_PARAM_PICTURE_NUMBER, 7);
+         t.set_int(LIBKVIT_PARAM_DEFER, defer);
+         return t.code(libkvit_print_picture_by_number(t.handle()));
+       },
+       {"перед документом", "картинка № 7"}},
+      {"a picture wider than the line",
+       LIBKVIT_DEFER_PRE,
+       [](kept_prints& t, int defer) {
+         t.set_str(LIBKVIT_PARAM_FILENAME, t.picture_);
+         t.set_int(LIBKVIT_PARAM_DEFER, defer);
+         return t.code(libkvit_print_picture(t.handle()));
+       },
+       {"перед документом", "wide.png", "Размер картинки слишком большой"}},
+      {"a text after it without paper",
+       LIBKVIT_DEFER_POST,
+       [](kept_prints& t, int defer) {
+         t.paper_out_for("ПОСЛЕ БЕЗ БУМАГИ");
+         return t.keep_text("ПОСЛЕ БЕЗ БУМАГИ", defer);
+       },
+       {"после документа", "текст «ПОСЛЕ БЕЗ БУМАГИ»", "Нет бумаги"}},
+  };
+  int n = 0;
+  for (const unprinted_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string next = "ДАЛЕЕ " + std::to_string(++n);
+    ASSERT_EQ(c.keep(*this, c.defer), 0) << "kept: " << why();
+    ASSERT_EQ(keep_text(next, c.defer), 0) << why();
+    const std::size_t reports = on_tape("ОТЧЕТ БЕЗ ГАШЕНИЯ");
+    set_int(LIBKVIT_PARAM_REPORT_TYPE, LIBKVIT_RT_X);
+    ASSERT_EQ(code(libkvit_report(handle_)), 0) << "the report is made: " << why();
+    EXPECT_FALSE(printed_whole()) << "the report's outputs say that not all of it printed";
+    EXPECT_EQ(on_tape("ОТЧЕТ БЕЗ ГАШЕНИЯ"), reports + 1u);
+    EXPECT_EQ(on_tape(next), 1u) << "the print kept after it printed";
+
+    ASSERT_EQ(code(libkvit_check_document_closed(handle_)), 0) << why();
+    EXPECT_FALSE(printed_whole());
+    const std::string named = get_str(LIBKVIT_PARAM_TEXT);
+    for (const std::string& part : c.named) EXPECT_NE(named.find(part), std::string::npos) << named;
+
+    // The next document printed whole.
+    ASSERT_EQ(code(libkvit_report(handle_)), LIBKVIT_ERROR_NO_REQUIRED_PARAM);
+    set_int(LIBKVIT_PARAM_REPORT_TYPE, LIBKVIT_RT_X);
+    ASSERT_EQ(code(libkvit_report(handle_)), 0) << why();
+    EXPECT_TRUE(printed_whole());
+    ASSERT_EQ(code(libkvit_check_document_closed(handle_)), 0) << why();
+    EXPECT_TRUE(printed_whole());
+    EXPECT_EQ(get_str(LIBKVIT_PARAM_TEXT), "");
+  }
+}
+
+// A text kept to go under a barcode that does not print fails the barcode's call, which names
+// it: the barcode is on paper, the text under it is not.
+TEST_F(kept_prints, a_text_under_a_barcode_that_does_not_print_fails_the_barcodes_call) {
+  paper_out_for("ПОД КОДОМ");
+  ASSERT_EQ(keep_text("ПОД КОДОМ", LIBKVIT_DEFER_OVERLAY), 0) << why();
+  set_str(LIBKVIT_PARAM_BARCODE, "https://127.0.0.1/q");
+  set_int(LIBKVIT_PARAM_BARCODE_TYPE, LIBKVIT_BT_QR);
+  EXPECT_EQ(code(libkvit_print_barcode(handle_)), LIBKVIT_ERROR_NO_PAPER);
+  const std::string said = why();
+  EXPECT_NE(said.find("под штрихкодом: текст «ПОД КОДОМ» — Нет бумаги"), std::string::npos) << said;
+  EXPECT_EQ(tape().back(), "[QR:https://127.0.0.1/q]");
+}
+
+// A cancel that finds no receipt open cancels nothing, and drops nothing: the prints kept
+// through the C calls print with the next document, a JSON task's too, whose first step is
+// such a cancel.
+TEST_F(kept_prints, a_cancel_that_cancels_nothing_keeps_what_was_kept) {
+  ASSERT_EQ(keep_text("ДО ОТЧЁТА", LIBKVIT_DEFER_PRE), 0) << why();
+  ASSERT_EQ(keep_text("ПОСЛЕ ОТЧЁТА", LIBKVIT_DEFER_POST), 0) << why();
+  EXPECT_EQ(code(libkvit_cancel_receipt(handle_)), LIBKVIT_ERROR_DENIED_IN_CLOSED_RECEIPT);
+  const std::size_t printed = tape().size();
+  ASSERT_EQ(process_json(R"({"type":"reportX"})"), 0) << why();
+  const auto lines = tape();
+  const std::vector<std::string> now(lines.begin() + static_cast<std::ptrdiff_t>(printed), lines.end());
+  ASSERT_GE(now.size(), 3u);
+  EXPECT_EQ(now.front(), "ДО ОТЧЁТА");
+  EXPECT_EQ(now[1], "ОТЧЕТ БЕЗ ГАШЕНИЯ");
+  EXPECT_EQ(now.back(), "ПОСЛЕ ОТЧЁТА");
+}
+
+// A JSON receipt prints every pre- and post-item it can, also after one that fails, and names
+// each that did not print in its answer's warnings: one the driver refused to keep (a CODE128,
+// which validation takes), one the register refused at the receipt (a wrong check digit), one
+// the register had no paper for.
+TEST_F(kept_prints, every_item_of_a_json_receipt_prints_and_each_that_did_not_is_named) {
+  paper_out_for("ПОСЛЕ 1");
+  const std::size_t printed = tape().size();
+  ASSERT_EQ(process_json(R"({"type":"sell","items":[{"type":"position","name":"Чай","price":10,"quantity":1,)"
+                         R"("amount":10,"tax":{"type":"vat20"}}],"payments":[{"type":"cash","sum":10}],)"
+                         R"("preItems":[{"type":"text","text":"ДО 1"},)"
+                         R"({"type":"barcode","barcode":"ABC-1","barcodeType":"CODE128"},)"
+                         R"({"type":"barcode","barcode":"4607012345670","barcodeType":"EAN13"},)"
+                         R"({"type":"text","text":"ДО 2"}],)"
+                         R"("postItems":[{"type":"text","text":"ПОСЛЕ 1"},{"type":"text","text":"ПОСЛЕ 2"}]})"),
+            0)
+      << why();
+  const QJsonObject answer =
+      QJsonDocument::fromJson(QByteArray::fromStdString(get_str(LIBKVIT_PARAM_JSON_DATA))).object();
+  const QJsonObject warnings = answer.value("warnings").toObject();
+  EXPECT_TRUE(warnings.value("notPrinted").toBool()) << get_str(LIBKVIT_PARAM_JSON_DATA);
+  const QJsonArray named = warnings.value("notPrintedItems").toArray();
+  ASSERT_EQ(named.size(), 3) << get_str(LIBKVIT_PARAM_JSON_DATA);
+  EXPECT_TRUE(named[0].toString().contains("preItems[1]")) << named[0].toString().toStdString();
+  EXPECT_TRUE(named[1].toString().contains("штрихкод «4607012345670»")) << named[1].toString().toStdString();
+  EXPECT_TRUE(named[2].toString().contains("текст «ПОСЛЕ 1» — Нет бумаги")) << named[2].toString().toStdString();
+
+  const auto lines = tape();
+  const std::vector<std::string> now(lines.begin() + static_cast<std::ptrdiff_t>(printed), lines.end());
+  ASSERT_GE(now.size(), 4u);
+  EXPECT_EQ(now[0], "ДО 1");
+  EXPECT_EQ(now[1], "ДО 2");
+  EXPECT_EQ(now.back(), "ПОСЛЕ 2");
+  EXPECT_EQ(std::count(now.begin(), now.end(), "ПОСЛЕ 1"), 0);
+  EXPECT_EQ(std::count(now.begin(), now.end(), "[EAN13:4607012345670]"), 0);
 }
 
 }  // namespace

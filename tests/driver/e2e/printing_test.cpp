@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "register_session.h"
+#include "support/png_files.h"
 
 namespace ts::kkt_emulator {
 void PrintTo(const beep_tone& t, std::ostream* out) { *out << t.frequency_hz << " Hz " << t.duration_ms << " ms"; }
@@ -23,30 +24,8 @@ namespace {
 namespace gil = boost::gil;
 namespace doc = ts::kkt_emulator::fn_document_type;
 
-// A picture `width` dots wide: black stripes of two rows over white, so that every row alternates.
-gil::rgb8_image_t striped(std::ptrdiff_t width, std::ptrdiff_t height) {
-  gil::rgb8_image_t image(width, height);
-  auto v = gil::view(image);
-  for (std::ptrdiff_t y = 0; y < height; ++y)
-    for (std::ptrdiff_t x = 0; x < width; ++x)
-      v(x, y) = (y / 2) % 2 == 0 ? gil::rgb8_pixel_t(0, 0, 0) : gil::rgb8_pixel_t(255, 255, 255);
-  return image;
-}
-
-void write_png(const std::filesystem::path& path, const gil::rgb8_image_t& image) {
-  png_image out{};
-  out.version = PNG_IMAGE_VERSION;
-  out.width = static_cast<png_uint_32>(image.width());
-  out.height = static_cast<png_uint_32>(image.height());
-  out.format = PNG_FORMAT_RGB;
-  std::vector<std::uint8_t> pixels;
-  for (const auto& px : gil::const_view(image)) {
-    pixels.push_back(gil::at_c<0>(px));
-    pixels.push_back(gil::at_c<1>(px));
-    pixels.push_back(gil::at_c<2>(px));
-  }
-  ASSERT_NE(png_image_write_to_file(&out, path.c_str(), 0, pixels.data(), 0, nullptr), 0);
-}
+using ts::test::striped;
+using ts::test::write_png;
 
 class documents : public ts::test::register_session {
  protected:
@@ -147,6 +126,117 @@ TEST_F(documents, each_text_line_prints_with_its_size_font_and_alignment) {
     if (r.spacing >= 0) set_int(LIBKVIT_PARAM_LINESPACING, r.spacing);
     ASSERT_EQ(code(libkvit_print_text(handle_)), 0) << why();
     EXPECT_EQ(last_line(), r.printed);
+  }
+}
+
+// A number the register takes in one byte goes out as given up to the byte's limit; one past it
+// (or an alignment or cut type the register has not) is refused and nothing is sent: cut to its
+// byte, font 300 printed in font 44, and alignment 3 came back from the register as 5.
+TEST_F(documents, print_values_past_their_fields_are_refused_before_anything_is_sent) {
+  struct value_case {
+    const char* name;
+    int (*call)(libkvit_handle);
+    int id;
+    int value;
+    int expected;                           // 0: sent
+    std::vector<std::uint8_t> sent_prefix;  // the command's bytes up to the value, when sent
+  };
+  const std::vector<std::uint8_t> formatted = {0x87, 0x00, 0x01};
+  const std::vector<std::uint8_t> qr = {0xC1, 0x00, 0x01, 0x04};
+  const value_case cases[] = {
+      {"font 254", libkvit_print_text, LIBKVIT_PARAM_FONT, 254, 0, formatted},
+      {"font 300", libkvit_print_text, LIBKVIT_PARAM_FONT, 300, LIBKVIT_ERROR_INVALID_PARAM, {}},
+      {"font -1", libkvit_print_text, LIBKVIT_PARAM_FONT, -1, LIBKVIT_ERROR_INVALID_PARAM, {}},
+      {"spacing 255", libkvit_print_text, LIBKVIT_PARAM_LINESPACING, 255, 0, formatted},
+      {"spacing 257", libkvit_print_text, LIBKVIT_PARAM_LINESPACING, 257, LIBKVIT_ERROR_INVALID_PARAM, {}},
+      {"text alignment 2", libkvit_print_text, LIBKVIT_PARAM_ALIGNMENT, 2, 0, {0x4C}},
+      {"text alignment 3", libkvit_print_text, LIBKVIT_PARAM_ALIGNMENT, 3, LIBKVIT_ERROR_INVALID_ALIGNMENT, {}},
+      {"text alignment -1", libkvit_print_text, LIBKVIT_PARAM_ALIGNMENT, -1, LIBKVIT_ERROR_INVALID_ALIGNMENT, {}},
+      {"wrap 3", libkvit_print_text, LIBKVIT_PARAM_TEXT_WRAP, 3, LIBKVIT_ERROR_INVALID_PARAM, {}},
+      {"barcode alignment 3", libkvit_print_barcode, LIBKVIT_PARAM_ALIGNMENT, 3, LIBKVIT_ERROR_INVALID_ALIGNMENT, {}},
+      {"scale 253", libkvit_print_barcode, LIBKVIT_PARAM_SCALE, 253, 0, {0xC1, 0x00, 0x01}},
+      {"scale 300", libkvit_print_barcode, LIBKVIT_PARAM_SCALE, 300, LIBKVIT_ERROR_INVALID_PARAM, {}},
+      {"version 252", libkvit_print_barcode, LIBKVIT_PARAM_BARCODE_VERSION, 252, 0, qr},
+      {"version 300", libkvit_print_barcode, LIBKVIT_PARAM_BARCODE_VERSION, 300, LIBKVIT_ERROR_INVALID_PARAM, {}},
+      {"correction 251",
+       libkvit_print_barcode,
+       LIBKVIT_PARAM_BARCODE_CORRECTION,
+       251,
+       0,
+       {0xC1, 0x00, 0x01, 0x04, 0x00, 0x00, 0x01, 0x01}},
+      {"correction 260", libkvit_print_barcode, LIBKVIT_PARAM_BARCODE_CORRECTION, 260, LIBKVIT_ERROR_INVALID_PARAM, {}},
+      {"cut 1", libkvit_cut, LIBKVIT_PARAM_CUT_TYPE, 1, 0, {0x75}},
+      {"cut 2", libkvit_cut, LIBKVIT_PARAM_CUT_TYPE, 2, LIBKVIT_ERROR_INVALID_PARAM, {}},
+  };
+  for (const value_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    set_str(LIBKVIT_PARAM_TEXT, "Текст");
+    set_str(LIBKVIT_PARAM_BARCODE, "https://127.0.0.1/q");
+    set_int(LIBKVIT_PARAM_BARCODE_TYPE, LIBKVIT_BT_QR);
+    set_int(c.id, c.value);
+    const std::size_t before = register_commands().size();
+    EXPECT_EQ(code(c.call(handle_)), c.expected) << why();
+    const auto sent = register_commands();
+    if (c.expected != 0) {
+      EXPECT_EQ(sent.size(), before) << "nothing sent";
+      continue;
+    }
+    ASSERT_EQ(sent.size(), before + 1);
+    std::vector<std::uint8_t> expected = c.sent_prefix;
+    expected.push_back(static_cast<std::uint8_t>(c.value));
+    ASSERT_GE(sent.back().size(), expected.size());
+    EXPECT_EQ(std::vector<std::uint8_t>(sent.back().begin(), sent.back().begin() + expected.size()), expected)
+        << ts::kkt_emulator::to_hex(sent.back());
+  }
+}
+
+// A text wrapped as asked prints as lines of the register's line (48 characters, 32 in font 1,
+// half as many in double width): cut anywhere, or between words with a word longer than a line
+// cut; unwrapped it goes out as one line.
+TEST_F(documents, a_text_wrapped_prints_as_lines_of_the_register_line) {
+  // 127 characters: six words of 9 characters, each with a blank after it, and one of 67 last.
+  std::string text;
+  for (int i = 0; i < 6; ++i) text += "слово" + std::to_string(i) + "abc ";
+  text += "абвгдеёжзийклмнопрстуфхцчшщъыьэюя" + std::string(34, 'z');
+  ASSERT_EQ(QString::fromStdString(text).size(), 127);
+  const QString all = QString::fromStdString(text);
+  const auto cut = [&all](int from, int count) { return all.mid(from, count).toStdString(); };
+  struct wrap_case {
+    const char* name;
+    int wrap;  // -1: not given
+    int font;  // -1: not given
+    bool double_width;
+    std::vector<std::string> lines;
+  };
+  const std::string formatted = "[LINE 1, DEFAULT SIZE, LEFT] ";
+  const std::string wide = "[LINE 0, DOUBLE WIDTH, LEFT] ";
+  const wrap_case cases[] = {
+      {"unwrapped", -1, -1, false, {text}},
+      {"none", LIBKVIT_TW_NONE, -1, false, {text}},
+      {"chars", LIBKVIT_TW_CHARS, -1, false, {cut(0, 48), cut(48, 48), cut(96, 31)}},
+      {"words", LIBKVIT_TW_WORDS, -1, false, {cut(0, 39), cut(40, 19), cut(60, 48), cut(108, 19)}},
+      {"chars in font 1",
+       LIBKVIT_TW_CHARS,
+       1,
+       false,
+       {formatted + cut(0, 32), formatted + cut(32, 32), formatted + cut(64, 32), formatted + cut(96, 31)}},
+      {"chars in double width",
+       LIBKVIT_TW_CHARS,
+       -1,
+       true,
+       {wide + cut(0, 24), wide + cut(24, 24), wide + cut(48, 24), wide + cut(72, 24), wide + cut(96, 24),
+        wide + cut(120, 7)}},
+  };
+  for (const wrap_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    set_str(LIBKVIT_PARAM_TEXT, text);
+    if (c.wrap >= 0) set_int(LIBKVIT_PARAM_TEXT_WRAP, c.wrap);
+    if (c.font >= 0) set_int(LIBKVIT_PARAM_FONT, c.font);
+    if (c.double_width) set_bool(LIBKVIT_PARAM_FONT_DOUBLE_WIDTH, true);
+    const std::size_t printed = tape().size();
+    ASSERT_EQ(code(libkvit_print_text(handle_)), 0) << why();
+    const auto lines = tape();
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(printed), lines.end()), c.lines);
   }
 }
 
@@ -338,6 +428,13 @@ TEST_F(documents, a_png_a_bmp_and_a_pixel_buffer_print_as_rasters_within_the_lin
   ASSERT_EQ(code(libkvit_print_picture(handle_)), 0) << why();
   EXPECT_EQ(last_line(), "[PIC 0 384x10]");
 
+  // Gray with an alpha channel, as many editors save a gray picture.
+  const auto gray = files_.path() / "gray.png";
+  write_png(gray, striped(64, 8), true);
+  set_str(LIBKVIT_PARAM_FILENAME, gray.string());
+  ASSERT_EQ(code(libkvit_print_picture(handle_)), 0) << why();
+  EXPECT_EQ(last_line(), "[PIC 0 64x8]");
+
   const auto bmp = files_.path() / "logo.bmp";
   gil::write_view(bmp.string(), gil::const_view(striped(200, 40)), gil::bmp_tag());
   set_str(LIBKVIT_PARAM_FILENAME, bmp.string());
@@ -380,6 +477,10 @@ TEST_F(documents, pictures_the_driver_cannot_print_are_refused_before_any_pictur
   write_png(wide_png, striped(600, 4));  // the line is 576 dots
   const auto not_a_picture = files_.path() / "notes.txt";
   std::ofstream(not_a_picture) << "not a picture";
+  // A PNG cut after its header: a PNG still, which no other reader is to take.
+  const auto cut_png = files_.path() / "cut.png";
+  write_png(cut_png, striped(64, 8));
+  std::filesystem::resize_file(cut_png, 40);
 
   struct picture_case {
     const char* name;
@@ -388,14 +489,24 @@ TEST_F(documents, pictures_the_driver_cannot_print_are_refused_before_any_pictur
     std::vector<std::uint8_t> pixels;
     int width;
     int expected;
+    const char* why;  // what the description says of a file that cannot be read
   };
   const picture_case cases[] = {
-      {"too wide", libkvit_print_picture, wide_png.string(), {}, 0, 156},
-      {"no such file", libkvit_print_picture, (files_.path() / "none.png").string(), {}, 0, 155},
-      {"not a picture", libkvit_upload_picture_memory, not_a_picture.string(), {}, 0, 155},
-      {"rows not whole", libkvit_print_pixel_buffer, "", std::vector<std::uint8_t>(10, 1), 4, 156},
-      {"width 0", libkvit_print_pixel_buffer, "", std::vector<std::uint8_t>(10, 1), 0, 13},
-      {"buffer too wide", libkvit_upload_pixel_buffer_memory, "", std::vector<std::uint8_t>(1200, 1), 600, 156},
+      {"too wide", libkvit_print_picture, wide_png.string(), {}, 0, 156, nullptr},
+      {"no such file", libkvit_print_picture, (files_.path() / "none.png").string(), {}, 0, 155, "нет"},
+      {"not a picture",
+       libkvit_upload_picture_memory,
+       not_a_picture.string(),
+       {},
+       0,
+       155,
+       "не является картинкой PNG или BMP"},
+      {"a cut PNG", libkvit_print_picture, cut_png.string(), {}, 0, 155, "файл PNG"},
+      {"a cut PNG stored", libkvit_upload_picture_memory, cut_png.string(), {}, 0, 155, "повреждён"},
+      {"rows not whole", libkvit_print_pixel_buffer, "", std::vector<std::uint8_t>(10, 1), 4, 156, nullptr},
+      {"width 0", libkvit_print_pixel_buffer, "", std::vector<std::uint8_t>(10, 1), 0, 13, nullptr},
+      {"buffer too wide", libkvit_upload_pixel_buffer_memory, "", std::vector<std::uint8_t>(1200, 1), 600, 156,
+       nullptr},
   };
   const std::size_t before = register_commands().size();
   for (const picture_case& c : cases) {
@@ -406,6 +517,11 @@ TEST_F(documents, pictures_the_driver_cannot_print_are_refused_before_any_pictur
       set_int(LIBKVIT_PARAM_WIDTH, c.width);
     }
     EXPECT_EQ(code(c.call(handle_)), c.expected) << c.name;
+    if (c.why == nullptr) continue;
+    // The description names the file and what is wrong with it.
+    const std::string said = why();
+    EXPECT_NE(said.find(c.why), std::string::npos) << c.name << ": " << said;
+    EXPECT_NE(said.find(c.file), std::string::npos) << c.name << ": " << said;
   }
   EXPECT_EQ(code(libkvit_print_picture(handle_)), 8) << "no file name";
   // At most the line settings were read (the width needs them): no picture went out.

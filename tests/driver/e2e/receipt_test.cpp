@@ -220,6 +220,71 @@ TEST_P(receipt_on, a_tag_set_directly_reaches_the_fn_once) {
   }
 }
 
+// Every kind of product code, by the code parameter (its kind told from its form) and by its own
+// tag: each is kept in the FN's position under the tag of its kind, the alcohol codes as the
+// identifier they carry.
+TEST_P(receipt_on, every_product_code_kind_reaches_the_fn_under_its_own_tag) {
+  const std::string egais2_id = "0A1B2C3D4E5F6G7H8I9J0K1";
+  const std::string egais2 = "22N00001" + egais2_id + "1234567890123456789012345678901234567";
+  const std::string egais3_id = "13622200005881";
+  const std::string egais3 = egais3_id + std::string(136, 'Q');
+  ASSERT_EQ(egais2.size(), 68u);
+  ASSERT_EQ(egais3.size(), 150u);
+  const std::string gs1 =
+      "0104600000000008215abc\x1d"
+      "93dGVz";
+  struct row {
+    int id;  // LIBKVIT_PARAM_PRODUCT_CODE or the kind's tag
+    std::string code;
+    std::string kept;  // the member of 1163 in the FN
+  };
+  const std::vector<row> rows = {
+      {LIBKVIT_PARAM_PRODUCT_CODE, "not a code", "1300=not a code"},
+      {LIBKVIT_PARAM_PRODUCT_CODE, "46000002", "1301=46000002"},
+      {LIBKVIT_PARAM_PRODUCT_CODE, "4600000000008", "1302=4600000000008"},
+      {LIBKVIT_PARAM_PRODUCT_CODE, "14600000000005", "1303=14600000000005"},
+      {LIBKVIT_PARAM_PRODUCT_CODE, gs1, "1304=" + gs1},
+      {LIBKVIT_PARAM_PRODUCT_CODE, "AB-123456-ABCDEFGHIJ", "1307=AB-123456-ABCDEFGHIJ"},
+      {LIBKVIT_PARAM_PRODUCT_CODE, egais2, "1308=" + egais2_id},
+      {LIBKVIT_PARAM_PRODUCT_CODE, egais3, "1309=" + egais3_id},
+      {1300, "без кода", "1300=без кода"},
+      {1301, "46012348", "1301=46012348"},
+      {1302, "4601234567893", "1302=4601234567893"},
+      {1303, "14601234567890", "1303=14601234567890"},
+      {1304, gs1, "1304=" + gs1},
+      {1305, "010460000000000821abc", "1305=010460000000000821abc"},
+      {1306, "kmk-12", "1306=kmk-12"},
+      {1307, "RU-401301-AAA0277031", "1307=RU-401301-AAA0277031"},
+      {1308, egais2, "1308=" + egais2_id},
+      {1309, egais3, "1309=" + egais3_id},
+      {1320, "f1-код", "1320=f1-код"},
+      {1321, "f2-код", "1321=f2-код"},
+      {1322, "f3-код", "1322=f3-код"},
+      {1323, "f4-код", "1323=f4-код"},
+      {1324, "f5-код", "1324=f5-код"},
+      {1325, "f6-код", "1325=f6-код"},
+  };
+  ASSERT_EQ(code(libkvit_open_shift(handle_)), 0) << why();
+  ASSERT_EQ(open_receipt(), 0) << why();
+  for (const row& r : rows) {
+    set_str(r.id, r.code);
+    ASSERT_EQ(register_position(r.kept, 1, 1), 0) << r.kept << ": " << why();
+  }
+  ASSERT_EQ(pay(LIBKVIT_PT_CASH, static_cast<double>(rows.size())), 0) << why();
+  ASSERT_EQ(code(libkvit_close_receipt(handle_)), 0) << why();
+
+  const auto state = device();
+  const auto receipts = state.fn.of_type(doc::receipt);
+  ASSERT_EQ(receipts.size(), 1u);
+  const auto positions = ts::test::position_requisites(*receipts.front());
+  ASSERT_EQ(positions.size(), rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const std::string wanted = "1163{" + rows[i].kept + "}";
+    EXPECT_NE(std::find(positions[i].begin(), positions[i].end(), wanted), positions[i].end())
+        << "position " << i << " wants " << wanted << "; the FN has: " << ::testing::PrintToString(positions[i]);
+  }
+}
+
 TEST_P(receipt_on, a_return_pays_cash_out_and_a_cancelled_receipt_leaves_no_document) {
   set_double(LIBKVIT_PARAM_SUM, 300);
   ASSERT_EQ(code(libkvit_cash_income(handle_)), 0) << why();  // opens the shift on the way

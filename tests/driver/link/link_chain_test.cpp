@@ -314,6 +314,51 @@ TEST_P(link_chain, buffered_task_faults_reach_the_buffered_task_actor_as_sent) {
   }
 }
 
+TEST_P(link_chain, a_request_that_fills_a_frame_goes_out_whole_and_one_a_byte_longer_is_refused) {
+  const auto emulator = start_emulator(GetParam());
+  chain c;
+  ASSERT_EQ(c.start("1").code, error::ok);
+  ASSERT_EQ(c.device(command_type::OPEN_CONNECTION, interface_for(GetParam(), *emulator)).code, error::ok);
+  ASSERT_EQ(c.device(command_type::OCCUPY_DEVICE).code, error::ok);
+  // The register request whose package is exactly as long as a frame carries.
+  const std::size_t frame_limit = 0x7E7F;
+  auto package_of = [](std::size_t n) {
+    ts::protobuf::base_message m;
+    m.mutable_req()->mutable_device_cmd()->set_command(std::string(n, '\xC4'));
+    m.mutable_req()->mutable_device_cmd()->set_uid("1");
+    return m.ByteSizeLong();
+  };
+  std::size_t n = frame_limit - 16;
+  while (package_of(n) < frame_limit) ++n;
+  ASSERT_EQ(package_of(n), frame_limit);
+  ASSERT_EQ(package_of(n + 1), frame_limit + 1);
+
+  const std::string filling(n, '\xC4');
+  c.register_request(filling);
+  EXPECT_EQ(c.register_answer().kind, "result");
+  std::vector<frame_record> sent;
+  for (const frame_record& f : emulator->frames()) {
+    if (f.direction == "in" && f.kind == "device_cmd") sent.push_back(f);
+  }
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].payload.size(), frame_limit);
+  EXPECT_EQ(std::string(sent[0].command.begin(), sent[0].command.end()), filling);
+
+  c.register_request(filling + '\xC4');
+  const auto refused = c.register_answer();
+  EXPECT_EQ(refused.kind, "result");
+  EXPECT_EQ(refused.code, error::invalid_param);
+  EXPECT_EQ(refused.bytes, "");
+  // Nothing more reached the register, and the link still carries the next request.
+  c.register_request(std::string("\xC4", 1));
+  EXPECT_EQ(c.register_answer().bytes, "\xA3");
+  std::size_t requests = 0;
+  for (const frame_record& f : emulator->frames()) {
+    if (f.direction == "in" && f.kind == "device_cmd") ++requests;
+  }
+  EXPECT_EQ(requests, 2u);
+}
+
 TEST(link_chain_two_links, a_register_that_names_another_links_register_is_not_believed) {
   const auto first = start_emulator(carrier::tcp, {"1"});
   const auto second = start_emulator(carrier::tcp, {"2"});

@@ -90,6 +90,24 @@ class pty_pair {
     write({0x04});
   }
 
+  // The line settings of the port, as the link left them.
+  termios line_settings() const {
+    termios t{};
+    ::tcgetattr(slave_, &t);
+    return t;
+  }
+  // Puts other line settings on the port, for the link to replace: another speed, 7 data bits,
+  // odd parity, two stop bits. A pty keeps 8 data bits and no parity bit of its own whatever it
+  // is told, so a parity shows in what it does keep: the odd flag, and parity errors not ignored.
+  void set_other_line(speed_t speed) {
+    termios t = line_settings();
+    ::cfsetispeed(&t, speed);
+    ::cfsetospeed(&t, speed);
+    t.c_cflag = (t.c_cflag & ~CSIZE) | CS7 | PARENB | PARODD | CSTOPB;
+    t.c_iflag &= ~IGNPAR;
+    ::tcsetattr(slave_, TCSANOW, &t);
+  }
+
   // The register goes away: the link's next read fails.
   void close_master() {
     if (master_ >= 0) ::close(master_);

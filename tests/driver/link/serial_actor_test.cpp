@@ -204,6 +204,30 @@ TEST_F(serial_test, ending_the_link_sends_no_close_notice) {
   EXPECT_EQ(forwarded(receiver, 1, 300ms), "");
 }
 
+TEST_F(serial_test, the_port_is_set_to_the_speed_asked_8_data_bits_no_parity_and_one_stop_bit) {
+  struct line {
+    int baud;
+    speed_t speed;
+  };
+  for (const line& l : {line{9600, B9600}, line{115200, B115200}, line{57600, B57600}}) {
+    SCOPED_TRACE(l.baud);
+    pty.set_other_line(B2400);
+    const std::string name = pty.slave_path() + ":" + std::to_string(l.baud);
+    auto spawned = ts::serial_spawn(sys, logger).spawn(com_interface(name), pty.slave_path(), l.baud);
+    ASSERT_TRUE(spawned) << sys.system().render(spawned.error());
+    const termios t = pty.line_settings();
+    EXPECT_EQ(::cfgetospeed(&t), l.speed);
+    EXPECT_EQ(::cfgetispeed(&t), l.speed);
+    EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    // No parity: none generated, none checked, parity errors (there are none) ignored.
+    EXPECT_EQ(t.c_cflag & (PARENB | PARODD), 0u);
+    EXPECT_EQ(t.c_iflag & INPCK, 0u);
+    EXPECT_EQ(t.c_iflag & IGNPAR, static_cast<tcflag_t>(IGNPAR));
+    EXPECT_EQ(t.c_cflag & CSTOPB, 0u);
+    caf::anon_send_exit(*spawned, caf::exit_reason::user_shutdown);
+  }
+}
+
 struct refused_port {
   std::string name;
   int baud;

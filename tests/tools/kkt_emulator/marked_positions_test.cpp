@@ -169,10 +169,26 @@ TEST_F(marked_positions, the_type_is_the_blocks_or_read_from_the_code_and_an_old
        "21" +
            gs + "93AbCd",
        0},
+      // The longest serial, alone and followed by a check, and one character past it.
+      {"a serial of 20 characters",
+       "0104606203098187"
+       "21" +
+           std::string(20, 's'),
+       1},
+      {"a serial of 20 characters and a 4-character check",
+       "0104606203098187"
+       "21" +
+           std::string(20, 's') + gs + "93AbCd",
+       5},
       {"a serial of 21 characters",
        "0104606203098187"
        "21" +
            std::string(21, 's'),
+       0},
+      {"a serial of 21 characters and a 4-character check",
+       "0104606203098187"
+       "21" +
+           std::string(21, 's') + gs + "93AbCd",
        0},
       {"a GTIN with a letter", "010460620309818A215ABCDEFGHIJKL", 0},
       {"EAN-13", "4606203098187", 0},

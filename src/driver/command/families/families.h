@@ -62,6 +62,15 @@ inline void add_all_families(command_registry& registry) {
 void queue_registration_info(command_engine& engine);
 bool registration_info_result(command_engine& engine);
 
+// The reads of the register's print line (its characters per line and receipt font); the
+// pseudo-step picture_parameters after them carries the command on by its type. False when
+// the command has no room for them (its error stored).
+bool queue_print_line_reads(command_engine& engine);
+// PRINT_TEXT once the print line is read: the text as lines of at most `characters` (those of
+// the line's own font when it was read, half as many in double width), wrapped by
+// LIBKVIT_PARAM_TEXT_WRAP.
+void queue_wrapped_text(command_engine& engine, std::uint32_t characters);
+
 // A command that waits as a plain device command and takes no register code but 0.
 command_row plain_command(command_type type, void (*queue)(command_engine&, const std::string&),
                           bool (*result)(command_engine&) = nullptr);

@@ -1,7 +1,7 @@
 // Pictures: a PNG or BMP file or the caller's pixel buffer printed at once as a raster or
 // stored in the register's picture memory, a stored picture printed by number, and a stored
 // picture read back into a PNG file or a pixel buffer. The print width comes from the
-// register's line settings, read first.
+// register's line settings, read first; a text wrapped to the line reads them the same way.
 #include <QFileInfo>
 #include <cmath>
 
@@ -55,14 +55,17 @@ error::value image_from_pixel_buffer(const command_engine& e, std::int64_t copie
   return error::ok;
 }
 
-// The inputs each picture command needs, checked before the line settings are read.
-error::value check_picture_inputs(const command_engine& e) {
+// The inputs each picture command needs, checked before the line settings are read; `why`
+// says what is wrong with a file named.
+error::value check_picture_inputs(const command_engine& e, QString& why) {
   switch (e.command()) {
     case command_type::PRINT_PICTURE:
     case command_type::UPLOAD_PICTURE_MEMORY: {
       const params::param* file = e.params().input(LIBKVIT_PARAM_FILENAME);
       if (file == nullptr) return error::no_required_param;
-      return QFileInfo(file->to_string()).isFile() ? error::ok : error::file_not_found;
+      if (QFileInfo(file->to_string()).isFile()) return error::ok;
+      why = QStringLiteral("Картинка не прочитана: файла «%1» нет").arg(file->to_string());
+      return error::file_not_found;
     }
     case command_type::PRINT_PIXEL_BUFFER:
     case command_type::UPLOAD_PIXEL_BUFFER_MEMORY:
@@ -78,18 +81,17 @@ error::value check_picture_inputs(const command_engine& e) {
 }
 
 void queue_line_settings(command_engine& e, const std::string&) {
-  if (const error::value code = check_picture_inputs(e)) {
-    e.finish_with_error(code);
+  QString why;
+  if (const error::value code = check_picture_inputs(e, why)) {
+    e.finish_with_error(code, why);
     return;
   }
-  if (e.queue(step::setting_read, line_length_cell) && e.queue(step::setting_read, font_cell))
-    e.queue(step::picture_parameters, {}, no_reply);
+  if (queue_print_line_reads(e)) e.queue(step::picture_parameters, {}, no_reply);
 }
 
-// The printable width in dots from the line settings the command read; nullopt (and 15
-// stored) when an answer does not hold them.
-std::optional<std::uint32_t> max_width(command_engine& e) {
-  std::uint32_t values[2] = {};
+// The characters per line and the receipt font the command read; false (and 15 stored) when an
+// answer does not hold them.
+bool line_settings(command_engine& e, std::uint32_t (&values)[2]) {
   const std::vector<std::uint8_t>* cells[2] = {&line_length_cell, &font_cell};
   for (int i = 0; i < 2; ++i) {
     bool available = false;
@@ -97,9 +99,17 @@ std::optional<std::uint32_t> max_width(command_engine& e) {
     values[i] = static_cast<std::uint32_t>(codec::read_bcd(in, 1));
     if (in.failed()) {
       e.layout_failed(step::setting_read);
-      return std::nullopt;
+      return false;
     }
   }
+  return true;
+}
+
+// The printable width in dots from the line settings the command read; nullopt (and 15
+// stored) when an answer does not hold them.
+std::optional<std::uint32_t> max_width(command_engine& e) {
+  std::uint32_t values[2] = {};
+  if (!line_settings(e, values)) return std::nullopt;
   switch (values[1]) {
     case 1:
       return values[0] * 18;
@@ -163,19 +173,25 @@ error::value queue_upload_image(command_engine& e, const dot_image& image, std::
   return error::ok;
 }
 
-error::value picture_from_file(command_engine& e, dot_image& image) {
-  return load_picture_dots(e.params().input(LIBKVIT_PARAM_FILENAME)->to_string(), image);
+error::value picture_from_file(command_engine& e, dot_image& image, QString& why) {
+  return load_picture_dots(e.params().input(LIBKVIT_PARAM_FILENAME)->to_string(), image, &why);
 }
 
 // The line settings are in: the command's own requests follow.
 std::optional<reply_source> picture_parameters(command_engine& e, const device_request&) {
+  if (e.command() == command_type::PRINT_TEXT || e.command() == command_type::PRINT_TEXT_AREA) {
+    std::uint32_t values[2] = {};
+    if (line_settings(e, values)) queue_wrapped_text(e, values[0]);
+    return std::nullopt;
+  }
   const std::optional<std::uint32_t> limit = max_width(e);
   if (!limit) return std::nullopt;
   dot_image image;
   error::value code = error::ok;
+  QString why;
   switch (e.command()) {
     case command_type::PRINT_PICTURE:
-      code = picture_from_file(e, image);
+      code = picture_from_file(e, image, why);
       if (code == error::ok) code = queue_print_image(e, image, *limit);
       break;
     case command_type::PRINT_PIXEL_BUFFER:
@@ -188,7 +204,7 @@ std::optional<reply_source> picture_parameters(command_engine& e, const device_r
       break;
     }
     case command_type::UPLOAD_PICTURE_MEMORY:
-      code = picture_from_file(e, image);
+      code = picture_from_file(e, image, why);
       if (code == error::ok) code = queue_upload_image(e, image, *limit);
       break;
     case command_type::UPLOAD_PIXEL_BUFFER_MEMORY:
@@ -198,7 +214,7 @@ std::optional<reply_source> picture_parameters(command_engine& e, const device_r
     default:
       break;
   }
-  if (code != error::ok) e.finish_with_error(code);
+  if (code != error::ok) e.finish_with_error(code, why);
   return std::nullopt;
 }
 
@@ -321,6 +337,10 @@ bool finish_download_pixel_buffer(command_engine& e) {
 }
 
 }  // namespace
+
+bool queue_print_line_reads(command_engine& e) {
+  return e.queue(step::setting_read, line_length_cell) && e.queue(step::setting_read, font_cell);
+}
 
 void add_picture_commands(command_registry& registry) {
   registry.add(command_row{

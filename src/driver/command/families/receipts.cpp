@@ -431,7 +431,9 @@ bool document_closed_result(command_engine& e) {
     return false;
   }
   e.params().set_output_bool(LIBKVIT_PARAM_DOCUMENT_CLOSED, receipt == 0);
-  e.params().set_output_bool(LIBKVIT_PARAM_DOCUMENT_PRINTED, true);
+  // The last document printed whole unless a print kept for it did not: the text names each.
+  e.params().set_output_bool(LIBKVIT_PARAM_DOCUMENT_PRINTED, e.unprinted().isEmpty());
+  if (!e.unprinted().isEmpty()) e.params().set_output_string(LIBKVIT_PARAM_TEXT, e.unprinted().join('\n'));
   return true;
 }
 

@@ -23,16 +23,12 @@ bool load_png(const QByteArray& name, dot_image& out, bool& too_big) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   if (png_image_begin_read_from_file(&image, name.constData()) == 0) return false;
-  // Gray with alpha is not a picture the register prints.
-  if ((image.format & PNG_FORMAT_FLAG_ALPHA) != 0 && (image.format & PNG_FORMAT_FLAG_COLOR) == 0) {
-    png_image_free(&image);
-    return false;
-  }
   if (static_cast<std::uint64_t>(image.width) * image.height > max_picture_pixels) {
     png_image_free(&image);
     too_big = true;
     return false;
   }
+  // Every kind of PNG, gray with alpha among them, is read as RGBA.
   image.format = PNG_FORMAT_RGBA;
   std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
   if (png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) == 0) {
@@ -75,15 +71,38 @@ bool load_bmp(const std::string& name, dot_image& out, bool& too_big) {
   }
 }
 
+const QByteArray png_signature("\x89PNG\r\n\x1a\n", 8);
+
 }  // namespace
 
-error::value load_picture_dots(const QString& path, dot_image& out) {
+error::value load_picture_dots(const QString& path, dot_image& out, QString* why) {
+  const auto refuse = [why](error::value code, const QString& reason) {
+    if (why != nullptr) *why = QStringLiteral("Картинка не прочитана: %1").arg(reason);
+    return code;
+  };
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    return refuse(error::file_not_found, QStringLiteral("файл «%1» не найден или не открывается для чтения").arg(path));
+  // Each reader takes only files of its own kind: read as a BMP, a PNG gave a size out of its
+  // own bytes.
+  const QByteArray start = file.read(8);
+  file.close();
   const QByteArray name = QFile::encodeName(path);
+  const QString too_many = QStringLiteral("в картинке «%1» больше 64 Mi точек").arg(path);
   bool too_big = false;
-  if (load_png(name, out, too_big)) return error::ok;
-  if (too_big) return error::picture_too_big;
-  if (load_bmp(name.toStdString(), out, too_big)) return error::ok;
-  return too_big ? error::picture_too_big : error::file_not_found;
+  if (start == png_signature) {
+    if (load_png(name, out, too_big)) return error::ok;
+    return too_big ? refuse(error::picture_too_big, too_many)
+                   : refuse(error::file_not_found, QStringLiteral("файл PNG «%1» повреждён").arg(path));
+  }
+  if (start.startsWith("BM")) {
+    if (load_bmp(name.toStdString(), out, too_big)) return error::ok;
+    return too_big ? refuse(error::picture_too_big, too_many)
+                   : refuse(error::file_not_found, QStringLiteral("файл BMP «%1» повреждён или записан в виде, "
+                                                                  "которого драйвер не читает: сохраните его как PNG")
+                                                       .arg(path));
+  }
+  return refuse(error::file_not_found, QStringLiteral("файл «%1» не является картинкой PNG или BMP").arg(path));
 }
 
 dot_image image_from_bytes(const std::vector<std::uint8_t>& bytes, std::size_t width) {

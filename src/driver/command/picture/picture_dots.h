@@ -19,11 +19,12 @@ using dot_image = boost::gil::gray8_image_t;
 // No picture of more pixels than this is decoded or built: its memory would be the driver's.
 inline constexpr std::uint64_t max_picture_pixels = 64ull * 1024 * 1024;
 
-// A PNG (libpng, any colour type but gray with alpha, into RGBA 8) or else a BMP (the image
-// library's reader) into dots: a pixel is a dot when its alpha is not 0 and (R + G + B) / 3 is
-// below 128. 0, file_not_found when neither reader takes the file, picture_too_big when its
-// header announces more than max_picture_pixels.
-error::value load_picture_dots(const QString& path, dot_image& out);
+// A PNG (libpng, every colour type, into RGBA 8) or a BMP (the image library's reader), told
+// by the file's first bytes, into dots: a pixel is a dot when its alpha is not 0 and
+// (R + G + B) / 3 is below 128. 0, file_not_found for a file that cannot be opened, is neither
+// or cannot be read as what it is, picture_too_big when its header announces more than
+// max_picture_pixels; `why`, when given, then says which, in words a user can act on.
+error::value load_picture_dots(const QString& path, dot_image& out, QString* why = nullptr);
 
 // Each byte one pixel, 255 when it is not 0; `width` bytes a row.
 dot_image image_from_bytes(const std::vector<std::uint8_t>& bytes, std::size_t width);

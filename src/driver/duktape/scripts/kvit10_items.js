@@ -311,36 +311,54 @@ var printers = {
   pixels: executePixelsBuffer
 };
 
-// The print items of a list, each deferred; the first failure is the answer.
-function deferItems(items, defer) {
+var PLACES = {pre: 'перед документом', post: 'после документа'};
+
+// Notes an item of the list `name` that will not print, for the answer's warnings.
+function noteUnprinted(name, i, defer, why) {
+  var place = defer === K.LIBKVIT_DEFER_PRE ? PLACES.pre : PLACES.post;
+  utils.noteUnprinted('Не напечатано ' + place + ': ' + name + '[' + i + '] — ' + why);
+}
+
+// The print items of the list `name`, each deferred, also after one the driver refused (each
+// refusal noted); {kept: how many were, failure: the first refusal or null}.
+function deferItems(items, defer, name) {
+  var kept = 0, failure = null;
   for (var i = 0; i < items.length; i++) {
     var item = items[i];
     if (!has(printers, item.type)) continue;
     var r = printers[item.type](item, defer);
-    if (r.isError) return r;
+    if (!r.isError) {
+      kept++;
+      continue;
+    }
+    noteUnprinted(name, i, defer, r.errorDescription);
+    if (failure === null) failure = r;
   }
-  return null;
+  return {kept: kept, failure: failure};
 }
 
 function executePreItems(preItems) {
   return utils.timed('items::executePreItems', function () {
-    return deferItems(validators.isArray(preItems) ? preItems : [], K.LIBKVIT_DEFER_PRE) || K.ok();
+    var list = validators.isArray(preItems) ? preItems : [];
+    return deferItems(list, K.LIBKVIT_DEFER_PRE, 'preItems').failure || K.ok();
   });
 }
 
 function executePostItems(postItems) {
   return utils.timed('items::executePostItems', function () {
-    K.readModelFlags();
-    if (!K.getParamBool(K.LIBKVIT_PARAM_CAP_MANUAL_CLICHE_CONTROL)) return K.ok();
     var items = validators.isArray(postItems) ? postItems : [];
-    if (items.length === 0) {
-      K.enableAutoCliche();
+    K.readModelFlags();
+    if (!K.getParamBool(K.LIBKVIT_PARAM_CAP_MANUAL_CLICHE_CONTROL)) {
+      // The register prints its cliché after each document itself: nothing goes after it.
+      for (var i = 0; i < items.length; i++)
+        if (has(printers, items[i].type))
+          noteUnprinted('postItems', i, K.LIBKVIT_DEFER_POST, 'ККТ не печатает после документа');
       return K.ok();
     }
-    var failed = deferItems(items, K.LIBKVIT_DEFER_POST);
-    if (failed) return failed;
-    K.disableAutoCliche();
-    return K.ok();
+    var deferred = deferItems(items, K.LIBKVIT_DEFER_POST, 'postItems');
+    if (deferred.kept === 0) K.enableAutoCliche();
+    else K.disableAutoCliche();
+    return deferred.failure || K.ok();
   });
 }
 
@@ -350,6 +368,8 @@ function executePostItems(postItems) {
 // only says nothing was open is none. `calls` makes the register calls (Kvit when not given).
 function cancelFirst(clearMarks, calls) {
   var c = calls || K;
+  // A task's document begins here: nothing of an earlier task's is noted any more.
+  utils.clearUnprinted();
   if (clearMarks) c.setParam(K.LIBKVIT_PARAM_MARKING_CODE_CLEAR, false);
   if (c.cancelReceipt() < 0 && !utils.isNormalCancelError(K.errorCode())) return K.error();
   return null;

@@ -470,11 +470,32 @@ exports.getFiscalParams = function (forReceipt) {
   return params;
 };
 
+// The prints of the task's document that will not print, a line each: those the driver refused
+// to keep, as the items module notes them, and those the register did not print.
+var unprinted = [];
+exports.clearUnprinted = function () { unprinted = []; };
+exports.noteUnprinted = function (line) { unprinted.push(line); };
+
+// After the check of the last document: notPrinted when something of it did not print, and
+// notPrintedItems naming each print, the notes taken.
+function printWarnings(warnings) {
+  var lines = unprinted;
+  unprinted = [];
+  if (!K.getParamBool(K.LIBKVIT_PARAM_DOCUMENT_PRINTED)) {
+    warnings.notPrinted = true;
+    var named = K.getParamString(K.LIBKVIT_PARAM_TEXT);
+    if (named !== '') lines = lines.concat(named.split('\n'));
+  }
+  if (lines.length === 0) return;
+  warnings.notPrinted = true;
+  warnings.notPrintedItems = lines;
+}
+
 exports.getWarnings = function () {
   var warnings = {};
   if (query(K.LIBKVIT_DT_STATUS) && !K.getParamBool(K.LIBKVIT_PARAM_FISCAL)) warnings.nonFiscal = true;
   K.checkDocumentClosed();
-  if (!K.getParamBool(K.LIBKVIT_PARAM_DOCUMENT_PRINTED)) warnings.notPrinted = true;
+  printWarnings(warnings);
   return warnings;
 };
 
@@ -599,7 +620,7 @@ exports.getFiscalDocumentResult = function (number, recovery) {
   var answer = {};
   if (isLast) {
     K.checkDocumentClosed();
-    if (!K.getParamBool(K.LIBKVIT_PARAM_DOCUMENT_PRINTED)) warnings.notPrinted = true;
+    printWarnings(warnings);
     if (fnQuery(K.LIBKVIT_FNDT_SHIFT)) {
       params.shiftNumber = K.getParamInt(K.LIBKVIT_PARAM_SHIFT_NUMBER);
       if (kind === DOC_RECEIPT) params.fiscalReceiptNumber = K.getParamInt(K.LIBKVIT_PARAM_RECEIPT_NUMBER);
