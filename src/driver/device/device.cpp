@@ -304,7 +304,7 @@ int device::print_command(command_type type) {
   const std::int64_t defer = defer_sent_;
   std::vector<sent_param> inputs = std::move(inputs_sent_);
   // A picture file that cannot be read is described by what is wrong with it.
-  const int result = send_command(type, {}, device_wait(type, timeouts_), true);
+  const int result = send_command(type, {}, device_wait(type, timeouts_));
   const bool kept = defer == LIBKVIT_DEFER_PRE || defer == LIBKVIT_DEFER_POST || defer == LIBKVIT_DEFER_OVERLAY;
   if (result == 0 && kept && deferred_.size() >= max_kept_prints) {
     // The command actor has checked the print and taken its parameters; it is not kept.
@@ -352,7 +352,7 @@ int device::run_deferred(std::int64_t defer) {
   QString first_text;
   for (const deferred_print& d : due) {
     // Every print is sent, also after one failed: each stands on its own.
-    if (send_command(d.type, deferred_print_message(d.inputs), device_wait(d.type, timeouts_), true) == 0) continue;
+    if (send_command(d.type, deferred_print_message(d.inputs), device_wait(d.type, timeouts_)) == 0) continue;
     info(QStringLiteral("%1 error the kept %2 failed: %3")
              .arg(log_prefix_, command_type_name(d.type).toLower(), error_description()));
     if (first != error::ok) continue;
@@ -838,10 +838,7 @@ int device::init_settings() { return command(command_type::INIT_SETTINGS); }
 int device::reset_settings() { return command(command_type::RESET_SETTINGS); }
 int device::init_device() { return command(command_type::INIT_DEVICE); }
 int device::util_form_tlv() { return command(command_type::UTIL_FORM_TLV); }
-int device::upload_picture_memory() {
-  return send_command(command_type::UPLOAD_PICTURE_MEMORY, {},
-                      device_wait(command_type::UPLOAD_PICTURE_MEMORY, timeouts_), true);
-}
+int device::upload_picture_memory() { return command(command_type::UPLOAD_PICTURE_MEMORY); }
 int device::upload_pixel_buffer_memory() { return command(command_type::UPLOAD_PIXEL_BUFFER_MEMORY); }
 int device::download_picture() { return command(command_type::DOWNLOAD_PICTURE); }
 int device::download_pixel_buffer() { return command(command_type::DOWNLOAD_PIXEL_BUFFER); }
