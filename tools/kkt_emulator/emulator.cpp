@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "kkt_emulator/chunk_codec.h"
+#include "kkt_emulator/commands/exchange.h"
 #include "kkt_emulator/frame_codec.h"
 #include "tessel.pb.h"
 
@@ -269,12 +270,17 @@ void emulator::close_connection(int id, const std::string& why) {
     ::close(it->second->fd);
   }
   connections_.erase(it);
-  // A register's service frees the devices a lost connection occupied.
+  // A register's service frees the devices a lost connection occupied; their FN gives up the
+  // exchange that ran through it, and waits for the driver of the next link to enable its
+  // channel before it offers the next one.
   for (const auto& [uid, connection] : uid_connection_) {
     if (connection != id) continue;
     if (device_state* d = service_.find(uid)) {
       d->occupied = false;
       d->service_mode = false;
+      d->pending_eot.reset();
+      d->exchange.enabled = false;
+      abandon_exchange(d->exchange, "the link was lost");
     }
   }
   frame_record record;

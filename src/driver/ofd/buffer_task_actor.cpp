@@ -429,6 +429,8 @@ std::uint8_t buffer_task_actor::take_eot_task_id() {
 
 void buffer_task_actor::abort_tasks() {
   info(log_prefix + "abort");
+  // The register gives up its exchange with its tasks; the OFD actor ends its side of it.
+  if (ofd_actor) send(ofd_actor, start_work_buffer_atom_v);
   const std::uint8_t id = take_eot_task_id();
   tasks.push_front({task_owner::none, {task_code::add, 0x07, id, 0x00, 0x00}, task_code::add, std::nullopt, false});
   tasks.push_front({task_owner::none, {task_code::abort}, task_code::abort, std::nullopt, false});

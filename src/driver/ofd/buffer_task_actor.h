@@ -23,6 +23,9 @@
 // busy behaviour only:
 //   (buffer_task_result_atom, error::value, std::string) the register's answer to the front task
 //
+// Every abort of the register's tasks is told to the OFD actor as (start_work_buffer_atom): the
+// register gives up its exchange with them.
+//
 // Outcomes go out as (command_task_result_atom, error::value, bytes) to the owner; a command
 // task (or marker) that came with a task_tag is answered with the tag appended,
 // (command_task_result_atom, error::value, bytes, task_tag), so that its sender can tell
