@@ -5,6 +5,7 @@
 #include <caf/blocking_actor.hpp>
 
 #include "common/file_types.h"
+#include "common/line_busy.h"
 #include "common/link_text.h"
 #include "common/platform.h"
 #include "common/stdout_line.h"
@@ -198,6 +199,9 @@ caf::behavior main_client_actor::make_behavior() {
       },
       [this](req_device_cmd_atom, const std::string& uid, command_type type, const std::string& data) {
         on_device_cmd(uid, type, data);
+      },
+      [this](line_busy_atom, const std::string& interface_id, const std::string& conn_id) {
+        on_line_busy(interface_id, conn_id);
       },
       [this](res_occupy_atom, const std::string& interface_id, const std::string& conn_id, const std::string& bytes) {
         ts::protobuf::res_occupy response;
@@ -602,6 +606,13 @@ void main_client_actor::on_close_connection(const std::string& interface_id, con
     const auto awaited = awaited_.find(uid);
     if (awaited != awaited_.end()) reply_to_device(uid, awaited->second, error::connection_lost, std::string());
   }
+}
+
+void main_client_actor::on_line_busy(const std::string& interface_id, const std::string& conn_id) {
+  const auto it = interfaces_.get<by_id>().find(interface_id);
+  if (it == interfaces_.get<by_id>().end() || it->opening || (!it->conn_id.empty() && it->conn_id != conn_id)) return;
+  const auto [first, last] = devices_.get<by_interface>().equal_range(interface_id);
+  for (auto device = first; device != last; ++device) send(device_manager_, line_busy_atom_v, device->uid);
 }
 
 const main_client_actor::interface_record* main_client_actor::interface_of(const std::string& uid) const {

@@ -33,6 +33,10 @@
 //   of the same line: the register is released and occupied again, and the device hears the second
 //   occupation's answer. An occupation held by another connection (DEVICE_OCCUPIED_FOR_DIFFERENT_CONN,
 //   or DEVICE_OCCUPIED_ALREADY on a TCP link) is answered port_busy.
+//   (line_busy_atom, std::string interface_id, std::string conn_id)
+//                                                      an answer still arriving on that connection:
+//                                                      told to the device manager as (line_busy_atom,
+//                                                      uid) for each register listed on it
 //   (res_occupy_atom | res_unoccupy_atom | res_get_devices_atom | res_upload_file_atom |
 //    res_download_file_atom, std::string interface_id, std::string conn_id, std::string response)
 //   (res_device_cmd_atom, std::uint8_t frame_id, std::string interface_id, std::string conn_id,
@@ -123,6 +127,7 @@ class main_client_actor : public caf::event_based_actor {
   void on_terminate();
   void on_device_cmd(const std::string& uid, command_type type, const std::string& data);
   void on_close_connection(const std::string& interface_id, const std::string& conn_id);
+  void on_line_busy(const std::string& interface_id, const std::string& conn_id);
   error::value on_link_opened(const std::string& interface_id, const caf::actor& link, const std::string& conn_id,
                               error::value result);
 
