@@ -193,10 +193,12 @@ bytes buffered_tasks::feed_end_of_transfer(device_state& device) {
   if (!device.pending_eot || device.exchange.records.empty()) return {};
   const bytes record = device.exchange.records.front();
   device.exchange.records.pop_front();
+  device.exchange.last_heard = std::chrono::steady_clock::now();
   return complete_end_of_transfer(device, record);
 }
 
 bytes buffered_tasks::exchange_turn(device_state& device) {
+  give_up_unanswered(device.exchange, faults_);
   offer_documents(device, faults_);
   return feed_end_of_transfer(device);
 }

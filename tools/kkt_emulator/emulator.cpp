@@ -9,11 +9,15 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 #include "kkt_emulator/chunk_codec.h"
+#include "kkt_emulator/commands/exchange.h"
 #include "kkt_emulator/frame_codec.h"
 #include "tessel.pb.h"
 
@@ -26,8 +30,9 @@ struct emulator::connection {
   bool broken = false;  // a write failed: closed on the next turn of the loop
   frame_decoder frames;
   chunk_decoder chunks;
-  std::string out;  // written bytes the descriptor has not taken yet
-  bytes held;       // frames held back to be joined with the next one
+  std::string out;                                          // written bytes the descriptor has not taken yet
+  bytes held;                                               // frames held back to be joined with the next one
+  std::chrono::steady_clock::time_point line_busy_until{};  // paced: the last byte written is out
 };
 
 struct emulator::scheduled_write {
@@ -41,6 +46,21 @@ namespace {
 constexpr auto join_window = std::chrono::milliseconds(100);
 constexpr int write_wait_ms = 1000;
 constexpr std::uint8_t garbage[] = {0x00, 0x13, 0x37, 0x00};
+
+// A paced line takes this much of its bytes at a time: small enough to keep the pace even.
+constexpr auto paced_chunk = std::chrono::milliseconds(20);
+
+// The bits per second of a termios speed; 0 for one not listed.
+int baud_of(speed_t speed) {
+  static const std::pair<speed_t, int> speeds[] = {
+      {B300, 300},       {B600, 600},       {B1200, 1200},     {B2400, 2400},   {B4800, 4800},
+      {B9600, 9600},     {B19200, 19200},   {B38400, 38400},   {B57600, 57600}, {B115200, 115200},
+      {B230400, 230400}, {B460800, 460800}, {B921600, 921600},
+  };
+  for (const auto& [value, baud] : speeds)
+    if (value == speed) return baud;
+  return 0;
+}
 
 std::string errno_text(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
@@ -180,13 +200,19 @@ void emulator::run() {
       fds.push_back({listener_, POLLIN, 0});
       ids.push_back(-1);
     }
+    std::optional<clock::time_point> wake_at;
+    if (!schedule_.empty()) wake_at = schedule_.begin()->first;
     for (auto& [id, c] : connections_) {
-      fds.push_back({c->fd, static_cast<short>(POLLIN | (c->out.empty() ? 0 : POLLOUT)), 0});
+      // A paced line still carrying its last bytes takes more only once they are out.
+      const clock::time_point free_at = c->out.empty() ? clock::time_point{} : line_free_at(*c);
+      const bool writable = !c->out.empty() && free_at <= clock::now();
+      if (!c->out.empty() && !writable && (!wake_at || free_at < *wake_at)) wake_at = free_at;
+      fds.push_back({c->fd, static_cast<short>(POLLIN | (writable ? POLLOUT : 0)), 0});
       ids.push_back(id);
     }
     int timeout_ms = 1000;
-    if (!schedule_.empty()) {
-      const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(schedule_.begin()->first - clock::now());
+    if (wake_at) {
+      const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(*wake_at - clock::now());
       timeout_ms = static_cast<int>(std::max<std::int64_t>(0, std::min<std::int64_t>(wait.count() + 1, 1000)));
     }
     lock.unlock();
@@ -269,12 +295,17 @@ void emulator::close_connection(int id, const std::string& why) {
     ::close(it->second->fd);
   }
   connections_.erase(it);
-  // A register's service frees the devices a lost connection occupied.
+  // A register's service frees the devices a lost connection occupied; their FN gives up the
+  // exchange that ran through it, and waits for the driver of the next link to enable its
+  // channel before it offers the next one.
   for (const auto& [uid, connection] : uid_connection_) {
     if (connection != id) continue;
     if (device_state* d = service_.find(uid)) {
       d->occupied = false;
       d->service_mode = false;
+      d->pending_eot.reset();
+      d->exchange.enabled = false;
+      abandon_exchange(d->exchange, "the link was lost");
     }
   }
   frame_record record;
@@ -511,12 +542,57 @@ void emulator::write_wire(connection& c, const bytes& wire, bool split) {
   }
 }
 
+emulator::clock::duration emulator::byte_time() const {
+  if (!options_.paced_line || pty_slave_ < 0) return clock::duration::zero();
+  termios line{};
+  if (::tcgetattr(pty_slave_, &line) != 0) return clock::duration::zero();
+  const int baud = baud_of(::cfgetospeed(&line));
+  if (baud == 0) return clock::duration::zero();
+  int data_bits = 8;
+  switch (line.c_cflag & CSIZE) {
+    case CS5:
+      data_bits = 5;
+      break;
+    case CS6:
+      data_bits = 6;
+      break;
+    case CS7:
+      data_bits = 7;
+      break;
+    default:
+      break;
+  }
+  // A start bit, the data bits, a parity bit when there is one and one or two stop bits.
+  const int bits = 1 + data_bits + ((line.c_cflag & PARENB) != 0 ? 1 : 0) + ((line.c_cflag & CSTOPB) != 0 ? 2 : 1);
+  return std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(double(bits) / baud));
+}
+
+emulator::clock::time_point emulator::line_free_at(const connection& c) const {
+  return c.is_pty && options_.paced_line ? c.line_busy_until : clock::time_point{};
+}
+
 void emulator::flush(connection& c, bool wait) {
+  const clock::duration per_byte = c.is_pty ? byte_time() : clock::duration::zero();
   while (!c.out.empty() && !c.broken) {
-    const ssize_t n =
-        c.is_pty ? ::write(c.fd, c.out.data(), c.out.size()) : ::send(c.fd, c.out.data(), c.out.size(), MSG_NOSIGNAL);
+    std::size_t size = c.out.size();
+    clock::time_point line_start{};
+    if (per_byte > clock::duration::zero()) {
+      const clock::time_point now = clock::now();
+      if (c.line_busy_until > now) {
+        if (!wait) return;
+        std::this_thread::sleep_until(c.line_busy_until);
+        continue;
+      }
+      // The line goes on from where its last bytes ended, so that a late turn of the loop does
+      // not slow it down; after a pause it starts afresh.
+      line_start = std::max(c.line_busy_until, now - paced_chunk);
+      const auto room = (now - line_start + paced_chunk) / per_byte;
+      size = std::min<std::size_t>(size, std::max<std::size_t>(1, static_cast<std::size_t>(room)));
+    }
+    const ssize_t n = c.is_pty ? ::write(c.fd, c.out.data(), size) : ::send(c.fd, c.out.data(), size, MSG_NOSIGNAL);
     if (n > 0) {
       c.out.erase(0, static_cast<std::size_t>(n));
+      if (per_byte > clock::duration::zero()) c.line_busy_until = line_start + per_byte * n;
       continue;
     }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {

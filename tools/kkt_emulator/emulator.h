@@ -40,6 +40,9 @@ struct options {
   // Every device's FN starts registered (its registration report its first document), as an
   // FN in fiscal mode is; false: not yet registered, ready for a first registration.
   bool fn_registered = true;
+  // pty: the register's answers go out no faster than the line's speed (the speed and frame
+  // bits the driver set on it), as on a real serial line; false: as fast as the pty takes them.
+  bool paced_line = false;
 };
 
 class emulator {
@@ -103,6 +106,11 @@ class emulator {
   void write_package(int connection_id, const outgoing_package& package);
   void write_wire(connection& c, const bytes& wire, bool split);
   void flush(connection& c, bool wait);
+  // How long one byte takes on the paced line at its present speed; zero when not paced.
+  clock::duration byte_time() const;
+  // Until when a connection's line is still carrying bytes already written; now or earlier
+  // when more may be written.
+  clock::time_point line_free_at(const connection& c) const;
   void log(frame_record record);
   void wake();
   connection* find_connection(int id);

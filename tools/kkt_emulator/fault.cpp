@@ -1,6 +1,8 @@
 #include "kkt_emulator/fault.h"
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <utility>
 
 namespace ts::kkt_emulator {
@@ -10,45 +12,58 @@ namespace {
 struct named_fault {
   fault kind;
   const char* name;
+  const char* summary;  // what it does, for the usage
 };
 
+// In the order of the enum, one row for each switch: its name on the command line is the
+// enumerator's own.
+#define TS_FAULT(kind, summary) \
+  { fault::kind, #kind, summary }
 constexpr named_fault fault_names[] = {
-    {fault::wrong_crc, "wrong_crc"},
-    {fault::bad_escape, "bad_escape"},
-    {fault::oversize_length, "oversize_length"},
-    {fault::bad_id, "bad_id"},
-    {fault::duplicate_answer, "duplicate_answer"},
-    {fault::unsent_id, "unsent_id"},
-    {fault::split_bytes, "split_bytes"},
-    {fault::join_frames, "join_frames"},
-    {fault::garbage_before, "garbage_before"},
-    {fault::oversize_chunk, "oversize_chunk"},
-    {fault::slow_answer, "slow_answer"},
-    {fault::no_answer, "no_answer"},
-    {fault::drop_connection, "drop_connection"},
-    {fault::wrong_uid, "wrong_uid"},
-    {fault::invalid_utf8_uid, "invalid_utf8_uid"},
-    {fault::result_code, "result_code"},
-    {fault::async_abort, "async_abort"},
-    {fault::add_status, "add_status"},
-    {fault::refuse, "refuse"},
-    {fault::no_async, "no_async"},
-    {fault::duplicate_async, "duplicate_async"},
-    {fault::async_wrong_task, "async_wrong_task"},
-    {fault::async_short, "async_short"},
-    {fault::stale_async, "stale_async"},
-    {fault::exchange_short_record, "exchange_short_record"},
-    {fault::exchange_block_twice, "exchange_block_twice"},
-    {fault::exchange_index_past_end, "exchange_index_past_end"},
-    {fault::exchange_drop_link, "exchange_drop_link"},
-    {fault::command_lost_before, "command_lost_before"},
-    {fault::command_lost_after, "command_lost_after"},
-    {fault::command_drop_before, "command_drop_before"},
-    {fault::command_drop_after, "command_drop_after"},
-    {fault::command_refuse, "command_refuse"},
-    {fault::cover_open, "cover_open"},
-    {fault::paper_out, "paper_out"},
+    TS_FAULT(wrong_crc, "the checksum byte is wrong"),
+    TS_FAULT(bad_escape, "an escape byte followed by a byte that is neither ED nor EE"),
+    TS_FAULT(oversize_length, "the header announces 0x7E80 payload bytes"),
+    TS_FAULT(bad_id, "the frame id is 0xE5 (param: another id)"),
+    TS_FAULT(duplicate_answer, "the same frame twice"),
+    TS_FAULT(unsent_id, "the answer carries an id the driver never sent"),
+    TS_FAULT(split_bytes, "written one byte at a time"),
+    TS_FAULT(join_frames, "held back and written together with the next frame"),
+    TS_FAULT(garbage_before, "zero and noise bytes in front of the frame"),
+    TS_FAULT(oversize_chunk, "chunk carrier only: a chunk header announcing 0x100001 bytes"),
+    TS_FAULT(slow_answer, "the answer leaves param milliseconds late"),
+    TS_FAULT(no_answer, "the request is never answered"),
+    TS_FAULT(drop_connection, "the connection is closed instead of answering"),
+    TS_FAULT(wrong_uid, "the response names the uid in text (default \"2\")"),
+    TS_FAULT(invalid_utf8_uid, "the response's uid is not valid UTF-8"),
+    TS_FAULT(result_code, "the response's result is param"),
+    TS_FAULT(async_abort, "the asynchronous result starts with A7 instead of A6"),
+    TS_FAULT(add_status, "an Add is answered with the status param (A1, A3, A4, A5 ...)"),
+    TS_FAULT(refuse, "a request is answered with the refusal param (B1 to B4)"),
+    TS_FAULT(no_async, "an accepted command never delivers its result"),
+    TS_FAULT(duplicate_async, "the asynchronous result is sent twice"),
+    TS_FAULT(async_wrong_task, "the asynchronous result names another task id"),
+    TS_FAULT(async_short, "the asynchronous result holds a single byte"),
+    TS_FAULT(stale_async, "an earlier task's result is sent again before the task's own result"),
+    TS_FAULT(exchange_short_record, "the next exchange opens with a record cut after its channel byte"),
+    TS_FAULT(exchange_block_twice, "a block of the FN's container is sent twice"),
+    TS_FAULT(exchange_index_past_end, "the answer's fetch first asks for a block past its end"),
+    TS_FAULT(exchange_drop_link, "the link is dropped once the answer is announced, before its fetch"),
+    TS_FAULT(command_lost_before, "the command is not carried out and nothing is answered"),
+    TS_FAULT(command_lost_after, "the command is carried out; its answers never leave"),
+    TS_FAULT(command_drop_before, "the link is closed before the command is carried out"),
+    TS_FAULT(command_drop_after, "the command is carried out, then the link is closed before any answer"),
+    TS_FAULT(command_refuse, "the command is refused with the register error byte param"),
+    TS_FAULT(cover_open, "the cover stands open: a print is refused with 69 (the driver's 47), the status tells it"),
+    TS_FAULT(paper_out, "the paper is out: a print is refused with 67 (the driver's 44), the status tells it"),
 };
+#undef TS_FAULT
+
+constexpr bool in_enum_order() {
+  for (std::size_t i = 0; i < std::size(fault_names); ++i)
+    if (static_cast<std::size_t>(fault_names[i].kind) != i) return false;
+  return true;
+}
+static_assert(in_enum_order(), "a row for each switch, in the order of the enum");
 
 }  // namespace
 
@@ -64,6 +79,22 @@ const char* fault_name(fault kind) {
     if (f.kind == kind) return f.name;
   }
   return "?";
+}
+
+std::string fault_listing() {
+  std::size_t width = 0;
+  for (const auto& f : fault_names) width = std::max(width, std::strlen(f.name));
+  std::string out;
+  for (const auto& f : fault_names) {
+    out += "         ";
+    out += f.name;
+    if (f.summary != nullptr && *f.summary != '\0') {
+      out.append(width + 2 - std::strlen(f.name), ' ');
+      out += f.summary;
+    }
+    out += '\n';
+  }
+  return out;
 }
 
 void fault_plan::add(fault_rule rule) {

@@ -11,49 +11,51 @@
 
 namespace ts::kkt_emulator {
 
+// What each switch does is said once, in the table of fault.cpp, which names them on the command
+// line and lists them in `kkt_emulator --help`.
 enum class fault {
   // Frame layer (applied to the frames the emulator writes).
-  wrong_crc,         // the checksum byte is off by one
-  bad_escape,        // an escape byte followed by a byte that is neither ED nor EE
-  oversize_length,   // the header announces 0x7E80 payload bytes
-  bad_id,            // the frame id is 0xE5 (param: another id)
-  duplicate_answer,  // the same frame twice
-  unsent_id,         // the answer carries an id the driver never sent
-  split_bytes,       // written one byte at a time
-  join_frames,       // held back and written together with the next frame
-  garbage_before,    // zero and noise bytes in front of the frame
-  oversize_chunk,    // chunk carrier only: a chunk header announcing 0x100001 bytes
-  slow_answer,       // the answer leaves param milliseconds late
-  no_answer,         // the request is never answered
-  drop_connection,   // the connection is closed instead of answering
+  wrong_crc,
+  bad_escape,
+  oversize_length,
+  bad_id,
+  duplicate_answer,
+  unsent_id,
+  split_bytes,
+  join_frames,
+  garbage_before,
+  oversize_chunk,
+  slow_answer,
+  no_answer,
+  drop_connection,
   // Service layer.
-  wrong_uid,         // the response names the uid in text (default "2")
-  invalid_utf8_uid,  // the response's uid is not valid UTF-8
-  result_code,       // the response's result is param
+  wrong_uid,
+  invalid_utf8_uid,
+  result_code,
   // Buffered-task layer.
-  async_abort,       // the asynchronous result starts with A7 instead of A6
-  add_status,        // an Add is answered with the status param (A1, A3, A4, A5 ...)
-  refuse,            // a request is answered with the refusal param (B1 to B4)
-  no_async,          // an accepted command never delivers its result
-  duplicate_async,   // the asynchronous result is sent twice
-  async_wrong_task,  // the asynchronous result names another task id
-  async_short,       // the asynchronous result holds a single byte
-  stale_async,       // an earlier task's result is sent again before the task's own result
+  async_abort,
+  add_status,
+  refuse,
+  no_async,
+  duplicate_async,
+  async_wrong_task,
+  async_short,
+  stale_async,
   // The FN's exchange through the driver.
-  exchange_short_record,    // the next exchange opens with a record cut after its channel byte
-  exchange_block_twice,     // a block of the FN's container is sent twice
-  exchange_index_past_end,  // the answer's fetch first asks for a block past its end
-  exchange_drop_link,       // the link is dropped once the answer is announced, before its fetch
+  exchange_short_record,
+  exchange_block_twice,
+  exchange_index_past_end,
+  exchange_drop_link,
   // Register commands: the rule's `command` names the leading bytes of the commands it hits.
-  command_lost_before,  // the command is not carried out and nothing is answered
-  command_lost_after,   // the command is carried out; its answers never leave
-  command_drop_before,  // the link is closed before the command is carried out
-  command_drop_after,   // the command is carried out, then the link is closed before any answer
-  command_refuse,       // the command is refused with the register error byte param
+  command_lost_before,
+  command_lost_after,
+  command_drop_before,
+  command_drop_after,
+  command_refuse,
   // The register's printer: while armed, the status block tells it, and a command that would
   // print is refused and carried out in no part; each refusal fires the switch once.
-  cover_open,  // the cover stands open: refused with 69, the printer's mechanical fault
-  paper_out,   // the paper is out: refused with 67, no paper
+  cover_open,
+  paper_out,
 };
 
 // Which frames a frame-layer fault hits (the other layers ignore it).
@@ -72,6 +74,8 @@ struct fault_rule {
 // The switch name used on the command line ("wrong_crc", ...); nullopt for an unknown name.
 std::optional<fault> fault_from_name(const std::string& name);
 const char* fault_name(fault kind);
+// Every switch, a line each: its name and what it does, in the order of the enum.
+std::string fault_listing();
 
 // The set of armed rules. Every call is thread-safe.
 class fault_plan {

@@ -1,6 +1,6 @@
 // The register emulator as a program:
 //   kkt_emulator [--tcp PORT | --pty] [--tcp-chunks] [--uid UID]... [--log FILE]
-//                [--fault NAME[=PARAM][*COUNT][@KIND]]... [--async-delay-ms N]
+//                [--fault NAME[=PARAM][*COUNT][@KIND][:HEX]]... [--async-delay-ms N]
 //                [--password DIGITS] [--old-firmware] [--tape FILE] [--fixed-archive 11|12]
 //                [--ofd-channel N] [--ofd HOST:PORT] [--unregistered-fn]
 // --ofd-channel sets the register's OFD exchange channel (setting 276; 5 exchanges through the
@@ -42,9 +42,9 @@ constexpr const char* usage_text =
     "                    [--fault NAME[=PARAM][*COUNT][@KIND][:HEX]]... [--async-delay-ms N]\n"
     "                    [--password DIGITS] [--old-firmware] [--tape FILE] [--fixed-archive 11|12]\n"
     "                    [--ofd-channel N] [--ofd HOST:PORT] [--unregistered-fn]\n"
-    "       a fault's :HEX suffix names the register command it hits\n"
-    "       --fault cover_open  the cover stands open: a print is refused with 69, the driver's 47\n"
-    "       --fault paper_out   the paper is out: a print is refused with 67, the driver's 44\n"
+    "       a fault fires once, or COUNT times (-1: every time), on every kind of service request or\n"
+    "       only on KIND (occupy, unoccupy, device_cmd, get_devices, upload_file, download_file); a\n"
+    "       fault's :HEX suffix names the register command it hits\n"
     "       --ofd-channel N  the OFD exchange channel, setting 276 (5: through the driver)\n"
     "       --ofd HOST:PORT  the OFD of settings 273 and 274, on 127.x.x.x\n"
     "       -h, --help  print this text and end\n";
@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
     std::string text;
     long number = 0;
     if (arg == "--help" || arg == "-h") {
-      std::cout << usage_text;
+      std::cout << usage_text << "       fault switches:\n" << ts::kkt_emulator::fault_listing();
       return 0;
     } else if (arg == "--tcp") {
       if (!value(text) || !parse_int(text, 0, 65535, number)) return usage("--tcp needs a port from 0 to 65535");

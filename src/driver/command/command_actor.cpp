@@ -4,6 +4,7 @@
 
 #include "command/command_deadline.h"
 #include "common/command_type_name.h"
+#include "common/line_busy.h"
 #include "common/stdout_line.h"
 #include "common/timeouts.h"
 #include "common/type_ids.h"
@@ -47,6 +48,10 @@ caf::behavior command_actor::make_behavior() {
         if (!passed) return;
         engine_.on_receive_timeout();
         drop_abandoned_tasks();
+      },
+      [this](line_busy_atom) {
+        // The awaited answer may be the one arriving: its wait counts from these bytes.
+        if (engine_.running() && awaited_) arm(receive_deadline_.set(timeouts_->command_receive()));
       },
       [this](command_deadline_atom, std::uint16_t generation) {
         if (!engine_.running() || generation != generation_) return;

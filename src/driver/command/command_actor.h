@@ -26,6 +26,8 @@
 //   (command_receive_timeout_atom, std::uint64_t timer) own: the wait for an awaited reply may
 //                                                      have run out (see deadline_timer)
 //   (command_deadline_atom, std::uint16_t generation)  own: a command's overall deadline passed
+//   (line_busy_atom)                                   an answer still arriving on the register's
+//                                                      line: the awaited reply's wait starts again
 //
 // It sends (res_to_device_atom, uid, command_type, error::value, std::string) to the device
 // manager; (new_buffer_task_atom, bytes, flags, task_tag), (start_work_buffer_atom, task_tag)

@@ -466,7 +466,12 @@ int device::req_open_connection(const std::string& interface_description) {
 
 int device::req_occupy_device() {
   const outcome o = exchange(occupy_device_kind, command_type::OCCUPY_DEVICE, {}, timeouts_.device_command());
-  if (!o.replied) return -1;
+  if (!o.replied) {
+    // The opening's first request to the register heard nothing it could read: no register
+    // behind the port, another speed, or answers too damaged to take. Not the driver's fault.
+    set_error(error::no_connection);
+    return -1;
+  }
   occupied_ = o.code == error::ok;
   return occupied_ ? 0 : -1;
 }

@@ -1,6 +1,7 @@
 #include "link/device_manager_actor.h"
 
 #include "command/command_spawn_base.h"
+#include "common/line_busy.h"
 #include "common/stdout_line.h"
 #include "common/timeouts.h"
 #include "common/type_ids.h"
@@ -67,6 +68,7 @@ caf::behavior device_manager_actor::make_behavior() {
       },
       [this](res_to_device_atom, const std::string& uid, std::uint8_t frame_id, error::value code,
              const std::string& data) { on_register_answer(uid, frame_id, code, data); },
+      [this](line_busy_atom, const std::string& uid) { on_line_busy(uid); },
       [this](init_device_atom, const std::string& uid) -> reply { return on_init_device(uid); },
       [this](start_inited_atom, const std::string& uid) {
         const device_entry* entry = entry_of(uid);
@@ -196,6 +198,16 @@ void device_manager_actor::on_register_answer(const std::string& uid, std::uint8
     send(buffer_task, buffer_task_async_result_atom_v, data);
   } else {
     send(buffer_task, buffer_task_result_atom_v, code, data);
+  }
+}
+
+void device_manager_actor::on_line_busy(const std::string& uid) {
+  const device_entry* entry = entry_of(uid);
+  if (entry == nullptr || entry->stopping) return;
+  // Only a child that took its init waits for anything; the others would not know the message.
+  for (const int child : {buffer_task_child, command_child}) {
+    const auto it = entry->children.find(child);
+    if (it != entry->children.end() && it->second.inited) send(it->second.actor, line_busy_atom_v);
   }
 }
 

@@ -34,6 +34,9 @@
 //                                                      frame 0xF0 as (buffer_task_async_result_atom,
 //                                                      bytes), any other as (buffer_task_result_atom,
 //                                                      error::value, bytes)
+//   (line_busy_atom, std::string uid)                  an answer still arriving for the register:
+//                                                      passed to its buffered-task and command
+//                                                      actors once they took their init
 // own, one step each of a register's start-up and shut-down chains (std::string uid):
 //   start_inited_atom, command_actor_inited_atom, ofd_actor_inited_atom,
 //   buffer_task_actor_inited_atom, final_inited_atom; start_terminated_atom,
@@ -101,6 +104,8 @@ class device_manager_actor : public caf::event_based_actor {
   reply on_terminate_device(const std::string& uid);
   void on_command_outcome(const std::string& uid, error::value code, const std::string& text);
   void on_register_answer(const std::string& uid, std::uint8_t frame_id, error::value code, const std::string& data);
+  // An answer still arriving for the register: its waiting actors count their waits anew.
+  void on_line_busy(const std::string& uid);
 
   // Replaces the entry's waiting request by a new one; the replaced requester hears 6 at once.
   caf::response_promise replace_pending(device_entry& entry);

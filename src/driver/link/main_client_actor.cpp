@@ -5,6 +5,7 @@
 #include <caf/blocking_actor.hpp>
 
 #include "common/file_types.h"
+#include "common/line_busy.h"
 #include "common/link_text.h"
 #include "common/platform.h"
 #include "common/stdout_line.h"
@@ -199,19 +200,25 @@ caf::behavior main_client_actor::make_behavior() {
       [this](req_device_cmd_atom, const std::string& uid, command_type type, const std::string& data) {
         on_device_cmd(uid, type, data);
       },
+      [this](line_busy_atom, const std::string& interface_id, const std::string& conn_id) {
+        on_line_busy(interface_id, conn_id);
+      },
       [this](res_occupy_atom, const std::string& interface_id, const std::string& conn_id, const std::string& bytes) {
         ts::protobuf::res_occupy response;
         if (!response.ParseFromString(bytes)) return log(prefix_ + "res_occupy does not parse: dropped");
         if (!accepts(response.uid(), interface_id, conn_id, "res_occupy")) return;
-        reply_to_device(response.uid(),
-                        response.type() == ts::protobuf::OCCUPY_SERVER ? command_type::SET_SERVICE_MODE
-                                                                       : command_type::OCCUPY_DEVICE,
-                        error::from_service_error(response.result()), std::string());
+        if (response.type() == ts::protobuf::OCCUPY_SERVER) {
+          return reply_to_device(response.uid(), command_type::SET_SERVICE_MODE,
+                                 error::from_service_error(response.result()), std::string());
+        }
+        on_occupied(response.uid(), response.result());
       },
       [this](res_unoccupy_atom, const std::string& interface_id, const std::string& conn_id, const std::string& bytes) {
         ts::protobuf::res_unoccupy response;
         if (!response.ParseFromString(bytes)) return log(prefix_ + "res_unoccupy does not parse: dropped");
         if (!accepts(response.uid(), interface_id, conn_id, "res_unoccupy")) return;
+        if (response.type() != ts::protobuf::OCCUPY_SERVER && retake_released(response.uid(), response.result()))
+          return;
         reply_to_device(response.uid(),
                         response.type() == ts::protobuf::OCCUPY_SERVER ? command_type::SET_SERVICE_MODE
                                                                        : command_type::UNOCCUPY_DEVICE,
@@ -282,6 +289,7 @@ void main_client_actor::on_terminate() {
   }
   waiting_.clear();
   awaited_.clear();
+  retaking_.clear();
   devices_.clear();
   interfaces_.clear();
   log(prefix_ + "terminate_atom end");
@@ -334,12 +342,9 @@ void main_client_actor::on_device_cmd(const std::string& uid, command_type type,
   switch (type) {
     case command_type::CLOSE_CONNECTION:
       return close_connection(uid);
-    case command_type::OCCUPY_DEVICE: {
-      ts::protobuf::req_occupy request;
-      request.set_uid(uid);
-      request.set_type(ts::protobuf::OCCUPY_DEVICE);
-      return send_request(req_occupy_atom_v, uid, type, request);
-    }
+    case command_type::OCCUPY_DEVICE:
+      retaking_.erase(uid);
+      return send_occupy(uid);
     case command_type::UNOCCUPY_DEVICE: {
       ts::protobuf::req_unoccupy request;
       request.set_uid(uid);
@@ -383,6 +388,56 @@ void main_client_actor::on_device_cmd(const std::string& uid, command_type type,
     default:
       return;
   }
+}
+
+void main_client_actor::send_occupy(const std::string& uid) {
+  ts::protobuf::req_occupy request;
+  request.set_uid(uid);
+  request.set_type(ts::protobuf::OCCUPY_DEVICE);
+  send_request(req_occupy_atom_v, uid, command_type::OCCUPY_DEVICE, request);
+}
+
+bool main_client_actor::on_serial_line(const std::string& uid) const {
+  const interface_record* record = interface_of(uid);
+  return record != nullptr &&
+         (record->interface.type() == ts::protobuf::COM || record->interface.type() == ts::protobuf::COM_PAIR);
+}
+
+void main_client_actor::on_occupied(const std::string& uid, ts::protobuf::error result) {
+  const bool retaken = retaking_.erase(uid) != 0;
+  const auto status = static_cast<int>(result);
+  const bool taken = status == ts::protobuf::DEVICE_OCCUPIED_ALREADY;
+  if (taken && !retaken && on_serial_line(uid)) {
+    // A serial line has one end on this computer: the register's occupation can only be an
+    // earlier session's of this line (a till that was killed, a cable pulled mid-session). The
+    // register is released and occupied again, and keeps whatever document it holds.
+    log(prefix_ +
+        QStringLiteral("uid %1 occupied by an earlier session of its serial line: released and occupied again")
+            .arg(QString::fromStdString(uid)));
+    retaking_[uid] = false;
+    ts::protobuf::req_unoccupy request;
+    request.set_uid(uid);
+    request.set_type(ts::protobuf::OCCUPY_DEVICE);
+    // The device still waits for its occupation: a lost connection answers that.
+    return send_request(req_unoccupy_atom_v, uid, command_type::OCCUPY_DEVICE, request);
+  }
+  error::value code = error::from_service_error(result);
+  if (taken || status == ts::protobuf::DEVICE_OCCUPIED_FOR_DIFFERENT_CONN) {
+    log(prefix_ + QStringLiteral("uid %1 occupied by another connection").arg(QString::fromStdString(uid)));
+    code = error::port_busy;
+  }
+  reply_to_device(uid, command_type::OCCUPY_DEVICE, code, std::string());
+}
+
+bool main_client_actor::retake_released(const std::string& uid, ts::protobuf::error result) {
+  const auto retake = retaking_.find(uid);
+  if (retake == retaking_.end() || retake->second) return false;
+  log(prefix_ + QStringLiteral("uid %1 released for its new occupation: %2")
+                    .arg(QString::fromStdString(uid))
+                    .arg(static_cast<int>(result)));
+  retake->second = true;
+  send_occupy(uid);
+  return true;
 }
 
 template <typename Atom, typename Request>
@@ -546,10 +601,18 @@ void main_client_actor::on_close_connection(const std::string& interface_id, con
   remove_interface(interface_id);
   for (const auto& uid : uids) {
     lost_.insert(uid);
+    retaking_.erase(uid);
     reply_device_answer(uid, 0, error::connection_lost, std::string());
     const auto awaited = awaited_.find(uid);
     if (awaited != awaited_.end()) reply_to_device(uid, awaited->second, error::connection_lost, std::string());
   }
+}
+
+void main_client_actor::on_line_busy(const std::string& interface_id, const std::string& conn_id) {
+  const auto it = interfaces_.get<by_id>().find(interface_id);
+  if (it == interfaces_.get<by_id>().end() || it->opening || (!it->conn_id.empty() && it->conn_id != conn_id)) return;
+  const auto [first, last] = devices_.get<by_interface>().equal_range(interface_id);
+  for (auto device = first; device != last; ++device) send(device_manager_, line_busy_atom_v, device->uid);
 }
 
 const main_client_actor::interface_record* main_client_actor::interface_of(const std::string& uid) const {
@@ -582,6 +645,7 @@ void main_client_actor::remove_device(const std::string& uid) {
   log(prefix_ + QStringLiteral("remove_device uid: %1").arg(QString::fromStdString(uid)));
   devices_.get<by_uid>().erase(uid);
   awaited_.erase(uid);
+  retaking_.erase(uid);
 }
 
 void main_client_actor::remove_interface(const std::string& interface_id) {

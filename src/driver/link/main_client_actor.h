@@ -29,6 +29,14 @@
 //                                                      it is answered connection_lost at once, for
 //                                                      a register request and for a service request
 //                                                      still unanswered, and is no longer listed
+//   An occupation a serial line's register answers DEVICE_OCCUPIED_ALREADY is an earlier session's
+//   of the same line: the register is released and occupied again, and the device hears the second
+//   occupation's answer. An occupation held by another connection (DEVICE_OCCUPIED_FOR_DIFFERENT_CONN,
+//   or DEVICE_OCCUPIED_ALREADY on a TCP link) is answered port_busy.
+//   (line_busy_atom, std::string interface_id, std::string conn_id)
+//                                                      an answer still arriving on that connection:
+//                                                      told to the device manager as (line_busy_atom,
+//                                                      uid) for each register listed on it
 //   (res_occupy_atom | res_unoccupy_atom | res_get_devices_atom | res_upload_file_atom |
 //    res_download_file_atom, std::string interface_id, std::string conn_id, std::string response)
 //   (res_device_cmd_atom, std::uint8_t frame_id, std::string interface_id, std::string conn_id,
@@ -119,12 +127,19 @@ class main_client_actor : public caf::event_based_actor {
   void on_terminate();
   void on_device_cmd(const std::string& uid, command_type type, const std::string& data);
   void on_close_connection(const std::string& interface_id, const std::string& conn_id);
+  void on_line_busy(const std::string& interface_id, const std::string& conn_id);
   error::value on_link_opened(const std::string& interface_id, const caf::actor& link, const std::string& conn_id,
                               error::value result);
 
   void open_connection(const std::string& uid, const std::string& data);
   void close_connection(const std::string& uid);
   void upload_chunk(const std::string& uid, const std::string& data);
+  void send_occupy(const std::string& uid);
+  bool on_serial_line(const std::string& uid) const;
+  // The register's answer to an occupation of the device (not of the service mode).
+  void on_occupied(const std::string& uid, ts::protobuf::error result);
+  // True when the answer was the release of a register being taken back: its occupation follows.
+  bool retake_released(const std::string& uid, ts::protobuf::error result);
   // Wraps one inner request and sends it to the package actor on the register's interface.
   template <typename Atom, typename Request>
   void send_request(Atom atom, const std::string& uid, command_type type, const Request& request);
@@ -161,6 +176,9 @@ class main_client_actor : public caf::event_based_actor {
   // open or close their connection again: their next request hears that the connection was
   // lost, not that no register handles it, so that the device knows it is no longer open.
   std::set<std::string> lost_;
+  // Registers being taken back from an earlier session of their serial line: false while the
+  // release is on its way, true while the new occupation is.
+  std::map<std::string, bool> retaking_;
   caf::behavior main_;
   caf::behavior initial_;
 };

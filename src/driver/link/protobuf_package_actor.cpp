@@ -1,5 +1,6 @@
 #include "link/protobuf_package_actor.h"
 
+#include "common/line_busy.h"
 #include "common/stdout_line.h"
 #include "common/type_ids.h"
 #include "logger/logger_base.h"
@@ -47,6 +48,9 @@ caf::behavior protobuf_package_actor::make_behavior() {
       },
       [this](req_close_connection_atom, const std::string& link_name, const std::string& conn_id) {
         this->send(main_client_, req_close_connection_atom_v, link_name, conn_id);
+      },
+      [this](line_busy_atom, const std::string& link_name, const std::string& conn_id) {
+        this->send(main_client_, line_busy_atom_v, link_name, conn_id);
       },
       [this](start_read_bytes_atom) { this->send(transport_, start_read_bytes_atom_v); },
       [this](read_bytes_atom, std::uint8_t frame_id, const std::string& link_name, const std::string& conn_id,

@@ -20,6 +20,7 @@
 //                                                      link_name, conn_id, std::string response), the
 //                                                      device command's with the frame id first
 //   (req_close_connection_atom, std::string link_name, std::string conn_id)
+//   (line_busy_atom, std::string link_name, std::string conn_id)
 //                                                      passed to the main client
 //   (start_read_bytes_atom)                            passed to the transport
 

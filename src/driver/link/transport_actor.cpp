@@ -1,9 +1,25 @@
 #include "link/transport_actor.h"
 
+#include "common/line_busy.h"
 #include "common/type_ids.h"
 #include "logger/logger_base.h"
 
 namespace ts {
+
+namespace {
+
+// Removes the entries of every connection of one link from a map keyed by (link, connection).
+template <typename Map>
+void erase_link_entries(Map& map, const std::string& link_name) {
+  for (auto it = map.begin(); it != map.end();) {
+    if (it->first.first == link_name)
+      it = map.erase(it);
+    else
+      ++it;
+  }
+}
+
+}  // namespace
 
 transport_actor::transport_actor(caf::actor_config& config, caf::actor upstream, link_table links,
                                  logger::logger_base* logger)
@@ -62,7 +78,8 @@ void transport_actor::send_frame(const std::string& link_name, const std::string
 
 void transport_actor::parse_bytes(const std::string& link_name, const std::string& conn_id,
                                   const std::vector<std::uint8_t>& bytes) {
-  frame_reader& reader = readers_[reader_key(link_name, conn_id)];
+  const reader_key key(link_name, conn_id);
+  frame_reader& reader = readers_[key];
   for (std::uint8_t byte : bytes) {
     switch (reader.push(byte)) {
       case frame_reader::outcome::more:
@@ -79,6 +96,15 @@ void transport_actor::parse_bytes(const std::string& link_name, const std::strin
       }
     }
   }
+  if (reader.current_state() != frame_reader::state::wait_stx) tell_busy(key);
+}
+
+void transport_actor::tell_busy(const reader_key& key) {
+  const auto now = std::chrono::steady_clock::now();
+  const auto told = busy_told_.find(key);
+  if (told != busy_told_.end() && now - told->second < line_busy_interval) return;
+  busy_told_[key] = now;
+  send(upstream_, line_busy_atom_v, key.first, key.second);
 }
 
 void transport_actor::reset_parser(const std::string& link_name, const std::string& conn_id) {
@@ -93,18 +119,15 @@ void transport_actor::report_error(const QString& text, const std::string& link_
 
 void transport_actor::forget_connection(const std::string& link_name, const std::string& conn_id) {
   readers_.erase(reader_key(link_name, conn_id));
+  busy_told_.erase(reader_key(link_name, conn_id));
   auto first = pending_ids_.lower_bound({link_name, conn_id, 0});
   auto last = pending_ids_.upper_bound({link_name, conn_id, 0xFF});
   pending_ids_.erase(first, last);
 }
 
 void transport_actor::forget_link(const std::string& link_name) {
-  for (auto it = readers_.begin(); it != readers_.end();) {
-    if (it->first.first == link_name)
-      it = readers_.erase(it);
-    else
-      ++it;
-  }
+  erase_link_entries(readers_, link_name);
+  erase_link_entries(busy_told_, link_name);
   for (auto it = pending_ids_.begin(); it != pending_ids_.end();) {
     if (std::get<0>(*it) == link_name)
       it = pending_ids_.erase(it);

@@ -24,9 +24,13 @@
 //   (req_close_connection_atom, std::string link_name, std::string conn_id)
 //                                                      a connection ended: its reader and ids go,
 //                                                      and the notice goes upstream
+//
+// A frame still arriving is told upstream as (line_busy_atom, link_name, conn_id), at most once
+// per line_busy_interval for each connection (see common/line_busy.h).
 
 #include <QString>
 #include <caf/event_based_actor.hpp>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -63,6 +67,8 @@ class transport_actor : public caf::event_based_actor {
   void send_frame(const std::string& link_name, const std::string& conn_id, const std::vector<std::uint8_t>& payload);
   void parse_bytes(const std::string& link_name, const std::string& conn_id, const std::vector<std::uint8_t>& bytes);
   void reset_parser(const std::string& link_name, const std::string& conn_id);
+  // Tells upstream that a frame is still arriving on the connection, unless told lately.
+  void tell_busy(const reader_key& key);
   void report_error(const QString& text, const std::string& link_name, const std::string& conn_id);
   void forget_connection(const std::string& link_name, const std::string& conn_id);
   void forget_link(const std::string& link_name);
@@ -73,6 +79,8 @@ class transport_actor : public caf::event_based_actor {
   // Outstanding ids by the connection they were sent on.
   std::set<std::tuple<std::string, std::string, std::uint8_t>> pending_ids_;
   std::map<reader_key, frame_reader> readers_;
+  // When each connection's frame in progress was last told upstream.
+  std::map<reader_key, std::chrono::steady_clock::time_point> busy_told_;
   QString prefix_;
   logger::logger_base* logger_;
 };

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <set>
 
+#include "common/line_busy.h"
 #include "common/stdout_line.h"
 #include "common/timeouts.h"
 #include "common/type_ids.h"
@@ -191,6 +192,9 @@ caf::behavior buffer_task_actor::make_behavior() {
       [this](stop_work_buffer_atom) { on_stop_work(std::nullopt); },
       [this](stop_work_buffer_atom, task_tag tag) { on_stop_work(tag); },
       [this](task_deadline_atom, std::uint64_t timer) { on_deadline(timer); },
+      [this](line_busy_atom) {
+        if (busy && !tasks.empty()) front_due_in(answer_wait());
+      },
   };
   // An answer no task waits for (a late one, or the lost-connection notice of an idle register)
   // is dropped here: the default handler would reply an error to the device manager, and an
@@ -388,6 +392,10 @@ void buffer_task_actor::front_due_in(std::chrono::milliseconds wait) {
   if (order) delayed_send(this, order->wait, task_deadline_atom::value, order->number);
 }
 
+std::chrono::milliseconds buffer_task_actor::answer_wait() const {
+  return timeouts != nullptr ? timeouts->command_receive() : std::chrono::milliseconds(9000);
+}
+
 void buffer_task_actor::on_deadline(std::uint64_t timer) {
   if (!busy || tasks.empty()) front_deadline.clear();
   std::optional<deadline_timer::arm_order> order;
@@ -429,6 +437,8 @@ std::uint8_t buffer_task_actor::take_eot_task_id() {
 
 void buffer_task_actor::abort_tasks() {
   info(log_prefix + "abort");
+  // The register gives up its exchange with its tasks; the OFD actor ends its side of it.
+  if (ofd_actor) send(ofd_actor, start_work_buffer_atom_v);
   const std::uint8_t id = take_eot_task_id();
   tasks.push_front({task_owner::none, {task_code::add, 0x07, id, 0x00, 0x00}, task_code::add, std::nullopt, false});
   tasks.push_front({task_owner::none, {task_code::abort}, task_code::abort, std::nullopt, false});
@@ -453,7 +463,7 @@ void buffer_task_actor::send_front() {
   busy = true;
   front_answered = false;
   become(busy_behavior);
-  front_due_in(timeouts != nullptr ? timeouts->command_receive() : std::chrono::milliseconds(9000));
+  front_due_in(answer_wait());
   const byte_vector& bytes = tasks.front().request_bytes;
   send(device_manager_actor, req_from_device_atom_v, device_id, std::string(bytes.begin(), bytes.end()));
 }

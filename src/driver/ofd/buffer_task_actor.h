@@ -18,10 +18,15 @@
 //   (buffer_task_async_result_atom, std::string)       an asynchronous register message
 //   (start_work_buffer_atom[, task_tag])        reset the register's task buffer
 //   (stop_work_buffer_atom[, task_tag])         report when the queue has drained
+//   (line_busy_atom)                                   an answer still arriving: a front task
+//                                                      that waits has its whole wait again
 // initial behaviour only:
 //   (init_atom, device manager, command actor, OFD actor, std::string uid) -> error::value 0
 // busy behaviour only:
 //   (buffer_task_result_atom, error::value, std::string) the register's answer to the front task
+//
+// Every abort of the register's tasks is told to the OFD actor as (start_work_buffer_atom): the
+// register gives up its exchange with them.
 //
 // Outcomes go out as (command_task_result_atom, error::value, bytes) to the owner; a command
 // task (or marker) that came with a task_tag is answered with the tag appended,
@@ -30,9 +35,9 @@
 // queued entry and never interpreted.
 //
 // Beyond the bare protocol the actor never lets the queue wedge:
-// - the front task has a deadline (command_receive of the timeouts): when it passes without
-//   an answer, an owned task's owner hears connection_lost, the register's tasks are aborted
-//   and the queue moves on;
+// - the front task has a deadline (command_receive of the timeouts, counted from the last bytes
+//   heard on the register's line): when it passes without an answer, an owned task's owner hears connection_lost, the
+//   register's tasks are aborted and the queue moves on;
 // - an Add answered Error gives its owner an error (the register's mapped code, else unknown);
 // - an asynchronous result is matched to the front task by its task id; a stale or duplicate
 //   one is dropped (an unmatched A6 result is still acknowledged), and one shorter than its
@@ -163,6 +168,8 @@ class buffer_task_actor : public caf::event_based_actor {
   void on_deadline(std::uint64_t timer);
   // The front task's answer is due `wait` from now.
   void front_due_in(std::chrono::milliseconds wait);
+  // How long the front task's answer may take from its request or from the last bytes heard.
+  std::chrono::milliseconds answer_wait() const;
 
   std::vector<std::uint8_t> make_add_request(bool f0, bool f1, bool f2, const std::vector<std::uint8_t>& bytes);
   std::uint8_t take_task_id();

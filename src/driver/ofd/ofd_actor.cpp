@@ -93,7 +93,7 @@ caf::behavior ofd_actor::make_behavior() {
       [this](new_command_atom, ofd_type type, const std::string& text) { on_text_order(type, text); },
       [this](new_command_atom, ofd_type type) { on_order(type); },
       [this](command_task_result_atom, error::value, const bytes& record) { on_channel_command(record); },
-      [this](loop_atom) { on_loop(); });
+      [this](start_work_buffer_atom) { on_tasks_reset(); }, [this](loop_atom) { on_loop(); });
   initial_behavior = terminate.or_else(
       [this](init_atom, const caf::actor& command, const caf::actor& buffer, const std::string& id) -> error::value {
         on_init(command, buffer, id);
@@ -121,11 +121,24 @@ void ofd_actor::on_init(const caf::actor& command, const caf::actor& buffer, con
 }
 
 void ofd_actor::on_start(const std::string& text, std::uint8_t) {
-  // A new opening of the register: nothing of an earlier one may reach it.
-  reset_all();
+  // Nothing of an earlier opening reaches the register: the stop order, or the task reset every
+  // opening begins with, has ended it. A second start order of the same opening keeps what the
+  // first one began.
   active = true;
   send(this, loop_atom_v);
   configure(text);
+  // The register offers its exchange as soon as the opening has armed its EoT task, which may be
+  // before this order: what it offered is carried out now, or refused if the relay is off.
+  std::deque<bytes> early;
+  early.swap(early_records);
+  for (const bytes& record : early) on_channel_command(record);
+}
+
+void ofd_actor::on_tasks_reset() {
+  // The register gives up its exchange with its tasks: the driver's side of it ends too, so that
+  // no answer of it reaches the register's next one.
+  reset_all();
+  early_records.clear();
 }
 
 void ofd_actor::on_text_order(ofd_type type, const std::string& text) {
@@ -169,6 +182,7 @@ void ofd_actor::on_order(ofd_type type) {
       active = false;
       if (relay_mode == 1) channel_enabled = false;
       reset_all();
+      early_records.clear();
       send(command_actor, command_task_result_atom_v, error::ok, bytes());
       break;
     default:
@@ -228,7 +242,13 @@ void ofd_actor::on_loop() {
 }
 
 void ofd_actor::on_channel_command(const bytes& record) {
-  if (!active || record.empty() || record[0] != ofd_record::marker || record.size() < 2) return;
+  if (record.empty() || record[0] != ofd_record::marker || record.size() < 2) return;
+  if (!active) {
+    if (early_records.size() == max_early_records) early_records.pop_front();
+    early_records.push_back(record);
+    debug(log_prefix + "record before the start order kept: " + spaced_hex(record));
+    return;
+  }
   const std::uint8_t code = record[1];
   if (code != ofd_record::check && code != ofd_record::open && code != ofd_record::block_request &&
       code != ofd_record::block && code != ofd_record::remote) {
@@ -324,7 +344,10 @@ void ofd_actor::on_block_request(const bytes& record) {
   const std::uint8_t c = record[2];
   if (!accepted() || record.size() < 4) return refuse_exchange(c);
   channel_parts* parts = exchange_channel(c);
-  if (parts == nullptr || parts->exchange->channel != c) return;
+  if (parts == nullptr) return;
+  // An exchange the driver does not have (ended by a reset, or by the other channel of the
+  // client) cannot go on: the register hears so and offers it again.
+  if (parts->exchange->channel != c) return refuse_exchange(c);
   const std::uint8_t index = record[3];
   const auto& incoming = parts->exchange->incoming;
   if (index >= incoming.size()) return;
@@ -337,7 +360,8 @@ void ofd_actor::on_block(const bytes& record) {
   const std::uint8_t c = record[2];
   if (!accepted() || record.size() < 4) return refuse_exchange(c);
   channel_parts* parts = exchange_channel(c);
-  if (parts == nullptr || parts->exchange->channel != c) return;
+  if (parts == nullptr) return;
+  if (parts->exchange->channel != c) return refuse_exchange(c);
   server_exchange& e = *parts->exchange;
   const std::uint8_t index = record[3];
   if (index >= e.block_count) return;

@@ -20,6 +20,8 @@
 //   (new_command_atom, ofd_type, std::string)             configure, FN number, FFD version
 //   (new_command_atom, ofd_type)                           enable, disable, relay mode, status, stop
 //   (command_task_result_atom, error::value, bytes)        a record of the register
+//   (start_work_buffer_atom)                               the register's tasks were reset (from
+//                                                          the buffered-task actor)
 //   (loop_atom)                                            the poll loop (from itself)
 //
 // Sent: (new_buffer_ofd_task_atom, bytes) to the buffered-task actor for every record to the
@@ -36,13 +38,21 @@
 // - a record shorter than its fixed fields gets its refusal record; one without a channel (or
 //   remote code) byte is logged and dropped;
 // - channels 1 and 2 share one client: opening an exchange while another one still connects or
-//   reads ends that one first (the register hears nothing more of it).
+//   reads ends that one first (the register hears nothing more of it);
+// - a record that comes before the start order (the register offers its exchange as soon as the
+//   opening has armed the EoT task) is kept and carried out, or refused, once the start order has
+//   said whether the relay is on; a block or block request of a channel with no exchange open is
+//   refused, so that the register gives its exchange up and offers it again;
+// - the register's tasks reset (an Abort, at every opening among others) ends every exchange and
+//   connection, as the register gives its own exchange up; the second start order of an opening
+//   keeps what the first one began.
 
 #include <QString>
 #include <array>
 #include <caf/event_based_actor.hpp>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -96,6 +106,8 @@ class ofd_actor : public caf::event_based_actor {
   void on_exit() override;
 
   static constexpr std::chrono::milliseconds poll_period{100};
+  // Records kept while the relay has not started; older ones go first.
+  static constexpr std::size_t max_early_records = 16;
   static constexpr std::size_t block_size = 62;
   static constexpr std::size_t max_blocks = 255;
 
@@ -119,6 +131,7 @@ class ofd_actor : public caf::event_based_actor {
   void enable_channel();
   void on_loop();
   void on_channel_command(const bytes& record);
+  void on_tasks_reset();
   void on_check(const bytes& record);
   void on_open(const bytes& record);
   void on_block_request(const bytes& record);
@@ -144,6 +157,7 @@ class ofd_actor : public caf::event_based_actor {
   caf::actor command_actor;
   bool active = false;
   bool channel_enabled = false;
+  std::deque<bytes> early_records;  // taken before the start order, carried out after it
   std::uint8_t channel_mode = 0;
   std::int32_t relay_mode = 0;
   ofd_tcp_client ofd_oism_client{"OFD(OISM)"};

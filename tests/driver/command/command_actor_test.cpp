@@ -15,6 +15,7 @@
 
 #include "command/command_spawn.h"
 #include "common/command_task_messages.h"
+#include "common/line_busy.h"
 #include "common/timeouts.h"
 #include "common/type_ids.h"
 #include "libkvit.h"
@@ -252,6 +253,25 @@ TEST_F(command_actor_test, a_delayed_request_counts_its_delay_against_the_receiv
   EXPECT_EQ(logger_.count("[7][command] error command timeout triggered"), 1u);
   EXPECT_EQ(next_task().what, task::start);  // the register's queue is reset
   EXPECT_FALSE(next(2500ms).has_value()) << "the status read of an ended command is not sent";
+}
+
+// On a slow line an answer may take longer than the receive wait to arrive: while its bytes
+// keep coming the wait starts again with each notice, within the command's own deadline.
+TEST_F(command_actor_test, an_answer_still_arriving_keeps_the_receive_wait_open) {
+  timeouts_.receive = 600ms;
+  command(command_type::CLOSE_DEVICE);
+  const task stop = next_task();
+  ASSERT_EQ(stop.what, task::stop);
+  const auto until = std::chrono::steady_clock::now() + timeouts_.receive * 3;
+  while (std::chrono::steady_clock::now() < until) {
+    probe_->send(actor_, ts::line_busy_atom_v);
+    ASSERT_FALSE(next(timeouts_.receive / 6).has_value()) << "given up while the answer was arriving";
+  }
+  answer(stop, "");
+  const outcome o = next_outcome();
+  EXPECT_EQ(o.command, command_type::CLOSE_DEVICE);
+  EXPECT_EQ(o.code, err::ok);
+  EXPECT_EQ(logger_.count("[7][command] error command timeout triggered"), 0u);
 }
 
 TEST_F(command_actor_test, a_command_while_another_runs_is_refused_at_once) {

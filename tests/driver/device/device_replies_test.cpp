@@ -38,6 +38,7 @@ struct reply_row {
   std::string line_for_0;   // empty: no reply line for code 0
   std::string error_line;   // the head of the error line; %2 follows
   bool stores = true;       // the reply's code becomes the device's error
+  int unanswered = 6;       // the device's error when no answer comes
 };
 
 const std::string R17 = "17 [Неверное количество]";
@@ -75,7 +76,7 @@ TEST_F(device_replies, every_request_stores_and_logs_as_its_row_says) {
       {"req_close_connection", command_type::CLOSE_CONNECTION, [](device& d) { d.close(); }, true, false, info,
        P + "req_close_connection: result: " + R17, "", P + "req_close_connection: error "},
       {"req_occupy_device", command_type::OCCUPY_DEVICE, [](device& d) { d.open(); }, false, false, debug,
-       P + "req_occupy_device: result " + R17, "", P + "req_occupy_device: error "},
+       P + "req_occupy_device: result " + R17, "", P + "req_occupy_device: error ", true, 2},
       {"req_unoccupy_device", command_type::UNOCCUPY_DEVICE, [](device& d) { d.close(); }, true, false, debug,
        P + "req_unoccupy_device: result " + R17, "", P + "req_unoccupy_device: error "},
       {"req_set_service_mode", command_type::SET_SERVICE_MODE, [](device& d) { d.set_service_mode(true); }, true, false,
@@ -169,7 +170,7 @@ TEST_F(device_replies, every_request_stores_and_logs_as_its_row_says) {
           EXPECT_EQ(l.level, info);
         }
       EXPECT_EQ(error_lines, 1u) << log.all();
-      EXPECT_EQ(d.error_code(), 6);
+      EXPECT_EQ(d.error_code(), row.unanswered);
     }
   }
 }

@@ -267,7 +267,7 @@ const std::vector<fault_case> fault_cases = {
     {"garbage_before", fault::garbage_before, 0, "", true, error::ok, "", error::ok},
     {"wrong_uid", fault::wrong_uid, 0, "7", false, error::ok, "res_occupy for uid 7 dropped", error::ok},
     {"invalid_utf8_uid", fault::invalid_utf8_uid, 0, "", false, error::ok, " Parse error", error::ok},
-    {"result_code", fault::result_code, 621, "", true, error::internal, "", error::ok},
+    {"result_code", fault::result_code, 622, "", true, error::internal, "", error::ok},
     // The waiting occupy hears at once that its connection is gone.
     {"drop_connection", fault::drop_connection, 0, "", true, error::connection_lost,
      "[main_client_actor] req_close_connection_atom", error::device_not_found},

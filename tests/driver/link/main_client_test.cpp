@@ -318,6 +318,10 @@ TEST_F(main_client_test, commands_become_service_requests_and_responses_become_r
   const std::vector<exchange> exchanges = {
       {"occupy", command_type::OCCUPY_DEVICE, "", occupy_check(true, 0), occupy_response(true, 0, 0), 2, error::ok, ""},
       {"occupy_taken", command_type::OCCUPY_DEVICE, "", occupy_check(true, 0), occupy_response(true, 0, 621), 2,
+       error::port_busy, ""},
+      {"occupy_for_another", command_type::OCCUPY_DEVICE, "", occupy_check(true, 0), occupy_response(true, 0, 623), 2,
+       error::port_busy, ""},
+      {"occupy_failed", command_type::OCCUPY_DEVICE, "", occupy_check(true, 0), occupy_response(true, 0, 622), 2,
        error::internal, ""},
       {"unoccupy", command_type::UNOCCUPY_DEVICE, "", occupy_check(false, 0), occupy_response(false, 0, 1), 3,
        error::ok, ""},

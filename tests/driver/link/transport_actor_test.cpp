@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <caf/all.hpp>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "common/line_busy.h"
 #include "common/type_ids.h"
 #include "link/transport_spawn.h"
 #include "support/actor_test_system.h"
@@ -61,6 +64,15 @@ class transport_test : public ::testing::Test {
         [&](ts::req_close_connection_atom, const std::string& link, const std::string& conn) {
           got = "close " + link + " " + conn;
         },
+        caf::after(limit) >> [] {});
+    return got;
+  }
+
+  // The connection of the next notice of a frame still arriving: "<link> <conn>", or "".
+  std::string next_busy(std::chrono::milliseconds limit = ts::test::wait_limit) {
+    std::string got;
+    upstream->receive(
+        [&](ts::line_busy_atom, const std::string& link, const std::string& conn) { got = link + " " + conn; },
         caf::after(limit) >> [] {});
     return got;
   }
@@ -191,6 +203,40 @@ TEST_F(transport_test, a_closed_connection_leaves_no_partial_frame_and_no_outsta
   const auto mark = barrier();
   EXPECT_EQ(next_upstream(), mark);
   EXPECT_EQ(logger.count("error:"), 0u);
+}
+
+// A slow line: a frame still arriving is told upstream, at most once per interval and
+// connection, so that the waits for its answer count from its last bytes. Bytes outside a
+// frame and a frame read whole are not told.
+TEST_F(transport_test, a_frame_still_arriving_is_told_upstream_at_most_once_per_interval) {
+  request("1", "1", hex("00"));
+  ASSERT_EQ(next_write_id(link1), 1);
+  feed("1", "1", hex("00 13 37"));
+  const auto mark = barrier();
+  EXPECT_EQ(next_upstream(), mark);
+  EXPECT_EQ(next_busy(ts::test::quiet_time), "") << "no frame was under way";
+
+  const auto frame = ts::make_frame(1, bytes(400, 0x11));
+  const auto began = std::chrono::steady_clock::now();
+  feed("1", "1", bytes(frame.begin(), frame.begin() + 5));
+  EXPECT_EQ(next_busy(), "1 1");
+  // A connection of its own is told apart.
+  feed("1", "2", bytes(frame.begin(), frame.begin() + 5));
+  EXPECT_EQ(next_busy(), "1 2");
+  for (std::size_t at = 5; at < 205; at += 10) feed("1", "1", bytes(frame.begin() + at, frame.begin() + at + 10));
+  const auto bunch = barrier("1", "3");
+  EXPECT_EQ(next_upstream(), bunch);
+  const auto spent = std::chrono::steady_clock::now() - began;
+  int told = 0;
+  while (next_busy(ts::test::quiet_time) == "1 1") ++told;
+  // One notice for each interval that has begun since the first one, not one for each piece.
+  EXPECT_LE(told, static_cast<int>(spent / ts::line_busy_interval)) << "20 pieces";
+  std::this_thread::sleep_for(ts::line_busy_interval + std::chrono::milliseconds(50));
+  feed("1", "1", bytes(frame.begin() + 205, frame.end() - 1));
+  EXPECT_EQ(next_busy(), "1 1") << "told again once the interval has passed";
+  feed("1", "1", bytes(frame.end() - 1, frame.end()));
+  EXPECT_EQ(next_upstream(), "01 1 1 " + to_hex(bytes(400, 0x11)));
+  EXPECT_EQ(next_busy(ts::test::quiet_time), "") << "the frame is complete";
 }
 
 TEST_F(transport_test, registration_keeps_the_first_link_and_unregistration_forgets_the_link) {

@@ -7,6 +7,7 @@
 #include <map>
 #include <sstream>
 
+#include "common/line_busy.h"
 #include "driver/ofd/buffer_task_fixture.h"
 #include "support/test_data.h"
 
@@ -517,6 +518,24 @@ TEST_F(buffer_task_fixture, a_missing_async_result_also_has_a_deadline) {
   // The result arriving after all is stale.
   async_result({status::async_ack, id, 0x01});
   EXPECT_FALSE(next_outcome(command, quiet).has_value());
+}
+
+// On a slow line the result may take longer than the deadline to arrive; while its bytes keep
+// coming the task keeps waiting, each notice giving it the whole deadline again.
+TEST_F(buffer_task_fixture, a_result_still_arriving_keeps_its_task_waiting_past_the_deadline) {
+  const std::uint8_t id = run_until_in_progress({0x12});
+  const auto until = std::chrono::steady_clock::now() + deadline * 3;
+  while (std::chrono::steady_clock::now() < until) {
+    manager->send(actor, line_busy_atom_v);
+    ASSERT_FALSE(next_outcome(command, deadline / 6).has_value()) << "given up while the result was arriving";
+  }
+  async_result({status::async_ack, id, 0x12, 0x34});
+  const auto got = next_outcome(command);
+  ASSERT_TRUE(got.has_value());
+  EXPECT_EQ(got->code, driver::error::ok);
+  EXPECT_EQ(got->data, (bytes{0x12, 0x34}));
+  // The acknowledgement follows; no Abort came in between.
+  expect_request({code::ack, id});
 }
 
 TEST_F(buffer_task_fixture, a_silent_register_drains_the_queue_and_stops_sending) {

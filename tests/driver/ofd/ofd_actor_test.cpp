@@ -205,11 +205,12 @@ TEST_F(ofd_actor_test, short_and_foreign_records) {
       {"DB 02 01", "DB 04 01 00 01"},
       {"DB 03 02", "DB 04 02 00 01"},
       {"DB 07 00 05", "DB 07 02 00 BC 02"},
-      {"DB 07 02", ""},        // remote data without its zero byte
-      {"DB 07 02 01 55", ""},  // not from the register
-      {"DB 07 02 00 55", ""},  // no remote connection
-      {"DB 02 01 00", ""},     // no answer to fetch
-      {"DB 03 01 00 55", ""},  // no exchange open
+      {"DB 07 02", ""},                      // remote data without its zero byte
+      {"DB 07 02 01 55", ""},                // not from the register
+      {"DB 07 02 00 55", ""},                // no remote connection
+      {"DB 02 01 00", "DB 04 01 00 01"},     // no exchange open: the register offers it again
+      {"DB 03 01 00 55", "DB 04 01 00 01"},  // likewise
+      {"DB 03 04 00 55", ""},                // a channel without exchanges
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.record);
@@ -403,6 +404,61 @@ TEST_F(ofd_actor_test, opening_an_exchange_on_the_shared_client_ends_the_one_tha
   expect_no_record(700ms);
 }
 
+// The register offers its exchange as soon as the opening has armed the EoT task, before the
+// start order has reached the OFD actor: what it offered is carried out once the order says
+// the relay is on, and refused when it is not.
+TEST_F(ofd_actor_test, a_record_before_the_start_order_is_carried_out_or_refused_after_it) {
+  struct row {
+    std::uint8_t mode;
+    const char* answer;
+  };
+  const std::vector<row> rows = {{2, "DB 02 01 00"}, {0, "DB 04 01 00 01"}, {1, "DB 04 01 00 01"}};
+  for (const row& r : rows) {
+    SCOPED_TRACE("mode " + std::to_string(r.mode));
+    record(join({0xDB, 0x01, 0x01, 0x01}, port_and_host(fake_servers::unused_port())));
+    expect_no_record(150ms);
+    start(5, r.mode);
+    expect_record(r.answer);
+    expect_no_record(150ms);
+    EXPECT_EQ(order_reply(ofd_type::stop), bytes{});
+  }
+}
+
+// An opening sends its start order twice; the second one finds the exchange the first one
+// began (with a record kept from before) and lets it run to its answer.
+TEST_F(ofd_actor_test, the_second_start_order_of_an_opening_keeps_the_exchange_that_runs) {
+  auto server = serve(server_mode::ofd);
+  const bytes container = fake_servers::make_container(fake_servers::container_kind::ofd, fn_number, {4});
+  record(join({0xDB, 0x01, 0x01, 0x01}, port_and_host(server->port())));
+  start();
+  expect_record("DB 02 01 00");
+  start();
+  record(join({0xDB, 0x03, 0x01, 0x00}, container));
+  std::size_t count = 0;
+  EXPECT_EQ(fetch_answer(1, count), server->answer());
+  EXPECT_EQ(server->transcripts().at(0).received, container);
+}
+
+// The register gives its exchange up when its tasks are aborted: the driver ends its side, and a
+// record of the exchange that comes later is refused, so that the register offers it again.
+TEST_F(ofd_actor_test, a_reset_of_the_registers_tasks_ends_the_exchange) {
+  start();
+  auto silent = serve(server_mode::ofd, server_fault::never_answer);
+  send_container(1, silent->port(), fake_servers::make_container(fake_servers::container_kind::ofd, fn_number, {1}));
+  ASSERT_TRUE(silent->wait_for([](const auto& t) { return !t.empty() && !t[0].received.empty(); }, 2s));
+  buffer->send(actor, start_work_buffer_atom_v);
+  EXPECT_TRUE(silent->wait_for([](const auto& t) { return !t[0].open; }, 2s));
+  expect_no_record(700ms);  // neither the read limit nor anything else of it
+  record({0xDB, 0x02, 0x01, 0x00});
+  expect_record("DB 04 01 00 01");
+  // A record kept from before a reset belonged to the tasks the reset ended.
+  EXPECT_EQ(order_reply(ofd_type::stop), bytes{});
+  record(join({0xDB, 0x01, 0x01, 0x01}, port_and_host(silent->port())));
+  buffer->send(actor, start_work_buffer_atom_v);
+  start();
+  expect_no_record(200ms);
+}
+
 TEST_F(ofd_actor_test, the_stop_order_closes_every_connection) {
   start();
   auto silent = serve(server_mode::ofd, server_fault::never_answer);
@@ -411,7 +467,7 @@ TEST_F(ofd_actor_test, the_stop_order_closes_every_connection) {
   EXPECT_EQ(order_reply(ofd_type::stop), bytes{});
   EXPECT_TRUE(silent->wait_for([](const auto& t) { return !t[0].open; }, 2s));
   expect_no_record(700ms);
-  // Records are no longer taken.
+  // Records are no longer answered: they wait for the next opening's start order.
   record(join({0xDB, 0x01, 0x04, 0x01}, port_and_host(1)));
   expect_no_record(150ms);
 }

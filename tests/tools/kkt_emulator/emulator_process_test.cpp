@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "emulator_client.h"
+#include "kkt_emulator/fault.h"
 #include "kkt_emulator/frame_log.h"
 #include "support/temp_dir.h"
 
@@ -153,6 +154,32 @@ TEST(emulator_process, names_its_ofd_and_its_exchange_channel_in_its_settings) {
     ++id;
   }
   EXPECT_EQ(emulator.stop(), 0);
+}
+
+// Every fault switch has a line of its own in the usage, its name first and what it does after
+// it, and each name listed is one the program takes.
+TEST(emulator_process, its_usage_lists_every_fault_switch) {
+  emulator_process emulator({"--help"});
+  std::vector<std::string> lines;  // the usage has no empty line
+  for (std::string line = emulator.next_line(); !line.empty(); line = emulator.next_line()) lines.push_back(line);
+  EXPECT_EQ(emulator.wait_exit(), 0);
+  int listed = 0;
+  for (int value = 0;; ++value) {
+    const auto kind = static_cast<ts::kkt_emulator::fault>(value);
+    const std::string name = ts::kkt_emulator::fault_name(kind);
+    if (name == "?") break;
+    ++listed;
+    int found = 0;
+    for (const std::string& line : lines) {
+      const auto at = line.find_first_not_of(' ');
+      if (at == std::string::npos || line.compare(at, name.size() + 1, name + " ") != 0) continue;
+      ++found;
+      EXPECT_NE(line.find_first_not_of(' ', at + name.size()), std::string::npos) << "no text for " << name;
+    }
+    EXPECT_EQ(found, 1) << name;
+    EXPECT_EQ(ts::kkt_emulator::fault_from_name(name), kind);
+  }
+  EXPECT_GT(listed, static_cast<int>(ts::kkt_emulator::fault::command_refuse));
 }
 
 TEST(emulator_process, refuses_unknown_arguments) {

@@ -376,6 +376,48 @@ TEST(emulator_carriers, a_pty_serves_the_driver_side_and_a_drop_ends_its_reads) 
   EXPECT_TRUE(client.closed());
 }
 
+// The register's relay through a driver ends with the driver's link: the exchange that ran
+// through it is given up, and the next link's driver enables its channel before the register
+// offers anything again.
+TEST(emulator_carriers, a_lost_link_ends_the_relay_that_ran_through_it) {
+  ts::kkt_emulator::emulator emulator;
+  ASSERT_TRUE(emulator.start());
+  ASSERT_TRUE(emulator.with_exchange("1", [](ts::kkt_emulator::exchange_state& x, ts::kkt_emulator::fault_plan&) {
+    ASSERT_TRUE(ts::kkt_emulator::set_exchange_server(x, 1, "127.0.0.1", 0x1234));
+    ASSERT_TRUE(ts::kkt_emulator::queue_container(x, 1, {1, 2, 3}));
+  }));
+  {
+    ts::test::emulator_client driver;
+    ASSERT_TRUE(driver.connect_tcp(emulator.port()));
+    std::uint8_t id = 1;
+    const auto command = [&](const std::string& text) {
+      driver.send_package(id, device_cmd_request("1", hex_bytes(text)));
+      const auto got = driver.read_response();
+      EXPECT_TRUE(got && got->first == id);
+      ++id;
+      return got ? command_of(got->second) : ts::kkt_emulator::bytes{};
+    };
+    driver.send_package(id++, occupy_request("1"));
+    ASSERT_TRUE(driver.read_response());
+    EXPECT_EQ(to_hex(command("C1 07 DF 00 00")), "a8");
+    EXPECT_EQ(to_hex(command("C1 00 01 00 00 DB 05")), "a2");
+    const auto offered = driver.read_response();  // the exchange record in the armed slot
+    ASSERT_TRUE(offered);
+    EXPECT_EQ(to_hex(command_of(offered->second)).substr(0, 14), "a6 df db 01 01");
+    ASSERT_TRUE(emulator.device("1").exchange.current.has_value());
+  }
+  const auto until = std::chrono::steady_clock::now() + 5s;
+  while (emulator.open_connections() != 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(10ms);
+  const auto state = emulator.device("1");
+  EXPECT_FALSE(state.exchange.enabled);
+  EXPECT_FALSE(state.exchange.current.has_value());
+  EXPECT_FALSE(state.pending_eot.has_value());
+  ASSERT_FALSE(state.exchange.outcomes.empty());
+  EXPECT_EQ(state.exchange.outcomes.back().result, "abandoned: the link was lost");
+  EXPECT_EQ(state.exchange.outbox.at(1).size(), 1u) << "the container waits for the next link";
+}
+
 TEST(emulator_carriers, chunks_carry_frames_and_an_oversize_chunk_can_be_sent) {
   ts::kkt_emulator::options options;
   options.tcp_chunks = true;

@@ -222,6 +222,27 @@ TEST_F(emulator_documents, only_the_ofds_ticket_for_the_document_delivers_it_and
     EXPECT_EQ(m.exchange.tickets.count(first), 0u);
     EXPECT_FALSE(ts::kkt_emulator::offer_documents(m, faults)) << "not before the pause";
   }
+  // A driver that leaves the exchange unanswered for the register's time-out: the register gives
+  // it up, and offers the document again after its pause; a record of the driver in that time
+  // keeps it.
+  m.exchange.next_try = {};
+  m.exchange.answer_wait = 10s;
+  ASSERT_TRUE(ts::kkt_emulator::offer_documents(m, faults));
+  m.exchange.records.clear();
+  m.exchange.last_heard = std::chrono::steady_clock::now() - 11s;
+  ts::kkt_emulator::on_driver_record(m.exchange, hex_bytes("db 02 01 00"), faults);
+  EXPECT_FALSE(ts::kkt_emulator::give_up_unanswered(m.exchange, faults));
+  EXPECT_EQ(next_record(), "db 03 01 00 " + to_hex(m.exchange.current->blocks[0]));
+  m.exchange.last_heard = std::chrono::steady_clock::now() - 10s;
+  EXPECT_TRUE(ts::kkt_emulator::give_up_unanswered(m.exchange, faults));
+  EXPECT_EQ(m.exchange.outcomes.back().result, "given up: no answer from the driver");
+  EXPECT_FALSE(m.exchange.current.has_value());
+  EXPECT_FALSE(ts::kkt_emulator::offer_documents(m, faults)) << "not before the pause";
+  m.exchange.next_try = {};
+  ASSERT_TRUE(ts::kkt_emulator::offer_documents(m, faults));
+  EXPECT_EQ(m.exchange.current->document, first);
+  ts::kkt_emulator::abandon_exchange(m.exchange, "the test moves on");
+
   // A link that drops, or a driver that resets its tasks, gives the document up without a pause.
   m.exchange.next_try = {};
   ASSERT_TRUE(ts::kkt_emulator::offer_documents(m, faults));

@@ -204,6 +204,7 @@ bool open_exchange(exchange_state& state, std::uint8_t channel, std::uint32_t do
   if (faults.take(fault::exchange_short_record, fault_kind, false)) record.resize(3);
   state.records.push_back(std::move(record));
   state.current = std::move(run);
+  state.last_heard = std::chrono::steady_clock::now();
   return true;
 }
 
@@ -266,6 +267,15 @@ void abandon_exchange(exchange_state& state, const std::string& why) {
   if (state.current) finish(state, "abandoned: " + why, {}, after::retry_now);
 }
 
+bool give_up_unanswered(exchange_state& state, fault_plan& faults) {
+  if (!state.current || std::chrono::steady_clock::now() - state.last_heard < state.answer_wait) return false;
+  state.records.clear();
+  const bool from_archive = state.current->from_archive;
+  finish(state, "given up: no answer from the driver");
+  if (!from_archive && state.enabled) begin_exchange(state, faults);
+  return true;
+}
+
 void on_driver_record(exchange_state& state, const bytes& record, fault_plan& faults) {
   if (record.size() < 2 || record[0] != marker) {
     state.stray_records.push_back(record);
@@ -301,6 +311,7 @@ void on_driver_record(exchange_state& state, const bytes& record, fault_plan& fa
     return;
   }
   const bool ours = state.current && state.current->channel == channel;
+  if (ours) state.last_heard = std::chrono::steady_clock::now();
   if (code == failed_code) {
     if (ours) {
       finish_then_outbox(state, faults, "failed");

@@ -45,6 +45,10 @@ void remote_disconnect(exchange_state& state);
 // The link or the driver's task buffer was reset: the running exchange and the records waiting
 // are given up; its container stays first in the outbox.
 void abandon_exchange(exchange_state& state, const std::string& why);
+// The running exchange has heard nothing of the driver for answer_wait: it is given up (a
+// document of the archive waits its pause; a container of the outbox goes again at once while
+// the driver relays); true when it was.
+bool give_up_unanswered(exchange_state& state, fault_plan& faults);
 // A record the driver sent.
 void on_driver_record(exchange_state& state, const bytes& record, fault_plan& faults);
 

@@ -86,6 +86,10 @@ struct exchange_state {
   // after it, as a register retries its OFD on a timer of its own.
   std::chrono::milliseconds retry_pause{2000};
   std::chrono::steady_clock::time_point next_try{};
+  // An exchange that hears nothing of the driver this long (no record of it goes out, none comes
+  // back) is given up and offered again, as a register gives up on its own time-out.
+  std::chrono::milliseconds answer_wait{60000};
+  std::chrono::steady_clock::time_point last_heard{};
 };
 
 }  // namespace ts::kkt_emulator
