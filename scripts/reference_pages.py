@@ -7,7 +7,8 @@ code that the pages do not follow fails:
   docs/calls.md       every function of src/driver/include/libkvit.h has its entry; every
                       LIBKVIT_PARAM_ name the command engine and the device read or set is
                       on the page, and every name the page gives is the header's; every data
-                      type of libkvit_query_data and libkvit_fn_query_data has its row
+                      type that libkvit_query_data and libkvit_fn_query_data answer has its
+                      row, and the header's others are named
   docs/json_tasks.md  every task type the driver serves has its entry, each entry names every
                       field of the task its scripts read, and every field a script's checks
                       name is on the page
@@ -182,38 +183,64 @@ def task_problems():
 
 # --- the calls ----------------------------------------------------------------------------
 
+def header_block(header, title):
+    """The constants of the header's block whose comment begins with the title."""
+    at = header.find("/* " + title)
+    if at < 0:
+        return set()
+    end = header.find("/*", at + 2)
+    return set(re.findall(r"#define\s+(LIBKVIT_\w+)\s", header[at:end if end >= 0 else len(header)]))
+
+
+def first_cells(page):
+    """The first cell of every table row of the page."""
+    return [line.split("|")[1] for line in page.split("\n") if line.startswith("|") and line.count("|") >= 3]
+
+
 def calls_problems():
-    header = without_comments(read("src/driver/include/libkvit.h"))
+    raw_header = read("src/driver/include/libkvit.h")
+    header = without_comments(raw_header)
     exports = set(re.findall(r"LIBKVIT_API\b[^;(]*?\b(libkvit_\w+)\s*\(", header))
     params = set(re.findall(r"#define\s+(LIBKVIT_PARAM_\w+)\s", header))
-    data_types = set(re.findall(r"#define\s+(LIBKVIT_(?:FN)?DT_\w+)\s", header))
+    data_types = header_block(raw_header, "Register data types of query_data") | header_block(
+        raw_header, "FN data types of fn_query_data")
     page = read("docs/calls.md")
     problems = []
-    if len(exports) < 100:
-        return [f"src/driver/include/libkvit.h: only {len(exports)} functions found; the check no longer reads it"]
-    headed = {n for names, _ in sections(page) for n in names}
-    listed = set(re.findall(r"`(libkvit_\w+)`", page))
-    for name in sorted(exports):
-        if name not in headed and not re.search(r"^\|[^\n]*`" + name + r"`", page, flags=re.M):
-            problems.append(f"docs/calls.md: {name} has no entry (a heading or a table row naming it)")
-    for name in sorted(listed - exports):
+    if len(exports) < 100 or len(data_types) < 40:
+        return ["src/driver/include/libkvit.h: its functions or data types are no longer where this check reads them"]
+    cells = first_cells(page)
+    entered = {n for cell in cells for n in re.findall(r"`(libkvit_\w+)", cell)}
+    entered |= {n for names, _ in sections(page) for n in names}
+    for name in sorted(exports - entered):
+        problems.append(f"docs/calls.md: {name} has no entry (a heading or the first cell of a table row naming it)")
+    for name in sorted(set(re.findall(r"`(libkvit_\w+)", page)) - exports):
         problems.append(f"docs/calls.md: {name} is no function of libkvit.h")
     used = set()
     for folder in ("src/driver/command", "src/driver/device"):
         for root, _, names in os.walk(os.path.join(TOP, folder)):
             for name in names:
                 if name.endswith((".cpp", ".h")):
-                    used |= set(re.findall(r"\bLIBKVIT_PARAM_\w+", without_comments(read(os.path.join(root, name)))))
+                    path = os.path.relpath(os.path.join(root, name), TOP)
+                    used |= set(re.findall(r"\bLIBKVIT_PARAM_\w+", without_comments(read(path))))
     on_page = set(re.findall(r"\bLIBKVIT_PARAM_\w+", page))
     for name in sorted(used - on_page):
         problems.append(f"docs/calls.md: {name}, which the driver reads or sets, is not on the page")
     for name in sorted(on_page - params):
         problems.append(f"docs/calls.md: {name} is no parameter of libkvit.h")
-    rows = set(re.findall(r"^\|\s*`(LIBKVIT_(?:FN)?DT_\w+)`", page, flags=re.M))
-    for name in sorted(data_types - rows):
-        problems.append(f"docs/calls.md: the data type {name} has no row")
-    for name in sorted(set(re.findall(r"\bLIBKVIT_(?:FN)?DT_\w+", page)) - data_types):
-        problems.append(f"docs/calls.md: {name} is no data type of libkvit.h")
+    # A data type the queries answer has a row of its own; the others are named.
+    answered = set()
+    for family in ("register_data.cpp", "fn_data.cpp"):
+        code = without_comments(read(f"src/driver/command/families/{family}"))
+        answered |= set(re.findall(r"\bcase\s+(LIBKVIT_(?:FN)?DT_\w+)\s*:", code)) & data_types
+    rows = {n for cell in cells for n in re.findall(r"`(LIBKVIT_(?:FN)?DT_\w+)`", cell)}
+    for name in sorted(answered - rows):
+        problems.append(f"docs/calls.md: the data type {name}, which the driver answers, has no row")
+    for name in sorted(rows - answered):
+        problems.append(f"docs/calls.md: the data type {name} has a row but the driver does not answer it")
+    for name in sorted(data_types - set(re.findall(r"\bLIBKVIT_(?:FN)?DT_\w+", page))):
+        problems.append(f"docs/calls.md: the data type {name} is not on the page")
+    for name in sorted(set(re.findall(r"\bLIBKVIT_(?:FN)?DT_\w+", page)) - set(re.findall(r"#define\s+(LIBKVIT_\w+)", header))):
+        problems.append(f"docs/calls.md: {name} is no constant of libkvit.h")
     return problems
 
 
