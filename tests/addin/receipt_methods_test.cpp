@@ -201,12 +201,13 @@ TEST_F(receipts, a_refused_payment_or_registration_leaves_the_receipt_unclosed) 
     EXPECT_FALSE(called("libkvit_close_receipt"));
     EXPECT_EQ(log().back(), c.line);
   }
-  // A failed login does not stop the receipt.
+  // A failed login stops the receipt before it is opened: it would go without any cashier.
   fresh();
   script("on libkvit_operator_login result -1");
   variant_value output;
-  EXPECT_TRUE(receipt(package(R"(CashierName="Петров" OperationType="1">)", position, R"(Cash="100")"), output));
-  EXPECT_TRUE(called("libkvit_close_receipt"));
+  EXPECT_FALSE(receipt(package(R"(CashierName="Петров" OperationType="1">)", position, R"(Cash="100")"), output));
+  EXPECT_FALSE(called("libkvit_open_receipt"));
+  EXPECT_EQ(log().back(), "processCheck error operatorLogin()");
 }
 
 TEST_F(receipts, a_correction_receipt_takes_its_own_types_and_correction_basis) {

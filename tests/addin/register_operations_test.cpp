@@ -117,6 +117,14 @@ class addin_register_operations : public ::testing::Test {
               "<?xml version='1.0' encoding='UTF-8'?> <RequestKMResult Checking='true' CheckingResult='true'/>");
     return call("GetProcessingKMResult", {value::text("1"), value::empty(), value::empty()});
   }
+  // A receipt of one marked position of 10.00, paid in cash.
+  outcome sell_marked(const std::string& code) {
+    const std::string receipt = R"(<CheckPackage><Parameters OperationType="1"/><Positions>)"
+                                R"(<FiscalString Name="Туфли" Quantity="1" PriceWithDiscount="10" )"
+                                R"(AmountWithDiscount="10" VATRate="20" MarkingCode=")" +
+                                b64(code) + R"("/></Positions><Payments Cash="10"/></CheckPackage>)";
+    return call("ProcessCheck", {value::text("1"), value::boolean(false), value::text(receipt), value::empty()});
+  }
   std::vector<std::string> log() const { return ts::test::log_lines_from(log_start); }
 
   ts::kkt_emulator::emulator emulator;
@@ -1304,14 +1312,6 @@ TEST_F(addin_register_operations, a_code_turned_down_or_never_checked_is_refused
     ASSERT_EQ(call("ConfirmKM", {value::text("1"), value::text(guid), value::i4(confirmation)}).result.describe(),
               "bool true");
   };
-  // A receipt of one marked position of 10.00, paid in cash.
-  const auto sell = [this](const std::string& code) {
-    const std::string receipt = R"(<CheckPackage><Parameters OperationType="1"/><Positions>)"
-                                R"(<FiscalString Name="Туфли" Quantity="1" PriceWithDiscount="10" )"
-                                R"(AmountWithDiscount="10" VATRate="20" MarkingCode=")" +
-                                b64(code) + R"("/></Positions><Payments Cash="10"/></CheckPackage>)";
-    return call("ProcessCheck", {value::text("1"), value::boolean(false), value::text(receipt), value::empty()});
-  };
 
   const std::string turned_down = "010460406000605521TURNEDDOWNCD1";
   const std::string confirmed =
@@ -1321,7 +1321,7 @@ TEST_F(addin_register_operations, a_code_turned_down_or_never_checked_is_refused
   const std::uint32_t documents = emulator.device("1").fn.last_number();
   for (const std::string& code : {turned_down, std::string("010460406000607921NEVERCHECKED3")}) {
     SCOPED_TRACE(code);
-    EXPECT_EQ(sell(code).result.describe(), "bool false");
+    EXPECT_EQ(sell_marked(code).result.describe(), "bool false");
     const outcome error = call("GetLastError", {value::empty()});
     EXPECT_EQ(error.result.describe(), "i4 " + std::to_string(LIBKVIT_ERROR_MARK_NOT_CHECKED));
     EXPECT_EQ(error.params[0].utf8(), "КМ не проверен в ФН");
@@ -1331,7 +1331,7 @@ TEST_F(addin_register_operations, a_code_turned_down_or_never_checked_is_refused
   }
 
   ASSERT_NO_FATAL_FAILURE(check_and_confirm("g-2", confirmed, 0));
-  ASSERT_EQ(sell(confirmed).result.describe(), "bool true") << "the receipt left open is cancelled first";
+  ASSERT_EQ(sell_marked(confirmed).result.describe(), "bool true") << "the receipt left open is cancelled first";
   const ts::kkt_emulator::device_state state = emulator.device("1");
   ASSERT_EQ(state.fn.last_number(), documents + 1);
   const ts::kkt_emulator::tlv* position = state.fn.last()->tag(1059);
@@ -1339,6 +1339,193 @@ TEST_F(addin_register_operations, a_code_turned_down_or_never_checked_is_refused
   ASSERT_NE(position->child(2000), nullptr);
   EXPECT_EQ(std::string(position->child(2000)->value.begin(), position->child(2000)->value.end()), confirmed);
   EXPECT_EQ(state.counters.cancelled_count, 2u) << "each receipt a refusal left open";
+}
+
+// A cashier the register refuses (one character past tag 1021's 64) refuses the document in
+// every method that logs a cashier in, with the login's error, before the document is opened:
+// the register would otherwise make it without any cashier.
+TEST_F(addin_register_operations, a_cashier_the_register_refuses_refuses_the_document_before_it_opens) {
+  ASSERT_TRUE(succeeds("OpenShift", {value::text("1"), value::text(cashier), value::empty()}));
+  const std::string name = "Константинопольский-Задунайский Александр Вениаминович, ст. кассир";
+  const std::string refused_cashier = R"(CashierName=")" + name + R"(" CashierINN="500100732259")";
+  const std::string input = "<InputParameters><Parameters " + refused_cashier + "/></InputParameters>";
+  const std::string receipt = "<CheckPackage><Parameters " + refused_cashier +
+                              R"( OperationType="1"><CorrectionData Date="2026-03-01" Number="7"/></Parameters>)"
+                              R"(<Positions><FiscalString Name="Хлеб" Quantity="1" PriceWithDiscount="45.50" )"
+                              R"(AmountWithDiscount="45.50" VATRate="20"/></Positions>)"
+                              R"(<Payments Cash="50"/></CheckPackage>)";
+  struct method_case {
+    const char* method;
+    std::vector<value> args;
+    const char* line;
+  };
+  const method_case cases[] = {
+      {"ProcessCheck",
+       {value::text("1"), value::boolean(false), value::text(receipt), value::empty()},
+       "processCheck error operatorLogin()"},
+      {"ProcessCorrectionCheck",
+       {value::text("1"), value::text(receipt), value::empty()},
+       "processCheck error operatorLogin()"},
+      {"ReportCurrentStatusOfSettlements",
+       {value::text("1"), value::text(input), value::empty()},
+       "reportCurrentStatusOfSettlements error operatorLogin()"},
+      {"CashInOutcome", {value::text("1"), value::text(input), value::i4(100)}, "cashInOutcome error operatorLogin()"},
+      {"CloseShift", {value::text("1"), value::text(input), value::empty()}, "closeShift error method operatorLogin()"},
+  };
+  for (const method_case& c : cases) {
+    SCOPED_TRACE(c.method);
+    log_start = ts::test::log_size();
+    const auto before = device();
+    EXPECT_EQ(call(c.method, c.args).result.describe(), "bool false");
+    EXPECT_TRUE(ts::test::contains(log(), c.line));
+    const outcome error = call("GetLastError", {value::empty()});
+    EXPECT_EQ(error.result.describe(), "i4 " + std::to_string(LIBKVIT_ERROR_INCORRECT_DATA)) << error.params[0].utf8();
+    const auto after = device();
+    EXPECT_EQ(after.fn.last_number(), before.fn.last_number()) << "the FN signed nothing";
+    EXPECT_FALSE(after.receipt.open);
+    EXPECT_EQ(after.counters.cancelled_count, before.counters.cancelled_count) << "no receipt was opened";
+    EXPECT_EQ(after.tape.lines().size(), before.tape.lines().size()) << "nothing was printed";
+    EXPECT_EQ(after.counters.cash, before.counters.cash);
+    EXPECT_TRUE(after.shift.open);
+  }
+}
+
+// An electronic receipt with neither CustomerEmail nor CustomerPhone would reach nobody: it is
+// refused with the add-in's own error, and nothing is sent. One with the buyer's e-mail is
+// fiscalised with it and prints nothing, not even its text lines and barcodes.
+TEST_F(addin_register_operations, an_electronic_receipt_needs_the_buyers_contact_and_prints_nothing) {
+  ASSERT_TRUE(succeeds("OpenShift", {value::text("1"), value::text(cashier), value::empty()}));
+  const auto receipt = [](const std::string& contact) {
+    return R"(<CheckPackage><Parameters OperationType="1" )" + contact +
+           R"(/><Positions><TextString Text="Спасибо за покупку"/>)"
+           R"(<FiscalString Name="Хлеб" Quantity="1" PriceWithDiscount="45.50" AmountWithDiscount="45.50" )"
+           R"(VATRate="20"/><Barcode Type="EAN13" ValueBase64=")" +
+           b64("4601234567893") + R"("/></Positions><Payments ElectronicPayment="45.50"/></CheckPackage>)";
+  };
+  for (const char* contact : {"", R"(CustomerEmail="" CustomerPhone="")"}) {
+    SCOPED_TRACE(contact);
+    clear_frames_when_quiet();
+    const std::uint32_t documents = device().fn.last_number();
+    EXPECT_EQ(
+        call("ProcessCheck", {value::text("1"), value::boolean(true), value::text(receipt(contact)), value::empty()})
+            .result.describe(),
+        "bool false");
+    const outcome error = call("GetLastError", {value::empty()});
+    EXPECT_EQ(error.result.describe(), "i4 " + std::to_string(LIBKVIT_ERROR_NO_REQUIRED_PARAM));
+    EXPECT_EQ(error.params[0].utf8(), "CustomerEmail или CustomerPhone не указан: электронный чек некуда отправить");
+    EXPECT_TRUE(emulator.frames().empty()) << "nothing is sent";
+    EXPECT_EQ(device().fn.last_number(), documents);
+  }
+
+  for (const std::string contact : {R"(CustomerEmail="buyer@example.com")", R"(CustomerPhone="+79990001122")"}) {
+    SCOPED_TRACE(contact);
+    const auto before = device();
+    ASSERT_TRUE(succeeds("ProcessCheck",
+                         {value::text("1"), value::boolean(true), value::text(receipt(contact)), value::empty()}));
+    const auto after = device();
+    ASSERT_EQ(after.fn.last_number(), before.fn.last_number() + 1);
+    const tlv* buyer = after.fn.last()->tag(1008);
+    ASSERT_NE(buyer, nullptr);
+    EXPECT_NE(contact.find(buyer->text()), std::string::npos) << buyer->text();
+    EXPECT_EQ(after.tape.lines().size(), before.tape.lines().size())
+        << ts::kkt_emulator::paper_tape::joined(after.tape.lines());
+  }
+}
+
+// 1C's equipment library may wrap the request: <RequestKM><RequestKM GUID="…" …/></RequestKM>.
+// The add-in reads the child then, as in the root form, and the register checks the code.
+TEST_F(addin_register_operations, a_marking_request_in_the_wrapper_form_reaches_the_register) {
+  const std::string code =
+      "010460406000608621WRAPPEDCODE01\x1d"
+      "2403004002910161218";
+  const std::string attributes =
+      R"(GUID="g-w" WaitForResult="true" MarkingCode=")" + b64(code) + R"(" PlannedStatus="3" NotSendToServer="true")";
+  const std::string forms[] = {
+      R"(<?xml version="1.0" encoding="UTF-8"?><RequestKM><RequestKM )" + attributes + "/></RequestKM>",
+      "<RequestKM " + attributes + "/>",
+  };
+  for (const std::string& form : forms) {
+    SCOPED_TRACE(form);
+    const outcome requested = call("RequestKM", {value::text("1"), value::text(form), value::empty()});
+    ASSERT_EQ(requested.result.describe(), "bool true");
+    const auto state = device();
+    EXPECT_EQ(state.marking.code, code);
+    EXPECT_EQ(state.marking.status, 3);
+    const outcome result = call("GetProcessingKMResult", {value::text("1"), value::empty(), value::empty()});
+    ASSERT_EQ(result.result.describe(), "bool true");
+    EXPECT_NE(result.params[1].utf8().find("<ProcessingKMResult GUID=\"g-w\""), std::string::npos);
+    ASSERT_EQ(call("ConfirmKM", {value::text("1"), value::text("g-w"), value::i4(1)}).result.describe(), "bool true");
+  }
+}
+
+// A check begun and never confirmed (1C requested a code and went on), or one whose
+// confirmation's answer the link lost: the next session opens all the same, with or without 1C's
+// Close and Open between, and the next code checked is sold once.
+TEST_F(addin_register_operations, a_marking_session_opens_after_a_check_that_was_never_confirmed) {
+  struct course {
+    const char* what;
+    bool lost_confirmation;
+    bool reopened;
+  };
+  const course courses[] = {
+      {"a code requested and never confirmed", false, false},
+      {"a code requested and never confirmed, then Close and Open", false, true},
+      {"the confirmation's answer lost, then Close and Open", true, true},
+  };
+  const std::vector<std::pair<const char*, value>> settings{{"Model", value::i4(500)},
+                                                            {"Port", value::i4(2)},
+                                                            {"IPAddress", value::text("127.0.0.1")},
+                                                            {"IPPort", value::i4(emulator.port())}};
+  ASSERT_TRUE(succeeds("OpenShift", {value::text("1"), value::text(cashier), value::empty()}));
+  int n = 0;
+  for (const course& c : courses) {
+    SCOPED_TRACE(c.what);
+    const std::string first = "01046040600060" + std::to_string(10 + n) + "21UNCONFIRMED" + std::to_string(n) +
+                              "\x1d"
+                              "2403004002910161218";
+    const std::string next = "01046040600061" + std::to_string(10 + n) + "21SOLDONCEONLY" + std::to_string(n) +
+                             "\x1d"
+                             "2403004002910161218";
+    ++n;
+    ASSERT_TRUE(succeeds("OpenSessionRegistrationKM", {value::text("1")}));
+    const outcome checked = check_code("g-a", 1, false, first);
+    ASSERT_EQ(checked.result.describe(), "bool true");
+    if (c.lost_confirmation) {
+      ts::kkt_emulator::fault_rule drop;
+      drop.kind = ts::kkt_emulator::fault::command_drop_after;
+      drop.command = {0xA4, 0xB2};
+      drop.count = 1;
+      emulator.faults().add(drop);
+      EXPECT_EQ(call("ConfirmKM", {value::text("1"), value::text("g-a"), value::i4(0)}).result.describe(),
+                "bool false");
+      EXPECT_EQ(device().marking.accepted_codes(), std::vector<std::string>{first}) << "the register accepted it";
+    }
+    if (c.reopened) {
+      call("Close", {value::text("1")});
+      for (auto [name, v] : settings)
+        ASSERT_EQ(call("SetParameter", {value::text(name), v}).result.describe(), "bool true");
+      const outcome opened = call("Open", {value::empty()});
+      ASSERT_EQ(opened.result.describe(), "bool true");
+      ASSERT_EQ(opened.params[0].utf8(), "1");
+    }
+    log_start = ts::test::log_size();
+    EXPECT_TRUE(succeeds("OpenSessionRegistrationKM", {value::text("1")}));
+    EXPECT_FALSE(ts::test::contains(log(), "openSessionRegistrationKM error cancelMarkingCodeValidation()"));
+    EXPECT_EQ(device().marking.at, ts::kkt_emulator::marking_check::phase::none);
+
+    const outcome result = check_code("g-b", 1, false, next);
+    ASSERT_EQ(result.result.describe(), "bool true");
+    ASSERT_EQ(call("ConfirmKM", {value::text("1"), value::text("g-b"), value::i4(0)}).result.describe(), "bool true");
+    const std::uint32_t documents = device().fn.last_number();
+    ASSERT_EQ(sell_marked(next).result.describe(), "bool true");
+    const auto state = device();
+    ASSERT_EQ(state.fn.last_number(), documents + 1) << "the sale is in the FN once";
+    const tlv* position = state.fn.last()->tag(1059);
+    ASSERT_NE(position, nullptr);
+    ASSERT_NE(position->child(2000), nullptr);
+    EXPECT_EQ(std::string(position->child(2000)->value.begin(), position->child(2000)->value.end()), next);
+    EXPECT_TRUE(succeeds("CloseSessionRegistrationKM", {value::text("1")}));
+  }
 }
 
 }  // namespace

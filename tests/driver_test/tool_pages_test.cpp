@@ -195,13 +195,16 @@ TEST_F(tool_pages_fake_test, a_json_result_that_is_no_json_leaves_the_result_emp
   EXPECT_EQ(status_text(), QStringLiteral("Выполнено успешно"));
 }
 
-// The settings file keeps a setting as its editor shows it: the clock settings 20 and 21, numbers
-// the register keeps but edited as text lines, travel as texts, the others by their editor.
+// The settings file keeps a setting as its editor shows it: a text line as its trimmed text,
+// the others by their editor; the clock settings 20 and 21, numbers the register keeps but edited
+// as text lines, are imported as texts. A setting the register does not report (20 among them)
+// is left out of the export, whatever value the listing gives it.
 TEST_F(tool_pages_fake_test, the_settings_file_keeps_each_setting_in_the_form_of_its_editor) {
   const std::string value = id(LIBKVIT_PARAM_SETTING_VALUE);
   const std::string setting = " out " + id(LIBKVIT_PARAM_SETTING_ID) + " int ";
   ASSERT_TRUE(core_.script("on libkvit_begin_read_records out " + id(LIBKVIT_PARAM_RECORDS_ID) + " text \"L1\""));
   ASSERT_TRUE(core_.script("on libkvit_read_next_record" + setting + "20 out " + value + " text \" 7 \""));
+  ASSERT_TRUE(core_.script("on libkvit_read_next_record" + setting + "122 out " + value + " text \" КАССИР \""));
   ASSERT_TRUE(core_.script("on libkvit_read_next_record" + setting + "66 out " + value + " int 1"));
   ASSERT_TRUE(core_.script("on libkvit_read_next_record" + setting + "13 out " + value + " int 2"));
   ASSERT_TRUE(core_.script("on libkvit_read_next_record result -1 error " + id(LIBKVIT_ERROR_NO_MORE_DATA) +
@@ -212,18 +215,19 @@ TEST_F(tool_pages_fake_test, the_settings_file_keeps_each_setting_in_the_form_of
   testing::internal::CaptureStdout();
   click("btnExport");
   const std::string trace = testing::internal::GetCapturedStdout();
-  // Every record is a command of the runner of its own: the beginning, four reads, the end.
+  // Every record is a command of the runner of its own: the beginning, five reads, the end.
   std::size_t commands = 0;
   for (std::size_t at = trace.find("MainWindow::async_func: "); at != std::string::npos;
        at = trace.find("MainWindow::async_func: ", at + 1))
     ++commands;
-  EXPECT_EQ(commands, 6u) << trace;
+  EXPECT_EQ(commands, 7u) << trace;
   QFile file(exported);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QJsonObject params =
       QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("params")).toObject();
   file.close();
-  EXPECT_EQ(params.value(QStringLiteral("20")), QJsonValue(QStringLiteral("7")));
+  EXPECT_FALSE(params.contains(QStringLiteral("20")));
+  EXPECT_EQ(params.value(QStringLiteral("122")), QJsonValue(QStringLiteral("КАССИР")));
   EXPECT_EQ(params.value(QStringLiteral("66")), QJsonValue(1));
   EXPECT_EQ(params.value(QStringLiteral("13")), QJsonValue(2));
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// The built-in task types whose scripts have no validateTask: libkvit_validate_json cannot check
-// them and answers the script error.
+// The built-in task types whose scripts have no validateTask: they read no field of the task, so
+// libkvit_validate_json has nothing to check in them and answers 0, as executing would.
 
 #include <set>
 #include <string>

@@ -120,7 +120,10 @@ int LirakTesselDOX::apply_pending_settings() {
 bool LirakTesselDOX::connect(int applied) {
   if (kvit_for_xdo->isOpened()) return applied == 0;
   logger("kvit_for_xdo->open");
-  return kvit_for_xdo->open() == 0;
+  if (kvit_for_xdo->open() != 0) return false;
+  // A check of the connection before is no check of this one's.
+  km_check_running = false;
+  return true;
 }
 
 variant_value LirakTesselDOX::open(variant_value& deviceId) {
@@ -146,6 +149,7 @@ variant_value LirakTesselDOX::close(const variant_value& deviceId) {
   return guard("close", [&]() -> variant_value {
     if (check_device_id(deviceId) && kvit_for_xdo->close() == 0) {
       --device_count;
+      km_check_running = false;
       logger("close Kvit reset");
       kvit_for_xdo.reset();
       return true;

@@ -123,7 +123,7 @@ variant_value LirakTesselDOX::cashInOutcome(const variant_value& deviceId, const
       logger("cashInOutcome error operatorLogin()");
       return false;
     }
-    if (set_cashier_and_place(document, true, false) != 0) {
+    if (set_cashier_and_place(document, false) != 0) {
       logger("cashInOutcome error operatorLogin()");
       return false;
     }

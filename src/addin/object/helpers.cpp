@@ -129,8 +129,7 @@ pugi::xml_node LirakTesselDOX::input_parameters(const pugi::xml_document& docume
   });
 }
 
-int LirakTesselDOX::set_cashier_and_place(const pugi::xml_document& document, bool stop_on_failed_login,
-                                          bool with_place) {
+int LirakTesselDOX::set_cashier_and_place(const pugi::xml_document& document, bool with_place) {
   const pugi::xml_node parameters = input_parameters(document);
   int login = 0;
   if (const pugi::xml_attribute cashier = parameters.attribute("CashierName")) {
@@ -138,7 +137,7 @@ int LirakTesselDOX::set_cashier_and_place(const pugi::xml_document& document, bo
     if (const pugi::xml_attribute inn = parameters.attribute("CashierINN"))
       kvit_for_xdo->setParam(1203, Protocol::Kvit::wstr(inn.value()));
     login = kvit_for_xdo->operatorLogin();
-    if (login != 0 && stop_on_failed_login) return login;
+    if (login != 0) return login;
   }
   // The driver refuses a place of settlement for an operation whose FN document does not
   // take it, and the cash moves, the X report and the status queries make none; 1C writes

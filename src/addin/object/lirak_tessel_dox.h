@@ -98,10 +98,9 @@ class LirakTesselDOX : public Component {
   static pugi::xml_node input_parameters(const pugi::xml_document& document);
   // Sets the cashier (and logs in) and the place of settlement of an InputParameters
   // document; the login's result, 0 when there is no cashier. A failed login stops the block
-  // before the place unless `stop_on_failed_login` is false. Without `with_place` (an
-  // operation that makes no FN document, which alone keeps the place) the place is passed over.
-  int set_cashier_and_place(const pugi::xml_document& document, bool stop_on_failed_login = true,
-                            bool with_place = true);
+  // before the place. Without `with_place` (an operation that makes no FN document, which alone
+  // keeps the place) the place is passed over.
+  int set_cashier_and_place(const pugi::xml_document& document, bool with_place = true);
 
   // The decoded marking code of a Base64 text; false when the text is cut by a character other
   // than padding or white space, or decodes to nothing.
@@ -172,12 +171,12 @@ class LirakTesselDOX : public Component {
   // Parses a document argument; a failed parse is logged and false.
   bool parse_document(const variant_value& text, pugi::xml_document& document);
   // The document's root element `name` (1C writes its documents so), or, in a document that
-  // wraps it, the root's child of that name; a null node, whose attributes all read as absent,
-  // when the document has neither.
+  // wraps it, the root's child of that name (also where the root has that name and no
+  // attributes of its own); a null node, whose attributes all read as absent, when the document
+  // has neither.
   static pugi::xml_node root_element(const pugi::xml_document& document, const char* name);
   // Parses an InputParameters document and runs the cashier and place block; a failed parse or
-  // login (logged as `login_failure`) is false. Without `login_failure` the login's outcome
-  // changes nothing.
+  // login (logged as `login_failure`) is false.
   bool cashier_block(const variant_value& input, const char* login_failure, bool with_place = true);
   // The DeviceID, the open receipt cancelled and the cashier block of both shift methods.
   bool shift_head(const char* name, const variant_value& deviceId, const variant_value& input);
@@ -213,10 +212,12 @@ class LirakTesselDOX : public Component {
   };
   std::string m_kmCode;
   std::map<std::string, km_result> km_results;
-  // A check this object began and neither accepted nor cancelled yet: only such a check is
-  // cancelled by the session brackets, which 1C calls whether a check runs or not.
+  // A check this object began on its connection and neither accepted nor cancelled yet: only
+  // such a check is cancelled by the session brackets, which 1C calls whether a check runs or
+  // not. A new connection, or the connection closed, ends it.
   bool km_check_running = false;
-  // Cancels the check this object runs, if any; false when the register refuses.
+  // Cancels the check this object runs, if any; false when the register refuses for another
+  // reason than that no check runs any more.
   bool cancel_running_check();
   std::chrono::milliseconds marking_limit{60000};
 };

@@ -68,7 +68,12 @@ variant_value LirakTesselDOX::openSessionRegistrationKM(const variant_value& dev
 
 bool LirakTesselDOX::cancel_running_check() {
   if (!km_check_running) return true;
-  if (kvit_for_xdo->cancelMarkingCodeValidation() != 0) return false;
+  if (kvit_for_xdo->cancelMarkingCodeValidation() != 0) {
+    // The register refuses to cancel a check that no longer runs there: the clearing of the
+    // session ended it, or its code was accepted while the answer was lost.
+    if (kvit_for_xdo->errorCode() != LIBKVIT_ERROR_INVALID_MODE) return false;
+    logger("cancelMarkingCodeValidation(): no check runs in the register");
+  }
   km_check_running = false;
   return true;
 }

@@ -46,6 +46,17 @@ void check_operation_type(const pugi::xml_node& parameters, bool correction) {
             ": тип операции 1 (приход), 2 (возврат прихода), 3 (расход) или 4 (возврат расхода)");
 }
 
+// An electronic receipt is neither printed nor sent anywhere without the buyer's e-mail or
+// phone (tag 1008): the register would fiscalise a receipt nobody receives.
+void check_electronic_contact(const pugi::xml_node& parameters, bool electronic) {
+  if (!electronic || *parameters.attribute("CustomerEmail").value() != 0 ||
+      *parameters.attribute("CustomerPhone").value() != 0)
+    return;
+  throw addin_values::refused_argument("CustomerEmail and CustomerPhone are missing for an electronic receipt",
+                                       LIBKVIT_ERROR_NO_REQUIRED_PARAM,
+                                       "CustomerEmail или CustomerPhone не указан: электронный чек некуда отправить");
+}
+
 }  // namespace
 
 const char* LirakTesselDOX::correction_type(const pugi::xml_node& parameters) {
@@ -146,6 +157,8 @@ variant_value LirakTesselDOX::createCheck(const variant_value& deviceId, const v
     // that is refused sends nothing and leaves no receipt behind.
     check_receipt_values(package, correction);
     check_operation_type(package.child("Parameters"), correction);
+    const bool electronic = value_as<bool>(electronically);
+    check_electronic_contact(parameters, electronic);
     if (receipt_type_request() != 0 && kvit_for_xdo->cancelReceipt() != 0) {
       logger("сreateCheck error cancelReceipt()");
       return false;
@@ -164,12 +177,15 @@ variant_value LirakTesselDOX::createCheck(const variant_value& deviceId, const v
       kvit_for_xdo->setParam(1021, Protocol::Kvit::wstr(cashier.value()));
       if (const pugi::xml_attribute inn = parameters.attribute("CashierINN"))
         kvit_for_xdo->setParam(1203, Protocol::Kvit::wstr(inn.value()));
-      // A failed login does not stop the receipt: the register keeps its last cashier.
-      kvit_for_xdo->operatorLogin();
+      // A login the register refuses leaves the receipt without any cashier: it is not opened.
+      if (kvit_for_xdo->operatorLogin() != 0) {
+        logger("processCheck error operatorLogin()");
+        return false;
+      }
     }
     const int type = receipt_type(parameters.attribute("OperationType").value(), correction);
     if (type >= 0) kvit_for_xdo->setParam(LIBKVIT_PARAM_RECEIPT_TYPE, type);
-    kvit_for_xdo->setParam(LIBKVIT_PARAM_RECEIPT_ELECTRONICALLY, value_as<bool>(electronically));
+    kvit_for_xdo->setParam(LIBKVIT_PARAM_RECEIPT_ELECTRONICALLY, electronic);
     const int taxation = taxation_system(parameters.attribute("TaxationSystem").value());
     if (taxation >= 0) kvit_for_xdo->setParam(1055, taxation);
     set_block(1256, customer);
@@ -194,10 +210,12 @@ variant_value LirakTesselDOX::createCheck(const variant_value& deviceId, const v
       return false;
     }
 
+    // An electronic receipt prints nothing: its lines would be a strip of paper without a receipt.
     for (const pugi::xml_node position : package.child("Positions").children()) {
       if (std::string(position.name()) == "FiscalString") {
         if (!register_position(position, parameters)) return false;
-      } else if (std::string(position.name()) == "TextString" || std::string(position.name()) == "Barcode") {
+      } else if (!electronic &&
+                 (std::string(position.name()) == "TextString" || std::string(position.name()) == "Barcode")) {
         printTextDocument(deviceId, wrap_attribute_into_xmlstruct(position));
         // The receipt goes on whatever the line gave: a refused line is not the receipt's error.
         last_error.reset();

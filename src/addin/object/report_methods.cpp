@@ -80,8 +80,7 @@ variant_value LirakTesselDOX::reportCurrentStatusOfSettlements(const variant_val
   logger("reportCurrentStatusOfSettlements");
   return guard("reportCurrentStatusOfSettlements", [&]() -> variant_value {
     if (!check_device_id(deviceId)) return false;
-    // The report is printed whether or not the cashier's login succeeds.
-    if (!cashier_block(input, nullptr)) return false;
+    if (!cashier_block(input, "reportCurrentStatusOfSettlements error operatorLogin()")) return false;
     kvit_for_xdo->setParam(LIBKVIT_PARAM_REPORT_TYPE, LIBKVIT_RT_OFD_EXCHANGE_STATUS);
     if (kvit_for_xdo->report() != 0) return false;
     if (!register_query(LIBKVIT_DT_CASH_SUM, nullptr)) return false;

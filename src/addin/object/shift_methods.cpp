@@ -72,18 +72,19 @@ bool LirakTesselDOX::parse_document(const variant_value& text, pugi::xml_documen
 }
 
 pugi::xml_node LirakTesselDOX::root_element(const pugi::xml_document& document, const char* name) {
-  if (const pugi::xml_node element = document.child(name)) return element;
+  if (const pugi::xml_node element = document.child(name)) {
+    // <RequestKM><RequestKM GUID="…"/></RequestKM>: a root of that name without attributes that
+    // wraps its element.
+    if (const pugi::xml_node inner = element.child(name); inner && !element.first_attribute()) return inner;
+    return element;
+  }
   return document.first_child().child(name);
 }
 
 bool LirakTesselDOX::cashier_block(const variant_value& input, const char* login_failure, bool with_place) {
   pugi::xml_document document;
   if (!parse_document(input, document)) return false;
-  if (login_failure == nullptr) {
-    set_cashier_and_place(document, false, with_place);
-    return true;
-  }
-  if (set_cashier_and_place(document, true, with_place) != 0) {
+  if (set_cashier_and_place(document, with_place) != 0) {
     logger(login_failure);
     return false;
   }

@@ -49,6 +49,10 @@ void command_engine::finish_with_error(error::value code, const QString& reason)
   running_ = false;
   outbox_.reply_to_device(sent_command_, code, reason.toStdString());
   params_.clear_inputs();
+  if (waiting_tags_) {
+    params_.input_tag_params = std::move(*waiting_tags_);
+    waiting_tags_.reset();
+  }
   if (keep_outputs_) {
     // A kept print has ended: the parameters set for the document's command are back.
     params_.input_params = std::move(stashed_inputs_);

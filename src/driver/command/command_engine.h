@@ -81,6 +81,8 @@ class command_engine {
   // writes none), the log naming the tag and `what` does not write it; true then. Such a tag
   // would never reach the FN while the call answered 0.
   bool refuses_untaken_tag(bool (*takes)(const command_engine& engine, int tag), const QString& what);
+  // Ends the command with 148, its description naming the tag, `why` and the command.
+  void refuse_tag(int tag, const QString& why);
   // Stores LIBKVIT_PARAM_ERROR_CODE; the next run of the step engine ends with it.
   void stop_with(error::value code);
   // An answer that does not fit what a step reads: 15, stored as above.
@@ -170,6 +172,8 @@ class command_engine {
   command_type sent_command_ = command_type::OPEN_CONNECTION;
   parameter_store::owned_map stashed_inputs_;
   parameter_store::tag_map stashed_tags_;
+  // The caller's fiscal tags, set aside while a command that makes no register document runs.
+  std::optional<parameter_store::tag_map> waiting_tags_;
   // The setting the last device command was given names a secret setting: its value stays
   // out of the log when a getter reads it back.
   bool last_setting_secret_ = false;

@@ -333,6 +333,10 @@ void command_engine::run_device_command(command_type command, const std::string&
     finish_with_error(error::not_supported);
     return;
   }
+  if (row->keeps_caller_tags) {
+    waiting_tags_ = std::move(params_.input_tag_params);
+    params_.input_tag_params.clear();
+  }
   if (refuses_untaken_tag(row->takes_tag, command_type_name(row->type).toLower())) return;
   std::uint64_t defer = LIBKVIT_DEFER_NONE;
   if (const params::param* p = params_.input(LIBKVIT_PARAM_DEFER); p != nullptr && print && !keep_outputs_) {
@@ -372,10 +376,18 @@ bool command_engine::refuses_untaken_tag(bool (*takes)(const command_engine&, in
   for (const auto& entry : params_.input_tag_params) {
     if (takes != nullptr && takes(*this, entry.first)) continue;
     log(QStringLiteral("error tag %1 is no requisite %2 writes: it would not reach the FN").arg(entry.first).arg(what));
-    finish_with_error(error::fiscal_property_write);
+    refuse_tag(entry.first, QStringLiteral("не записывается командой"));
     return true;
   }
   return false;
+}
+
+void command_engine::refuse_tag(int tag, const QString& why) {
+  // The caller learns which of its tags, and the command it set it for, from the error itself.
+  finish_with_error(error::fiscal_property_write, QStringLiteral("%1: тег %2 %3 %4")
+                                                      .arg(error::description(error::fiscal_property_write))
+                                                      .arg(tag)
+                                                      .arg(why, command_type_name(sent_command_).toLower()));
 }
 
 void command_engine::end_document_check(const parameter_store::tag_map& tags) {

@@ -41,6 +41,9 @@ struct command_row {
   // writes none. A tag it does not write would never reach the FN while the call answered 0,
   // so such a tag ends the command with 148 before anything is queued.
   bool (*takes_tag)(const command_engine& engine, int tag) = nullptr;
+  // The command makes no register document (an opening, a closing, a query): the fiscal tags
+  // the caller set wait for the document command after it, neither refused nor taken.
+  bool keeps_caller_tags = false;
 };
 
 // A pseudo-step and its handler. The handler gives who answers it when the request waits.

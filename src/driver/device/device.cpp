@@ -283,15 +283,17 @@ QString device::store_error(error::value code, bool store) {
   return QStringLiteral("%1 [%2]").arg(QString::number(valid), error::description(checked));
 }
 
-int device::send_command(command_type type, const std::string& payload, timeouts_base::duration timeout,
-                         bool text_describes_failure) {
+void device::keep_failure_text(const outcome& o) {
+  if (!o.replied || o.code == error::ok || o.text.empty()) return;
+  error_text_ = text_of(o.text);
+  error_text_code_ = o.code;
+}
+
+int device::send_command(command_type type, const std::string& payload, timeouts_base::duration timeout) {
   reset_error();
   info(QStringLiteral("%1 %2()").arg(log_prefix_, command_type_name(type).toLower()));
   const outcome o = exchange(command_kind, type, payload, timeout);
-  if (text_describes_failure && o.replied && o.code != error::ok && !o.text.empty()) {
-    error_text_ = text_of(o.text);
-    error_text_code_ = o.code;
-  }
+  keep_failure_text(o);
   // The command took the parameters set before it.
   inputs_sent_.clear();
   defer_sent_ = LIBKVIT_DEFER_NONE;
@@ -357,6 +359,7 @@ int device::check_document(command_type type) {
   reset_error();
   const outcome o = exchange(document_check_kind, type, document_check_message(), device_wait(type, timeouts_));
   if (!o.replied) return -1;
+  keep_failure_text(o);
   info(QStringLiteral("%1 %2() checked before the kept prints: %3")
            .arg(log_prefix_, command_type_name(type).toLower(), o.result_text));
   return o.code == error::ok ? 0 : -1;
@@ -693,15 +696,7 @@ int device::set_settings(const QString& json) {
   info(QStringLiteral("%1 set_settings(): %2").arg(log_prefix_, settings_log_text(json)));
   auto changes = std::make_shared<device_settings>(false);
   const char* refusal = nullptr;
-  if (changes->set_settings(json, &refusal) != 0) {
-    // Validation failures go to standard output, one line each; they name no value.
-    stdout_line(refusal);
-    // Settings that do not validate are dropped whole: the settings in force stay in force,
-    // and a later apply cannot put defaults in their place unasked.
-    pending_settings_.reset();
-    set_error(error::invalid_settings);
-    return -1;
-  }
+  if (changes->set_settings(json, &refusal) != 0) return refuse_settings(refusal);
   pending_settings_ = std::move(changes);
   return commit_pending_settings();
 }
@@ -729,18 +724,26 @@ int device::apply_single_settings() {
   if (pending_settings_) {
     const char* refusal = nullptr;
     if (pending_settings_->apply_single_settings(settings_, &refusal) != 0) {
-      // As for set_settings: the reason on standard output, the changes dropped, the settings
-      // in force kept.
-      stdout_line(refusal);
-      pending_settings_.reset();
-      set_error(error::invalid_settings);
-      result = -1;
+      result = refuse_settings(refusal);
     } else {
       result = commit_pending_settings();
     }
   }
   info(QStringLiteral("%1 result: %2 (%3)").arg(log_prefix_).arg(error_code()).arg(error_description()));
   return result;
+}
+
+int device::refuse_settings(const char* refusal) {
+  // The reason goes to standard output, one line, and into the error's description; it names
+  // the key, never a value.
+  stdout_line(refusal);
+  // Settings that do not validate are dropped whole: the settings in force stay in force, and a
+  // later apply cannot put defaults in their place unasked.
+  pending_settings_.reset();
+  set_error(error::invalid_settings);
+  error_text_ = QStringLiteral("%1: %2").arg(error::description(error::invalid_settings), QLatin1String(refusal));
+  error_text_code_ = error::invalid_settings;
+  return -1;
 }
 
 int device::commit_pending_settings() {
@@ -861,10 +864,7 @@ int device::write_sales_notice() { return command(command_type::WRITE_SALES_NOTI
 int device::ping_marking_server() { return command(command_type::PING_MARKING_SERVER); }
 int device::get_marking_server_status() { return command(command_type::GET_MARKING_SERVER_STATUS); }
 int device::fn_write_attributes() { return command(command_type::FN_WRITE_ATTRIBUTES); }
-// The log copy's failure is described by its own reason, not by its code's general text.
-int device::copy_log_file() {
-  return send_command(command_type::COPY_LOG_FILE, {}, device_wait(command_type::COPY_LOG_FILE, timeouts_), true);
-}
+int device::copy_log_file() { return command(command_type::COPY_LOG_FILE); }
 
 // Files -------------------------------------------------------------------------------------
 

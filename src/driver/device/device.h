@@ -176,11 +176,11 @@ class device final : public device_base {
   // occupied. Returns "<code> [<description>]".
   QString store_error(error::value code, bool store);
 
-  // Clears the error state, names the command in the log and asks the register; 0 or -1. With
-  // `text_describes_failure`, the text of a failure's reply is the error's description: the
-  // command engine tells there why a command of the driver's own failed.
-  int send_command(command_type type, const std::string& payload, timeouts_base::duration timeout,
-                   bool text_describes_failure = false);
+  // Clears the error state, names the command in the log and asks the register; 0 or -1.
+  int send_command(command_type type, const std::string& payload, timeouts_base::duration timeout);
+  // The text of a failure's reply becomes the error's description: the command engine tells
+  // there why it refused a command (the log copy's failure, a tag the command does not write).
+  void keep_failure_text(const outcome& o);
   // A device command under the wait its registry row names.
   int command(command_type type) { return send_command(type, {}, device_wait(type, timeouts_)); }
 
@@ -200,6 +200,8 @@ class device final : public device_base {
   int connect_device(const std::string& interface_description);
   // Puts the collection of changes in force; reconnects an open device with the new settings.
   int commit_pending_settings();
+  // Drops a collection of changes that did not validate and leaves error 9 with the refusal; -1.
+  int refuse_settings(const char* refusal);
 
   QString get_json_data();
   bool set_json_data(const QString& json);

@@ -5,6 +5,7 @@
 #include <QVariant>
 #include <climits>
 #include <cmath>
+#include <utility>
 
 #include "libkvit_settings.h"
 #include "tessel.pb.h"
@@ -149,6 +150,20 @@ int device_settings::set_settings(const QString& json, const char** refusal) {
   int port = 0;
   if (!rounded_int(object.value(setting_key::port), port)) {
     return refuse("settings has not supported Port");
+  }
+  // The keys that choose the register and its link are taken only in their own type: one
+  // dropped for its type would leave its default in force, and the default address can be
+  // another till's register.
+  static const std::pair<const QString*, const char*> link_keys[] = {
+      {&setting_key::ip_address, "settings has not supported IPAddress"},
+      {&setting_key::ip_port, "settings has not supported IPPort"},
+      {&setting_key::com_file, "settings has not supported ComFile"},
+      {&setting_key::baud_rate, "settings has not supported BaudRate"},
+  };
+  for (const auto& [key, reason] : link_keys) {
+    if (object.contains(*key) && object.value(*key).type() != defaults_.at(*key).type()) {
+      return refuse(reason);
+    }
   }
   switch (port) {
     case 0:

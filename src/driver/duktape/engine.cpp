@@ -224,7 +224,13 @@ script_result engine::run_task(const std::string& task, const std::string& scrip
   // The task goes to the script as the value the decoder gave, never as program text.
   state_.entry = entry;
   state_.encode_plain = true;
-  state_.program = "(function task_test() {\n" + script + "\nreturn { " + entry + ": " + entry + " };\n})";
+  // A script without a validateTask has no field to check: its task validates, as executing
+  // it would go ahead.
+  const std::string member =
+      std::strcmp(entry, "validateTask") == 0
+          ? "typeof validateTask === 'function' ? validateTask : function () { return Kvit.ok(); }"
+          : std::string(entry);
+  state_.program = "(function task_test() {\n" + script + "\nreturn { " + entry + ": " + member + " };\n})";
   next_step("engine::process_json::execute_script_inner");
   return execute_script_inner();
 }

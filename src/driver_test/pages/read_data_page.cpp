@@ -10,6 +10,7 @@
 #include "archive/fns_archive.h"
 #include "archive/tlv_tree.h"
 #include "archive/value_text.h"
+#include "dictionary/device_setting_info.h"
 #include "dictionary/ffd_tags.h"
 #include "helpers/page_helpers.h"
 #include "libkvit.h"
@@ -337,6 +338,11 @@ void MainWindow::on_btnReadData_clicked() {
               default:
                 break;
             }
+            // The register does not report such a setting: the listing gives it no value.
+            if (!ts::driver::find_device_setting_info(
+                     static_cast<std::uint16_t>(kvit.getParamInt(LIBKVIT_PARAM_SETTING_ID)))
+                     .readable)
+              value.clear();
             table->setItem(row, 2, new QTableWidgetItem(word));
             table->setItem(row, 3, new QTableWidgetItem(value));
           });

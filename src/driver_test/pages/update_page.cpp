@@ -101,6 +101,9 @@ void MainWindow::on_btnExport_clicked() {
     (void)kvit.getParamInt(LIBKVIT_PARAM_SETTING_TYPE);
     const int number = kvit.getParamInt(LIBKVIT_PARAM_SETTING_ID);
     const device_setting_info info = ts::driver::find_device_setting_info(static_cast<std::uint16_t>(number));
+    // The listing gives no value for a setting the register does not report (the access
+    // password among them): written as 0 or an empty text, an import would set it so.
+    if (!info.readable) continue;
     const QString key = QString::number(number);
     switch (info.editor) {
       case device_setting_info::text_line_editor:

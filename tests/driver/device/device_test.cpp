@@ -140,7 +140,7 @@ TEST_F(device_test, each_command_operation_sends_its_command_type_with_an_empty_
 
 TEST_F(device_test, a_command_keeps_the_registers_code_until_the_next_operation) {
   device& d = make_device();
-  reg->queue(command_type::BEEP, reply(error::value(68), "ignored text"));
+  reg->queue(command_type::BEEP, reply(error::value(68)));
   EXPECT_EQ(d.beep(), -1);
   EXPECT_EQ(d.error_code(), 68);
   EXPECT_EQ(d.error_description().toStdString(), "Смена превысила 24 часа");
@@ -155,16 +155,24 @@ TEST_F(device_test, a_command_keeps_the_registers_code_until_the_next_operation)
   EXPECT_EQ(d.error_description(), error::description(error::not_supported));
 }
 
-// The log copy, a command of the driver's own, tells why it failed in its reply's text.
+// The command engine tells in a failure's reply why it refused a command (the log copy's
+// reason, a tag the command does not write): the text describes the error until the next
+// operation.
 TEST_F(device_test, a_failed_log_copy_is_described_by_its_reason_until_the_next_operation) {
   device& d = make_device();
   reg->queue(command_type::COPY_LOG_FILE, reply(error::file_not_found, "Файл логов не скопирован: /x/y.log - папка"));
   EXPECT_EQ(d.copy_log_file(), -1);
   EXPECT_EQ(d.error_code(), 155);
   EXPECT_EQ(d.error_description().toStdString(), "Файл логов не скопирован: /x/y.log - папка");
-  reg->queue(command_type::BEEP, reply(error::value(68), "ignored text"));
+  reg->queue(command_type::BEEP, reply(error::value(68)));
   EXPECT_EQ(d.beep(), -1);
   EXPECT_EQ(d.error_description().toStdString(), "Смена превысила 24 часа");
+  reg->queue(command_type::CASH_INCOME,
+             reply(error::fiscal_property_write,
+                   "Ошибка программирования реквизита: тег 1021 не записывается командой cash_income"));
+  EXPECT_EQ(d.cash_income(), -1);
+  EXPECT_EQ(d.error_description().toStdString(),
+            "Ошибка программирования реквизита: тег 1021 не записывается командой cash_income");
   reg->queue(command_type::COPY_LOG_FILE, reply(error::file_not_found));
   EXPECT_EQ(d.copy_log_file(), -1);
   EXPECT_EQ(d.error_description(), error::description(error::file_not_found));

@@ -168,9 +168,21 @@ const set_case set_cases[] = {
     // Model needs only to be there; a text is dropped for its type like any member.
     {"model_as_text", R"({"Model": "93", "Port": 1})", 0, "", R"({"Port": 1})"},
     {"usb", R"({"Model": 500, "Port": 1})", 0, "", R"({"Port": 1})"},
-    // A member of the wrong JSON type keeps the default.
-    {"serial_with_text_speed", R"({"Model": 93, "Port": 0, "ComFile": "5", "BaudRate": "9600"})", 0, "",
-     R"({"Model": 93, "Port": 0, "ComFile": "5"})"},
+    // A key that chooses the register or its link is taken only in its own type, or the object
+    // is refused: dropped, its default would pick some other register (192.168.1.10:5005).
+    {"serial_with_text_speed", R"({"Model": 93, "Port": 0, "ComFile": "5", "BaudRate": "9600"})", -1,
+     "settings has not supported BaudRate", "{}"},
+    {"serial_port_as_number", R"({"Model": 93, "Port": 0, "ComFile": 5, "BaudRate": 9600})", -1,
+     "settings has not supported ComFile", "{}"},
+    {"tcp_port_as_text", R"({"Model": 500, "Port": 2, "IPAddress": "10.0.0.5", "IPPort": "5555"})", -1,
+     "settings has not supported IPPort", "{}"},
+    {"tcp_address_as_number", R"({"Model": 500, "Port": 2, "IPAddress": 167772165, "IPPort": 5555})", -1,
+     "settings has not supported IPAddress", "{}"},
+    {"tcp_address_null", R"({"Model": 500, "Port": 2, "IPAddress": null, "IPPort": 5555})", -1,
+     "settings has not supported IPAddress", "{}"},
+    // Checked whatever the connection kind: the object is one setting of the register.
+    {"usb_with_text_speed", R"({"Model": 500, "Port": 1, "BaudRate": "fast"})", -1,
+     "settings has not supported BaudRate", "{}"},
     {"unknown_and_mistyped_members_ignored",
      R"({"Model": 500, "Port": 2, "IPAddress": "10.0.0.5", "IPPort": 7000, "ExistedComFiles": ["COM1"],
          "Speed": 1, "AutoReconnect": "no", "Bits": false, "UserPassword": "пароль"})",
@@ -382,9 +394,8 @@ TEST(device_settings_interface, golden_bytes) {
 
 TEST(device_settings_interface, from_validated_settings) {
   const std::vector<std::pair<const char*, std::string>> cases = {
-      // A text BaudRate is ignored, so the default speed stays.
-      {R"({"Model": 93, "Port": 0, "ComFile": "5", "BaudRate": "9600"})",
-       "10 01 20 02 2A 08 " + ts::test::to_hex_text("5:115200")},
+      {R"({"Model": 93, "Port": 0, "ComFile": "5", "BaudRate": 9600})",
+       "10 01 20 02 2A 06 " + ts::test::to_hex_text("5:9600")},
       // A fractional Port is validated and used as the same connection kind.
       {R"({"Model": 500, "Port": 1.6, "IPAddress": "10.0.0.5", "IPPort": 7000})",
        "10 02 20 02 2A 0D " + ts::test::to_hex_text("10.0.0.5:7000")},

@@ -83,8 +83,11 @@ TEST_F(engine_test, bad_task_texts_and_failing_scripts_answer_with_a_code_and_a_
     EXPECT_EQ(r.result, c.result) << c.task;
     EXPECT_EQ(r.events, c.events) << c.task;
   }
-  EXPECT_EQ(validate(R"({"type":"plain"})", folder()).errorDescription.find("ReferenceError"), 0u)
-      << "a script without validateTask cannot be validated";
+  // A script without validateTask has no field to check: its task validates, and nothing runs.
+  const script_result unchecked = validate(R"({"type":"throws","n":7})", folder());
+  EXPECT_EQ(unchecked.error, 0) << unchecked.errorDescription;
+  EXPECT_EQ(unchecked.errorDescription, "Ошибок нет");
+  EXPECT_EQ(unchecked.result, "{}");
 }
 
 TEST_F(engine_test, only_a_plain_type_inside_the_folder_selects_a_user_file) {

@@ -218,8 +218,9 @@ TEST_F(task_reading_test, a_document_without_its_tags_answers_the_short_form) {
 
 TEST_F(task_reading_test, a_check_never_ready_times_out_and_is_cancelled) {
   const auto started = std::chrono::steady_clock::now();
-  const auto r = task(
-      R"({"type":"validateMarks","timeout":1000,"params":[{"imc":"YQ==","itemEstimatedStatus":"itemPieceSold"}]})");
+  const auto r =
+      task(R"({"type":"validateMarks","timeout":1000,"params":[{"imc":"YQ==","itemEstimatedStatus":"itemPieceSold",)"
+           R"("imcModeProcessing":0}]})");
   const auto took = std::chrono::steady_clock::now() - started;
   ASSERT_EQ(r.error, 0) << r.errorDescription;
   EXPECT_EQ(r.result, R"([{"offlineValidation":{"fmCheck":false,"fmCheckResult":false},"driverError":{"code":421,)"
@@ -229,14 +230,15 @@ TEST_F(task_reading_test, a_check_never_ready_times_out_and_is_cancelled) {
   EXPECT_EQ(operations().back(), "cancel_marking_code_validation");
   EXPECT_EQ(
       calls_of("begin_marking_code_validation")[0],
-      R"(begin_marking_code_validation(MARKING_CODE="a", MARKING_CODE_STATUS=1, MARKING_WAIT_FOR_VALIDATION_RESULT=true))");
+      R"(begin_marking_code_validation(MARKING_CODE="a", MARKING_CODE_STATUS=1, MARKING_PROCESSING_MODE=0, MARKING_WAIT_FOR_VALIDATION_RESULT=true))");
   EXPECT_EQ(task(R"({"type":"validateMarks","params":[]})").result, "[]");
   // A code is Base64 as the interpreter reads it, padding or not; any other text goes as written.
   for (const auto& [imc, sent] : {std::pair{"YWI", "ab"}, std::pair{"YWI=", "ab"}, std::pair{"a-b", "a-b"}}) {
-    task(R"({"type":"validateMarks","timeout":0,"params":[{"imc":")" + std::string(imc) + R"("}]})");
-    EXPECT_EQ(calls_of("begin_marking_code_validation")[0], "begin_marking_code_validation(MARKING_CODE=\"" +
-                                                                std::string(sent) +
-                                                                "\", MARKING_WAIT_FOR_VALIDATION_RESULT=true)")
+    task(R"({"type":"validateMarks","timeout":0,"params":[{"imc":")" + std::string(imc) +
+         R"(","itemEstimatedStatus":"itemPieceSold","imcModeProcessing":0}]})");
+    EXPECT_EQ(calls_of("begin_marking_code_validation")[0],
+              "begin_marking_code_validation(MARKING_CODE=\"" + std::string(sent) +
+                  "\", MARKING_CODE_STATUS=1, MARKING_PROCESSING_MODE=0, MARKING_WAIT_FOR_VALIDATION_RESULT=true)")
         << imc;
   }
 }

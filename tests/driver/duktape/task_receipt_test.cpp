@@ -12,12 +12,16 @@ using ts::test::task_fixture;
 
 class task_receipt_test : public task_fixture {
  protected:
+  // A position of one piece at the amount; VAT 10 % unless the extra fields give its tax.
   static std::string position(const std::string& name, double amount, const std::string& extra = "") {
     char sum[32];
     std::snprintf(sum, sizeof sum, "%g", amount);
-    return R"({"type":"position","name":")" + name + R"(","price":)" + sum + R"(,"quantity":1,"amount":)" + sum +
+    const std::string tax = extra.find(R"("tax":)") == std::string::npos ? R"(,"tax":{"type":"vat10"})" : "";
+    return R"({"type":"position","name":")" + name + R"(","price":)" + sum + R"(,"quantity":1,"amount":)" + sum + tax +
            extra + "}";
   }
+  // The status and processing mode of a code sold by the piece, which every marking code needs.
+  static constexpr const char* piece_sold = R"("itemEstimatedStatus":"itemPieceSold","imcModeProcessing":0)";
   // A sell of the items with the payments.
   static std::string sell(const std::string& items, const std::string& payments, const std::string& extra = "") {
     return R"({"type":"sell","items":[)" + items + R"(],"payments":[)" + payments + "]" + extra + "}";
@@ -221,9 +225,10 @@ TEST_F(task_receipt_test, a_marking_codes_type_goes_with_the_position_by_name_or
   for (const auto& [type, sent] :
        {std::pair{R"("imcShort")", "MARKING_CODE_TYPE=1,"}, std::pair{"3", "MARKING_CODE_TYPE=3,"},
         std::pair{"256", "MARKING_CODE_TYPE=256,"}}) {
-    const auto r = task(
-        sell(position("a", 1, std::string(R"(,"imcParams":{"imc":"YQ==","imcType":)") + type + "," + checked + "}"),
-             R"({"type":"cash","sum":1})"));
+    const auto r = task(sell(position("a", 1,
+                                      std::string(R"(,"imcParams":{"imc":"YQ==","imcType":)") + type + "," +
+                                          piece_sold + "," + checked + "}"),
+                             R"({"type":"cash","sum":1})"));
     ASSERT_EQ(r.error, 0) << type << ": " << r.errorDescription;
     const std::string registration = calls_of("registration")[0];
     EXPECT_NE(registration.find(std::string(R"(MARKING_CODE="a", )") + sent), std::string::npos) << registration;
@@ -283,12 +288,12 @@ TEST_F(task_receipt_test, buyer_operation_and_industry_data_follow_the_ffd_versi
   EXPECT_EQ(calls_of("open_receipt")[0],
             R"(open_receipt(RECEIPT_TYPE=1, 1008="+79990000000", 1256=xAB, 1270=xAB, 1261=xAB))");
 
-  // A date-time out of range rolls over; an operation without one goes without tag 1273.
-  ASSERT_EQ(task(sell(position("a", 1), R"({"type":"cash","sum":1})",
-                      R"(,"operationInfo":{"id":3,"dateTime":"2024-02-30 24:00:00"})"))
-                .error,
-            0);
-  EXPECT_EQ(calls_of("util_form_tlv"), std::vector<std::string>{"util_form_tlv(1273=2024-03-02T00:00:00Z, 1271=3)"});
+  // A date-time that does not exist is refused before anything is sent; an operation without
+  // one goes without tag 1273.
+  const auto rolled = task(sell(position("a", 1), R"({"type":"cash","sum":1})",
+                                R"(,"operationInfo":{"id":3,"dateTime":"2024-02-30 23:00:00"})"));
+  EXPECT_EQ(rolled.errorDescription, R"(Некорректное значение поля "operationInfo.dateTime" (2024-02-30 23:00:00))");
+  EXPECT_TRUE(operations().empty());
   ASSERT_EQ(task(sell(position("a", 1), R"({"type":"cash","sum":1})", R"(,"operationInfo":{"id":3})")).error, 0);
   EXPECT_EQ(calls_of("util_form_tlv"), std::vector<std::string>{"util_form_tlv(1271=3)"});
 }
@@ -296,8 +301,10 @@ TEST_F(task_receipt_test, buyer_operation_and_industry_data_follow_the_ffd_versi
 TEST_F(task_receipt_test, checked_marking_codes_go_with_their_positions_and_a_sales_notice) {
   marking_answers({15, 15});
   const std::string marked1 =
-      position("Туфли", 1, R"(,"imcParams":{"imc":"MDEwNDYwNzQyODc1ODU5Mw==","imcType":"auto"})");
-  const std::string marked2 = position("Сапоги", 1, R"(,"imcParams":{"imc":"not base64!"})");
+      position("Туфли", 1,
+               std::string(R"(,"imcParams":{"imc":"MDEwNDYwNzQyODc1ODU5Mw==","imcType":"auto",)") + piece_sold + "}");
+  const std::string marked2 =
+      position("Сапоги", 1, std::string(R"(,"imcParams":{"imc":"not base64!",)") + piece_sold + "}");
   const std::string notice = R"(,"clientInfo":{"vatin":"7700000000"},"industryInfo":[{"fois":"030","number":"5"},)"
                              R"({"fois":"031","date":"2023.01.31","number":"12","industryAttribute":"вид"}])";
   const auto r =
@@ -306,13 +313,13 @@ TEST_F(task_receipt_test, checked_marking_codes_go_with_their_positions_and_a_sa
   EXPECT_EQ(
       calls_of("begin_marking_code_validation"),
       (std::vector<std::string>{
-          R"(begin_marking_code_validation(MARKING_CODE_TYPE=256, MARKING_CODE="0104607428758593", MARKING_WAIT_FOR_VALIDATION_RESULT=true))",
-          R"(begin_marking_code_validation(MARKING_CODE="not base64!", MARKING_WAIT_FOR_VALIDATION_RESULT=true))"}));
+          R"(begin_marking_code_validation(MARKING_CODE_TYPE=256, MARKING_CODE="0104607428758593", MARKING_CODE_STATUS=1, MARKING_PROCESSING_MODE=0, MARKING_WAIT_FOR_VALIDATION_RESULT=true))",
+          R"(begin_marking_code_validation(MARKING_CODE="not base64!", MARKING_CODE_STATUS=1, MARKING_PROCESSING_MODE=0, MARKING_WAIT_FOR_VALIDATION_RESULT=true))"}));
   EXPECT_EQ(calls_of("accept_marking_code").size(), 2u);
   const auto registrations = calls_of("registration");
   ASSERT_EQ(registrations.size(), 2u);
-  EXPECT_NE(registrations[0].find(
-                R"(MARKING_CODE="0104607428758593", MARKING_CODE_TYPE=256, MARKING_CODE_ONLINE_VALIDATION_RESULT=15)"),
+  EXPECT_NE(registrations[0].find(R"(MARKING_CODE="0104607428758593", MARKING_CODE_TYPE=256, MARKING_CODE_STATUS=1, )"
+                                  R"(MARKING_PROCESSING_MODE=0, MARKING_CODE_ONLINE_VALIDATION_RESULT=15)"),
             std::string::npos)
       << registrations[0];
   // The notice carries the buyer's INN and the first industry requisite given whole.
@@ -333,8 +340,9 @@ TEST_F(task_receipt_test, checked_marking_codes_go_with_their_positions_and_a_sa
 TEST_F(task_receipt_test, a_sales_notice_goes_only_whole_and_its_failure_fails_the_receipt) {
   const std::string marked =
       position("Туфли", 1,
-               R"(,"imcParams":{"imc":"YQ==","itemInfoCheckResult":{"imcCheckFlag":true,"imcCheckResult":true,)"
-               R"("imcStatusInfo":true,"imcEstimatedStatusCorrect":true,"ecrStandAloneFlag":false}})");
+               std::string(R"(,"imcParams":{"imc":"YQ==",)") + piece_sold +
+                   R"(,"itemInfoCheckResult":{"imcCheckFlag":true,"imcCheckResult":true,)"
+                   R"("imcStatusInfo":true,"imcEstimatedStatusCorrect":true,"ecrStandAloneFlag":false}})");
   const std::string whole = R"({"fois":"030","date":"2023.01.31","number":"12","industryAttribute":"вид"})";
   for (const std::string& extra :
        {std::string(R"(,"clientInfo":{"vatin":"7700000000"})"), std::string(R"(,"industryInfo":[)") + whole + "]"}) {
@@ -378,8 +386,8 @@ TEST_F(task_receipt_test, the_receipts_agents_go_where_the_ffd_keeps_them) {
 
   for (const char* type : {"sell", "sellCorrection"}) {
     SCOPED_TRACE(type);
-    const auto r = task(std::string(R"({"type":")") + type + R"(","useVAT18":true,"items":[)" + position("a", 1) +
-                        R"(],"payments":[{"type":"cash","sum":1}]})");
+    const auto r = task(std::string(R"({"type":")") + type + R"(","correctionType":"self","useVAT18":true,"items":[)" +
+                        position("a", 1) + R"(],"payments":[{"type":"cash","sum":1}]})");
     EXPECT_EQ(r.error, LIBKVIT_ERROR_RECEIPT_PARSE_ERROR);
     EXPECT_EQ(r.errorDescription, R"(Некорректное значение поля "useVAT18" (ставки НДС 18% у ККТ нет))");
     EXPECT_TRUE(operations().empty() || operations() == std::vector<std::string>{"fn_query_data"}) << "nothing sent";
@@ -387,7 +395,7 @@ TEST_F(task_receipt_test, the_receipts_agents_go_where_the_ffd_keeps_them) {
 }
 
 TEST_F(task_receipt_test, a_declined_marking_code_cancels_the_receipt_with_a_failure) {
-  const std::string marked = position("Туфли", 1, R"(,"imcParams":{"imc":"YQ=="})");
+  const std::string marked = position("Туфли", 1, std::string(R"(,"imcParams":{"imc":"YQ==",)") + piece_sold + "}");
   struct row {
     int online_error;
     int code;
@@ -425,7 +433,7 @@ TEST_F(task_receipt_test, a_receipt_times_its_register_calls_and_a_correction_no
     EXPECT_EQ(log_.count(std::string("[script] INF : ") + call + " "), 1u) << call << "\n" << log_.all();
   EXPECT_EQ(log_.count("[script] INF executeReceipt: executeReceipt "), 1u);
   log_.clear();
-  ASSERT_EQ(task(R"({"type":"sellCorrection","items":[)" + position("a", 1) +
+  ASSERT_EQ(task(R"({"type":"sellCorrection","correctionType":"self","items":[)" + position("a", 1) +
                  R"(],"payments":[{"type":"cash","sum":1}])" + cashier + "}")
                 .error,
             0);
@@ -506,7 +514,8 @@ TEST_F(task_receipt_test, corrections_choose_their_format_by_the_ffd_version) {
   };
   for (const unplaced& u : refused) {
     SCOPED_TRACE(u.path);
-    const auto refusal = task(R"({"type":"sellCorrection","payments":[{"type":"cash","sum":1}])" + u.extra + "}");
+    const auto refusal = task(
+        R"({"type":"sellCorrection","correctionType":"self","payments":[{"type":"cash","sum":1}])" + u.extra + "}");
     EXPECT_EQ(refusal.error, LIBKVIT_ERROR_RECEIPT_PARSE_ERROR);
     EXPECT_EQ(refusal.errorDescription,
               std::string("Некорректное значение поля \"") + u.path + "\" (реквизита нет в ФФД 1.05)");
@@ -528,10 +537,15 @@ TEST_F(task_receipt_test, corrections_choose_their_format_by_the_ffd_version) {
   r = task(R"({"type":"sellCorrection","items":[)" + items + R"(],"payments":[{"type":"cash","sum":1}])" + base + "}");
   EXPECT_EQ(r.error, LIBKVIT_ERROR_NOT_FULLY_PAID);
   EXPECT_EQ(operations().back(), "cancel_receipt");
-  // A correction without its type sends none.
-  r = task(R"({"type":"buyCorrection","items":[)" + items + R"(],"payments":[{"type":"cash","sum":10}]})");
-  ASSERT_EQ(r.error, 0) << r.errorDescription;
-  EXPECT_EQ(calls_of("open_receipt")[0], "open_receipt(RECEIPT_TYPE=9, 1174=x0102)");
+  // The FN closes no correction without its type: one that gives none is refused, only the
+  // FFD asked, in either format.
+  for (const int version : {LIBKVIT_FFD_1_0_5, LIBKVIT_FFD_1_2}) {
+    ffd(version);
+    const std::string listed = version == LIBKVIT_FFD_1_0_5 ? "" : R"("items":[)" + items + "],";
+    r = task(R"({"type":"buyCorrection",)" + listed + R"("payments":[{"type":"cash","sum":10}]})");
+    EXPECT_EQ(r.errorDescription, R"(Поле "correctionType" отсутствует)") << version;
+    EXPECT_EQ(operations(), std::vector<std::string>{"fn_query_data"}) << version;
+  }
 }
 
 }  // namespace

@@ -92,7 +92,23 @@ TEST_F(task_shift_test, cash_sums_go_as_numbers_and_a_refused_operation_answers_
   r = task(R"({"type":"cashOut","cashSum":1e6})");
   EXPECT_EQ(r.error, LIBKVIT_ERROR_NO_CASH);
   EXPECT_FALSE(r.errorDescription.empty());
+  EXPECT_EQ(r.result, "{}");
   EXPECT_FALSE(called("query_data"));
+  // Refused after the register opened the shift for it: the answer says that the shift's
+  // opening stays; one whose opening did not happen says nothing of it.
+  device_answer refused;
+  refused.error = LIBKVIT_ERROR_NO_CASH;
+  refused.outputs[LIBKVIT_PARAM_SHIFT_AUTO_OPENED] = param_value::of(true);
+  device_.answer("cash_outcome", refused);
+  for (const int state : {LIBKVIT_SS_OPENED, LIBKVIT_SS_CLOSED}) {
+    device_answer shift;
+    shift.outputs[LIBKVIT_PARAM_SHIFT_STATE] = param_value::of(std::int64_t{state});
+    device_.answer("query_data", LIBKVIT_DT_SHIFT_STATE, shift);
+    r = task(R"({"type":"cashOut","cashSum":1e6})");
+    EXPECT_EQ(r.error, LIBKVIT_ERROR_NO_CASH) << state;
+    EXPECT_EQ(r.errorDescription, "В ККТ нет денег для выплаты") << state;
+    EXPECT_EQ(r.result, state == LIBKVIT_SS_OPENED ? R"({"warnings":{"shiftAutoOpened":true}})" : "{}") << state;
+  }
 }
 
 TEST_F(task_shift_test, report_and_print_tasks_send_their_report_type) {
@@ -161,7 +177,8 @@ TEST_F(task_shift_test, device_parameters_answer_per_setting) {
   EXPECT_EQ(r.result, "{}");
 }
 
-// The fields given are the clock's; one out of range rolls over as a script Date rolls it.
+// The fields given are the clock's; a day or a time that does not exist is refused before the
+// clock is touched, where a script Date would roll it over into one nobody wrote.
 TEST_F(task_shift_test, the_clock_is_set_to_the_fields_given) {
   struct row {
     const char* text;
@@ -169,8 +186,8 @@ TEST_F(task_shift_test, the_clock_is_set_to_the_fields_given) {
   };
   const row rows[] = {
       {"2024-02-29 10:00:00", "2024-02-29T10:00:00Z"}, {"2024.02.29 10.00.00", "2024-02-29T10:00:00Z"},
-      {"2024-02-30 10:00:00", "2024-03-01T10:00:00Z"}, {"2023-13-01 00:00:00", "2024-01-01T00:00:00Z"},
-      {"2024-12-31 23:59:60", "2025-01-01T00:00:00Z"}, {"0024-05-17 13:45:00", "0024-05-17T13:45:00Z"},
+      {"2000-02-29 23:59:59", "2000-02-29T23:59:59Z"}, {"2023-12-31 00:00:00", "2023-12-31T00:00:00Z"},
+      {"2024-04-30 12:00:00", "2024-04-30T12:00:00Z"}, {"0024-05-17 13:45:00", "0024-05-17T13:45:00Z"},
   };
   for (const row& c : rows) {
     const auto r = task(std::string(R"({"type":"setDateTime","dateTime":")") + c.text + "\"}");
@@ -178,14 +195,23 @@ TEST_F(task_shift_test, the_clock_is_set_to_the_fields_given) {
     EXPECT_EQ(device_.calls(), std::vector<std::string>{std::string("write_date_time(DATE_TIME=") + c.set + ")"})
         << c.text;
   }
+  for (const char* wrong : {"2024-02-30 10:00:00", "2023-02-29 10:00:00", "1900-02-29 10:00:00", "2024-04-31 10:00:00",
+                            "2023-13-01 00:00:00", "2023-00-10 00:00:00", "2023-05-00 00:00:00", "2024-12-31 24:00:00",
+                            "2024-12-31 23:60:00", "2024-12-31 23:59:60"}) {
+    const auto r = task(std::string(R"({"type":"setDateTime","dateTime":")") + wrong + "\"}");
+    EXPECT_EQ(r.error, LIBKVIT_ERROR_RECEIPT_PARSE_ERROR) << wrong;
+    EXPECT_EQ(r.errorDescription, std::string("Некорректное значение поля \"dateTime\" (") + wrong + ")");
+    EXPECT_TRUE(device_.calls().empty()) << wrong;
+  }
   device_.fail("write_date_time", LIBKVIT_ERROR_NO_CONNECTION);
   EXPECT_EQ(task(R"({"type":"setDateTime","dateTime":"2024-02-29 10:00:00"})").error, LIBKVIT_ERROR_NO_CONNECTION);
 }
 
 TEST_F(task_shift_test, registration_checks_the_shift_writes_settings_and_the_tags) {
   const std::string task_text = R"({"type":"registration","operator":{"name":"Админ"},
-      "organization":{"name":"ООО","vatin":"7700000000","taxationTypes":["osn","patent"],"agents":["attorney"]},
-      "device":{"registrationNumber":"0000000001","offlineMode":true,"defaultTaxationType":"patent",
+      "organization":{"name":"ООО","vatin":"7700000000","address":"г. Тверь","taxationTypes":["osn","patent"],
+                      "agents":["attorney"]},
+      "device":{"registrationNumber":"0000000001","paymentsAddress":"Зал","offlineMode":true,"defaultTaxationType":"patent",
                 "ofdChannel":"EthernetOverTransport","ffdVersion":"1.2","marking":true},
       "ofd":{"name":"ОФД","vatin":"7704211201","host":"127.0.0.1","port":7779},
       "ism":{"host":"127.0.0.1","port":7777}})";
@@ -206,10 +232,15 @@ TEST_F(task_shift_test, registration_checks_the_shift_writes_settings_and_the_ta
                                       "write_device_setting(SETTING_ID=1001, SETTING_VALUE=7777)",
                                       "write_device_setting(SETTING_ID=50, SETTING_VALUE=32)"}));
   EXPECT_TRUE(called("commit_settings"));
-  EXPECT_EQ(calls_of("fn_operation"),
-            std::vector<std::string>{R"(fn_operation(FN_OPERATION_TYPE=0, 1048="ООО", 1018="7700000000", )"
-                                     R"(1037="0000000001", 1002=true, 1046="ОФД", 1017="000000000000", 1209=120, )"
-                                     R"(1062=33, TRADE_MARKED_PRODUCTS=true))"});
+  EXPECT_EQ(
+      calls_of("fn_operation"),
+      std::vector<std::string>{R"(fn_operation(FN_OPERATION_TYPE=0, 1048="ООО", 1018="7700000000", )"
+                               R"(1009="г. Тверь", 1037="0000000001", 1187="Зал", 1002=true, 1056=false, )"
+                               R"(1001=false, 1221=false, 1110=false, 1108=false, 1109=false, 1207=false, )"
+                               R"(1193=false, 1126=false, 1046="ОФД", 1017="000000000000", 1209=120, 1062=33, )"
+                               R"(PAWN_SHOP_ACTIVITY=false, INSURANCE_ACTIVITY=false, TRADE_MARKED_PRODUCTS=true, )"
+                               R"(VENDING_MACHINE_ACTIVITY=false, CATERING_ACTIVITY=false, WHOLESALE_ACTIVITY=false))"})
+      << "a flag left out goes as false";
 }
 
 TEST_F(task_shift_test, re_registration_reasons_by_the_format) {
@@ -219,7 +250,9 @@ TEST_F(task_shift_test, re_registration_reasons_by_the_format) {
     int error;
     std::string reason;  // the reason tag sent; empty: no FN operation
   };
-  const std::string parts = R"("organization":{"name":"o"},"device":{"ffdVersion":""},"ofd":{"name":"x"})";
+  const std::string parts = R"("organization":{"name":"o","vatin":"7700000000","address":"a","email":"o@x.ru"},)"
+                            R"("device":{"ffdVersion":"","registrationNumber":"1","paymentsAddress":"p",)"
+                            R"("fnsUrl":"nalog.ru"},"ofd":{"name":"x","vatin":"7704211201"})";
   const row rows[] = {
       {R"({"type":"fnChange",)" + parts + R"(,"changeInfoReasons":[2,5]})", LIBKVIT_FFD_1_2, 0, "1205=37"},
       {R"({"type":"changeRegistrationParameters",)" + parts + R"(,"changeInfoReasons":[2,5]})", LIBKVIT_FFD_1_2, 0,
@@ -229,10 +262,14 @@ TEST_F(task_shift_test, re_registration_reasons_by_the_format) {
       {R"({"type":"fnChange",)" + parts + R"(,"changeInfoReasons":[31,3]})", LIBKVIT_FFD_1_2, 0, "1205=-2147483639"},
       {R"({"type":"changeRegistrationParameters",)" + parts + R"(,"reason":"ofdChange"})", LIBKVIT_FFD_1_0_5, 0,
        "1101=2"},
-      // Refused at the reason tag: the cashier logged in and the settings written stay so.
-      {R"({"type":"changeRegistrationParameters","operator":{"name":"К"},"organization":{"name":"o"},)"
-       R"("device":{"ffdVersion":""},"ofd":{"name":"x","host":"10.0.0.1"},"reason":"other"})",
+      // A reason of no value of the format's is refused before the cashier logs in or a setting
+      // is written; left out, it is missing.
+      {R"({"type":"changeRegistrationParameters","operator":{"name":"К"},)" + parts.substr(0, parts.find(R"("ofd")")) +
+           R"("ofd":{"name":"x","vatin":"7704211201","host":"10.0.0.1"},)"
+           R"("reason":"other"})",
        LIBKVIT_FFD_1_0_5, LIBKVIT_ERROR_RECEIPT_PARSE_ERROR, ""},
+      {R"({"type":"changeRegistrationParameters",)" + parts + "}", LIBKVIT_FFD_1_0_5, LIBKVIT_ERROR_RECEIPT_PARSE_ERROR,
+       ""},
   };
   shift_state(LIBKVIT_SS_CLOSED, true);
   for (const row& c : rows) {
@@ -242,11 +279,10 @@ TEST_F(task_shift_test, re_registration_reasons_by_the_format) {
     const auto op = calls_of("fn_operation");
     if (c.reason.empty()) {
       EXPECT_TRUE(op.empty()) << c.task;
-      EXPECT_EQ(r.errorDescription, "Некорректное значение поля \"reason\" (other)");
-      EXPECT_TRUE(called("operator_login"));
-      EXPECT_EQ(calls_of("write_device_setting"),
-                std::vector<std::string>{R"(write_device_setting(SETTING_ID=273, SETTING_VALUE="10.0.0.1"))"});
-      EXPECT_FALSE(called("commit_settings"));
+      EXPECT_EQ(r.errorDescription, c.task.find("other") != std::string::npos
+                                        ? "Некорректное значение поля \"reason\" (other)"
+                                        : "Поле \"reason\" отсутствует");
+      EXPECT_FALSE(called("operator_login") || called("write_device_setting") || called("commit_settings"));
     } else {
       ASSERT_EQ(op.size(), 1u) << c.task;
       EXPECT_NE(op[0].find(", " + c.reason + ","), std::string::npos) << op[0];

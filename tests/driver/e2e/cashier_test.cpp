@@ -2,6 +2,7 @@
 // forms after the login: in the report of the shift that the first receipt opens and in that
 // receipt alike, whether the login came through the exported call or with a JSON task's
 // operator; a later login names another cashier from then on.
+#include <QString>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,12 +19,6 @@ namespace doc = ts::kkt_emulator::fn_document_type;
 
 class cashier_session : public ts::test::register_session {
  protected:
-  int sell_bread() {
-    if (int failed = open_receipt()) return failed;
-    if (int failed = register_position("Хлеб", 45.50, 1)) return failed;
-    if (int failed = pay(LIBKVIT_PT_CASH, 50)) return failed;
-    return code(libkvit_close_receipt(handle_));
-  }
   int log_in(const std::string& name, const std::string& inn) {
     set_str(1021, name);
     if (!inn.empty()) set_str(1203, inn);
@@ -99,6 +94,32 @@ TEST_F(cashier_session, the_cashier_stays_until_the_next_login_and_a_refused_log
   const std::uint32_t before = device().fn.last_number();
   ASSERT_EQ(sell_bread(), 0) << why();
   for (const fn_document& d : documents_after(device().fn, before)) EXPECT_EQ(d.tag(1021), nullptr) << d.number;
+}
+
+// A JSON task whose operator the register refuses (a name one past the 64 characters of 1021)
+// makes no document: it answers the login's error, and the FN signs nothing.
+TEST_F(cashier_session, a_json_task_whose_operator_the_register_refuses_makes_no_document) {
+  start();
+  const std::string name = "Константинопольский-Задунайский Александр Вениаминович, кассир!!";
+  ASSERT_EQ(QString::fromStdString(name).size(), 64);
+  const std::pair<const char*, std::string> tasks[] = {
+      {"a sale", R"({"type":"sell","items":[{"type":"position","name":"Хлеб","price":45.5,"quantity":1,)"
+                 R"("amount":45.5,"tax":{"type":"vat20"}}],"payments":[{"type":"cash","sum":50}],"operator":)"},
+      {"the shift's opening", R"({"type":"openShift","operator":)"},
+      {"a cash income", R"({"type":"cashIn","cashSum":150.5,"operator":)"},
+  };
+  for (const auto& [what, task] : tasks) {
+    SCOPED_TRACE(what);
+    const std::uint32_t before = device().fn.last_number();
+    EXPECT_EQ(process_json(task + R"({"name":")" + name + R"(K"}})"), LIBKVIT_ERROR_INCORRECT_DATA) << why();
+    EXPECT_EQ(device().fn.last_number(), before);
+    EXPECT_FALSE(device().shift.open);
+    EXPECT_EQ(device().counters.cash, 0u);
+  }
+  // At 64 characters the register takes the name.
+  ASSERT_EQ(process_json(std::string(tasks[1].second) + R"({"name":")" + name + R"("}})"), 0) << why();
+  ASSERT_NE(device().fn.last(), nullptr);
+  EXPECT_EQ(tag_text(*device().fn.last(), 1021), name);
 }
 
 }  // namespace

@@ -252,6 +252,46 @@ TEST_F(device_connection, settings_that_name_no_connection_are_refused_with_9_at
   libkvit_destroy(&handle);
 }
 
+// A key that chooses the register or its link given in another type is refused with 9 naming
+// it, and nothing of the object is taken: with its value dropped the default would stand, and
+// 192.168.1.10:5005 can be another till's register.
+TEST_F(device_connection, settings_with_a_link_key_of_the_wrong_type_are_refused_whole) {
+  struct mistyped {
+    const char* member;
+    const char* key;
+  };
+  const mistyped rows[] = {
+      {R"("Port": 2, "IPAddress": "127.0.0.1", "IPPort": "5555")", "IPPort"},
+      {R"("Port": 2, "IPAddress": 2130706433, "IPPort": 5555)", "IPAddress"},
+      {R"("Port": 0, "ComFile": 7, "BaudRate": 9600)", "ComFile"},
+      {R"("Port": 0, "ComFile": "7", "BaudRate": "9600")", "BaudRate"},
+  };
+  libkvit_handle handle = nullptr;
+  ASSERT_EQ(libkvit_create(&handle), 0);
+  const wchar_t* in_force = LR"({"Model": 500, "Port": 2, "IPAddress": "127.0.0.2", "IPPort": 6123, "OfdChannel": 1})";
+  ASSERT_EQ(libkvit_set_settings(handle, in_force), 0);
+  const auto setting = [handle](const wchar_t* key) {
+    wchar_t text[64] = {};
+    libkvit_get_single_setting(handle, key, text, 64);
+    return narrow(text);
+  };
+  for (const mistyped& r : rows) {
+    SCOPED_TRACE(r.key);
+    const std::string settings = std::string(R"({"Model": 500, "OfdChannel": 0, )") + r.member + "}";
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(libkvit_set_settings(handle, wide(settings).c_str()), -1);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              std::string("libkvit_set_settings\nsettings has not supported ") + r.key + "\n");
+    EXPECT_EQ(libkvit_error_code(handle), LIBKVIT_ERROR_INVALID_SETTINGS);
+    EXPECT_EQ(error_description(handle), std::string("Некорректные настройки: settings has not supported ") + r.key);
+    EXPECT_EQ(setting(L"Port"), "2");
+    EXPECT_EQ(setting(L"IPAddress"), "127.0.0.2");
+    EXPECT_EQ(setting(L"IPPort"), "6123");
+    EXPECT_EQ(setting(L"OfdChannel"), "1") << "no member of the object is taken";
+  }
+  libkvit_destroy(&handle);
+}
+
 TEST_F(device_connection, devices_with_the_same_connection_share_one_link_and_the_last_destroy_ends_it) {
   emulator_process emulator({"--tcp", "0", "--uid", "1", "--uid", "2"}, frame_log("shared.jsonl"));
   ASSERT_TRUE(emulator.started());

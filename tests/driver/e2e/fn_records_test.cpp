@@ -296,22 +296,37 @@ TEST_F(fn_records_session, a_register_answer_that_does_not_fit_ends_the_call_wit
   EXPECT_EQ(begin(LIBKVIT_RT_FN_DOCUMENT_TLVS), 0) << "the next reading goes on as ever: " << why();
 }
 
+// A setting whose single read the driver refuses as not reported (the access password 11, the
+// print brightness 8) has no value in the listing either: one answer for one setting.
 TEST_F(fn_records_session, the_registers_settings_come_one_record_each_with_their_values) {
   start();
   ASSERT_TRUE(register_->change_device("1", [](register_model& m) { m.line.font = 3; }));
+  const std::pair<int, const char*> written[] = {{11, "4321"}, {8, "7"}};
+  for (const auto& [setting, value] : written) {
+    set_int(LIBKVIT_PARAM_SETTING_ID, setting);
+    set_str(LIBKVIT_PARAM_SETTING_VALUE, value);
+    ASSERT_EQ(code(libkvit_write_device_setting(handle_)), 0) << why();
+    set_int(LIBKVIT_PARAM_SETTING_ID, setting);
+    EXPECT_EQ(code(libkvit_read_device_setting(handle_)), LIBKVIT_ERROR_NOT_SUPPORTED) << setting;
+  }
   ASSERT_EQ(begin(LIBKVIT_RT_SETTINGS), 0) << why();
   std::map<int, std::string> names;
-  int font = -1;
+  std::map<int, std::string> values;
   int result = 0;
   while ((result = next()) == 0) {
     const int id = out_int(LIBKVIT_PARAM_SETTING_ID);
     names[id] = get_str(LIBKVIT_PARAM_SETTING_NAME);
-    if (id == 13) font = out_int(LIBKVIT_PARAM_SETTING_VALUE);
+    values[id] = get_str(LIBKVIT_PARAM_SETTING_VALUE);
   }
   EXPECT_EQ(result, LIBKVIT_ERROR_NO_MORE_DATA);
   EXPECT_GT(names.size(), 10u);
   EXPECT_EQ(names[13], "Шрифт ЧЛ");
-  EXPECT_EQ(font, 3) << "the value the register's cell holds";
+  EXPECT_EQ(values[13], "3") << "the value the register's cell holds";
+  for (const auto& [setting, value] : written) {
+    SCOPED_TRACE(setting);
+    EXPECT_EQ(names.count(setting), 1u);
+    EXPECT_EQ(values[setting], "") << "not " << value;
+  }
 }
 
 }  // namespace

@@ -145,6 +145,24 @@ TEST_F(fn_registration_session, registrations_of_both_ffds_are_stored_and_read_b
   }
 }
 
+// The FN keeps one 1290: the bits a caller gives in the tag itself (a vending machine, 0x4000)
+// join those the driver makes of the flags, in the one value the FN reads back.
+TEST_F(fn_registration_session, a_callers_own_conditions_of_use_join_the_one_1290_of_the_registration) {
+  start_unregistered();
+  registration_tags(120);
+  set_int(1290, 0x4000);
+  ASSERT_EQ(fn_operation(LIBKVIT_FNOP_REGISTRATION), 0) << why();
+  const auto state = device();
+  ASSERT_EQ(state.registrations.list.size(), 1u);
+  const std::vector<tlv>& tags = state.registrations.list.front().tags;
+  EXPECT_EQ(std::count_if(tags.begin(), tags.end(), [](const tlv& t) { return t.tag == 1290; }), 1);
+  ASSERT_NE(state.registrations.list.front().tag(1290), nullptr);
+  EXPECT_EQ(state.registrations.list.front().tag(1290)->number(), 0x4122u) << "1221, 1108, marked goods, vending";
+  ASSERT_EQ(read_registration_info(), 0) << why();
+  EXPECT_EQ(out_int(1290), 0x4122);
+  EXPECT_TRUE(out_bool(LIBKVIT_PARAM_VENDING_MACHINE_ACTIVITY));
+}
+
 TEST_F(fn_registration_session, a_change_of_parameters_and_the_archive_closing_follow_in_order) {
   start_unregistered();
   registration_tags(120, false);
@@ -278,16 +296,21 @@ TEST_F(fn_registration_session, what_a_registration_is_given_reaches_the_fn_or_i
       {"a reason for a first registration", 120, LIBKVIT_FNOP_REGISTRATION, 1205},
       {"the reason's code of FFD 1.05 under FFD 1.2", 120, LIBKVIT_FNOP_CHANGE_PARAMETERS, 1101},
       {"the cashier at the archive's closing", 120, LIBKVIT_FNOP_CLOSE_ARCHIVE, 1021},
+      {"the conditions of use of FFD 1.2 under FFD 1.1", 110, LIBKVIT_FNOP_CHANGE_PARAMETERS, 1290},
+      {"the conditions of use of FFD 1.2 under FFD 1.05", 105, LIBKVIT_FNOP_CHANGE_FN, 1290},
   };
   for (const refused& r : rows) {
     SCOPED_TRACE(r.what);
     wait_until_quiet();
     const std::size_t before = register_commands().size();
-    registration_tags(r.ffd);
+    // The archive's closing takes no tag at all: the cashier alone is set for it.
+    if (r.type != LIBKVIT_FNOP_CLOSE_ARCHIVE) registration_tags(r.ffd);
     if (r.type == LIBKVIT_FNOP_CHANGE_PARAMETERS && r.tag != 1205) set_int(1205, 4);
-    set_int(r.tag, 2);
+    set_int(r.tag, 0x4000);
     EXPECT_EQ(fn_operation(r.type), LIBKVIT_ERROR_FISCAL_PROPERTY_WRITE);
     EXPECT_EQ(register_commands().size(), before) << "nothing is sent";
+    EXPECT_EQ(why(), "148 Ошибка программирования реквизита: тег " + std::to_string(r.tag) +
+                         " не записывается командой fn_operation");
   }
   EXPECT_EQ(device().registrations.list.size(), 1u);
   EXPECT_FALSE(device().registrations.archive_closed);

@@ -21,7 +21,6 @@
 #include "kkt_emulator/commands/exchange.h"
 #include "relayed_register_session.h"
 #include "support/fn_requisites.h"
-#include "support/unvalidated_tasks.h"
 
 namespace {
 
@@ -106,11 +105,9 @@ class json_tasks : public ts::test::relayed_register_session {
       const auto at = task.find("\"type\":\"") + 8;
       const std::string type = task.substr(at, task.find('"', at) - at);
       types->insert(type);
-      // The validation call answers as the task would before it sends anything, or 503 for a
-      // type that has no validation.
-      const int validation = ts::test::unvalidated_task_types().count(type) != 0 ? LIBKVIT_ERROR_DRIVER_SCRIPT_ERROR
-                             : c.error == LIBKVIT_ERROR_RECEIPT_PARSE_ERROR      ? c.error
-                                                                                 : 0;
+      // The validation call answers as the task would before it sends anything; a type that
+      // reads no field validates.
+      const int validation = c.error == LIBKVIT_ERROR_RECEIPT_PARSE_ERROR ? c.error : 0;
       EXPECT_EQ(run(libkvit_validate_json, task).error, validation) << task;
       const answer a = run(libkvit_process_json, task);
       // A marking code's check goes on after its task: the next task finds it ended.
@@ -488,42 +485,112 @@ TEST_F(json_tasks, what_is_past_the_fns_limits_is_refused_and_the_next_task_goes
 }
 
 // Tasks that do not validate, on a registered register with its shift open, through both
-// calls: each answers 501 naming its field, the run's result is "{}", and the register is sent
-// no more than the reads the check needs (the FFD version, before a correction's fields can be
-// judged); nothing is written, printed or fiscalised. Numbers that must be whole are never cut.
+// calls, over the task types: each answers 501 naming its field, the run's result is "{}", and
+// the frame log shows the register was sent no more than the reads the check needs (the FFD
+// version, before a receipt's or a correction's fields can be judged; the FN's offline flag of
+// a change of the registration that gives none); nothing is written, printed or fiscalised.
+// Numbers that must be whole are never cut, a date that does not exist is not rolled over into
+// one, an item of no known kind is not skipped, and a field the register needs is not left to
+// the register to find missing once the document is open.
 TEST_F(json_tasks, tasks_that_do_not_validate_leave_the_register_as_it_was) {
   start_register();
   register_and_open_shift();
+  const std::vector<ts::kkt_emulator::bytes> none;
+  // The FFD version (91 36) and the firmware version (9D).
+  const std::vector<ts::kkt_emulator::bytes> ffd_reads = {{0x91, 0x36, 0x00, 0x00}, {0x9D}};
+  // The FN's registration tag 1002.
+  const std::vector<ts::kkt_emulator::bytes> offline_read = {{0xA4, 0x44, 0x00, 0xEA, 0x03}};
   struct case_row {
     std::string task;
-    const char* description;
-    bool asks_ffd;  // the check reads the FFD version (91 36) and the firmware version (9D) first
+    std::string description;
+    std::vector<ts::kkt_emulator::bytes> reads;
   };
+  const std::string pay = R"(,"payments":[{"type":"cash","sum":30}])";
+  const std::string bread = R"({"type":"position","name":"Хлеб","price":10,"quantity":1,"amount":10,)"
+                            R"("tax":{"type":"vat20"}})";
+  const std::string cheese = R"({"type":"position","name":"Сыр","price":1000,"quantity":0.25,"amount":250,)"
+                             R"("tax":{"type":"vat10"},"measurementUnit":)";
+  const std::string correction = R"(,"correctionBaseDate":"2026-03-01","correctionBaseNumber":"7")";
+  const std::string registration = std::string(R"({"type":"registration",)") + org + dev + "}";
+  const auto edit = [](std::string text, const std::string& piece, const std::string& by) {
+    return text.replace(text.find(piece), piece.size(), by);
+  };
+  const std::string change = edit(registration, R"("type":"registration")", R"("type":"changeRegistrationParameters")");
   const case_row rows[] = {
       {R"({"type":"setDateTime","dateTime":"2026-03-02T10:00:00"})",
-       "Некорректное значение поля \"dateTime\" (2026-03-02T10:00:00)", false},
+       "Некорректное значение поля \"dateTime\" (2026-03-02T10:00:00)", none},
       {sale("sellReturn", R"(,"operationInfo":{"dateTime":"2026-03-02 10:00"},"payments":[{"type":"cash","sum":100}])"),
-       "Некорректное значение поля \"operationInfo.dateTime\" (2026-03-02 10:00)", false},
+       "Некорректное значение поля \"operationInfo.dateTime\" (2026-03-02 10:00)", none},
       {sale("sellCorrection", R"(,"correctionType":"self","correctionBaseDate":"2026-3-01",)"
                               R"("correctionBaseNumber":"7","payments":[{"type":"cash","sum":100}])"),
-       "Некорректное значение поля \"correctionBaseDate\" (2026-3-01)", true},
+       "Некорректное значение поля \"correctionBaseDate\" (2026-3-01)", ffd_reads},
       {sale("buyCorrection", R"(,"correctionType":"other","correctionBaseDate":"2026-03-01",)"
                              R"("correctionBaseNumber":"7","payments":[{"type":"cash","sum":100}])"),
-       "Некорректное значение поля \"correctionType\" (other)", true},
+       "Некорректное значение поля \"correctionType\" (other)", ffd_reads},
       {R"({"type":"registration","organization":{"name":"o"},"device":{"defaultTaxationType":"osn"},"ofd":{"a":1}})",
-       "Некорректное значение поля \"device.defaultTaxationType\" (osn)", false},
+       "Некорректное значение поля \"device.defaultTaxationType\" (osn)", none},
       // Whole numbers are not cut: 1.5 is no document 1, department 2.5 no department 2.
       {R"({"type":"getFnDocument","fiscalDocumentNumber":1.5})",
-       "Некорректное значение поля \"fiscalDocumentNumber\" (1.5)", false},
+       "Некорректное значение поля \"fiscalDocumentNumber\" (1.5)", none},
       {R"({"type":"printFnDocument","fiscalDocumentNumber":1.9})",
-       "Некорректное значение поля \"fiscalDocumentNumber\" (1.9)", false},
+       "Некорректное значение поля \"fiscalDocumentNumber\" (1.9)", none},
       {R"({"type":"sell","items":[{"type":"position","name":"Хлеб","price":100,"quantity":1,"amount":100,)"
-       R"("department":2.5}],"payments":[{"type":"cash","sum":100}]})",
-       "Некорректное значение поля \"items[0].department\" (2.5)", false},
+       R"("tax":{"type":"vat20"},"department":2.5}],"payments":[{"type":"cash","sum":100}]})",
+       "Некорректное значение поля \"items[0].department\" (2.5)", none},
+      // A good of an item type that is none of the seven kinds (a capital P) would be paid for
+      // and never registered; a receipt without a position is one the register does not close.
+      {R"({"type":"sell","items":[)" + bread +
+           R"(,{"type":"Position","name":"Молоко","price":20,"quantity":1,)"
+           R"("amount":20,"tax":{"type":"vat20"}}])" +
+           pay + "}",
+       "Некорректное значение поля \"items[1].type\" (Position)", none},
+      {R"({"type":"sell","items":[])" + pay + "}", "Некорректное значение поля \"items\" (нет ни одной позиции)", none},
+      {R"({"type":"sellReturn","items":[{"type":"text","text":"Только текст"}])" + pay + "}",
+       "Некорректное значение поля \"items\" (нет ни одной позиции)", none},
+      // A unit of measure the driver cannot map would sell a weighed good in pieces.
+      {R"({"type":"sell","items":[)" + cheese + R"("кг"}])" + pay + "}",
+       "Некорректное значение поля \"items[0].measurementUnit\" (кг)", ffd_reads},
+      {R"({"type":"sell","items":[)" + cheese + R"("Kilogram"}])" + pay + "}",
+       "Некорректное значение поля \"items[0].measurementUnit\" (Kilogram)", ffd_reads},
+      {R"({"type":"sell","items":[)" + cheese + R"("300"}])" + pay + "}",
+       "Некорректное значение поля \"items[0].measurementUnit\" (300)", ffd_reads},
+      // A null element answers with its path, not a script error.
+      {R"({"type":"sell","items":[)" + bread + R"(,null])" + pay + "}", "Поле \"items[1]\" отсутствует", none},
+      {R"({"type":"sell","items":[)" + bread + R"(],"payments":[null]})", "Поле \"payments[0]\" отсутствует", none},
+      {R"({"type":"setDeviceParameters","deviceParameters":[null]})", "Поле \"deviceParameters[0]\" отсутствует", none},
+      {R"({"type":"validateMarks","params":[null]})", "Поле \"params[0]\" отсутствует", none},
+      // Fields the register or the C command needs, refused before the document is opened.
+      {R"({"type":"sell","items":[{"type":"position","name":"Хлеб","price":10,"quantity":1,"amount":10}])" + pay + "}",
+       "Поле \"items[0].tax\" отсутствует", none},
+      {sale("sellCorrection", correction + R"(,"payments":[{"type":"cash","sum":100}])"),
+       "Поле \"correctionType\" отсутствует", ffd_reads},
+      {sale("sellReturnCorrection",
+            R"(,"correctionType":"")" + correction + R"(,"payments":[{"type":"cash","sum":100}])"),
+       "Некорректное значение поля \"correctionType\" ()", ffd_reads},
+      {R"({"type":"beginMarkingCodeValidation","params":{"imcType":"auto","imc":")" MARK
+       R"(","imcModeProcessing":0,"itemQuantity":1}})",
+       "Поле \"params.itemEstimatedStatus\" отсутствует", none},
+      {R"({"type":"validateMarks","params":[{"imc":")" MARK R"(","itemEstimatedStatus":"itemPieceSold"}]})",
+       "Поле \"params[0].params.imcModeProcessing\" отсутствует", none},
+      {edit(registration, R"("email":"shop@example.com",)", ""), "Поле \"organization.email\" отсутствует", none},
+      {edit(change, R"("fnsUrl":"www.nalog.gov.ru",)", ""), "Поле \"device.fnsUrl\" отсутствует", none},
+      {edit(edit(change, R"("offlineMode":false,)", ""), R"("name":"ОФД",)", ""), "Поле \"ofd.name\" отсутствует",
+       offline_read},
+      {edit(change, R"("ffdVersion":"1.2")", R"("ffdVersion":"1.05")"), "Поле \"reason\" отсутствует", none},
+      // A clock set to a date nobody wrote would sign the next documents with it.
+      {R"({"type":"setDateTime","dateTime":"2026-13-01 10:00:00"})",
+       "Некорректное значение поля \"dateTime\" (2026-13-01 10:00:00)", none},
+      {R"({"type":"setDateTime","dateTime":"2026-02-31 12:30:00"})",
+       "Некорректное значение поля \"dateTime\" (2026-02-31 12:30:00)", none},
+      {R"({"type":"setDateTime","dateTime":"2026-03-02 25:00:00"})",
+       "Некорректное значение поля \"dateTime\" (2026-03-02 25:00:00)", none},
+      {R"({"type":"setDateTime","dateTime":"2026-03-02 10:00:60"})",
+       "Некорректное значение поля \"dateTime\" (2026-03-02 10:00:60)", none},
+      // A sum the register cannot take.
+      {R"({"type":"cashIn","cashSum":0.001})", "Некорректное значение поля \"cashSum\" (0.001)", none},
   };
   const ts::kkt_emulator::device_state before = device();
   printed_ = before.tape.lines().size();
-  const std::vector<ts::kkt_emulator::bytes> ffd_reads = {{0x91, 0x36, 0x00, 0x00}, {0x9D}};
   for (const case_row& c : rows) {
     for (auto* call : {libkvit_validate_json, libkvit_process_json}) {
       register_->clear_frames();
@@ -533,30 +600,99 @@ TEST_F(json_tasks, tasks_that_do_not_validate_leave_the_register_as_it_was) {
       if (call == libkvit_process_json) {
         EXPECT_EQ(a.result, "{}") << c.task;
       }
-      EXPECT_EQ(register_commands(), c.asks_ffd ? ffd_reads : std::vector<ts::kkt_emulator::bytes>{}) << c.task;
+      EXPECT_EQ(register_commands(), c.reads) << c.task;
     }
   }
   const ts::kkt_emulator::device_state after = device();
   EXPECT_EQ(after.fn.last_number(), before.fn.last_number());
   EXPECT_EQ(after.clock.now(), before.clock.now());
   EXPECT_EQ(after.registrations.list.size(), before.registrations.list.size());
+  EXPECT_EQ(after.counters.cancelled_count, before.counters.cancelled_count);
   EXPECT_FALSE(after.receipt.open);
   EXPECT_EQ(state_of(), "shift 1 open; fn 2 type 2; cash 0; clock 0; tape");
 }
 
-// The clock takes the fields given; one out of range rolls over as a script Date rolls it:
-// 31 February is 3 March, second 60 the next minute.
-TEST_F(json_tasks, a_clock_field_out_of_range_rolls_over) {
+// A cash task checks its sum before anything opens the shift for it; a sum the register refuses
+// only after it had opened the shift answers the refusal with a warning that the shift's
+// opening, which the FN keeps, was made.
+TEST_F(json_tasks, a_cash_sum_is_checked_before_the_shift_opens) {
   start_register();
-  const std::pair<const char*, std::int64_t> rows[] = {
-      {"2026-02-31 12:30:00", 86400 + 9000},
-      {"2026-03-02 10:00:60", 60},
-  };
-  for (const auto& [text, after_standing] : rows) {
-    const answer a = run(libkvit_process_json, std::string(R"({"type":"setDateTime","dateTime":")") + text + "\"}");
-    ASSERT_EQ(a.error, 0) << text << ": " << a.description;
-    EXPECT_EQ(device().clock.now() - standing_time, after_standing) << text;
+  ASSERT_EQ(run(libkvit_process_json, std::string(R"({"type":"registration",)") + org + dev + "}").error, 0);
+  (void)state_of();
+  for (const char* task : {R"({"type":"cashIn","cashSum":0.001})", R"({"type":"cashOut","cashSum":0})",
+                           R"({"type":"cashIn","cashSum":100000000})"}) {
+    register_->clear_frames();
+    const answer a = run(libkvit_process_json, task);
+    EXPECT_EQ(a.error, LIBKVIT_ERROR_RECEIPT_PARSE_ERROR) << task;
+    EXPECT_EQ(a.description.rfind("Некорректное значение поля \"cashSum\"", 0), 0u) << a.description;
+    EXPECT_TRUE(register_commands().empty()) << task;
+    EXPECT_EQ(state_of(), "shift 0 closed; fn 1 type 1; cash 0; clock 0; tape") << task;
   }
+  const answer refused = run(libkvit_process_json, R"({"type":"cashOut","cashSum":1000})");
+  EXPECT_EQ(refused.error, LIBKVIT_ERROR_NO_CASH);
+  EXPECT_EQ(refused.description, "В ККТ нет денег для выплаты");
+  EXPECT_EQ(refused.result, R"({"warnings":{"shiftAutoOpened":true}})");
+  EXPECT_EQ(state_of().rfind("shift 1 open; fn 2 type 2; cash 0;", 0), 0u);
+  // In an open shift the same refusal opens nothing and warns of nothing.
+  const answer again = run(libkvit_process_json, R"({"type":"cashOut","cashSum":1000})");
+  EXPECT_EQ(again.error, LIBKVIT_ERROR_NO_CASH);
+  EXPECT_EQ(again.result, "{}");
+}
+
+// A registration is checked whole before a setting is written: one that leaves out a text its
+// report needs answers 501 naming it, with nothing sent and the OFD's address as it was; one
+// that leaves out flags registers them as false, the same report as with each given false.
+TEST_F(json_tasks, a_registration_is_checked_whole_before_a_setting_is_written) {
+  const std::string registration = std::string(R"({"type":"registration",)") + org + dev + "}";
+  const auto edit = [](std::string text, const std::string& piece, const std::string& by) {
+    return text.replace(text.find(piece), piece.size(), by);
+  };
+  start_register();
+  const auto ofd_host = [this] {
+    const ts::kkt_emulator::device_state d = device();
+    const auto* cell = d.settings.find(ts::kkt_emulator::setting_address(273));
+    return cell != nullptr ? cell->value : ts::kkt_emulator::bytes{};
+  };
+  const ts::kkt_emulator::bytes host = ofd_host();
+  const std::pair<std::string, const char*> rows[] = {
+      {edit(registration, R"("email":"shop@example.com",)", ""), "organization.email"},
+      {edit(registration, R"("address":"г. Москва, ул. Тестовая, 1",)", ""), "organization.address"},
+      {edit(registration, R"("vatin":"7700000000",)", R"("vatin":"",)"), "organization.vatin"},
+      {edit(registration, R"("paymentsAddress":"Магазин",)", ""), "device.paymentsAddress"},
+      {edit(registration, R"("fnsUrl":"www.nalog.gov.ru",)", ""), "device.fnsUrl"},
+      {edit(registration, R"("autoMode":false)", R"("autoMode":true)"), "device.machineNumber"},
+      {edit(registration, R"("vatin":"7700000001",)", ""), "ofd.vatin"},
+  };
+  for (const auto& [task, path] : rows) {
+    register_->clear_frames();
+    const answer a = run(libkvit_process_json, task);
+    EXPECT_EQ(a.error, LIBKVIT_ERROR_RECEIPT_PARSE_ERROR) << path;
+    EXPECT_EQ(a.description, std::string("Поле \"") + path + "\" отсутствует");
+    EXPECT_TRUE(register_commands().empty()) << path;
+    EXPECT_EQ(ofd_host(), host) << path;
+    EXPECT_TRUE(device().registrations.list.empty()) << path;
+  }
+
+  const auto registered_flags = [this] {
+    const ts::kkt_emulator::device_state d = device();
+    std::string flags;
+    for (const std::uint16_t tag : {1001, 1002, 1056, 1290})
+      flags += std::to_string(tag) + "=" + tag_number(d.registrations.current(), tag) + " ";
+    return flags;
+  };
+  ASSERT_EQ(run(libkvit_process_json, registration).error, 0);
+  const std::string given_false = registered_flags();
+  close_handle();
+  register_->stop();
+  start_register();
+  std::string left_out = registration;
+  for (const char* flag : {R"("offlineMode":false,)", R"("encryption":false,)", R"("autoMode":false,)",
+                           R"("internet":false,)", R"("pawnShop":false,)", R"("insurance":false,)"})
+    left_out = edit(left_out, flag, "");
+  const answer a = run(libkvit_process_json, left_out);
+  ASSERT_EQ(a.error, 0) << a.description;
+  EXPECT_EQ(registered_flags(), given_false);
+  EXPECT_EQ(given_false.rfind("1001=0 1002=0 1056=0 1290=", 0), 0u) << given_false;
 }
 
 // What the register itself decides: a registration refused in an open shift; payments given
@@ -754,9 +890,8 @@ TEST_F(json_tasks, totals_skip_or_stop_at_a_counter_answering_60) {
 
 // A receipt the register will not close: the task answers the closing's error and leaves the
 // receipt open, as the register holds it, to be closed or cancelled; the next task's first step
-// cancels it. So does a correction without its type (1173), or with an empty one, which the FN
-// does not sign. A receipt with no position is the register's to refuse: it refuses its
-// payment, and the task cancels the receipt.
+// cancels it. (A correction without its type, which the FN does not sign, and a receipt with no
+// position, whose payment the register refuses, never reach it.)
 TEST_F(json_tasks, a_receipt_whose_closing_fails_stays_open_until_the_next_task_cancels_it) {
   start_register();
   register_and_open_shift();
@@ -769,15 +904,7 @@ TEST_F(json_tasks, a_receipt_whose_closing_fails_stays_open_until_the_next_task_
   };
   const case_row rows[] = {
       {sale("buy"), true, LIBKVIT_ERROR_INVALID_PAYMENT_TYPE, "Неверный вид оплаты", true},
-      {sale("sellCorrection", R"(,"correctionBaseDate":"2026-03-01","correctionBaseNumber":"7",)"
-                              R"("payments":[{"type":"cash","sum":100}])"),
-       false, LIBKVIT_ERROR_INCORRECT_DATA, "Некорректные данные от устройства", true},
-      {sale("sellReturnCorrection", R"(,"correctionType":"","payments":[{"type":"cash","sum":100}])"), false,
-       LIBKVIT_ERROR_INCORRECT_DATA, "Некорректные данные от устройства", true},
-      {R"({"type":"sell","items":[],"payments":[{"type":"cash","sum":100}]})", false, LIBKVIT_ERROR_INVALID_MODE,
-       "Не поддерживается в данном режиме", false},
-      {R"({"type":"sellReturn","items":[{"type":"text","text":"Только текст"}],"payments":[{"type":"cash","sum":1}]})",
-       false, LIBKVIT_ERROR_INVALID_MODE, "Не поддерживается в данном режиме", false},
+      {correction("sellReturnCorrection"), true, LIBKVIT_ERROR_INVALID_PAYMENT_TYPE, "Неверный вид оплаты", true},
   };
   for (const case_row& c : rows) {
     const ts::kkt_emulator::device_state before = device();
@@ -1525,15 +1652,16 @@ TEST_F(json_tasks, each_format_registers_and_keeps_its_own_tags) {
     ASSERT_EQ(run(libkvit_process_json, R"({"type":"openShift"})").error, 0);
   };
 
-  // A correction without its type goes to the register in the old format as in the new, and
-  // the FN refuses to close it: the task answers that, the correction is left open and the
-  // next task cancels it.
+  // A correction without its type, which the FN would not close, is refused in the old format
+  // as in the new with only the FFD read: nothing is opened.
   const auto untyped_correction_refused = [this](const std::string& task) {
     const std::uint32_t documents = device().fn.last_number();
+    register_->clear_frames();
     const answer a = run(libkvit_process_json, task);
-    EXPECT_EQ(a.error, LIBKVIT_ERROR_INCORRECT_DATA);
-    EXPECT_EQ(a.description, "Некорректные данные от устройства");
-    EXPECT_TRUE(device().receipt.open);
+    EXPECT_EQ(a.error, LIBKVIT_ERROR_RECEIPT_PARSE_ERROR);
+    EXPECT_EQ(a.description, R"(Поле "correctionType" отсутствует)");
+    EXPECT_EQ(register_commands(), (std::vector<ts::kkt_emulator::bytes>{{0x91, 0x36, 0x00, 0x00}, {0x9D}}));
+    EXPECT_FALSE(device().receipt.open);
     EXPECT_EQ(device().fn.last_number(), documents);
   };
 
@@ -1542,11 +1670,14 @@ TEST_F(json_tasks, each_format_registers_and_keeps_its_own_tags) {
   // sent; its place, sender's e-mail and agents reach the FN with its opening.
   const std::string old_correction = R"({"type":"sellCorrection","payments":[{"type":"cash","sum":100}]})";
   untyped_correction_refused(old_correction);
+  // A receipt whose closing the register refused stays open.
+  refuse({0x4A, 0x00}, 0x7E);
+  ASSERT_EQ(run(libkvit_process_json, sale("sell")).error, LIBKVIT_ERROR_INVALID_PAYMENT_TYPE);
   const std::uint32_t before_items = device().fn.last_number();
   const answer with_items = run(libkvit_process_json, correction("sellCorrection"));
   EXPECT_EQ(with_items.error, LIBKVIT_ERROR_RECEIPT_PARSE_ERROR);
   EXPECT_EQ(with_items.description, R"(Некорректное значение поля "items" (реквизита нет в ФФД 1.05))");
-  EXPECT_TRUE(device().receipt.open) << "refused before the cancel: the correction left open stays";
+  EXPECT_TRUE(device().receipt.open) << "refused before the cancel: the receipt left open stays";
   EXPECT_EQ(device().fn.last_number(), before_items);
   const answer corrected =
       run(libkvit_process_json, R"({"type":"sellCorrection","correctionType":"self","correctionBaseDate":"2026-03-01",)"

@@ -113,6 +113,13 @@ class register_session : public ::testing::Test {
     set_double(LIBKVIT_PARAM_PAYMENT_SUM, sum);
     return code(libkvit_payment(handle_));
   }
+  // A sale of one bread for 45.50, paid 50 in cash; the first failure's code.
+  int sell_bread() {
+    if (int failed = open_receipt()) return failed;
+    if (int failed = register_position("Хлеб", 45.50, 1)) return failed;
+    if (int failed = pay(LIBKVIT_PT_CASH, 50)) return failed;
+    return code(libkvit_close_receipt(handle_));
+  }
 
   // Begins a reading of the FN's records of the type.
   int begin(int type) {

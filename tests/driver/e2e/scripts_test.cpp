@@ -181,9 +181,9 @@ TEST_F(scripts, bundled_tasks_that_do_not_validate_send_nothing_to_the_register)
       }
     }
   }
-  // A type without validateTask answers 503 to the validation call.
+  // A type that reads no field validates, and asks the register nothing.
   const answer status = json(libkvit_validate_json, R"({"type":"getShiftStatus"})");
-  EXPECT_EQ(status.error, LIBKVIT_ERROR_DRIVER_SCRIPT_ERROR);
+  EXPECT_EQ(status.error, 0) << status.description;
   // The buffered-task acknowledgements run on their own; no other command may be sent.
   for (const auto& f : register_.frames()) {
     const bool task_ack = !f.command.empty() && f.command[0] == ts::kkt_emulator::task_code::ack;

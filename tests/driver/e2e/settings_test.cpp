@@ -131,6 +131,50 @@ TEST_F(settings, flags_share_their_cell_and_the_cash_flag_reads_back_as_written)
   }
 }
 
+// A flag given as a text takes "true" and "false" (any letter case), "1" and "0" as the flag they
+// name, through the C call and a JSON task alike; any other text is no flag and is refused
+// before anything is sent: read as a number it wrote the flag off, while the task echoed "true".
+TEST_F(settings, a_flag_given_as_a_text_is_the_flag_it_names_or_refused) {
+  struct flag_text {
+    const char* text;
+    int result;
+    ts::kkt_emulator::bytes cell;  // of flags 3 (bit 0) and 4 (bit 2) after it
+  };
+  const flag_text rows[] = {
+      {"true", 0, {0x01}},
+      {"FALSE", 0, {0x00}},
+      {"1", 0, {0x01}},
+      {"0", 0, {0x00}},
+      {"True", 0, {0x01}},
+      {"yes", LIBKVIT_ERROR_INVALID_PARAM, {0x01}},
+      {"on", LIBKVIT_ERROR_INVALID_PARAM, {0x01}},
+      {"", LIBKVIT_ERROR_INVALID_PARAM, {0x01}},
+      {"2", LIBKVIT_ERROR_INVALID_PARAM, {0x01}},
+  };
+  for (const flag_text& r : rows) {
+    SCOPED_TRACE(r.text);
+    wait_until_quiet();
+    const std::size_t sent = register_commands().size();
+    EXPECT_EQ(write_text(3, r.text), r.result);
+    EXPECT_EQ(cell(2, 1, 18), r.cell);
+    if (r.result != 0) {
+      EXPECT_EQ(register_commands().size(), sent) << "nothing is sent";
+    }
+  }
+
+  const auto flag_9 = cell(2, 1, 20);
+  set_str(LIBKVIT_PARAM_JSON_DATA, R"({"type":"setDeviceParameters","deviceParameters":[)"
+                                   R"({"key":4,"value":"true"},{"key":3,"value":"false"},{"key":9,"value":"on"}]})");
+  ::testing::internal::CaptureStdout();
+  ASSERT_EQ(code(libkvit_process_json(handle_)), 0) << why();
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(get_str(LIBKVIT_PARAM_JSON_DATA),
+            R"({"deviceParameters":[{"key":4,"value":"true"},{"key":3,"value":"false"},{"key":9,"value":"on",)"
+            R"("errorCode":13,"errorDescription":"Нeкорректное значение параметра"}]})");
+  EXPECT_EQ(cell(2, 1, 18), (ts::kkt_emulator::bytes{0x04})) << "flag 4 on, flag 3 off";
+  EXPECT_EQ(cell(2, 1, 20), flag_9) << "flag 9 as it was";
+}
+
 TEST_F(settings, initialising_the_settings_brings_back_their_first_values) {
   ASSERT_EQ(write_number(12, 5), 0) << why();
   ASSERT_EQ(write_text(186, "СКИДКИ"), 0) << why();

@@ -273,6 +273,8 @@ TEST_F(archive_pages_test, each_data_type_reads_into_its_sub_page_with_the_value
             (QStringList{QStringLiteral("Шрифт ЧЛ"), QStringLiteral("Число"), QStringLiteral("2")}));
   EXPECT_EQ(setting[QStringLiteral("2")][1], QStringLiteral("Флаг"));
   EXPECT_EQ(setting[QStringLiteral("11")][1], QStringLiteral("Строка"));
+  EXPECT_EQ(setting[QStringLiteral("11")][2], QString()) << "the register reports no access password";
+  EXPECT_EQ(setting[QStringLiteral("8")][2], QString());
 
   // 30: the receipt from the archive with its confirmation; the fiscal sign past 2^31 read
   // little-endian from the driver's bytes.

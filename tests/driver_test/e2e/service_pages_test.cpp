@@ -321,6 +321,8 @@ TEST_F(tool_pages_test, exported_settings_imported_again_write_every_setting_bac
   EXPECT_EQ(params.value(QStringLiteral("122")), QJsonValue(QStringLiteral("КАССИР 1")));
   EXPECT_TRUE(params.value(QStringLiteral("4")).isDouble());
   EXPECT_TRUE(params.value(QStringLiteral("0")).isDouble());
+  EXPECT_FALSE(params.contains(QStringLiteral("11"))) << "the register reports no access password";
+  EXPECT_FALSE(params.contains(QStringLiteral("8")));
 
   // Changed on the register, then the file imported: every setting is back.
   widget<QSpinBox>("sbProgrammingSettingNumber")->setValue(122);

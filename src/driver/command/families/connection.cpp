@@ -138,14 +138,14 @@ std::optional<reply_source> report_ffd_version(command_engine& e, const device_r
 
 void add_connection_commands(command_registry& registry) {
   // A register without one of the opening reads still connects.
-  registry.add(command_row{command_type::OPEN_DEVICE,
-                           wait_class::device_command,
-                           queue_open_device,
-                           read_firmware_version,
-                           {error::not_supported},
-                           nullptr});
-  registry.add(
-      command_row{command_type::CLOSE_DEVICE, wait_class::device_command, queue_close_device, nullptr, {}, nullptr});
+  registry.add(making_no_document(command_row{command_type::OPEN_DEVICE,
+                                              wait_class::device_command,
+                                              queue_open_device,
+                                              read_firmware_version,
+                                              {error::not_supported},
+                                              nullptr}));
+  registry.add(making_no_document(
+      command_row{command_type::CLOSE_DEVICE, wait_class::device_command, queue_close_device, nullptr, {}, nullptr}));
   registry.add(pseudo_step_row{step::start_work, start_work});
   registry.add(pseudo_step_row{step::stop_work, stop_work});
   registry.add(pseudo_step_row{step::ofd_stop, ofd_stop});

@@ -66,6 +66,10 @@ bool registration_info_result(command_engine& engine);
 command_row plain_command(command_type type, void (*queue)(command_engine&, const std::string&),
                           bool (*result)(command_engine&) = nullptr);
 
+// The row of a command that makes no register document: the caller's fiscal tags wait for the
+// next command (see command_row::keeps_caller_tags).
+command_row making_no_document(command_row row);
+
 // The `takes_tag` of a command that checks the caller's fiscal tags itself, or writes them all.
 bool checks_its_own_tags(const command_engine& engine, int tag);
 // The tags of the shift's reports, which the FN keeps with them: the cashier (1021, 1203) and

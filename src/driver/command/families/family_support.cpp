@@ -69,6 +69,11 @@ command_row plain_command(command_type type, void (*queue)(command_engine&, cons
   return command_row{type, wait_class::device_command, queue, result, {}, nullptr};
 }
 
+command_row making_no_document(command_row row) {
+  row.keeps_caller_tags = true;
+  return row;
+}
+
 bool parse_fraction(const QString& text, std::uint64_t& n, std::uint64_t& d) {
   static const QRegularExpression form(QStringLiteral("^([0-9]{1,17})/([0-9]{1,17})$"));
   const QRegularExpressionMatch match = form.match(text);

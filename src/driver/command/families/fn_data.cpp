@@ -613,8 +613,8 @@ bool fn_query_result(command_engine& e) {
 }  // namespace
 
 void add_fn_data_commands(command_registry& registry) {
-  registry.add(command_row{
-      command_type::FN_QUERY_DATA, wait_class::device_command, queue_fn_query, fn_query_result, {}, fn_query_accepts});
+  registry.add(making_no_document(command_row{
+      command_type::FN_QUERY_DATA, wait_class::device_command, queue_fn_query, fn_query_result, {}, fn_query_accepts}));
   registry.add(pseudo_step_row{step::ofd_relay_mode, ofd_relay_mode});
   registry.add(pseudo_step_row{step::ofd_status, ofd_status});
   registry.add(pseudo_step_row{step::ofd_exchange_branch, ofd_exchange_branch});

@@ -79,9 +79,14 @@ bool write_activity_flags(command_engine& e, std::uint64_t ffd) {
     if (!e.params().has_tag(tag)) return missing(e, "tag", tag);
   for (const int id : required_activity_params)
     if (!e.params().has_input(id)) return missing(e, "parameter", id);
-  std::uint32_t flags = 0;
+  // The FN keeps one 1290: the bits the caller gave in the tag itself join those of the flags.
+  std::uint64_t flags = 0;
+  const auto given = e.params().input_tag_params.find(1290);
+  if (given != e.params().input_tag_params.end())
+    for (const auto& value : given->second) flags |= value->to_int();
   for (const activity_flag& f : activity_flags)
     if (flag_source_true(e, f.source)) flags |= f.mask();
+  e.params().input_tag_params.erase(1290);
   append_int_tag(e, 1290, flags);
   return e.queue_tag_write(1290, document_tag_prefix);
 }
@@ -114,7 +119,8 @@ std::uint64_t registration_ffd(const command_engine& e) {
 
 // The tags a registration, an FN replacement or a change of parameters writes. The reasons
 // of a change are 1205 from FFD 1.1 on, below it 1205 or 1101 (the reason's code of FFD
-// 1.05); a first registration gives none. The closing of the archive writes none.
+// 1.05); a first registration gives none. The conditions of use 1290 exist from FFD 1.2 on.
+// The closing of the archive writes none.
 bool fn_operation_tag(const command_engine& e, int tag) {
   static constexpr int registration_tags[] = {1209, 1009, 1018, 1048, 1062, 1057, 1187, 1037, 1001, 1036, 1002, 1017,
                                               1060, 1117, 1046, 1056, 1290, 1108, 1109, 1110, 1126, 1193, 1207, 1221};
@@ -123,6 +129,7 @@ bool fn_operation_tag(const command_engine& e, int tag) {
   if (operation == LIBKVIT_FNOP_CLOSE_ARCHIVE) return false;
   if (tag == 1205) return operation != LIBKVIT_FNOP_REGISTRATION;
   if (tag == 1101) return operation != LIBKVIT_FNOP_REGISTRATION && registration_ffd(e) < ffd_1_1;
+  if (tag == 1290) return registration_ffd(e) == ffd_1_2;
   return std::find(std::begin(registration_tags), std::end(registration_tags), tag) != std::end(registration_tags);
 }
 

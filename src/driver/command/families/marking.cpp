@@ -248,17 +248,18 @@ void add_marking_commands(command_registry& registry) {
   registry.add(
       plain_command(command_type::BEGIN_MARKING_CODE_VALIDATION, queue_begin_validation, begin_validation_result));
   registry.add(plain_command(command_type::CANCEL_MARKING_CODE_VALIDATION, queue_cancel_validation));
-  registry.add(plain_command(command_type::GET_MARKING_CODE_VALIDATION_STATUS, queue_validation_status,
-                             validation_status_result));
+  registry.add(making_no_document(plain_command(command_type::GET_MARKING_CODE_VALIDATION_STATUS,
+                                                queue_validation_status, validation_status_result)));
   registry.add(plain_command(command_type::ACCEPT_MARKING_CODE, queue_accept, accept_result));
   registry.add(plain_command(command_type::DECLINE_MARKING_CODE, queue_decline));
   registry.add(plain_command(command_type::CLEAR_MARKING_CODE_VALIDATION_RESULT, queue_clear_result));
-  registry.add(
-      plain_command(command_type::CHECK_MARKING_CODE_VALIDATION_READY, queue_nothing, validation_ready_result));
+  registry.add(making_no_document(
+      plain_command(command_type::CHECK_MARKING_CODE_VALIDATION_READY, queue_nothing, validation_ready_result)));
   registry.add(command_row{
       command_type::UPDATE_FNM_KEYS, wait_class::fiscal_operation, queue_update_keys, nullptr, {}, nullptr});
   registry.add(plain_command(command_type::PING_MARKING_SERVER, queue_server_ping));
-  registry.add(plain_command(command_type::GET_MARKING_SERVER_STATUS, queue_server_status, server_status_result));
+  registry.add(making_no_document(
+      plain_command(command_type::GET_MARKING_SERVER_STATUS, queue_server_status, server_status_result)));
 }
 
 }  // namespace ts::driver

@@ -221,7 +221,7 @@ bool write_product_code(command_engine& e, position_tags_out& out) {
     if (it == e.params().input_tag_params.end()) continue;
     if (it->second.size() > 1) {
       e.log(QStringLiteral("error product code tag %1 set more than once").arg(tag));
-      e.finish_with_error(error::fiscal_property_write);
+      e.refuse_tag(tag, QStringLiteral("задан больше одного раза для команды"));
       return false;
     }
     QString text = it->second.front()->to_string();
@@ -478,12 +478,12 @@ void add_receipt_commands(command_registry& registry) {
       command_row{command_type::RECEIPT_TAX, wait_class::device_command, queue_receipt_tax, nullptr, {}, nullptr});
   registry.add(
       command_row{command_type::RECEIPT_TOTAL, wait_class::device_command, queue_receipt_total, nullptr, {}, nullptr});
-  registry.add(command_row{command_type::CHECK_DOCUMENT_CLOSED,
-                           wait_class::device_command,
-                           queue_check_document_closed,
-                           document_closed_result,
-                           {},
-                           nullptr});
+  registry.add(making_no_document(command_row{command_type::CHECK_DOCUMENT_CLOSED,
+                                              wait_class::device_command,
+                                              queue_check_document_closed,
+                                              document_closed_result,
+                                              {},
+                                              nullptr}));
   registry.add(
       command_row{command_type::PAYMENT, wait_class::device_command, queue_payment, payment_result, {}, nullptr});
   registry.add(command_row{command_type::CLOSE_RECEIPT,

@@ -63,10 +63,10 @@ std::optional<reply_source> registration_tlv(command_engine& e, const device_req
 }  // namespace
 
 void add_record_commands(command_registry& registry) {
-  registry.add(
-      command_row{command_type::BEGIN_READ_RECORDS, wait_class::begin_read_records, queue_begin, collect, {}, nullptr});
-  registry.add(plain_command(command_type::READ_NEXT_RECORD, queue_next));
-  registry.add(plain_command(command_type::END_READ_RECORDS, queue_end));
+  registry.add(making_no_document(command_row{
+      command_type::BEGIN_READ_RECORDS, wait_class::begin_read_records, queue_begin, collect, {}, nullptr}));
+  registry.add(making_no_document(plain_command(command_type::READ_NEXT_RECORD, queue_next)));
+  registry.add(making_no_document(plain_command(command_type::END_READ_RECORDS, queue_end)));
   registry.add(pseudo_step_row{step::fn_archive_check, document_header});
   registry.add(pseudo_step_row{step::fn_archive_repeat, document_tlv});
   registry.add(pseudo_step_row{step::fn_registration_check, registration_header});

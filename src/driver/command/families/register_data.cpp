@@ -778,8 +778,8 @@ bool query_data_result(command_engine& e) {
 }  // namespace
 
 void add_register_data_commands(command_registry& registry) {
-  registry.add(plain_command(command_type::QUERY_DATA, queue_query_data, query_data_result));
-  registry.add(plain_command(command_type::READ_MODEL_FLAGS, queue_nothing, model_flags_result));
+  registry.add(making_no_document(plain_command(command_type::QUERY_DATA, queue_query_data, query_data_result)));
+  registry.add(making_no_document(plain_command(command_type::READ_MODEL_FLAGS, queue_nothing, model_flags_result)));
   registry.add(plain_command(command_type::BEEP, queue_beep));
   registry.add(plain_command(command_type::RUN_COMMAND, queue_run_command, run_command_result));
   registry.add(plain_command(command_type::WRITE_DATE_TIME, queue_write_date_time, date_time_result));

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "codec/codec_readers.h"
 #include "codec/codec_text.h"
@@ -16,6 +17,7 @@
 #include "fiscal/setting_address.h"
 #include "fiscal/setting_value.h"
 #include "libkvit.h"
+#include "params/param_string.h"
 
 namespace ts::driver {
 
@@ -75,6 +77,17 @@ bool integer_value(const params::param& p, std::uint64_t& value) {
   if (p.to_int64() < 0 || (std::isfinite(number) && number != std::trunc(number))) return false;
   value = p.to_int();
   return value != 0 || decimal_number(p.to_string().trimmed(), value);
+}
+
+// The flag a one-bit setting's value names: a boolean or a number as it reads, a text only as
+// "true" or "false" (in any letter case), "1" or "0"; none for any other text, which read as a
+// number would write the flag off.
+std::optional<bool> flag_value(const params::param& p) {
+  if (dynamic_cast<const params::param_string*>(&p) == nullptr) return p.to_bool();
+  const QString text = p.to_string().toLower();
+  if (text == QLatin1String("true") || text == QLatin1String("1")) return true;
+  if (text == QLatin1String("false") || text == QLatin1String("0")) return false;
+  return std::nullopt;
 }
 
 // "a.b.c.d", each part 0 to 255.
@@ -200,6 +213,10 @@ void queue_write_setting(command_engine& e, const std::string&) {
   append_address(d, data);
   switch (d.value_type) {
     case info::boolean_value:
+      if (!flag_value(*e.params().input(LIBKVIT_PARAM_SETTING_VALUE))) {
+        refuse(e, QStringLiteral("the setting's value is no flag: true or false"), error::invalid_param);
+        return;
+      }
       // The cell's other bits stay: read it, then set or clear the one bit.
       if (e.queue(step::setting_read, std::move(data))) e.queue(step::setting_bit_write, {}, no_reply);
       return;
@@ -364,7 +381,8 @@ std::optional<reply_source> setting_bit_write(command_engine& e, const device_re
   }
   std::uint32_t value = current;
   const std::uint32_t mask = 1u << (static_cast<unsigned>(d.bit) % 32u);
-  value = e.params().input_true(LIBKVIT_PARAM_SETTING_VALUE) ? (value | mask) : (value & ~mask);
+  const params::param* flag = e.params().input(LIBKVIT_PARAM_SETTING_VALUE);
+  value = flag != nullptr && flag_value(*flag).value_or(false) ? (value | mask) : (value & ~mask);
   auto byte = static_cast<std::uint8_t>(value & 0xFF);
   if (setting_number(e) == cash_accounting_setting) byte = byte == 0 ? 1 : 0;
   std::vector<std::uint8_t> data;
@@ -389,9 +407,11 @@ std::optional<reply_source> ofd_start(command_engine& e, const device_request& r
 void add_setting_commands(command_registry& registry) {
   for (const command_type kept : {command_type::COMMIT_SETTING, command_type::SET_SETTINGS, command_type::GET_SETTINGS})
     registry.add(command_row{kept, wait_class::device_command, queue_nothing, nullptr, {}, nullptr});
-  registry.add(plain_command(command_type::READ_DEVICE_SETTING, queue_read_setting, read_setting_result));
+  registry.add(
+      making_no_document(plain_command(command_type::READ_DEVICE_SETTING, queue_read_setting, read_setting_result)));
   registry.add(plain_command(command_type::WRITE_DEVICE_SETTING, queue_write_setting));
-  registry.add(plain_command(command_type::READ_DEVICE_SETTING_RAW, queue_read_cell, read_cell_result));
+  registry.add(
+      making_no_document(plain_command(command_type::READ_DEVICE_SETTING_RAW, queue_read_cell, read_cell_result)));
   registry.add(plain_command(command_type::WRITE_DEVICE_SETTING_RAW, queue_write_cell));
   registry.add(pseudo_step_row{step::setting_bit_write, setting_bit_write});
   registry.add(pseudo_step_row{step::ofd_start, ofd_start});

@@ -88,7 +88,7 @@ void add_utility_commands(command_registry& registry) {
   command_row form_tlv = plain_command(command_type::UTIL_FORM_TLV, queue_nothing, form_tlv_result);
   form_tlv.takes_tag = checks_its_own_tags;  // it forms every tag the caller set
   registry.add(form_tlv);
-  registry.add(plain_command(command_type::UTIL_TAG_INFO, queue_tag_info, tag_info_result));
+  registry.add(making_no_document(plain_command(command_type::UTIL_TAG_INFO, queue_tag_info, tag_info_result)));
   registry.add(plain_command(command_type::UTIL_MAPPING, queue_mapping, mapping_result));
 }
 

@@ -205,7 +205,9 @@ void records_reader::output_record(const record_set& set, const std::vector<std:
       if (in.failed()) return;
       const device_setting_info info = find_device_setting_info(setting);
       params_.set_output_int(LIBKVIT_PARAM_SETTING_ID, setting);
-      if (decoder_ != nullptr) (void)decoder_(setting, in, in.remaining(), params_);
+      // A setting the register does not report by itself (a password among them) has no value
+      // in the listing either: one answer for one setting.
+      if (decoder_ != nullptr && info.readable) (void)decoder_(setting, in, in.remaining(), params_);
       params_.set_output_int(LIBKVIT_PARAM_SETTING_TYPE, info.value_type);
       params_.set_output_string(LIBKVIT_PARAM_SETTING_NAME, info.name);
       return;

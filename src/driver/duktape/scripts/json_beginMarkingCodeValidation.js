@@ -8,12 +8,14 @@ function validateTask(task) {
     v.mustObjectValidator(task.params, 'params', function (p) {
       v.mustDictValue(p.imcType, 'imcType', utils.MARKING_CODE_TYPES_1_2);
       v.mustString(p.imc, 'imc');
-      v.mustDictValueOrMissing(p.itemEstimatedStatus, 'itemEstimatedStatus', utils.MARKING_ESTIMATED_STATUS);
+      // The register checks no code without its status.
+      v.mustDictValue(p.itemEstimatedStatus, 'itemEstimatedStatus', utils.MARKING_ESTIMATED_STATUS);
       v.mustWholeNumber(p.imcModeProcessing, 'imcModeProcessing', v.WHOLE_NUMBER_RANGES.byte);
       v.mustStringOrMissing(p.itemFractionalAmount, 'itemFractionalAmount');
       v.mustStringOrMissing(p.imcBarcode, 'imcBarcode');
       v.mustNumber(p.itemQuantity, 'itemQuantity');
       v.mustDictValueOrMissing(p.itemUnits, 'itemUnits', utils.ITEM_UNITS);
+      marks.validateMeasure(p);
     });
   });
 }

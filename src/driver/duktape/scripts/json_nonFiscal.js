@@ -5,7 +5,7 @@ var items = require('kvit10_items');
 
 function validateTask(task) {
   return v.validation(function () {
-    v.eachOf(task.items, 'items', v.validatePrintItem, true);
+    v.eachObjectOf(task.items, 'items', v.validatePrintItem, true);
     v.mustBooleanOrMissing(task.printFooter, 'printFooter');
   });
 }

@@ -25,7 +25,8 @@ var ACTIVITIES = [['pawnShop', K.LIBKVIT_PARAM_PAWN_SHOP_ACTIVITY], ['insurance'
 
 function names(bits) { return bits.map(function (b) { return b[1]; }); }
 
-function validateTask(task) {
+// The types and values of the task's fields.
+function validateFields(task) {
   return v.validation(function () {
     v.validateOperator(task.operator);
     v.mustBooleanOrMissing(task.electronically, 'electronically');
@@ -66,6 +67,71 @@ function validateTask(task) {
   });
 }
 
+// What the registration's report must hold and only the task can give, each a text that is not
+// empty: the organisation, the place and the register's number; outside the offline mode the
+// sender's e-mail, the FNS's site and the OFD's name and INN (offline the INN is twelve zeros);
+// an automatic register's number. Flags need nothing: one left out is false.
+function validateNeeds(task, offline) {
+  var o = task.organization, d = task.device, ofd = task.ofd;
+  v.within('organization', function () {
+    v.mustText(o.name, 'name');
+    v.mustText(o.vatin, 'vatin');
+    v.mustText(o.address, 'address');
+    if (!offline) v.mustText(o.email, 'email');
+  });
+  v.within('device', function () {
+    v.mustText(d.registrationNumber, 'registrationNumber');
+    v.mustText(d.paymentsAddress, 'paymentsAddress');
+    if (!offline) v.mustText(d.fnsUrl, 'fnsUrl');
+    if (d.autoMode === true) v.mustText(d.machineNumber, 'machineNumber');
+  });
+  if (!offline) {
+    v.within('ofd', function () {
+      v.mustText(ofd.name, 'name');
+      v.mustText(ofd.vatin, 'vatin');
+    });
+  }
+}
+
+// The FN's own offline flag (tag 1002): {offline} or {failure}.
+function fnOffline() {
+  K.setParam(K.LIBKVIT_PARAM_FN_DATA_TYPE, K.LIBKVIT_FNDT_TAG_VALUE);
+  K.setParam(K.LIBKVIT_PARAM_TAG_NUMBER, 1002);
+  if (K.fnQueryData() < 0) return {failure: K.error()};
+  return {offline: K.getParamBool(K.LIBKVIT_PARAM_TAG_VALUE)};
+}
+
+// The format the task registers in: the device's ffdVersion, else the FN's: {version} or
+// {failure}.
+function ffdVersion(device) {
+  var version = utils.FFD_VERSIONS[device.ffdVersion];
+  if (version !== undefined) return {version: version};
+  if (!utils.fnQuery(K.LIBKVIT_FNDT_FFD_VERSIONS)) return {failure: K.error()};
+  return {version: K.getParamInt(K.LIBKVIT_PARAM_FFD_VERSION) || K.LIBKVIT_FFD_1_0_5};
+}
+
+// The whole task before anything is written: a change of the parameters that gives no offline
+// flag keeps the FN's, which decides what the report needs; a change in format 1.05 needs a
+// reason of the format's (tag 1101), which only a change that gives none asks the FFD for.
+function validateTask(task) {
+  var valid = validateFields(task);
+  if (valid.isError) return valid;
+  var offline = {offline: task.device.offlineMode === true};
+  if (task.type === 'changeRegistrationParameters' && typeof task.device.offlineMode !== 'boolean') offline = fnOffline();
+  if (offline.failure) return offline.failure;
+  var format = {};
+  if (task.type === 'changeRegistrationParameters' && !Object.prototype.hasOwnProperty.call(REASONS, task.reason))
+    format = ffdVersion(task.device);
+  if (format.failure) return format.failure;
+  return v.validation(function () {
+    validateNeeds(task, offline.offline);
+    if (format.version === K.LIBKVIT_FFD_1_0_5) {
+      if (v.isMissing(task.reason)) throw new v.JsonValueNotFoundError('reason');
+      throw new v.InvalidJsonValueError('reason', task.reason);
+    }
+  });
+}
+
 // Writes one register setting: the answer of a failure that ends the task, else null.
 function writeSetting(id, value, tolerated, offline) {
   K.setParam(K.LIBKVIT_PARAM_SETTING_ID, id);
@@ -100,7 +166,7 @@ function writeSettings(task, version, offline) {
   return null;
 }
 
-// The value of tag 1101 (format 1.05) or 1205; undefined for a reason no value stands for.
+// The value of tag 1101 (format 1.05) or 1205 (the validation refused a reason of neither).
 function reasonValue(task, version) {
   if (version === K.LIBKVIT_FFD_1_0_5) {
     if (task.type === 'registration') return 0;
@@ -126,25 +192,18 @@ function execute(task) {
 
   var offline = device.offlineMode === true;
   if (task.type === 'changeRegistrationParameters') {
-    K.setParam(K.LIBKVIT_PARAM_FN_DATA_TYPE, K.LIBKVIT_FNDT_TAG_VALUE);
-    K.setParam(K.LIBKVIT_PARAM_TAG_NUMBER, 1002);
-    if (K.fnQueryData() < 0) return K.error();
-    offline = K.getParamBool(K.LIBKVIT_PARAM_TAG_VALUE);
-    if (typeof device.offlineMode === 'boolean') offline = device.offlineMode;
+    var fn = fnOffline();
+    if (fn.failure) return fn.failure;
+    offline = typeof device.offlineMode === 'boolean' ? device.offlineMode : fn.offline;
   }
 
-  var version = utils.FFD_VERSIONS[device.ffdVersion];
-  if (version === undefined) {
-    if (!utils.fnQuery(K.LIBKVIT_FNDT_FFD_VERSIONS)) return K.error();
-    version = K.getParamInt(K.LIBKVIT_PARAM_FFD_VERSION) || K.LIBKVIT_FFD_1_0_5;
-  }
+  var format = ffdVersion(device);
+  if (format.failure) return format.failure;
+  var version = format.version;
   failure = items.login(task.operator) || writeSettings(task, version, offline);
   if (failure) return failure;
   if (task.type === 'registration' && K.commitSettings() < 0) return K.error();
-  // The settings written stay written when the reason is none of the format's.
   var reason = reasonValue(task, version);
-  if (reason === undefined)
-    return K.result(K.LIBKVIT_ERROR_RECEIPT_PARSE_ERROR, 'Некорректное значение поля "reason" (' + String(task.reason) + ')');
 
   K.setParam(K.LIBKVIT_PARAM_FN_OPERATION_TYPE, OPERATIONS[task.type]);
   K.setParam(K.LIBKVIT_PARAM_REPORT_ELECTRONICALLY, task.electronically, IGNORE);
@@ -154,13 +213,14 @@ function execute(task) {
   var organization = task.organization, ofd = task.ofd;
   ORGANIZATION_TAGS.forEach(function (t) { K.setParam(t[1], organization[t[0]], IGNORE); });
   DEVICE_TEXT_TAGS.forEach(function (t) { K.setParam(t[1], device[t[0]], IGNORE); });
-  DEVICE_FLAG_TAGS.forEach(function (t) { K.setParam(t[1], device[t[0]], IGNORE); });
+  // A flag left out is false; the offline flag of a change that gives none is the FN's.
+  DEVICE_FLAG_TAGS.forEach(function (t) { K.setParam(t[1], t[1] === 1002 ? offline : device[t[0]] === true); });
   K.setParam(1046, ofd.name, IGNORE);
-  K.setParam(1017, device.offlineMode === true ? '000000000000' : ofd.vatin, IGNORE);
+  K.setParam(1017, offline ? '000000000000' : ofd.vatin, IGNORE);
   K.setParam(1209, version);
   K.setParam(1062, utils.maskOfNames(utils.TAXATION_BITS, organization.taxationTypes));
   if (version < K.LIBKVIT_FFD_1_2) K.setParam(1057, utils.maskOfNames(utils.AGENT_BITS, organization.agents));
-  else ACTIVITIES.forEach(function (a) { K.setParam(a[1], device[a[0]], IGNORE); });
+  else ACTIVITIES.forEach(function (a) { K.setParam(a[1], device[a[0]] === true); });
 
   if (K.fnOperation() < 0) return K.error();
   return utils.getFiscalDocumentResult();

@@ -15,8 +15,8 @@ function execute(task) {
   var failure = v.invalid(validateTask, task);
   if (failure) return failure;
   var f = v.mustDateText(task.dateTime, 'dateTime', PATTERN, true);
-  // The wall-clock fields become the date's UTC fields, as the register's date-times read; a
-  // field out of range rolls over as a script Date rolls it.
+  // The wall-clock fields become the date's UTC fields, as the register's date-times read; the
+  // validation let only a day and time that exist through.
   var date = new Date();
   date.setUTCFullYear(f[0]);
   date.setUTCMonth(f[1] - 1, f[2]);

@@ -4,7 +4,7 @@ var K = Kvit;
 
 function validateTask(task) {
   return v.validation(function () {
-    v.eachOf(task.deviceParameters, 'deviceParameters', function (p) {
+    v.eachObjectOf(task.deviceParameters, 'deviceParameters', function (p) {
       v.mustWholeNumber(p.key, 'key', v.WHOLE_NUMBER_RANGES.uint16);
       v.mustTypes(p.value, 'value', ['number', 'string', 'boolean']);
     }, true);

@@ -14,7 +14,8 @@ var DATE = /^\d{4}.\d{2}.\d{2}$/;
 var CORRECTION_KINDS = {self: 0, instruction: 1};
 
 function validateRequisites(task) {
-  v.mustStringOrMissingValues(task.correctionType, 'correctionType', Object.keys(CORRECTION_KINDS));
+  // The FN closes no correction without its type (tag 1173).
+  v.mustStringValues(task.correctionType, 'correctionType', Object.keys(CORRECTION_KINDS));
   v.mustStringOrMissing(task.correctionBaseName, 'correctionBaseName');
   v.mustStringOrMissing(task.correctionBaseNumber, 'correctionBaseNumber');
   v.mustStringOrMissing(task.correctionBaseDate, 'correctionBaseDate');
@@ -65,6 +66,7 @@ function validateOldCorrection(task, ffd) {
     s.validatePayments(task);
     s.validateTaxes(task);
     v.validateDocumentItems(task);
+    s.validateElectronicContact(task);
   });
 }
 

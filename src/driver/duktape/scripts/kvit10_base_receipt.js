@@ -25,21 +25,8 @@ var CLIENT_FIELDS = ['emailOrPhone', 'vatin', 'name', 'birthDate', 'citizenship'
 
 function given(x) { return !v.isMissing(x); }
 
-// A sum as a whole number of kopecks, taken as its decimal text reads, halves away from zero,
-// as the driver sends it: String(1.005) is "1.005", 101 kopecks, where Math.round(1.005 * 100)
-// rounds 100.49999999999999 to 100. A position's sum holds at most 14 digits of kopecks and a
-// payment 10, so what a receipt adds up stays a whole number far below 2^53, which doubles hold
-// exactly.
-function kopecks(x) {
-  var m = /^(\d+)(?:\.(\d+))?(?:e([+-]\d+))?$/.exec(String(Math.abs(x)));
-  if (!m) return x;
-  var digits = m[1] + (m[2] || '');
-  var point = m[1].length + (m[3] ? parseInt(m[3], 10) : 0) + 2;  // the digits before the point, in kopecks
-  var whole = 0;
-  for (var i = 0; i < point; i++) whole = whole * 10 + (i < digits.length ? digits.charCodeAt(i) - 48 : 0);
-  if (point >= 0 && point < digits.length && digits.charAt(point) >= '5') whole += 1;
-  return x < 0 ? -whole : whole;
-}
+// A sum as the whole number of kopecks the driver sends (kvit10_utils).
+var kopecks = utils.kopecks;
 
 // --- validation ----------------------------------------------------------------------------
 
@@ -60,15 +47,15 @@ function validatePayment(payment) {
   if (!Object.prototype.hasOwnProperty.call(utils.PAYMENT_TYPES, payment.type))
     v.wholeNumberText(payment.type, 'type', PAYMENT_TYPE_NUMBERS);
   v.mustNumber(payment.sum, 'sum');
-  v.eachOf(payment.printItems, 'printItems', v.validatePrintItem, false);
+  v.eachObjectOf(payment.printItems, 'printItems', v.validatePrintItem, false);
 }
 
 function validatePayments(task) {
-  v.eachOf(task.payments, 'payments', validatePayment, true);
+  v.eachObjectOf(task.payments, 'payments', validatePayment, true);
 }
 
 function validateTaxes(task) {
-  v.eachOf(task.taxes, 'taxes', function (tax) {
+  v.eachObjectOf(task.taxes, 'taxes', function (tax) {
     v.mustStringValues(tax.type, 'type', Object.keys(utils.TAX_TYPES));
     v.mustNumber(tax.sum, 'sum');
   }, false);
@@ -90,7 +77,13 @@ function ffdName(ffd) {
 // What a receipt's FFD has no place for: below FFD 1.2 the operational and industry requisites
 // of the receipt and its positions and the positions' product codes (1163).
 function validateForFfd(task, ffd) {
-  if (ffd >= K.LIBKVIT_FFD_1_2) return;
+  if (ffd >= K.LIBKVIT_FFD_1_2) {
+    // A unit of measure is a code from FFD 1.2 on; below it a text of the register's (1197).
+    v.eachOf(task.items, 'items', function (item) {
+      if (item.type === 'position') v.mustUnitCode(item.measurementUnit, 'measurementUnit');
+    }, true);
+    return;
+  }
   var name = ffdName(ffd);
   v.notInFfd(task.operationInfo, 'operationInfo', name);
   v.notInFfd(task.industryInfo, 'industryInfo', name);
@@ -99,6 +92,15 @@ function validateForFfd(task, ffd) {
     v.notInFfd(item.industryInfo, 'industryInfo', name);
     v.notInFfd(item.productCodes, 'productCodes', name);
   }, true);
+}
+
+// An electronic receipt is neither printed nor sent anywhere without the buyer's e-mail or phone
+// (tag 1008): the register would fiscalise a receipt nobody receives.
+function validateElectronicContact(task) {
+  if (task.electronically !== true) return;
+  var c = task.clientInfo;
+  if (!given(c) || typeof c.emailOrPhone !== 'string' || c.emailOrPhone === '')
+    throw new v.JsonValueNotFoundError('clientInfo.emailOrPhone');
 }
 
 // The steps after the operator; `needCheckResult`: a marked position must carry its check
@@ -130,7 +132,7 @@ function validateBody(task, needCheckResult) {
   v.mustObjectOrMissing(task.supplierInfo, 'supplierInfo');
   if (given(task.supplierInfo)) v.validateSupplierInfo(task.supplierInfo);
 
-  v.eachOf(task.items, 'items', function (item) {
+  v.eachObjectOf(task.items, 'items', function (item) {
     v.mustString(item.type, 'type');
     if (item.type === 'position') {
       if (needCheckResult && task.validateMarkingCodes !== true && given(item.imcParams))
@@ -138,12 +140,19 @@ function validateBody(task, needCheckResult) {
       v.validatePositionItem(item);
     } else if (Object.prototype.hasOwnProperty.call(itemValidators, item.type)) {
       itemValidators[item.type](item);
+    } else {
+      // Skipped, an item of an unknown kind ("Position") would be paid for and never registered.
+      throw new v.InvalidJsonValueError('type', item.type);
     }
   }, true);
+  // The register closes no receipt without a position.
+  if (!task.items.some(function (item) { return item.type === 'position'; }))
+    throw new v.InvalidJsonValueError('items', 'нет ни одной позиции');
 
   validatePayments(task);
   validateTaxes(task);
   v.validateDocumentItems(task);
+  validateElectronicContact(task);
 }
 
 function validate(task) {
@@ -340,7 +349,9 @@ function stepsCalling(C) {
     pixels: items.executePixelsBuffer
   };
 
-  // Registers the items: {total} in kopecks, or {failure} (the receipt cancelled).
+  // Registers the items: {total} in kopecks, or {failure} (the receipt cancelled). An
+  // electronic receipt prints none of its texts, barcodes and pictures: they would be a strip of
+  // paper without a receipt.
   function registerItems(task, ffd) {
     var total = 0;
     var list = task.items || [];
@@ -351,6 +362,9 @@ function stepsCalling(C) {
         r = items.executePosition(item, defaults);
         if (r.isError) return {failure: cancel(r)};
         total += kopecks(item.amount);
+      } else if (task.electronically === true &&
+                 (item.type === 'pixels' || Object.prototype.hasOwnProperty.call(printers, item.type))) {
+        continue;
       } else if (Object.prototype.hasOwnProperty.call(printers, item.type)) {
         r = printers[item.type](item);
         if (r.isError && task.ignoreNonFiscalPrintErrors !== true) return {failure: cancel(r)};
@@ -381,7 +395,8 @@ function stepsCalling(C) {
     return null;
   }
 
-  // Non-cash payments first, then cash; zero sums skipped; each payment's texts after it.
+  // Non-cash payments first, then cash; zero sums skipped; each payment's texts after it, on a
+  // receipt on paper.
   function registerPayments(task) {
     var cash = K.LIBKVIT_PT_CASH;
     var order = task.payments.filter(function (p) { return utils.parsePaymentType(p.type) !== cash; })
@@ -392,7 +407,7 @@ function stepsCalling(C) {
       C.setParam(K.LIBKVIT_PARAM_PAYMENT_TYPE, utils.parsePaymentType(p.type));
       C.setParam(K.LIBKVIT_PARAM_PAYMENT_SUM, p.sum);
       if (C.payment() < 0) return cancel(K.error());
-      var texts = v.isArray(p.printItems) ? p.printItems : [];
+      var texts = v.isArray(p.printItems) && task.electronically !== true ? p.printItems : [];
       for (var j = 0; j < texts.length; j++) {
         if (texts[j].type !== 'text') continue;
         var r = items.executeText(texts[j]);
@@ -532,6 +547,7 @@ exports.steps = stepsCalling(K);
 exports.steps.validateBody = validateBody;
 exports.steps.fitsFfd = fitsFfd;
 exports.steps.validateUseVat18 = validateUseVat18;
+exports.steps.validateElectronicContact = validateElectronicContact;
 exports.steps.ffdName = ffdName;
 exports.steps.validatePayments = validatePayments;
 exports.steps.validateTaxes = validateTaxes;

@@ -224,19 +224,30 @@ function executeGetMarkingCodeValidationStatus() {
   });
 }
 
+// The quantity and unit of a code of goods sold or returned by weight or measure, which its
+// check carries.
+function validateMeasure(p) {
+  var status = utils.parseMarkingEstimatedStatus(p.itemEstimatedStatus);
+  if (status !== K.LIBKVIT_MES_DRY_FOR_SALE && status !== K.LIBKVIT_MES_DRY_RETURN) return;
+  validators.mustNumber(p.itemQuantity, 'itemQuantity');
+  validators.mustDictValue(p.itemUnits, 'itemUnits', utils.ITEM_UNITS);
+  if (p.itemUnits === '') throw new validators.JsonValueNotFoundError('itemUnits');
+}
+
 // The checks of a code list: params array (required); an entry's fields under params[i].params.
+// The register checks no code without its status and processing mode.
 function validateCodeList(task) {
   validators.mustObject(task.params, 'params');
-  validators.eachOf(task.params, 'params', function (p) {
+  validators.eachObjectOf(task.params, 'params', function (p) {
     validators.within('params', function () {
       validators.mustString(p.imc, 'imc');
       validators.mustDictValueOrMissing(p.imcType, 'imcType', utils.MARKING_CODE_TYPES_1_2);
       validators.mustStringOrMissing(p.itemFractionalAmount, 'itemFractionalAmount');
-      validators.mustDictValueOrMissing(p.itemEstimatedStatus, 'itemEstimatedStatus', utils.MARKING_ESTIMATED_STATUS);
-      validators.mustWholeNumberOrMissing(p.imcModeProcessing, 'imcModeProcessing',
-                                          validators.WHOLE_NUMBER_RANGES.byte);
+      validators.mustDictValue(p.itemEstimatedStatus, 'itemEstimatedStatus', utils.MARKING_ESTIMATED_STATUS);
+      validators.mustWholeNumber(p.imcModeProcessing, 'imcModeProcessing', validators.WHOLE_NUMBER_RANGES.byte);
       validators.mustNumberOrMissing(p.itemQuantity, 'itemQuantity');
       validators.mustDictValueOrMissing(p.itemUnits, 'itemUnits', utils.ITEM_UNITS);
+      validateMeasure(p);
     });
   }, false);
 }
@@ -250,3 +261,4 @@ exports.executeGetMarkingCodeValidationStatus = executeGetMarkingCodeValidationS
 exports.executeValidateMarks = executeValidateMarks;
 exports.executeAddMarksToBuffer = executeAddMarksToBuffer;
 exports.validateCodeList = validateCodeList;
+exports.validateMeasure = validateMeasure;

@@ -396,6 +396,22 @@ exports.timedCalls = function (prefix, names) {
   return calls;
 };
 
+// A sum as a whole number of kopecks, taken as its decimal text reads, halves away from zero,
+// as the driver sends it: String(1.005) is "1.005", 101 kopecks, where Math.round(1.005 * 100)
+// rounds 100.49999999999999 to 100. A position's sum holds at most 14 digits of kopecks and a
+// payment 10, so what a receipt adds up stays a whole number far below 2^53, which doubles hold
+// exactly.
+exports.kopecks = function (x) {
+  var m = /^(\d+)(?:\.(\d+))?(?:e([+-]\d+))?$/.exec(String(Math.abs(x)));
+  if (!m) return x;
+  var digits = m[1] + (m[2] || '');
+  var point = m[1].length + (m[3] ? parseInt(m[3], 10) : 0) + 2;  // the digits before the point, in kopecks
+  var whole = 0;
+  for (var i = 0; i < point; i++) whole = whole * 10 + (i < digits.length ? digits.charCodeAt(i) - 48 : 0);
+  if (point >= 0 && point < digits.length && digits.charAt(point) >= '5') whole += 1;
+  return x < 0 ? -whole : whole;
+};
+
 // Runs fn and writes its time under the name; returns what fn returns.
 exports.timed = function (name, fn) {
   var started = Date.now();

@@ -156,6 +156,16 @@ function mustWholeNumberOrMissing(field, name, range) {
   return typeof field === 'number' ? wholeNumber(field, name, range) : field;
 }
 
+// A sum the register takes as five BCD bytes of kopecks, 0.01 to 99999999.99 once the driver
+// has rounded it to whole kopecks: 0.001 is no sum, and a sum past the field cannot be sent.
+var SUM_KOPECKS = [1, 9999999999];
+
+function mustSumOfMoney(field, name) {
+  mustNumber(field, name);
+  if (!isWholeIn(utils.kopecks(field), SUM_KOPECKS)) throw new InvalidJsonValueError(name, field);
+  return field;
+}
+
 // A whole number written in decimal digits (a code that its table has no name for): digits
 // only, so that "4.5" or "4abc" are not read as 4.
 function wholeNumberText(text, name, range) {
@@ -215,6 +225,29 @@ function eachOf(field, name, check, required) {
   });
 }
 
+// An element of a list that holds objects: a null one is missing, a number, a text or a list is
+// of the wrong type, so that no check reads a field of what is no object.
+function mustElementObject(element, name) {
+  if (element === null || element === undefined) throw new JsonValueNotFoundError(name);
+  if (typeof element !== 'object' || isArray(element)) throw new InvalidJsonTypeError(name, 'object');
+  return element;
+}
+
+// eachOf over a list of objects: each element is one before check(element, index) reads it.
+function eachObjectOf(field, name, check, required) {
+  eachOf(field, name, function (element, i) {
+    mustElementObject(element, '');
+    check(element, i);
+  }, required);
+}
+
+// A text the document needs: given and not empty (an empty text sets nothing).
+function mustText(field, name) {
+  mustString(field, name);
+  if (field === '') throw new JsonValueNotFoundError(name);
+  return field;
+}
+
 function mustStringArrayOrMissing(field, name) {
   eachOf(field, name, function (element) { mustString(element, ''); }, false);
 }
@@ -226,11 +259,21 @@ function dateFields(text, withTime) {
   return f.map(function (at, i) { return parseInt(text.substr(at, i === 0 ? 4 : 2), 10); });
 }
 
-// A date text matching the pattern; its fields are returned. Fields out of range are taken as
-// a script Date takes them (day 30 of February is 1 March).
+// Whether the fields name a moment of the calendar: a script Date would roll 30 February over
+// to 1 March and hour 25 to the next day, a date nobody wrote.
+function isCalendarDate(f) {
+  var leap = (f[0] % 4 === 0 && f[0] % 100 !== 0) || f[0] % 400 === 0;
+  var days = f[1] === 2 ? (leap ? 29 : 28) : [4, 6, 9, 11].indexOf(f[1]) >= 0 ? 30 : 31;
+  if (f[1] < 1 || f[1] > 12 || f[2] < 1 || f[2] > days) return false;
+  return f.length < 6 || (f[3] <= 23 && f[4] <= 59 && f[5] <= 59);
+}
+
+// A date text matching the pattern, of a day (and time) that exists; its fields are returned.
 function mustDateText(field, name, pattern, withTime) {
   if (!pattern.test(field)) throw new InvalidJsonValueError(name, field);
-  return dateFields(field, withTime);
+  var f = dateFields(field, withTime);
+  if (!isCalendarDate(f)) throw new InvalidJsonValueError(name, field);
+  return f;
 }
 
 var ALIGNMENTS = ['left', 'center', 'right'];
@@ -254,7 +297,7 @@ function validateBarcodeItem(item) {
   mustWholeNumberOrMissing(item.scale, 'scale', WHOLE_NUMBER_RANGES.byte);
   mustWholeNumberOrMissing(item.height, 'height', WHOLE_NUMBER_RANGES.uint32);
   mustBooleanOrMissing(item.printText, 'printText');
-  eachOf(item.overlay, 'overlay', function (entry) {
+  eachObjectOf(item.overlay, 'overlay', function (entry) {
     mustString(entry.type, 'type');
     if (entry.type === 'text') validateTextItem(entry);
   }, false);
@@ -300,7 +343,7 @@ function validatePrintItem(item) {
 }
 
 function validatePrePostItems(items, name) {
-  eachOf(items, name, validatePrintItem, true);
+  eachObjectOf(items, name, validatePrintItem, true);
 }
 
 function validatePreItems(items) { validatePrePostItems(items, 'preItems'); }
@@ -350,7 +393,8 @@ function mustKeyOrNumberText(field, name, table) {
 function validateIndustryInfo(list, name) {
   mustArrayOrMissing(list, name);
   if (!isArray(list)) return;
-  list.forEach(function (entry) {
+  list.forEach(function (entry, i) {
+    mustElementObject(entry, name + '[' + i + ']');
     mustStringOrMissing(entry.fois, name + '.fois');
     mustStringOrMissing(entry.number, name + '.number');
     mustStringOrMissing(entry.industryAttribute, name + '.industryAttribute');
@@ -413,8 +457,10 @@ function validatePositionItem(p) {
     mustString(imc.imc, 'imc');
     mustDictValueOrMissing(imc.imcType, 'imcType', utils.MARKING_CODE_TYPES_1_2);
     mustStringOrMissing(imc.itemFractionalAmount, 'itemFractionalAmount');
-    mustDictValueOrMissing(imc.itemEstimatedStatus, 'itemEstimatedStatus', utils.MARKING_ESTIMATED_STATUS);
-    mustWholeNumberOrMissing(imc.imcModeProcessing, 'imcModeProcessing', WHOLE_NUMBER_RANGES.byte);
+    // Without its status and processing mode the code makes no marking block: the good would
+    // be sold as one that carries no code.
+    mustDictValue(imc.itemEstimatedStatus, 'itemEstimatedStatus', utils.MARKING_ESTIMATED_STATUS);
+    mustWholeNumber(imc.imcModeProcessing, 'imcModeProcessing', WHOLE_NUMBER_RANGES.byte);
     mustObjectOrMissingValidator(imc.itemInfoCheckResult, 'itemInfoCheckResult', function (r) {
       mustBoolean(r.imcCheckFlag, 'imcCheckFlag');
       mustBoolean(r.imcCheckResult, 'imcCheckResult');
@@ -424,7 +470,8 @@ function validatePositionItem(p) {
     });
   });
 
-  mustObjectOrMissingValidator(p.tax, 'tax', function (tax) {
+  // The register registers no position without its VAT rate.
+  mustObjectValidator(p.tax, 'tax', function (tax) {
     mustStringValues(tax.type, 'type', Object.keys(utils.TAX_TYPES));
     mustNumberOrMissing(tax.sum, 'sum');
   });
@@ -451,6 +498,15 @@ function validatePositionItem(p) {
   ['ucUserParam3', 'ucUserParam4', 'ucUserParam5', 'ucUserParam6'].forEach(function (key) {
     mustNumberOrMissing(p[key], key);
   });
+}
+
+// A unit of measure as FFD 1.2 codes it (tag 2108): a name of ITEM_UNITS or a code of 0 to 255,
+// a number or its decimal digits. A text that names no unit ("кг", "Kilogram", "11 кг", an empty
+// one) would sell the good in pieces.
+function mustUnitCode(field, name) {
+  if (typeof field === 'string' && !Object.prototype.hasOwnProperty.call(utils.ITEM_UNITS, field))
+    wholeNumberText(field, name, WHOLE_NUMBER_RANGES.byte);
+  return field;
 }
 
 // The cashier of a document: operator {name, vatin} or missing.
@@ -514,6 +570,11 @@ exports.mustObjectValidator = mustObjectValidator;
 exports.mustObjectOrMissingValidator = mustObjectOrMissingValidator;
 exports.mustDateText = mustDateText;
 exports.eachOf = eachOf;
+exports.eachObjectOf = eachObjectOf;
+exports.mustElementObject = mustElementObject;
+exports.mustText = mustText;
+exports.mustUnitCode = mustUnitCode;
+exports.mustSumOfMoney = mustSumOfMoney;
 exports.isBase64 = isBase64;
 exports.validateTextItem = validateTextItem;
 exports.validateBarcodeItem = validateBarcodeItem;
