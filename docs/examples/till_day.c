@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
   if (strcmp(nl_langinfo(CODESET), "UTF-8") != 0) setlocale(LC_ALL, "C.UTF-8");
 
   if (libkvit_create(&kkt) != 0) return 1;
-  swprintf(settings, 160, L"{\"Model\": 500, \"Port\": 2, \"IPAddress\": \"127.0.0.1\", \"IPPort\": %d}", atoi(argv[1]));
+  swprintf(settings, 160, L"{\"Model\": 500, \"Port\": 2, \"IPAddress\": \"127.0.0.1\", \"IPPort\": %d}",
+           atoi(argv[1]));
   must(libkvit_set_settings(kkt, settings), "libkvit_set_settings");
   must(libkvit_open(kkt), "libkvit_open");
 
