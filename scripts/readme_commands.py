@@ -19,7 +19,12 @@ how to check it:
   <!-- readme-check: alongside -->  a block that shares no build tree with the others runs
                                     beside them instead of after them
 
-Several of these, separated by commas, may stand in one note.
+Several of these, separated by commas, may stand in one note. Before a fenced block,
+
+  <!-- readme-check: part of FILE -->
+                                    the fenced text must stand, line for line, in the file
+                                    FILE of the repository (a program's source that a command
+                                    block builds), so that what the README shows is what runs
 
 Every other block must end with 0 within 120 s. Each block gets a fresh HOME and
 XDG_CONFIG_HOME, so that nothing it writes lands in the user's own folders.
@@ -46,6 +51,21 @@ NETNS_MARK = "TS_README_CHECK_IN_NETNS"
 
 
 NOTE_PART = re.compile(r'\s*(window|alongside|with "([^"]*)" as "([^"]*)")\s*(,|$)')
+EXCERPT_NOTE = re.compile(r"^<!--\s*readme-check:\s*part of\s+(\S+)\s*-->$")
+
+
+def excerpt_problem(line, text, path):
+    """None when the fenced text stands line for line in the file, else why not."""
+    try:
+        with open(os.path.join(TOP, path), encoding="utf-8") as f:
+            whole = f.read().split("\n")
+    except OSError as e:
+        return f"line {line}: the fenced text is to be part of {path}, which cannot be read ({e.strerror})"
+    lines = text.split("\n")
+    for at in range(len(whole) - len(lines) + 1):
+        if whole[at:at + len(lines)] == lines:
+            return None
+    return f"line {line}: the fenced text is not part of {path} as it stands"
 
 
 class Block:
@@ -104,6 +124,13 @@ def blocks_of(readme):
         if opened:
             if opened.group(2).lower() in SHELL_FENCES:
                 raise ValueError(f"line {i + 1}: commands go in an indented block, where they are checked")
+            excerpt = EXCERPT_NOTE.match(previous.strip())
+            if excerpt:
+                end = next((j for j in range(i + 1, len(lines)) if lines[j].strip().startswith(opened.group(1))),
+                           len(lines))
+                problem = excerpt_problem(i + 1, "\n".join(lines[i + 1:end]), excerpt.group(1))
+                if problem:
+                    raise ValueError(problem)
             fence = opened.group(1)
             previous = ""
             i += 1

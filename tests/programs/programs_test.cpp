@@ -72,6 +72,7 @@ const std::vector<program>& programs() {
       {"kvit_json", TS_KVIT_JSON},
       {"build.sh", scripts + "/build.sh"},
       {"readme_commands.py", scripts + "/readme_commands.py"},
+      {"reference_pages.py", scripts + "/reference_pages.py"},
       {"runs_32bit_code.py", scripts + "/runs_32bit_code.py"},
       {"windows_sources.sh", scripts + "/windows_sources.sh"},
       {"wine_run.sh", scripts + "/wine_run.sh"},
