@@ -83,7 +83,7 @@ class ofd_reopen : public ts::test::register_session, public ::testing::WithPara
   }
   void open_here() {
     ASSERT_EQ(libkvit_create(&handle_), 0);
-    ASSERT_EQ(libkvit_set_settings(handle_, wide(settings()).c_str()), 0);
+    ASSERT_EQ(libkvit_set_settings(handle_, ts::test::wide(settings()).c_str()), 0);
     ASSERT_EQ(libkvit_open(handle_), 0) << why();
   }
   void sell(int price) {
