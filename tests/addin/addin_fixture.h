@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "addin_host/host.h"
@@ -20,6 +21,15 @@ namespace ts::test {
 
 using addin_host::outcome;
 using addin_host::value;
+
+// The settings 1C sets for a register on TCP at the emulator's port: never the default address.
+inline std::vector<std::pair<const char*, value>> emulator_settings(int port) {
+  return {{"Model", value::i4(500)},
+          {"Port", value::i4(2)},
+          {"IPAddress", value::text("127.0.0.1")},
+          {"IPPort", value::i4(port)},
+          {"UserPassword", value::text("")}};
+}
 
 // The folder the log of this process goes to: the logger is made once per process.
 inline const temp_dir& process_home() {

@@ -57,11 +57,7 @@ class addin_lost_closing : public ::testing::Test {
   }
   // 1C's opening: its settings, then Open.
   void open() {
-    for (auto [name, v] : std::vector<std::pair<const char*, value>>{{"Model", value::i4(500)},
-                                                                     {"Port", value::i4(2)},
-                                                                     {"IPAddress", value::text("127.0.0.1")},
-                                                                     {"IPPort", value::i4(emulator.port())},
-                                                                     {"UserPassword", value::text("")}})
+    for (auto [name, v] : ts::test::emulator_settings(emulator.port()))
       ASSERT_EQ(call("SetParameter", {value::text(name), v}).result.describe(), "bool true") << name;
     const outcome opened = call("Open", {value::empty()});
     ASSERT_EQ(opened.result.describe(), "bool true");

@@ -35,11 +35,7 @@ class addin_on_the_emulated_register : public ::testing::Test {
   outcome call(const std::string& method, std::vector<value> args) { return host.call(method, std::move(args)); }
   // The settings of a register on TCP at the emulator's port; never the default address.
   void send_settings(std::uint16_t port) {
-    for (auto [name, v] : std::vector<std::pair<const char*, value>>{{"Model", value::i4(500)},
-                                                                     {"Port", value::i4(2)},
-                                                                     {"IPAddress", value::text("127.0.0.1")},
-                                                                     {"IPPort", value::i4(port)},
-                                                                     {"UserPassword", value::text("")}})
+    for (auto [name, v] : ts::test::emulator_settings(port))
       ASSERT_EQ(call("SetParameter", {value::text(name), v}).result.describe(), "bool true") << name;
   }
 

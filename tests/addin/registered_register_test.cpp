@@ -28,11 +28,7 @@ class addin_on_a_registered_register : public ::testing::Test {
     ASSERT_TRUE(emulator.start(&why)) << why;
     ASSERT_TRUE(host.load(TS_ADDIN, TS_CORE_DRIVER, &why)) << why;
     ASSERT_TRUE(host.create(&why)) << why;
-    for (auto [name, v] : std::vector<std::pair<const char*, value>>{{"Model", value::i4(500)},
-                                                                     {"Port", value::i4(2)},
-                                                                     {"IPAddress", value::text("127.0.0.1")},
-                                                                     {"IPPort", value::i4(emulator.port())},
-                                                                     {"UserPassword", value::text("")}})
+    for (auto [name, v] : ts::test::emulator_settings(emulator.port()))
       ASSERT_EQ(call("SetParameter", {value::text(name), v}).result.describe(), "bool true") << name;
     const outcome opened = call("Open", {value::empty()});
     ASSERT_EQ(opened.result.describe(), "bool true");

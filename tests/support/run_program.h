@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -96,26 +97,31 @@ inline program_run run_program(std::vector<std::string> argv, std::vector<std::s
   return run;
 }
 
+// Starts `argv` (the program first) with this process's environment; its pid goes to `pid`
+// (-1 when it did not start), and the answer is the read end of its standard output, or -1.
+inline int spawn_reading_stdout(std::vector<std::string> argv, pid_t* pid) {
+  *pid = -1;
+  std::vector<char*> args;
+  for (auto& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  int out[2];
+  if (::pipe(out) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  if (::posix_spawn(pid, args[0], &actions, nullptr, args.data(), environ) != 0) *pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  return out[0];
+}
+
 // A program left running, as a till is, until the test ends it.
 class running_program {
  public:
   // Starts `argv` (the program first) with this process's environment, its standard output
   // read by the test.
-  explicit running_program(std::vector<std::string> argv) {
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    int out[2];
-    if (::pipe(out) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    if (::posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    out_ = out[0];
-  }
+  explicit running_program(std::vector<std::string> argv) : out_(spawn_reading_stdout(std::move(argv), &pid_)) {}
   ~running_program() {
     kill();
     if (out_ >= 0) ::close(out_);

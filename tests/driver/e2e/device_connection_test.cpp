@@ -26,6 +26,7 @@
 #include "driver_calls.h"
 #include "libkvit.h"
 #include "support/loopback.h"
+#include "support/run_program.h"
 #include "support/secret_forms.h"
 #include "support/temp_dir.h"
 #include "support/threads.h"
@@ -52,19 +53,8 @@ class emulator_process {
     args.insert(args.begin(), program());
     args.push_back("--log");
     args.push_back(log.string());
-    int out[2];
-    if (::pipe(out) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    out_ = out[0];
+    out_ = ts::test::spawn_reading_stdout(std::move(args), &pid_);
+    if (out_ < 0) return;
     const std::string line = read_line(std::chrono::seconds(5));
     if (line.rfind("listening 127.0.0.1:", 0) == 0) port_ = static_cast<std::uint16_t>(std::stoi(line.substr(20)));
     if (line.rfind("pty ", 0) == 0) pty_ = line.substr(4);
