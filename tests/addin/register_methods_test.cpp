@@ -305,7 +305,7 @@ TEST_F(register_methods, cash_in_and_out_move_cash_only_for_a_checked_cashier_an
 }
 
 // The copy's report type and number are set before the caller is checked; a text number is read
-// up to its first character that is no digit.
+// whole (blanks around it aside), and an empty one sets no number.
 TEST_F(register_methods, a_check_copy_sets_its_type_and_number_and_then_checks_the_caller) {
   struct case_ {
     variant_value device;
@@ -315,16 +315,21 @@ TEST_F(register_methods, a_check_copy_sets_its_type_and_number_and_then_checks_t
     const char* line;
   };
   const std::string set_int = "libkvit_set_param_int(0x1001, " + id(LIBKVIT_PARAM_DOCUMENT_NUMBER) + ", ";
-  const std::string n12 = set_int + "12)", n7 = set_int + "7)", n4 = set_int + "-4)", n5 = set_int + "5)";
+  const std::string n12 = set_int + "12)", n7 = set_int + "7)", n5 = set_int + "5)";
   const std::string d = "libkvit_set_param_double(0x1001, " + id(LIBKVIT_PARAM_DOCUMENT_NUMBER) + ", 3)";
   const case_ cases[] = {
       {std::string("1"), std::string("12"), true, n12.c_str(), "checkNumber 12"},
-      {std::string("1"), std::string("12abc"), true, n12.c_str(), "checkNumber 12abc"},
-      {std::string("1"), std::string(" -4x"), true, n4.c_str(), "checkNumber  -4x"},
+      {std::string("1"), std::string(" 12 "), true, n12.c_str(), "checkNumber  12 "},
+      {std::string("1"), std::string(""), true, nullptr, "checkNumber "},
+      {std::string("1"), std::string("12abc"), false, nullptr,
+       "printCheckCopy error: checkNumber=\"12abc\" is not an integer"},
+      {std::string("1"), std::string("-4"), false, nullptr, "printCheckCopy error: checkNumber=\"-4\" is not a count"},
       {std::string("1"), std::int32_t(7), true, n7.c_str(), "checkNumber 7"},
       {std::string("1"), 3.0, true, d.c_str(), "checkNumber 3.000000"},
-      {std::string("1"), std::string("abc"), false, nullptr, "printCheckCopy error: stoi"},
-      {std::string("1"), std::string("99999999999"), false, nullptr, "printCheckCopy error: stoi"},
+      {std::string("1"), std::string("abc"), false, nullptr,
+       "printCheckCopy error: checkNumber=\"abc\" is not an integer"},
+      {std::string("1"), std::string("99999999999"), false, nullptr,
+       "printCheckCopy error: checkNumber=\"99999999999\" is out of range"},
       {std::string("5"), std::string("5"), false, n5.c_str(), "printCheckCopy error report()"},
   };
   const std::string report_type = "libkvit_set_param_int(0x1001, " + id(LIBKVIT_PARAM_REPORT_TYPE) + ", " +

@@ -160,7 +160,11 @@ variant_value LirakTesselDOX::printCheckCopy(const variant_value& deviceId, cons
     }
     kvit_for_xdo->setParam(LIBKVIT_PARAM_REPORT_TYPE, LIBKVIT_RT_FN_DOC_BY_NUMBER);
     if (const auto* text = std::get_if<std::string>(&checkNumber)) {
-      kvit_for_xdo->setParam(LIBKVIT_PARAM_DOCUMENT_NUMBER, addin_values::leading_integer(*text));
+      // The whole text is the number, blanks around it aside: read by its prefix, "12abc" would
+      // print document 12. An empty text sets no number, which the driver asks for.
+      const std::string number = addin_values::trimmed_blanks(*text);
+      if (!number.empty())
+        kvit_for_xdo->setParam(LIBKVIT_PARAM_DOCUMENT_NUMBER, addin_values::read_count(number, "checkNumber"));
       logger("checkNumber " + log_value(*text));
     } else if (const auto* whole = std::get_if<std::int32_t>(&checkNumber)) {
       kvit_for_xdo->setParam(LIBKVIT_PARAM_DOCUMENT_NUMBER, static_cast<int>(*whole));

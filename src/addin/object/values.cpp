@@ -82,6 +82,20 @@ int read_integer(const std::string& text, const std::string& name) {
   return value;
 }
 
+int read_count(const std::string& text, const std::string& name) {
+  if (!text.empty() && text[0] == '-')
+    throw refused_argument(named(name, text) + " is not a count", LIBKVIT_ERROR_INVALID_PARAM,
+                           named(name, text) + ": не целое неотрицательное число");
+  return read_integer(text, name);
+}
+
+std::string trimmed_blanks(const std::string& text) {
+  const char* blanks = " \t\r\n";
+  const std::size_t first = text.find_first_not_of(blanks);
+  if (first == std::string::npos) return std::string();
+  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
 int leading_integer(const std::string& text) {
 #if defined(_WIN32)
   // The Windows hosts are built by Microsoft's compiler, whose library words the failures so.

@@ -53,8 +53,13 @@ double read_amount(const std::string& text, const std::string& name);
 // std::invalid_argument as read_number, std::out_of_range when it does not fit an int.
 // Each of the three throws a refused_argument or refused_range.
 int read_integer(const std::string& text, const std::string& name);
+// A count or a document's number: the whole text is decimal digits; std::invalid_argument as
+// read_integer (a minus included), std::out_of_range when it does not fit an int.
+int read_count(const std::string& text, const std::string& name);
+// The text without the blanks (spaces, tabs, line ends) around it.
+std::string trimmed_blanks(const std::string& text);
 // The leading integer of a text as std::stoi reads it (white space, a sign and digits; what
-// follows is ignored), for a DeviceID and a document number: std::invalid_argument without
+// follows is ignored), for a DeviceID: std::invalid_argument without
 // digits, std::out_of_range beyond an int, worded as each platform's standard library words them.
 int leading_integer(const std::string& text);
 

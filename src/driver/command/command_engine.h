@@ -78,6 +78,10 @@ class command_engine {
   // Ends the current command with the code and the failure's own account of why, which the
   // caller is given as the error's description in place of the code's general one.
   void finish_with_error(error::value code, const QString& reason);
+  // Ends the command with 13 when an input it reads as a number was given as a text that is
+  // none (the inputs given as numbers in a text read as those numbers); true then. Read as 0,
+  // such a text would be the first constant of its kind: a shift's closing, a cash payment.
+  bool refuses_number_text();
   // Ends the command with 148 when the caller set a fiscal tag `takes` does not write (nullptr
   // writes none), the log naming the tag and `what` does not write it; true then. Such a tag
   // would never reach the FN while the call answered 0.

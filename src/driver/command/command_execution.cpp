@@ -6,6 +6,7 @@
 #include "command/command_outbox.h"
 #include "command/command_registry.h"
 #include "command/deferred_print.h"
+#include "command/number_texts.h"
 #include "common/command_type_name.h"
 #include "dictionary/device_setting_info.h"
 #include "dictionary/param_names.h"
@@ -339,6 +340,7 @@ void command_engine::run_device_command(command_type command, const std::string&
     waiting_tags_ = std::move(params_.input_tag_params);
     params_.input_tag_params.clear();
   }
+  if (refuses_number_text()) return;
   if (refuses_untaken_tag(row->takes_tag, command_type_name(row->type).toLower())) return;
   std::uint64_t defer = LIBKVIT_DEFER_NONE;
   if (const params::param* p = params_.input(LIBKVIT_PARAM_DEFER); p != nullptr && print && !keep_outputs_) {
@@ -429,6 +431,14 @@ QString command_engine::unprinted_line(error::value code, const QString& reason)
                                                                     : QStringLiteral("под штрихкодом");
   return QStringLiteral("Не напечатано %1: %2 — %3")
       .arg(place, what, reason.isEmpty() ? error::description(code) : reason);
+}
+
+bool command_engine::refuses_number_text() {
+  const std::optional<number_text_refusal> refusal = read_number_texts(params_);
+  if (!refusal) return false;
+  log(QStringLiteral("error %1 is given as a text that is no number").arg(param_name_text(refusal->id)));
+  finish_with_error(error::invalid_param, number_text_reason(*refusal));
+  return true;
 }
 
 bool command_engine::refuses_untaken_tag(bool (*takes)(const command_engine&, int), const QString& what) {

@@ -191,6 +191,35 @@ TEST_F(scripts, bundled_tasks_that_do_not_validate_send_nothing_to_the_register)
   }
 }
 
+// A script's text is read as the exported calls read it: a word given for a report's kind is
+// refused before the register is asked, where read as 0 it would have closed the shift.
+TEST_F(scripts, a_script_that_gives_a_word_for_a_number_is_refused_and_the_shift_stays_open) {
+  ASSERT_EQ(libkvit_open_shift(handle_), 0) << description();
+  const std::size_t frames = register_.frames().size();
+  const answer refused = script(
+      "Kvit.setParam(Kvit.LIBKVIT_PARAM_REPORT_TYPE, 'X');"
+      "return Kvit.ok([Kvit.report(), Kvit.errorCode(), Kvit.errorDescription()]);",
+      "");
+  EXPECT_EQ(refused.result, 0) << refused.description;
+  EXPECT_EQ(refused.text,
+            "[-1,13,\"Нeкорректное значение параметра: LIBKVIT_PARAM_REPORT_TYPE (65546) «X» — не целое "
+            "неотрицательное число\"]");
+  EXPECT_TRUE(register_.device("1").shift.open);
+  const auto seen = register_.frames();
+  for (std::size_t i = frames; i < seen.size(); ++i) {
+    const auto& f = seen[i];
+    const bool task_ack = !f.command.empty() && f.command[0] == ts::kkt_emulator::task_code::ack;
+    EXPECT_FALSE(f.direction == "in" && f.kind == "device_cmd" && !task_ack) << "a register command was sent";
+  }
+  // The number in a text is that number: 1 is the X report, the shift stays open.
+  const answer x = script(
+      "Kvit.setParam(Kvit.LIBKVIT_PARAM_REPORT_TYPE, ' 1 ');"
+      "return Kvit.ok([Kvit.report(), Kvit.errorCode()]);",
+      "");
+  EXPECT_EQ(x.text, "[0,0]");
+  EXPECT_TRUE(register_.device("1").shift.open);
+}
+
 TEST_F(scripts, a_driver_script_answers_with_its_result_value) {
   const answer encoded = script("return Kvit.ok(__scriptParams.x);", R"({"x":[1,"а"]})");
   EXPECT_EQ(encoded.result, 0);
