@@ -47,9 +47,13 @@ class fn_operation_families : public ts::test::engine_fixture {
     const auto flag = [&](int id, bool value) {
       if (id != skip) set_bool(id, value);
     };
+    const auto number = [&](int tag, std::uint32_t value) {
+      if (tag != skip) set_int(tag, value);
+    };
     set_int(1209, static_cast<std::uint32_t>(ffd));
-    for (const int tag : {1009, 1018, 1048, 1062, 1187, 1037, 1017, 1060, 1117, 1046}) text(tag);
-    if (ffd == 110) text(1057);
+    for (const int tag : {1009, 1018, 1048, 1187, 1037, 1017, 1060, 1117, 1046}) text(tag);
+    number(1062, 1);  // the taxation systems and the agents are bit sets
+    if (ffd == 110) number(1057, 4);
     flag(1001, skip == 1036);
     flag(1002, false);
     flag(1056, false);
