@@ -408,6 +408,15 @@ QString command_engine::unprinted_line(error::value code, const QString& reason)
     const QString text = p != nullptr ? p->to_string() : QString();
     return text.size() > shown_characters ? text.left(shown_characters) + QStringLiteral("…") : text;
   };
+  // A file is named by its end: its own name whole and as much of its folder as fits, as the
+  // start of a long path is the same folder for every picture.
+  const auto shown_file = [this](int id) {
+    const params::param* p = params_.input(id);
+    const QString path = p != nullptr ? p->to_string() : QString();
+    const int name = static_cast<int>(path.size() - 1 - std::max(path.lastIndexOf('/'), path.lastIndexOf('\\')));
+    const int kept = name > shown_characters ? name : shown_characters;
+    return path.size() > kept ? QStringLiteral("…") + path.right(kept) : path;
+  };
   QString what;
   switch (sent_command_) {
     case command_type::PRINT_TEXT:
@@ -417,7 +426,7 @@ QString command_engine::unprinted_line(error::value code, const QString& reason)
       what = QStringLiteral("штрихкод «%1»").arg(shown(LIBKVIT_PARAM_BARCODE));
       break;
     case command_type::PRINT_PICTURE:
-      what = QStringLiteral("картинка из файла «%1»").arg(shown(LIBKVIT_PARAM_FILENAME));
+      what = QStringLiteral("картинка из файла «%1»").arg(shown_file(LIBKVIT_PARAM_FILENAME));
       break;
     case command_type::PRINT_PICTURE_BY_NUMBER:
       what = QStringLiteral("картинка № %1").arg(shown(LIBKVIT_PARAM_PICTURE_NUMBER));

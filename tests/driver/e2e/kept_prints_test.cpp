@@ -52,6 +52,7 @@ class kept_prints : public ts::test::register_session {
   }
   // A picture file the cases print.
   std::string picture_;
+  std::string deep_picture_;
 
  protected:
   // The register's error byte for a printer out of paper.
@@ -309,6 +310,11 @@ TEST_F(kept_prints, a_kept_print_that_does_not_print_is_named_to_the_caller_of_i
   const auto picture = files_.path() / "wide.png";
   ts::test::write_png(picture, ts::test::striped(577, 4));  // the line is 576 dots
   picture_ = picture.string();
+  // A picture deep in its folders is named by its end, whatever folder the files are in.
+  const auto deep = files_.path() / "pictures" / "2026" / "december" / "promotions";
+  std::filesystem::create_directories(deep);
+  ts::test::write_png(deep / "wide.png", ts::test::striped(577, 4));
+  deep_picture_ = (deep / "wide.png").string();
   const unprinted_case cases[] = {
       {"a text without paper",
        LIBKVIT_DEFER_PRE,
@@ -342,6 +348,14 @@ TEST_F(kept_prints, a_kept_print_that_does_not_print_is_named_to_the_caller_of_i
          return t.code(libkvit_print_picture(t.handle()));
        },
        {"перед документом", "wide.png", "Размер картинки слишком большой"}},
+      {"a picture deep in its folders",
+       LIBKVIT_DEFER_PRE,
+       [](kept_prints& t, int defer) {
+         t.set_str(LIBKVIT_PARAM_FILENAME, t.deep_picture_);
+         t.set_int(LIBKVIT_PARAM_DEFER, defer);
+         return t.code(libkvit_print_picture(t.handle()));
+       },
+       {"перед документом", "картинка из файла «…", "/2026/december/promotions/wide.png» — Размер картинки"}},
       {"a text after it without paper",
        LIBKVIT_DEFER_POST,
        [](kept_prints& t, int defer) {
