@@ -178,6 +178,44 @@ def task_problems():
     for name, script in sorted(checked):
         if name not in page_names:
             problems.append(f"docs/json_tasks.md: the field {name}, which {script} checks, is not on the page")
+    return problems + task_row_problems(page)
+
+
+# A value check of a field: the field refused for that value whatever else the task holds.
+REFUSED_VALUE = re.compile(r"\bif\s*\(\s*task\.(\w+)\s*===\s*[^)]*\)\s*throw new v\.InvalidJsonValueError\('(\w+)'")
+
+
+def task_row_problems(page):
+    """A field the page's tables call optional that the checks refuse, a refused field the list
+    of refusals leaves out, and a warning named that no task answers."""
+    problems = []
+    texts = {s: without_comments(read(f"{SCRIPTS}/{s}")) for s in sorted(os.listdir(os.path.join(TOP, SCRIPTS)))
+             if s.endswith(".js")}
+    refused = {}
+    for script, text in texts.items():
+        for field, named in REFUSED_VALUE.findall(text):
+            if field == named:
+                refused.setdefault(field, script)
+    at = page.find("## What the validation refuses")
+    refusals = page[at:page.find("\n## ", at + 1)] if at >= 0 else ""
+    for field, script in sorted(refused.items()):
+        for line in page.split("\n"):
+            cells = line.split("|")[1:-1] if line.startswith("|") else []
+            if len(cells) >= 3 and f"`{field}`" in cells[0] and "refused" not in line:
+                problems.append(f"docs/json_tasks.md: the row of {field} does not say what of it is refused, which "
+                                f"{script} refuses")
+        if f"`{field}`" not in refusals:
+            problems.append(f"docs/json_tasks.md: the field {field}, a value of which {script} refuses, is not in "
+                            f"\"What the validation refuses\"")
+    answered = set()
+    for text in texts.values():
+        for block in re.findall(r"\bwarnings\s*(?:=|:)\s*\{([^}]*)\}", text):
+            answered |= set(re.findall(r"(\w+)\s*:", block))
+        answered |= set(re.findall(r"\bwarnings\.(\w+)\s*=", text))
+    named = set(re.findall(r'"warnings":\s*\{\s*"(\w+)"', page))
+    named |= set(re.findall(r"`(\w+)`[^.`]*?among the warnings", page))
+    for name in sorted(named - answered):
+        problems.append(f"docs/json_tasks.md: the warning {name} is named, but no task's script answers it")
     return problems
 
 
@@ -241,7 +279,332 @@ def calls_problems():
         problems.append(f"docs/calls.md: the data type {name} is not on the page")
     for name in sorted(set(re.findall(r"\bLIBKVIT_(?:FN)?DT_\w+", page)) - set(re.findall(r"#define\s+(LIBKVIT_\w+)", header))):
         problems.append(f"docs/calls.md: {name} is no constant of libkvit.h")
+    return problems + call_tag_problems(page) + call_output_problems(page)
+
+
+# --- what each call takes and sets, held against the code ----------------------------------
+
+FAMILIES = "src/driver/command/families"
+
+
+def family_sources():
+    code = {}
+    for name in sorted(os.listdir(os.path.join(TOP, FAMILIES))):
+        if name.endswith((".cpp", ".h")):
+            code[name] = without_comments(read(f"{FAMILIES}/{name}"))
+    return code
+
+
+def balanced(text, at):
+    """The text from the bracket at `at` to its closing bracket, both included."""
+    pairs = {"(": ")", "{": "}", "[": "]"}
+    stack = []
+    for i in range(at, len(text)):
+        c = text[i]
+        if c in pairs:
+            stack.append(pairs[c])
+        elif stack and c == stack[-1]:
+            stack.pop()
+            if not stack:
+                return text[at:i + 1]
+    return text[at:]
+
+
+def top_level_parts(inner):
+    """The comma-separated parts of a bracket's contents, brackets inside kept whole."""
+    parts, depth, current = [], 0, ""
+    for c in inner:
+        if c in "({[":
+            depth += 1
+        elif c in ")}]":
+            depth -= 1
+        if c == "," and depth == 0:
+            parts.append(current.strip())
+            current = ""
+        else:
+            current += c
+    if current.strip():
+        parts.append(current.strip())
+    return parts
+
+
+def tag_arrays(code):
+    """The lists of tag numbers the families keep: constexpr arrays of numbers, by name."""
+    arrays = {}
+    for text in code.values():
+        for name, values in re.findall(r"\b(\w+)(?:\[\])?\s*=\s*\{([\d,\s]+)\};", text):
+            arrays[name] = {int(v) for v in re.findall(r"\d+", values)}
+    return arrays
+
+
+def function_body(code, name):
+    for text in code.values():
+        m = re.search(r"\b(?:bool|void)\s+" + name + r"\s*\([^)]*\)\s*\{", text)
+        if m:
+            return balanced(text, m.end() - 1)
+    return None
+
+
+def takes_of(code, arrays, name, seen=None):
+    """The tags the predicate `name` takes: its lists, its comparisons and the predicates it asks."""
+    seen = seen if seen is not None else set()
+    if name in seen:
+        return set()
+    seen.add(name)
+    body = function_body(code, name)
+    if body is None:
+        raise ValueError(f"the predicate {name} is not in {FAMILIES}")
+    tags = {int(n) for n in re.findall(r"\btag\s*==\s*(\d+)", body)}
+    for low, high in re.findall(r"\btag\s*>=\s*(\d+)\s*&&\s*tag\s*<=\s*(\d+)", body):
+        tags |= set(range(int(low), int(high) + 1))
+    for word in set(re.findall(r"\b(\w+)\b", body)):
+        if word in arrays:
+            tags |= arrays[word]
+        elif word != name and re.fullmatch(r"\w+_tag", word) and function_body(code, word) is not None:
+            tags |= takes_of(code, arrays, word, seen)
+    return tags
+
+
+def command_rows(code):
+    """For each command type the registry adds: (its queue function, its takes_tag predicate or None)."""
+    rows = {}
+    for text in code.values():
+        for m in re.finditer(r"\b(command_row\s*\{|plain_command\s*\()\s*command_type::(\w+)", text):
+            parts = top_level_parts(balanced(text, m.end(1) - 1)[1:-1])
+            kind = m.group(1)
+            queue = parts[2] if kind.startswith("command_row") else parts[1]
+            takes = parts[6] if kind.startswith("command_row") and len(parts) > 6 else None
+            before = text[:m.start()]
+            variable = re.search(r"command_row\s+(\w+)\s*=\s*$", before)
+            if variable:
+                given = re.search(r"\b" + variable.group(1) + r"\.takes_tag\s*=\s*(\w+)\s*;", text[m.end():])
+                if given:
+                    takes = given.group(1)
+            rows[m.group(2)] = (queue, None if takes in (None, "nullptr") else takes)
+    return rows
+
+
+def tags_taken(code, arrays, command):
+    """The tags the command writes: a set, or None for a command that writes every tag given it."""
+    queue, takes = command
+    if takes is None:
+        return set()
+    if takes != "checks_its_own_tags":
+        return takes_of(code, arrays, takes)
+    body = function_body(code, queue) or ""
+    asked = re.search(r"refuses_untaken_tag\s*\(", body)
+    if asked is None:
+        return None
+    first = top_level_parts(balanced(body, asked.end() - 1)[1:-1])[0]
+    tags = set()
+    for word in re.findall(r"\b(\w+_tag)\b", first):
+        tags |= takes_of(code, arrays, word)
+    return tags
+
+
+def tags_named(cell):
+    """The tag numbers a row's cell names: every number of a part (between semicolons) that
+    speaks of tags, "A to B" a range, and elsewhere the tag a parameter goes to, in parentheses;
+    not those of a note in parentheses that says they are refused."""
+    tags = set()
+    # A note of what is refused names tags the call does not take.
+    cell = re.sub(r"\([^()]*\brefused\b[^()]*\)", " ", cell)
+    for part in cell.split(";"):
+        if re.search(r"\btags?\b", part):
+            for low, high in re.findall(r"\b(\d{4,5}) to (\d{4,5})\b", part):
+                tags |= set(range(int(low), int(high) + 1))
+            numbers = re.findall(r"(?<![\d.])(\d{4,5})(?![\d.])", re.sub(r"\b\d{4,5} to \d{4,5}\b", " ", part))
+        else:
+            numbers = re.findall(r"\((?:[^()]*,\s*)?(\d{4,5})\)", part)
+        tags |= {int(n) for n in numbers}
+    return tags
+
+
+def spans(tags):
+    out, ordered = [], sorted(tags)
+    while ordered:
+        low = high = ordered.pop(0)
+        while ordered and ordered[0] == high + 1:
+            high = ordered.pop(0)
+        out.append(str(low) if low == high else f"{low} to {high}")
+    return ", ".join(out)
+
+
+def call_tag_problems(page):
+    code = family_sources()
+    arrays = tag_arrays(code)
+    rows = command_rows(code)
+    problems = []
+    for line in page.split("\n"):
+        if not line.startswith("|") or line.count("|") < 4:
+            continue
+        cells = line.split("|")[1:-1]
+        for call in re.findall(r"`(libkvit_\w+)", cells[0]):
+            command = call[len("libkvit_"):].upper()
+            if command not in rows:
+                continue
+            try:
+                taken = tags_taken(code, arrays, rows[command])
+            except ValueError as e:
+                problems.append(f"docs/calls.md: {call}: {e}")
+                continue
+            if taken is None:
+                continue
+            named = tags_named(cells[1])
+            if named - taken:
+                problems.append(f"docs/calls.md: {call} names tags {spans(named - taken)}, which its command "
+                                f"does not write (it refuses them with 148)")
+            if taken - named:
+                problems.append(f"docs/calls.md: {call} does not name tags {spans(taken - named)}, which its "
+                                f"command writes")
     return problems
+
+
+INPUT_CALLS = re.compile(r"\b(?:input|has_input|input_true|required_input|require|input_int|byte_input|signed_input|"
+                         r"input_double|refuse_missing|param_name_text)\s*\(")
+
+
+def without_input_reads(body):
+    """The body without the calls that read inputs: what stays names the outputs it sets."""
+    out, at = "", 0
+    for m in INPUT_CALLS.finditer(body):
+        if m.start() < at:
+            continue
+        out += body[at:m.start()]
+        at = m.start() + len(balanced(body, m.end() - 1)) + (m.end() - 1 - m.start())
+    return out + body[at:]
+
+
+def with_flags(code, name, arguments):
+    """The body of `name` called with `arguments`: a branch on a bool parameter the call gives as
+    a literal is kept or dropped as the literal says, and a parameter left to its default of a
+    LIBKVIT_PARAM_ name stands for that name."""
+    for text in code.values():
+        m = re.search(r"\b(?:bool|void|std::optional<[^>]*>)\s+" + name + r"\s*\(", text)
+        if m is None:
+            continue
+        signature = balanced(text, m.end() - 1)
+        opening = m.end() - 1 + len(signature)
+        if re.match(r"\s*\{", text[opening:]):
+            break
+    else:
+        return None
+    body = balanced(text, text.index("{", opening))
+    parameters = top_level_parts(signature[1:-1])
+    for parameter, argument in zip(parameters, arguments):
+        flag = re.fullmatch(r"bool\s+(\w+)", parameter)
+        if flag is None or argument not in ("true", "false"):
+            continue
+        dropped = flag.group(1) if argument == "false" else "!" + flag.group(1)
+        body = re.sub(r"\bif\s*\(\s*" + re.escape(dropped) + r"\s*\)[^;{]*;", " ", body)
+    for parameter in parameters[len(arguments):]:
+        default = re.search(r"=\s*(LIBKVIT_PARAM_\w+)", parameter)
+        if default:
+            body += " " + default.group(1)
+    return body
+
+
+def for_label(text, label):
+    """A case block shared by labels, as one label runs it: a branch on a local flag that names
+    another label is dropped."""
+    for flag, named in re.findall(r"\bconst bool (\w+) = \w+->to_int\(\) == (LIBKVIT_\w+);", text):
+        if named != label:
+            at = re.search(r"\bif\s*\(\s*" + flag + r"\s*\)\s*\{", text)
+            while at:
+                text = text[:at.start()] + text[at.end() - 1 + len(balanced(text, at.end() - 1)):]
+                at = re.search(r"\bif\s*\(\s*" + flag + r"\s*\)\s*\{", text)
+    return text
+
+
+def outputs_of(code, body, seen):
+    """The LIBKVIT_PARAM_ names the code sets: named in the body outside input reads, and in the
+    helpers it calls, followed with the literal flags it gives them."""
+    body = without_input_reads(body)
+    names = set(re.findall(r"\bLIBKVIT_PARAM_\w+", body))
+    # A helper of the families' own: a call of another namespace's or a member is none.
+    for m in re.finditer(r"(?<![:.>\w])([a-z]\w*)\s*\(", body):
+        helper = m.group(1)
+        arguments = tuple(top_level_parts(balanced(body, m.end() - 1)[1:-1]))
+        key = (helper, arguments if any(a in ("true", "false") for a in arguments) else ())
+        if key in seen:
+            continue
+        seen.add(key)
+        inner = with_flags(code, helper, arguments)
+        if inner is not None:
+            names |= outputs_of(code, inner, seen)
+    return names
+
+
+def data_type_outputs(code, result):
+    """For each data type a query's result function answers (its case labels): the outputs it sets."""
+    body = with_flags(code, result, ())
+    switch = re.search(r"\bswitch\s*\(", body)
+    condition = balanced(body, switch.end() - 1)
+    block = balanced(body, body.index("{", switch.end() - 1 + len(condition)))[1:-1]
+    answers, labels, text, depth, i = {}, [], "", 0, 0
+    while i < len(block):
+        c = block[i]
+        label = re.match(r"case\s+(LIBKVIT_(?:FN)?DT_\w+)\s*:|default\s*:", block[i:]) if depth == 0 else None
+        if label and (i == 0 or not (block[i - 1].isalnum() or block[i - 1] == "_")):
+            if text.strip() and labels:
+                for name in labels:
+                    answers[name] = outputs_of(code, for_label(text, name), set())
+                labels = []
+            text = ""
+            if label.group(0).startswith("case"):
+                labels.append(label.group(1))
+            i += len(label.group(0))
+            continue
+        depth += c in "{("
+        depth -= c in "})"
+        text += c
+        i += 1
+    for name in labels:
+        answers[name] = outputs_of(code, for_label(text, name), set())
+    return answers
+
+
+def call_output_problems(page):
+    code = family_sources()
+    for name in sorted(os.listdir(os.path.join(TOP, "src/driver/fiscal"))):
+        if name.endswith(".cpp"):
+            code["fiscal/" + name] = without_comments(read(f"src/driver/fiscal/{name}"))
+    rows = command_rows(code)
+    problems = []
+    answered = {}
+    for command in ("QUERY_DATA", "FN_QUERY_DATA"):
+        queue, _ = rows[command]
+        result = command_results(code)[command]
+        answered.update(data_type_outputs(code, result))
+    for line in page.split("\n"):
+        if not line.startswith("|") or line.count("|") < 4:
+            continue
+        cells = line.split("|")[1:-1]
+        types = re.findall(r"`(LIBKVIT_(?:FN)?DT_\w+)`", cells[0])
+        for data_type in types:
+            if data_type not in answered:
+                continue
+            named = set(re.findall(r"\bLIBKVIT_PARAM_\w+", cells[-1]))
+            set_by_code = answered[data_type]
+            for name in sorted(named - set_by_code):
+                problems.append(f"docs/calls.md: the row of {data_type} names {name}, which the driver does not set "
+                                f"for it")
+            for name in sorted(set_by_code - named):
+                problems.append(f"docs/calls.md: the row of {data_type} does not name {name}, which the driver "
+                                f"sets for it")
+    return problems
+
+
+def command_results(code):
+    """For each command type the registry adds: its result function, or None."""
+    results = {}
+    for text in code.values():
+        for m in re.finditer(r"\b(command_row\s*\{|plain_command\s*\()\s*command_type::(\w+)", text):
+            parts = top_level_parts(balanced(text, m.end(1) - 1)[1:-1])
+            index = 3 if m.group(1).startswith("command_row") else 2
+            result = parts[index] if len(parts) > index else None
+            results[m.group(2)] = None if result in (None, "nullptr") else result
+    return results
 
 
 def main(argv):
