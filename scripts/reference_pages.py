@@ -8,10 +8,15 @@ code that the pages do not follow fails:
                       LIBKVIT_PARAM_ name the command engine and the device read or set is
                       on the page, and every name the page gives is the header's; every data
                       type that libkvit_query_data and libkvit_fn_query_data answer has its
-                      row, and the header's others are named
+                      row, and the header's others are named; the tags a call's row names
+                      are those its command writes (the predicates and tag lists each
+                      registry row takes its tags by), and the outputs a data type's row
+                      names are those its result sets (followed through the helpers)
   docs/json_tasks.md  every task type the driver serves has its entry, each entry names every
                       field of the task its scripts read, and every field a script's checks
-                      name is on the page
+                      name is on the page; a field a check refuses for a value says so in its
+                      row and in the list of refusals, and a warning named is one a script
+                      answers
   docs/settings.md    every driver setting has its row with its JSON type and its default as
                       the driver's table of defaults has them, and the page names no other
 
