@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -1886,6 +1887,68 @@ TEST_F(json_tasks, the_models_capabilities_choose_what_prints) {
     const answer a = run(libkvit_process_json, c.task);
     EXPECT_EQ(a.error, 0) << c.task << " " << a.description;
     EXPECT_EQ(state_of(), c.state) << c.task;
+  }
+}
+
+// What the tasks' page says of an order of commands and of when a warning comes, each statement
+// run as the page states it.
+TEST_F(json_tasks, the_pages_statements_of_order_and_warnings_hold) {
+  // The first index of a register command that begins with `prefix` in `sent`, or its size.
+  const auto first = [](const std::vector<ts::kkt_emulator::bytes>& sent, const ts::kkt_emulator::bytes& prefix) {
+    for (std::size_t i = 0; i < sent.size(); ++i)
+      if (sent[i].size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), sent[i].begin())) return i;
+    return sent.size();
+  };
+  const ts::kkt_emulator::bytes receipt_open = {0x92}, code_check = {0x55, 0x40};
+  const std::string marked_items =
+      R"("items":[)" + marked("Молоко", MARK) + R"(],"payments":[{"type":"cash","sum":50}])";
+  struct statement {
+    const char* line;
+    std::function<void()> holds;
+  };
+  const statement statements[] = {
+      {"cashIn: a move that opened the shift and succeeded answers the counters alone",
+       [&] {
+         ASSERT_EQ(run(libkvit_process_json, std::string(R"({"type":"registration",)") + org + dev + "}").error, 0);
+         const answer a = run(libkvit_process_json, R"({"type":"cashIn","cashSum":100})");
+         ASSERT_EQ(a.error, 0) << a.description;
+         EXPECT_EQ(a.result, R"({"counters":{"cashSum":100}})");
+         EXPECT_TRUE(device().shift.open) << "the move opened the shift";
+       }},
+      {"validateMarkingCodes: a receipt checks its codes once it is open",
+       [&] {
+         if (!device().shift.open) {
+           ASSERT_EQ(run(libkvit_process_json, R"({"type":"openShift"})").error, 0);
+         }
+         register_->clear_frames();
+         const answer a =
+             run(libkvit_process_json, R"({"type":"sell","validateMarkingCodes":true,)" + marked_items + "}");
+         ASSERT_EQ(a.error, 0) << a.description;
+         const auto sent = register_commands();
+         ASSERT_LT(first(sent, code_check), sent.size());
+         EXPECT_LT(first(sent, receipt_open), first(sent, code_check));
+       }},
+      {"validateMarkingCodes: a correction checks its codes before it opens",
+       [&] {
+         register_->clear_frames();
+         const answer a = run(
+             libkvit_process_json,
+             R"({"type":"sellCorrection","correctionType":"self","validateMarkingCodes":true,)" + marked_items + "}");
+         ASSERT_EQ(a.error, 0) << a.description;
+         const auto sent = register_commands();
+         ASSERT_LT(first(sent, receipt_open), sent.size());
+         EXPECT_LT(first(sent, code_check), first(sent, receipt_open));
+       }},
+  };
+  start_register();
+  for (const statement& s : statements) {
+    SCOPED_TRACE(s.line);
+    s.holds();
+    // A marking code's check goes on after its task: the next statement finds it ended.
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while (device().marking.at == ts::kkt_emulator::marking_check::phase::in_progress &&
+           std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(5ms);
   }
 }
 
