@@ -10,8 +10,9 @@ code that the pages do not follow fails:
                       type that libkvit_query_data and libkvit_fn_query_data answer has its
                       row, and the header's others are named; the tags a call's row names
                       are those its command writes (the predicates and tag lists each
-                      registry row takes its tags by), and the outputs a data type's row
-                      names are those its result sets (followed through the helpers)
+                      registry row takes its tags by), the outputs a data type's row
+                      names are those its result sets (followed through the helpers), and a
+                      call's row names every output its result function sets
   docs/json_tasks.md  every task type the driver serves has its entry, each entry names every
                       field of the task its scripts read, and every field a script's checks
                       name is on the page; a field a check refuses for a value says so in its
@@ -581,10 +582,24 @@ def call_output_problems(page):
         queue, _ = rows[command]
         result = command_results(code)[command]
         answered.update(data_type_outputs(code, result))
+    results = command_results(code)
     for line in page.split("\n"):
         if not line.startswith("|") or line.count("|") < 4:
             continue
         cells = line.split("|")[1:-1]
+        # A call's result function: what it sets is on the call's row (what the row names
+        # besides may come from the command's steps, which this does not follow).
+        for call in re.findall(r"`(libkvit_\w+)", cells[0]):
+            command = call[len("libkvit_"):].upper()
+            if command in ("QUERY_DATA", "FN_QUERY_DATA") or results.get(command) is None:
+                continue
+            body = with_flags(code, results[command], ())
+            if body is None:
+                continue
+            named = set(re.findall(r"\bLIBKVIT_PARAM_\w+", cells[-1]))
+            for name in sorted(outputs_of(code, body, set()) - named):
+                problems.append(f"docs/calls.md: the row of {call} does not name {name}, which the driver sets "
+                                f"for it")
         types = re.findall(r"`(LIBKVIT_(?:FN)?DT_\w+)`", cells[0])
         for data_type in types:
             if data_type not in answered:
