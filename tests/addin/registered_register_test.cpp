@@ -120,6 +120,38 @@ TEST_F(addin_on_a_registered_register, each_taxation_system_is_registered_and_re
   }
 }
 
+// Each flag of the registration true alone: its own tag is 1 in the FN's report and every
+// other flag's tag 0, so that two flags bound to each other's tags show.
+TEST_F(addin_on_a_registered_register, each_registration_flag_reaches_its_own_tag) {
+  struct flag {
+    const char* attribute;
+    std::uint16_t tag;
+  };
+  const flag flags[] = {
+      {"IsOffline", 1002},   {"IsEncrypted", 1056}, {"IsService", 1109},
+      {"IsExcisable", 1207}, {"IsGambling", 1193},  {"IsLottery", 1126},
+      {"BSOSing", 1110},     {"IsOnline", 1108},    {"IsAutomaticPrinter", 1221},
+  };
+  for (const flag& chosen : flags) {
+    SCOPED_TRACE(chosen.attribute);
+    std::string registration = changed_registration;
+    const std::string off = std::string(chosen.attribute) + R"(="false")";
+    const std::size_t at = registration.find(off);
+    ASSERT_NE(at, std::string::npos);
+    registration.replace(at, off.size(), std::string(chosen.attribute) + R"(="true")");
+    const std::uint32_t before = device().fn.last_number();
+    const outcome changed = call("OperationFN", {value::text("1"), value::i4(2), value::text(registration)});
+    ASSERT_EQ(changed.result.describe(), "bool true") << call("GetLastError", {value::empty()}).params[0].utf8();
+    const std::vector<fn_document> signed_now = documents_after(device().fn, before);
+    ASSERT_EQ(signed_now.size(), 1u);
+    for (const flag& f : flags) {
+      const auto* value = signed_now.front().tag(f.tag);
+      ASSERT_NE(value, nullptr) << f.tag;
+      EXPECT_EQ(value->number(), &f == &chosen ? 1u : 0u) << f.attribute << " " << f.tag;
+    }
+  }
+}
+
 const std::string sale_by_cashier =
     R"(<CheckPackage><Parameters CashierName="Кузнецова" CashierINN="772501283390" OperationType="1" )"
     R"(TaxationSystem="0"/><Positions>)"
