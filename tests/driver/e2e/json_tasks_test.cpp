@@ -1916,6 +1916,18 @@ TEST_F(json_tasks, each_format_registers_and_keeps_its_own_tags) {
   ASSERT_NE(first.tag(1017), nullptr);
   EXPECT_EQ(first.tag(1017)->text(), "000000000000");
   EXPECT_EQ(tag_number(&first, 1002), "1");
+  // A change that gives no offlineMode (and no OFD VATIN) keeps the FN's own: offline, the OFD
+  // named by zeros.
+  const answer kept =
+      run(libkvit_process_json, std::string(R"({"type":"changeRegistrationParameters",)") + org +
+                                    with(with(dev, R"("offlineMode":false,)", ""), R"("vatin":"7704211201",)", "") +
+                                    R"(,"changeInfoReasons":[2,5]})");
+  ASSERT_EQ(kept.error, 0) << kept.description;
+  const ts::kkt_emulator::fn_registration still_offline = current_registration();
+  EXPECT_NE(still_offline.document, first.document) << "a registration of its own";
+  EXPECT_EQ(tag_number(&still_offline, 1002), "1");
+  ASSERT_NE(still_offline.tag(1017), nullptr);
+  EXPECT_EQ(still_offline.tag(1017)->text(), "000000000000");
   // The FN is replaced by a new one once its archive is closed.
   ASSERT_EQ(run(libkvit_process_json, R"({"type":"closeArchive"})").error, 0);
   ASSERT_TRUE(register_->change_device(
