@@ -433,10 +433,11 @@ TEST_F(document_families, a_picture_fits_the_line_of_each_receipt_font) {
   for (const row& c : rows) {
     SCOPED_TRACE(std::string(c.characters) + " characters in font " + c.font);
     print(c, c.width, LIBKVIT_ALIGNMENT_LEFT);
-    ASSERT_EQ(outbox.sent().size(), 3u);
-    const std::vector<std::uint8_t> whole(outbox.sent()[2].begin(), outbox.sent()[2].begin() + 5);
+    const auto whole_sent = outbox.sent();
+    ASSERT_EQ(whole_sent.size(), 3u);
+    const std::vector<std::uint8_t> whole(whole_sent[2].begin(), whole_sent[2].begin() + 6);
     const auto bytes = static_cast<std::uint8_t>((c.width + 7) / 8);
-    EXPECT_EQ(whole, (std::vector<std::uint8_t>{0x8E, 0x00, bytes, 0x00, 0x00})) << "its whole width, no offset";
+    EXPECT_EQ(whole, (std::vector<std::uint8_t>{0x8E, 0x03, 0x00, bytes, 0x00, 0x00})) << "its whole width, no offset";
     answer_all();
     EXPECT_EQ(result(), err::ok);
 
@@ -445,8 +446,9 @@ TEST_F(document_families, a_picture_fits_the_line_of_each_receipt_font) {
     EXPECT_EQ(outbox.sent().size(), 2u) << "nothing past the line settings is sent";
 
     print(c, c.width - c.narrower, LIBKVIT_ALIGNMENT_CENTER);
-    ASSERT_EQ(outbox.sent().size(), 3u);
-    const std::vector<std::uint8_t> centred(outbox.sent()[2].begin() + 3, outbox.sent()[2].begin() + 5);
+    const auto centred_sent = outbox.sent();
+    ASSERT_EQ(centred_sent.size(), 3u);
+    const std::vector<std::uint8_t> centred(centred_sent[2].begin() + 4, centred_sent[2].begin() + 6);
     EXPECT_EQ(centred, (std::vector<std::uint8_t>{0x00, static_cast<std::uint8_t>(c.narrower / 2)}));
     answer_all();
     EXPECT_EQ(result(), err::ok);
