@@ -120,6 +120,47 @@ TEST_F(addin_on_a_registered_register, each_taxation_system_is_registered_and_re
   }
 }
 
+// Each flag of the registration true alone (FFD 1.2): the offline and encryption flags in their
+// own tags, the others as their bits of the conditions of use 1290; the chosen one set and every
+// other clear, so that two flags bound to each other's places show.
+TEST_F(addin_on_a_registered_register, each_registration_flag_reaches_its_own_place) {
+  struct flag {
+    const char* attribute;
+    std::uint16_t tag;  // its own tag, 0: a bit of 1290
+    int bit;            // its bit of 1290
+  };
+  const flag flags[] = {
+      {"IsOffline", 1002, -1}, {"IsEncrypted", 1056, -1}, {"IsService", 0, 9},
+      {"IsExcisable", 0, 6},   {"IsGambling", 0, 10},     {"IsLottery", 0, 11},
+      {"BSOSing", 0, 2},       {"IsOnline", 0, 5},        {"IsAutomaticPrinter", 0, 1},
+  };
+  for (const flag& chosen : flags) {
+    SCOPED_TRACE(chosen.attribute);
+    std::string registration = changed_registration;
+    const std::string off = std::string(chosen.attribute) + R"(="false")";
+    const std::size_t at = registration.find(off);
+    ASSERT_NE(at, std::string::npos);
+    registration.replace(at, off.size(), std::string(chosen.attribute) + R"(="true")");
+    if (chosen.tag == 1002) {
+      // An offline register names no OFD: the FN refuses one.
+      const std::string ofd = R"(OFDCompanyINN="7704211201")";
+      registration.replace(registration.find(ofd), ofd.size(), R"(OFDCompanyINN="000000000000")");
+    }
+    const std::uint32_t before = device().fn.last_number();
+    const outcome changed = call("OperationFN", {value::text("1"), value::i4(2), value::text(registration)});
+    ASSERT_EQ(changed.result.describe(), "bool true") << call("GetLastError", {value::empty()}).params[0].utf8();
+    const std::vector<fn_document> signed_now = documents_after(device().fn, before);
+    ASSERT_EQ(signed_now.size(), 1u);
+    const fn_document& report = signed_now.front();
+    for (const std::uint16_t tag : {1002, 1056}) {
+      ASSERT_NE(report.tag(tag), nullptr) << tag;
+      EXPECT_EQ(report.tag(tag)->number(), tag == chosen.tag ? 1u : 0u) << tag;
+    }
+    ASSERT_NE(report.tag(1290), nullptr);
+    EXPECT_EQ(report.tag(1290)->number(), chosen.bit < 0 ? 0u : 1u << chosen.bit);
+  }
+}
+
 const std::string sale_by_cashier =
     R"(<CheckPackage><Parameters CashierName="Кузнецова" CashierINN="772501283390" OperationType="1" )"
     R"(TaxationSystem="0"/><Positions>)"

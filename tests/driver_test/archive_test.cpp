@@ -241,6 +241,14 @@ TEST(fns_records, containers_codes_and_registration_tags_by_type) {
                                        {11, 111}, {21, 121}, {31, 131}, {41, 141}, {7, -1},  {8, -1}};
   for (const auto& [type, code] : codes)
     EXPECT_EQ(ar::document_code(type) ? int{*ar::document_code(type)} : -1, code) << type;
+  // Each document type's own tags after its number and sign: a shift's number for the shift's
+  // opening and closing, the operation and the sum for receipts and corrections (of both
+  // forms), the FN closing's none, and the state of exchange's unsent count and first date.
+  using tags = std::vector<std::uint16_t>;
+  const std::pair<int, tags> own[] = {{1, {}}, {2, {1038}}, {3, {1054, 1020}},  {4, {1054, 1020}},  {5, {1038}},
+                                      {6, {}}, {11, {}},    {21, {1097, 1098}}, {31, {1054, 1020}}, {41, {1054, 1020}},
+                                      {7, {}}};
+  for (const auto& [type, expected] : own) EXPECT_EQ(ar::own_tags(type), expected) << type;
   // The first registration has no 1157; a change of registration has it, then 1205.
   const std::vector<std::uint16_t> first = ar::registration_tags(1, 1);
   ASSERT_EQ(first.size(), 29u);

@@ -407,6 +407,54 @@ TEST_F(document_families, a_pixel_buffer_prints_centred_as_one_raster_chunk) {
   EXPECT_EQ(result(), err::ok);
 }
 
+TEST_F(document_families, a_picture_fits_the_line_of_each_receipt_font) {
+  // The line's width in dots is its characters times the font's glyph width: 18 dots for font
+  // 1, 12 for font 2, 9 for font 7 and 1 for any other.
+  struct row {
+    const char* characters;
+    const char* font;
+    std::uint32_t width;
+    std::uint32_t narrower;  // a centred buffer this much narrower goes out at half of it
+  };
+  const row rows[] = {
+      {"32", "01", 576, 100},
+      {"36", "02", 432, 100},
+      {"64", "07", 576, 100},
+      {"40", "05", 40, 16},
+  };
+  const auto print = [&](const row& c, std::uint32_t width, int alignment) {
+    outbox.events.clear();
+    set_bytes(LIBKVIT_PARAM_PIXEL_BUFFER, std::vector<std::uint8_t>(width * 2, 1));
+    set_int(LIBKVIT_PARAM_WIDTH, width);
+    set_int(LIBKVIT_PARAM_ALIGNMENT, static_cast<std::uint32_t>(alignment));
+    run(command_type::PRINT_PIXEL_BUFFER);
+    answer_line_settings(c.characters, c.font);
+  };
+  for (const row& c : rows) {
+    SCOPED_TRACE(std::string(c.characters) + " characters in font " + c.font);
+    print(c, c.width, LIBKVIT_ALIGNMENT_LEFT);
+    const auto whole_sent = outbox.sent();
+    ASSERT_EQ(whole_sent.size(), 3u);
+    const std::vector<std::uint8_t> whole(whole_sent[2].begin(), whole_sent[2].begin() + 6);
+    const auto bytes = static_cast<std::uint8_t>((c.width + 7) / 8);
+    EXPECT_EQ(whole, (std::vector<std::uint8_t>{0x8E, 0x03, 0x00, bytes, 0x00, 0x00})) << "its whole width, no offset";
+    answer_all();
+    EXPECT_EQ(result(), err::ok);
+
+    print(c, c.width + 1, LIBKVIT_ALIGNMENT_LEFT);
+    EXPECT_EQ(result(), err::picture_too_big);
+    EXPECT_EQ(outbox.sent().size(), 2u) << "nothing past the line settings is sent";
+
+    print(c, c.width - c.narrower, LIBKVIT_ALIGNMENT_CENTER);
+    const auto centred_sent = outbox.sent();
+    ASSERT_EQ(centred_sent.size(), 3u);
+    const std::vector<std::uint8_t> centred(centred_sent[2].begin() + 4, centred_sent[2].begin() + 6);
+    EXPECT_EQ(centred, (std::vector<std::uint8_t>{0x00, static_cast<std::uint8_t>(c.narrower / 2)}));
+    answer_all();
+    EXPECT_EQ(result(), err::ok);
+  }
+}
+
 TEST_F(document_families, a_long_picture_goes_in_chunks_of_about_sixteen_kilobytes) {
   set_bytes(LIBKVIT_PARAM_PIXEL_BUFFER, std::vector<std::uint8_t>(576 * 2000, 1));
   set_int(LIBKVIT_PARAM_WIDTH, 576);

@@ -396,6 +396,29 @@ TEST_F(task_receipt_test, the_receipts_agents_go_where_the_ffd_keeps_them) {
   }
 }
 
+// A check passes only with all four of its conditions: one false alone (bits 7, 11, 13, 14)
+// declines the code, in validateMarks and in a sale that checks its codes; 15 accepts it.
+TEST_F(task_receipt_test, a_code_is_accepted_only_when_every_condition_of_its_check_holds) {
+  const std::string marked = position("Туфли", 1, std::string(R"(,"imcParams":{"imc":"YQ==",)") + piece_sold + "}");
+  const std::string check = R"({"type":"validateMarks","params":[{"imc":"YQ==",)" + std::string(piece_sold) + "}]}";
+  for (const int bits : {7, 11, 13, 14, 15}) {
+    SCOPED_TRACE(bits);
+    const bool passes = bits == 15;
+    marking_answers({bits});
+    const auto checked = task(check);
+    ASSERT_EQ(checked.error, 0) << checked.errorDescription;
+    EXPECT_EQ(called("accept_marking_code"), passes);
+    EXPECT_EQ(called("decline_marking_code"), !passes);
+
+    marking_answers({bits});
+    const auto sold = task(sell(marked, R"({"type":"cash","sum":1})", R"(,"validateMarkingCodes":true)"));
+    EXPECT_EQ(sold.error == 0, passes) << sold.errorDescription;
+    EXPECT_EQ(called("accept_marking_code"), passes);
+    EXPECT_EQ(called("decline_marking_code"), !passes);
+    EXPECT_EQ(called("close_receipt"), passes);
+  }
+}
+
 TEST_F(task_receipt_test, a_declined_marking_code_cancels_the_receipt_with_a_failure) {
   const std::string marked = position("Туфли", 1, std::string(R"(,"imcParams":{"imc":"YQ==",)") + piece_sold + "}");
   struct row {

@@ -459,6 +459,11 @@ TEST_F(fn_registration_session, a_registration_the_register_would_refuse_is_refu
       {"a number of three digits", 120, {1037}, text(1037, "123"), LIBKVIT_ERROR_INVALID_RNM_VATIN},
       {"letters in the number", 120, {1037}, text(1037, "000000000101037A"), LIBKVIT_ERROR_INVALID_RNM_VATIN},
       {"an INN with a wrong check digit", 120, {1018}, text(1018, "7700000008"), LIBKVIT_ERROR_INVALID_RNM_VATIN},
+      {"a twelve-digit INN whose eleventh digit is wrong and twelfth fits",
+       120,
+       {1018},
+       text(1018, "770000000090"),
+       LIBKVIT_ERROR_INVALID_RNM_VATIN},
       {"an INN of eleven digits", 120, {1018}, text(1018, "77000000091"), LIBKVIT_ERROR_INVALID_RNM_VATIN},
       {"letters in the INN", 120, {1018}, text(1018, "77000000AB"), LIBKVIT_ERROR_INVALID_RNM_VATIN},
       {"an OFD INN with a wrong check digit", 120, {1017}, text(1017, "7704211202"), LIBKVIT_ERROR_INVALID_RNM_VATIN},
@@ -573,6 +578,25 @@ TEST_F(fn_registration_session, the_report_on_closing_the_archive_names_the_regi
                 "ОТЧЕТ О ЗАКРЫТИИ ФН", "РН ККТ 0000000001057510    ", "ИНН 7701234560  ", report->text.at(3),
                 "ФН 9999078900012345",
                 "ФД " + std::to_string(report->number) + " ФП " + std::to_string(report->fiscal_sign)}));
+}
+
+// A register never registered has no registration to carry to a new FN: the replacement is
+// refused, nothing is signed or printed, and its first registration is still taken after it.
+TEST_F(fn_registration_session, a_register_never_registered_takes_no_fn_replacement) {
+  start_unregistered();
+  const std::size_t printed = device().tape.lines().size();
+  registration_tags(120);
+  set_int(1205, 4);
+  EXPECT_EQ(fn_operation(LIBKVIT_FNOP_CHANGE_FN), LIBKVIT_ERROR_FN_INVALID_STATE) << why();
+  const auto refused = device();
+  EXPECT_EQ(refused.fn.last_number(), 0u) << "the FN signed nothing";
+  EXPECT_TRUE(refused.registrations.list.empty());
+  EXPECT_EQ(refused.tape.lines().size(), printed) << "nothing printed";
+
+  registration_tags(120);
+  ASSERT_EQ(fn_operation(LIBKVIT_FNOP_REGISTRATION), 0) << why();
+  EXPECT_EQ(device().registrations.list.size(), 1u);
+  EXPECT_EQ(device().fn.last_number(), 1u);
 }
 
 // An FN is replaced as a register replaces it: the old FN's archive closed, a new FN put in (the

@@ -906,6 +906,63 @@ TEST_F(json_tasks, a_receipt_is_paid_to_the_kopeck_or_cancelled) {
   EXPECT_EQ(after.counters.cash, before.counters.cash);
 }
 
+// Each payment kind's sum under its own key, in the shift's and in the overall totals: every
+// non-cash kind is given a sum of its own, so that two keys swapped show.
+TEST_F(json_tasks, totals_give_each_payment_kind_under_its_own_key) {
+  start_register();
+  register_and_open_shift();
+  const std::string receipt =
+      R"({"type":"sell","items":[{"type":"position","name":"Хлеб","price":200.1,"quantity":1,"amount":200.1,)"
+      R"("tax":{"type":"vat20"}}],"payments":[{"type":"electronically","sum":100.01},{"type":"prepaid","sum":50.02},)"
+      R"({"type":"credit","sum":30.03},{"type":"other","sum":20.04}]})";
+  const answer sold = run(libkvit_process_json, receipt);
+  ASSERT_EQ(sold.error, 0) << sold.description;
+  const std::string sell_payments =
+      R"("sell":{"count":1,"sum":200.1,"payments":{"cash":0,"electronically":100.01,"prepaid":50.02,)"
+      R"("credit":30.03,"other":20.04,"userPaymentType-5":0,)";
+  const answer shift = run(libkvit_process_json, R"({"type":"getShiftTotals"})");
+  ASSERT_EQ(shift.error, 0) << shift.description;
+  EXPECT_NE(shift.result.find(sell_payments), std::string::npos) << shift.result;
+  const answer overall = run(libkvit_process_json, R"({"type":"getOverallTotals"})");
+  ASSERT_EQ(overall.error, 0) << overall.description;
+  EXPECT_NE(overall.result.find(R"("sell":{"sum":200.1,"payments":{"cash":0,"electronically":100.01,"prepaid":50.02,)"
+                                R"("credit":30.03,"other":20.04,"userPaymentType-5":0,)"),
+            std::string::npos)
+      << overall.result;
+}
+
+// The FN's last receipt after each kind of receipt and correction: its own type, number and sum.
+TEST_F(json_tasks, the_last_receipt_reads_the_type_of_each_kind_closed) {
+  start_register();
+  register_and_open_shift();
+  struct kind_row {
+    std::string task;
+    int type;
+    double sum;
+  };
+  const kind_row rows[] = {
+      {priced("sell", "123.45"), LIBKVIT_RT_SELL, 123.45},
+      {priced("sellReturn", "23.4"), LIBKVIT_RT_SELL_RETURN, 23.4},
+      {priced("buy", "67.8"), LIBKVIT_RT_BUY, 67.8},
+      {priced("buyReturn", "12.34"), LIBKVIT_RT_BUY_RETURN, 12.34},
+      {priced_correction("sellCorrection", "45.6"), LIBKVIT_RT_SELL_CORRECTION, 45.6},
+      {priced_correction("sellReturnCorrection", "5.67"), LIBKVIT_RT_SELL_RETURN_CORRECTION, 5.67},
+      {priced_correction("buyCorrection", "8.9"), LIBKVIT_RT_BUY_CORRECTION, 8.9},
+      {priced_correction("buyReturnCorrection", "1.23"), LIBKVIT_RT_BUY_RETURN_CORRECTION, 1.23},
+  };
+  for (const kind_row& r : rows) {
+    SCOPED_TRACE(r.task);
+    const answer a = run(libkvit_process_json, r.task);
+    ASSERT_EQ(a.error, 0) << a.description;
+    set_int(LIBKVIT_PARAM_FN_DATA_TYPE, LIBKVIT_FNDT_LAST_RECEIPT);
+    ASSERT_EQ(code(libkvit_fn_query_data(handle_)), 0) << why();
+    EXPECT_EQ(libkvit_get_param_int(handle_, LIBKVIT_PARAM_RECEIPT_TYPE), r.type);
+    EXPECT_EQ(static_cast<std::uint32_t>(libkvit_get_param_int(handle_, LIBKVIT_PARAM_DOCUMENT_NUMBER)),
+              device().fn.last_number());
+    EXPECT_DOUBLE_EQ(libkvit_get_param_double(handle_, LIBKVIT_PARAM_RECEIPT_SUM), r.sum);
+  }
+}
+
 // A counter the register answers with "wrong payment type" (60): the shift's totals leave it
 // out and go on; the overall totals stop at it with that error.
 TEST_F(json_tasks, totals_skip_or_stop_at_a_counter_answering_60) {
@@ -1008,8 +1065,25 @@ TEST_F(json_tasks, what_the_task_gives_is_what_the_register_gets) {
     std::vector<ts::kkt_emulator::bytes> unit;
   };
   const fn_row fn_rows[] = {
-      // "RE0ELx9LOC8=" is 44 4D 04 2F 1F 4B 38 2F.
+      // "RE0ELx9LOC8=" is 44 4D 04 2F 1F 4B 38 2F; each kind of a product code given by its parts:
+      // its mark (RF for furs, DM for the rest), the GTIN in six bytes, the serial in thirteen.
       {item(R"(,"nomenclatureCode":"RE0ELx9LOC8=")"), {{0x44, 0x4D, 0x04, 0x2F, 0x1F, 0x4B, 0x38, 0x2F}}, {{0x00}}},
+      {item(R"(,"nomenclatureCode":{"type":"furs","serial":"RU-ABC"})"),
+       {{0x52, 0x46, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x52, 0x55, 0x2D,
+         0x41, 0x42, 0x43, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20}},
+       {{0x00}}},
+      {item(R"(,"nomenclatureCode":{"type":"medicines","gtin":"04607012345678","serial":"M1"})"),
+       {{0x44, 0x4D, 0x04, 0x30, 0xA7, 0x55, 0x97, 0x4E, 0x4D, 0x31, 0x20,
+         0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20}},
+       {{0x00}}},
+      {item(R"(,"nomenclatureCode":{"type":"tobacco","gtin":"04600266011725","serial":"T22"})"),
+       {{0x44, 0x4D, 0x04, 0x2F, 0x15, 0x38, 0xB4, 0x4D, 0x54, 0x32, 0x32,
+         0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20}},
+       {{0x00}}},
+      {item(R"(,"nomenclatureCode":{"type":"shoes","gtin":"04630034070012","serial":"Sh1"})"),
+       {{0x44, 0x4D, 0x04, 0x36, 0x03, 0x89, 0x39, 0xFC, 0x53, 0x68, 0x31,
+         0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20}},
+       {{0x00}}},
       {item(R"(,"measurementUnit":"kilogram")"), {}, {{0x0B}}},
       {item(""), {}, {{0x00}}},
   };
@@ -1843,6 +1917,18 @@ TEST_F(json_tasks, each_format_registers_and_keeps_its_own_tags) {
   ASSERT_NE(first.tag(1017), nullptr);
   EXPECT_EQ(first.tag(1017)->text(), "000000000000");
   EXPECT_EQ(tag_number(&first, 1002), "1");
+  // A change that gives no offlineMode (and no OFD VATIN) keeps the FN's own: offline, the OFD
+  // named by zeros.
+  const answer kept =
+      run(libkvit_process_json, std::string(R"({"type":"changeRegistrationParameters",)") + org +
+                                    with(with(dev, R"("offlineMode":false,)", ""), R"("vatin":"7704211201",)", "") +
+                                    R"(,"changeInfoReasons":[2,5]})");
+  ASSERT_EQ(kept.error, 0) << kept.description;
+  const ts::kkt_emulator::fn_registration still_offline = current_registration();
+  EXPECT_NE(still_offline.document, first.document) << "a registration of its own";
+  EXPECT_EQ(tag_number(&still_offline, 1002), "1");
+  ASSERT_NE(still_offline.tag(1017), nullptr);
+  EXPECT_EQ(still_offline.tag(1017)->text(), "000000000000");
   // The FN is replaced by a new one once its archive is closed.
   ASSERT_EQ(run(libkvit_process_json, R"({"type":"closeArchive"})").error, 0);
   ASSERT_TRUE(register_->change_device(

@@ -734,20 +734,24 @@ TEST_F(documents, a_receipt_prints_its_payments_by_their_names_the_buyer_and_the
 }
 
 // A register prints no report and no cliché inside a receipt: the X report, the report on the
-// state of settlements, the last document's copy and the cliché are refused with 82, nothing is
-// printed or signed, and the receipt goes on.
+// state of settlements, the last document's copy, a document's copy by its number, the
+// registrations' totals and the cliché are refused with 82, nothing is printed or signed, and
+// the receipt goes on.
 TEST_F(documents, reports_and_the_cliche_are_refused_inside_a_receipt) {
   ASSERT_EQ(code(libkvit_open_shift(handle_)), 0) << why();
   ASSERT_EQ(open_receipt(), 0) << why();
   ASSERT_EQ(register_position("Хлеб", 45.50, 1), 0) << why();
   struct refused {
     const char* what;
-    int report;  // 0: the cliché
+    int report;           // 0: the cliché
+    int document_number;  // 0: none
   };
-  const refused rows[] = {{"the X report", LIBKVIT_RT_X},
-                          {"the state of settlements", LIBKVIT_RT_OFD_EXCHANGE_STATUS},
-                          {"the last document's copy", LIBKVIT_RT_LAST_DOCUMENT},
-                          {"the cliché", 0}};
+  const refused rows[] = {{"the X report", LIBKVIT_RT_X, 0},
+                          {"the state of settlements", LIBKVIT_RT_OFD_EXCHANGE_STATUS, 0},
+                          {"the last document's copy", LIBKVIT_RT_LAST_DOCUMENT, 0},
+                          {"a document's copy by its number", LIBKVIT_RT_FN_DOC_BY_NUMBER, 1},
+                          {"the registrations' totals", LIBKVIT_RT_FN_REGISTRATIONS, 0},
+                          {"the cliché", 0, 0}};
   for (const refused& r : rows) {
     SCOPED_TRACE(r.what);
     const std::size_t lines = tape().size();
@@ -755,6 +759,7 @@ TEST_F(documents, reports_and_the_cliche_are_refused_inside_a_receipt) {
     int result = 0;
     if (r.report != 0) {
       set_int(LIBKVIT_PARAM_REPORT_TYPE, r.report);
+      if (r.document_number != 0) set_int(LIBKVIT_PARAM_DOCUMENT_NUMBER, r.document_number);
       result = code(libkvit_report(handle_));
     } else {
       result = code(libkvit_print_cliche(handle_));

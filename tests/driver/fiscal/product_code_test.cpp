@@ -38,6 +38,8 @@ const product_code_case nomenclature_cases[] = {
     {"goods_pad_the_serial", 1, "04607012345678", "5b", error::ok,
      "44 4D 04 30 A7 55 97 4E 35 62 20 20 20 20 20 20 20 20 20 20 20"},
     {"one_digit_gtin", 2, "7", "s", error::ok, "44 4D 00 00 00 00 00 07 73 20 20 20 20 20 20 20 20 20 20 20 20"},
+    {"shoes_are_goods_too", 3, "04630034070012", "Sh1", error::ok,
+     "44 4D 04 36 03 89 39 FC 53 68 31 20 20 20 20 20 20 20 20 20 20"},
     {"fifteen_digits", 1, "046070123456789", "s", error::invalid_param, nullptr},
     {"not_digits", 1, "04607O12345678", "s", error::invalid_param, nullptr},
     {"negative", 1, "-1", "s", error::invalid_param, nullptr},

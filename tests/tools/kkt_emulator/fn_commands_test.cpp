@@ -97,6 +97,8 @@ TEST_F(emulator_fn_commands, a_registration_is_refused_with_the_registers_own_er
   EXPECT_TRUE(ts::kkt_emulator::inn_is_valid("7701234560  "));
   EXPECT_TRUE(ts::kkt_emulator::inn_is_valid("770000000082"));
   EXPECT_FALSE(ts::kkt_emulator::inn_is_valid("770000000081"));
+  // The eleventh digit wrong, the twelfth right for the eleven before it: both digits are checked.
+  EXPECT_FALSE(ts::kkt_emulator::inn_is_valid("770000000090"));
   EXPECT_FALSE(ts::kkt_emulator::inn_is_valid(""));
 
   const auto text = [](std::uint16_t tag, const std::string& value) {
