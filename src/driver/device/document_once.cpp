@@ -218,10 +218,9 @@ void document_once::answer_lost(closing_register& r) {
     r.fail(code, text);
     return;
   }
+  // The error's text tells the course; the caller's own line names the read that failed.
   unknown_ = std::move(made_);
   made_.reset();
-  r.log(std::string("the answer about ") + log_name(unknown_->kind) + " made could not be read (" +
-        std::to_string(code) + " " + text + "): the same call repeated answers it from the FN");
   r.fail(code, with_reason(text, answer_unread_text));
 }
 
