@@ -4,6 +4,7 @@
 // one. What the register did is read from its FN and counters; the add-in's log tells the course.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ctime>
 #include <functional>
 #include <ostream>
@@ -241,6 +242,105 @@ TEST_P(addin_lost_closing_of, a_method_repeated_after_its_state_was_unknown_make
   EXPECT_EQ(last_error().find("Не поддерживается в данном режиме"), std::string::npos);
   expect_made_once(repeat);
   EXPECT_TRUE(logged("sends nothing again"));
+}
+
+// The ask after a lost closing loses a read of its own (the FN's document it looks at, A4 40):
+// that read is no answer; the method asks again and answers the document made, once.
+TEST_P(addin_lost_closing_of, a_read_of_the_ask_that_fails_is_asked_again_not_taken_for_not_made) {
+  if (GetParam().document == 0) GTEST_SKIP() << "a cash move's ask reads no FN document";
+  drop_at(GetParam().closing, true);
+  fault_rule cut;
+  cut.kind = fault::command_drop_before;
+  cut.command = {0xA4, 0x40};
+  cut.after = GetParam().closing;
+  emulator.faults().add(cut);
+  const outcome answer = run();
+  ASSERT_EQ(answer.result.describe(), "bool true") << last_error();
+  expect_made_once(answer);
+}
+
+// The document is made and its answer came, but the link drops at the read of the FN's last
+// document after the closing, or the answer to the read of its shift is lost: the method answers
+// false saying so, and 1C's course (Close, SetParameter, Open, the same call) gets the document
+// the FN holds, made once.
+TEST_P(addin_lost_closing_of, a_document_made_whose_output_reads_are_lost_is_answered_on_the_repeat) {
+  if (GetParam().output < 0) GTEST_SKIP() << "a cash move answers no output document";
+  struct cut_case {
+    const char* name;
+    fault kind;
+    std::vector<std::uint8_t> read;
+  };
+  // The FN's last document and the shift are read from the register (91 34, 91 35), before the
+  // closing too: the cut waits for the closing.
+  const cut_case cuts[] = {
+      {"the link dropped before the read of the last document", fault::command_drop_before, {0x91, 0x34}},
+      {"the answer to the read of the shift lost", fault::command_lost_after, {0x91, 0x35}},
+  };
+  for (const cut_case& c : cuts) {
+    SCOPED_TRACE(c.name);
+    if (&c != &cuts[0]) {
+      reopen();
+      // The shift stands as the method needs it again.
+      if (GetParam().document == doc::shift_open || GetParam().document == doc::shift_close) {
+        const char* again = GetParam().document == doc::shift_open ? "CloseShift" : "OpenShift";
+        ASSERT_EQ(call(again, {value::text("1"), value::text(cashier), value::empty()}).result.describe(), "bool true");
+      }
+      before = device();
+    }
+    fault_rule cut;
+    cut.kind = c.kind;
+    cut.command = c.read;
+    cut.after = GetParam().closing;
+    emulator.faults().add(cut);
+    const outcome first = run();
+    EXPECT_EQ(first.result.describe(), "bool false");
+    EXPECT_NE(last_error().find("данные не прочитаны"), std::string::npos) << last_error();
+    EXPECT_EQ(device().fn.of_type(GetParam().document).size(), before.fn.of_type(GetParam().document).size() + 1);
+
+    reopen();
+    const outcome repeat = run();
+    ASSERT_EQ(repeat.result.describe(), "bool true") << last_error();
+    expect_made_once(repeat);
+  }
+}
+
+// After a sale whose state stayed unknown, a different sale (another position and sum) is made
+// as its own, with its own number and fiscal sign: the FN holds both. While the register is out
+// of reach the method tries again every half second for its 10 s, not faster.
+TEST_F(addin_lost_closing, another_sale_after_one_whose_state_is_unknown_is_made_as_its_own) {
+  ASSERT_EQ(call("OpenShift", {value::text("1"), value::text(cashier), value::empty()}).result.describe(), "bool true");
+  drop_at({0x4A, 0x00}, true);
+  out_of_reach();
+  const int accepted_before = emulator.connections_accepted();
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(call("ProcessCheck", {value::text("1"), value::boolean(false), value::text(cheese_sale), value::empty()})
+                .result.describe(),
+            "bool false");
+  const auto took = std::chrono::steady_clock::now() - started;
+  const int attempts = emulator.connections_accepted() - accepted_before;
+  EXPECT_NE(last_error().find(fiscalised_maybe), std::string::npos);
+  EXPECT_GE(took, std::chrono::milliseconds(9500));
+  EXPECT_LE(attempts, 10000 / 500 + 2) << "one attempt per half second";
+  EXPECT_GE(attempts, 5) << "the method tried again";
+
+  reopen();
+  const char* const milk_sale =
+      R"(<CheckPackage><Parameters CashierName="Иванова" OperationType="1" TaxationSystem="0"/><Positions>)"
+      R"(<FiscalString Name="Молоко" Quantity="3" PriceWithDiscount="61.25" AmountWithDiscount="183.75" )"
+      R"(VATRate="20"/></Positions><Payments Cash="183.75"/></CheckPackage>)";
+  const outcome other =
+      call("ProcessCheck", {value::text("1"), value::boolean(false), value::text(milk_sale), value::empty()});
+  ASSERT_EQ(other.result.describe(), "bool true") << last_error();
+  const auto state = device();
+  const auto made = state.fn.of_type(doc::receipt);
+  ASSERT_EQ(made.size(), 2u) << "the FN holds both sales";
+  EXPECT_EQ(made[0]->tag(1031)->number(), 7700u);
+  EXPECT_EQ(made[1]->tag(1031)->number(), 18375u);
+  pugi::xml_document output;
+  ASSERT_TRUE(output.load_string(other.params[3].utf8().c_str()));
+  const pugi::xml_node parameters = output.document_element().child("Parameters");
+  EXPECT_EQ(parameters.attribute("CheckNumber").as_uint(), made[1]->number);
+  EXPECT_EQ(parameters.attribute("FiscalSign").value(), std::to_string(made[1]->fiscal_sign));
 }
 
 // The register carried the closing out and its answer never came: the method times out, asks

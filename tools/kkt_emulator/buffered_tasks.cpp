@@ -144,6 +144,7 @@ task_reply buffered_tasks::on_add(device_state& device, const bytes& request) {
     reply.note += "; fault command_refuse";
   } else {
     entry.result = carry_out(device, body, reply);
+    faults_.carried_out(body);
   }
   device.tasks[id] = entry;
   if (command_fault_after(body, reply)) return reply;

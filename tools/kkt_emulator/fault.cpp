@@ -97,9 +97,116 @@ std::string fault_listing() {
   return out;
 }
 
+namespace {
+
+// The service request kinds a switch can be kept to.
+constexpr const char* service_kinds[] = {"occupy",          "unoccupy",      "device_cmd",    "get_devices",
+                                         "upload_file",     "download_file", "remove_device", "update_device",
+                                         "set_device_mode", "get_com_ports"};
+
+// A decimal number within [min, max], nothing else: no sign but a leading minus, no blanks, no
+// base prefix, so that "010" is ten and "0x10" no number.
+bool decimal(const std::string& text, long min, long max, long& out) {
+  std::size_t i = text.size() > 1 && text[0] == '-' ? 1 : 0;
+  if (i == text.size() || text.size() - i > 9) return false;
+  long value = 0;
+  for (std::size_t k = i; k < text.size(); ++k) {
+    if (text[k] < '0' || text[k] > '9') return false;
+    value = value * 10 + (text[k] - '0');
+  }
+  if (i == 1) value = -value;
+  if (value < min || value > max) return false;
+  out = value;
+  return true;
+}
+
+// A byte as the register's error bytes are written, 0x00 to 0xFF.
+bool register_byte(const std::string& text, long& out) {
+  if (text.size() < 3 || text.size() > 4 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) return false;
+  if (text.find_first_not_of("0123456789abcdefABCDEF", 2) != std::string::npos) return false;
+  out = static_cast<long>(std::stoul(text.substr(2), nullptr, 16));
+  return true;
+}
+
+bool hex_bytes(const std::string& text, std::vector<std::uint8_t>& out) {
+  if (text.empty() || text.size() % 2 != 0) return false;
+  if (text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return false;
+  for (std::size_t i = 0; i < text.size(); i += 2)
+    out.push_back(static_cast<std::uint8_t>(std::stoul(text.substr(i, 2), nullptr, 16)));
+  return true;
+}
+
+}  // namespace
+
+bool parse_fault(const std::string& text, fault_rule& rule, std::string& why) {
+  // The parts in the order they are written, each at most once.
+  constexpr const char markers[] = {'=', '*', '#', '@', '>', ':'};
+  std::string parts[std::size(markers) + 1];
+  std::size_t part = 0;  // 0: the name
+  std::size_t from = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    const char c = i < text.size() ? text[i] : '\0';
+    const auto* m = std::find(std::begin(markers), std::end(markers), c);
+    if (i < text.size() && m == std::end(markers)) continue;
+    parts[part] = text.substr(from, i - from);
+    if (i == text.size()) break;
+    const std::size_t next = static_cast<std::size_t>(m - std::begin(markers)) + 1;
+    if (next <= part) {
+      why = std::string("'") + c + "' repeated or out of its place";
+      return false;
+    }
+    part = next;
+    from = i + 1;
+  }
+  fault_rule r;
+  const auto wrong = [&](const std::string& what) {
+    why = what;
+    return false;
+  };
+  const auto given = [&](char marker) { return text.find(marker) != std::string::npos; };
+  const auto kind = fault_from_name(parts[0]);
+  if (!kind) return wrong("no switch named \"" + parts[0] + "\"");
+  r.kind = *kind;
+  if (given('=')) {
+    r.text = parts[1];
+    long param = 0;
+    if (decimal(parts[1], -1000000, 1000000, param) || register_byte(parts[1], param))
+      r.param = static_cast<int>(param);
+    else if (r.kind != fault::wrong_uid || parts[1].empty())
+      return wrong("PARAM \"" + parts[1] + "\" is not a decimal number nor a byte in 0x hex");
+  }
+  long number = 0;
+  if (given('*')) {
+    if (!decimal(parts[2], -1, 1000000, number) || number == 0)
+      return wrong("COUNT \"" + parts[2] + "\" is not -1 or a decimal number from 1 to 1000000");
+    r.count = static_cast<int>(number);
+  }
+  if (given('#')) {
+    if (!decimal(parts[3], 1, 1000000, number))
+      return wrong("NTH \"" + parts[3] + "\" is not a decimal number from 1 to 1000000");
+    r.nth = static_cast<int>(number);
+  }
+  if (given('@')) {
+    if (std::find_if(std::begin(service_kinds), std::end(service_kinds),
+                     [&](const char* k) { return parts[4] == k; }) == std::end(service_kinds))
+      return wrong("no service request kind \"" + parts[4] + "\"");
+    r.service_kind = parts[4];
+  }
+  const bool command_fault = static_cast<int>(r.kind) >= static_cast<int>(fault::command_lost_before) &&
+                             static_cast<int>(r.kind) <= static_cast<int>(fault::command_refuse);
+  if (given('>')) {
+    if (!command_fault) return wrong("AFTER belongs to a register command switch");
+    if (!hex_bytes(parts[5], r.after)) return wrong("AFTER \"" + parts[5] + "\" is not bytes in hex");
+  }
+  if (given(':') && !hex_bytes(parts[6], r.command)) return wrong("HEX \"" + parts[6] + "\" is not bytes in hex");
+  rule = std::move(r);
+  return true;
+}
+
 void fault_plan::add(fault_rule rule) {
   std::lock_guard<std::mutex> lock(mutex_);
-  rules_.push_back(std::move(rule));
+  const bool awake = rule.after.empty();
+  rules_.push_back({std::move(rule), 0, awake});
 }
 
 void fault_plan::clear() {
@@ -107,39 +214,56 @@ void fault_plan::clear() {
   rules_.clear();
 }
 
-std::optional<fault_rule> fault_plan::take(fault kind, const std::string& service_kind, bool unsolicited) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  for (auto it = rules_.begin(); it != rules_.end(); ++it) {
-    if (it->kind != kind || it->count == 0) continue;
-    if (!it->service_kind.empty() && it->service_kind != service_kind) continue;
-    // Only the frame layer tells answers from unsolicited frames.
-    const bool frame_layer = static_cast<int>(kind) <= static_cast<int>(fault::drop_connection);
-    if (frame_layer && it->target == fault_target::answers && unsolicited) continue;
-    if (frame_layer && it->target == fault_target::unsolicited && !unsolicited) continue;
-    fault_rule fired = *it;
-    if (it->count > 0 && --it->count == 0) rules_.erase(it);
+namespace {
+
+template <typename Rules, typename Matches>
+std::optional<fault_rule> take_first(Rules& rules, fault kind, Matches matches) {
+  for (auto it = rules.begin(); it != rules.end(); ++it) {
+    if (it->rule.kind != kind || it->rule.count == 0 || !it->awake || !matches(it->rule)) continue;
+    // The matches before the n-th pass untouched.
+    if (it->passed + 1 < it->rule.nth) {
+      ++it->passed;
+      continue;
+    }
+    fault_rule fired = it->rule;
+    if (it->rule.count > 0 && --it->rule.count == 0) rules.erase(it);
     return fired;
   }
   return std::nullopt;
+}
+
+bool starts_with(const std::vector<std::uint8_t>& request, const std::vector<std::uint8_t>& prefix) {
+  return prefix.size() <= request.size() && std::equal(prefix.begin(), prefix.end(), request.begin());
+}
+
+}  // namespace
+
+std::optional<fault_rule> fault_plan::take(fault kind, const std::string& service_kind, bool unsolicited) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return take_first(rules_, kind, [&](const fault_rule& r) {
+    if (!r.service_kind.empty() && r.service_kind != service_kind) return false;
+    // Only the frame layer tells answers from unsolicited frames.
+    const bool frame_layer = static_cast<int>(kind) <= static_cast<int>(fault::drop_connection);
+    if (frame_layer && r.target == fault_target::answers && unsolicited) return false;
+    if (frame_layer && r.target == fault_target::unsolicited && !unsolicited) return false;
+    return true;
+  });
 }
 
 std::optional<fault_rule> fault_plan::take_command(fault kind, const std::vector<std::uint8_t>& request) {
   std::lock_guard<std::mutex> lock(mutex_);
-  for (auto it = rules_.begin(); it != rules_.end(); ++it) {
-    if (it->kind != kind || it->count == 0) continue;
-    if (it->command.size() > request.size() || !std::equal(it->command.begin(), it->command.end(), request.begin())) {
-      continue;
-    }
-    fault_rule fired = *it;
-    if (it->count > 0 && --it->count == 0) rules_.erase(it);
-    return fired;
-  }
-  return std::nullopt;
+  return take_first(rules_, kind, [&](const fault_rule& r) { return starts_with(request, r.command); });
 }
 
 bool fault_plan::armed(fault kind) const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return std::any_of(rules_.begin(), rules_.end(), [kind](const fault_rule& r) { return r.kind == kind; });
+  return std::any_of(rules_.begin(), rules_.end(), [kind](const armed_rule& r) { return r.rule.kind == kind; });
+}
+
+void fault_plan::carried_out(const std::vector<std::uint8_t>& request) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (armed_rule& r : rules_)
+    if (!r.awake && starts_with(request, r.rule.after)) r.awake = true;
 }
 
 }  // namespace ts::kkt_emulator

@@ -69,6 +69,12 @@ struct fault_rule {
   int param = 0;
   std::string text;
   std::vector<std::uint8_t> command;  // register command faults: the leading bytes they match
+  // The match it fires at first (1: the first); the matches before it pass untouched, so that a
+  // command sent before the closing and again after it can be hit at its later sending.
+  int nth = 1;
+  // Register command faults: the rule sleeps until the register carried out a command with these
+  // leading bytes (empty: it is awake from the start); its matches are counted from then on.
+  std::vector<std::uint8_t> after;
 };
 
 // The switch name used on the command line ("wrong_crc", ...); nullopt for an unknown name.
@@ -76,6 +82,11 @@ std::optional<fault> fault_from_name(const std::string& name);
 const char* fault_name(fault kind);
 // Every switch, a line each: its name and what it does, in the order of the enum.
 std::string fault_listing();
+// A switch as the command line writes it, NAME[=PARAM][*COUNT][#NTH][@KIND][>AFTER][:HEX]: true
+// with the rule filled; false with `why` naming what is wrong. Counts are decimal, PARAM a
+// decimal number or a byte in 0x hex (a text for wrong_uid), KIND a service request kind, AFTER
+// and HEX bytes in hex.
+bool parse_fault(const std::string& text, fault_rule& rule, std::string& why);
 
 // The set of armed rules. Every call is thread-safe.
 class fault_plan {
@@ -87,10 +98,17 @@ class fault_plan {
   // The same for a register command fault whose leading bytes the request starts with.
   std::optional<fault_rule> take_command(fault kind, const std::vector<std::uint8_t>& request);
   bool armed(fault kind) const;
+  // The register carried out the request: the rules waiting for a command it starts with wake.
+  void carried_out(const std::vector<std::uint8_t>& request);
 
  private:
   mutable std::mutex mutex_;
-  std::vector<fault_rule> rules_;
+  struct armed_rule {
+    fault_rule rule;
+    int passed = 0;      // matches let pass so far
+    bool awake = false;  // the command it waits for was carried out (or it waits for none)
+  };
+  std::vector<armed_rule> rules_;
 };
 
 }  // namespace ts::kkt_emulator

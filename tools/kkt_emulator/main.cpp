@@ -1,6 +1,6 @@
 // The register emulator as a program:
 //   kkt_emulator [--tcp PORT | --pty] [--tcp-chunks] [--uid UID]... [--log FILE]
-//                [--fault NAME[=PARAM][*COUNT][@KIND][:HEX]]... [--async-delay-ms N]
+//                [--fault NAME[=PARAM][*COUNT][#NTH][@KIND][>AFTER][:HEX]]... [--async-delay-ms N]
 //                [--password DIGITS] [--old-firmware] [--tape FILE] [--fixed-archive 11|12]
 //                [--ofd-channel N] [--ofd HOST:PORT] [--unregistered-fn]
 // --ofd-channel sets the register's OFD exchange channel (setting 276; 5 exchanges through the
@@ -39,12 +39,15 @@ using ts::kkt_emulator::fault_rule;
 
 constexpr const char* usage_text =
     "usage: kkt_emulator [--tcp PORT | --pty] [--tcp-chunks] [--uid UID]... [--log FILE]\n"
-    "                    [--fault NAME[=PARAM][*COUNT][@KIND][:HEX]]... [--async-delay-ms N]\n"
+    "                    [--fault NAME[=PARAM][*COUNT][#NTH][@KIND][>AFTER][:HEX]]... [--async-delay-ms N]\n"
     "                    [--password DIGITS] [--old-firmware] [--tape FILE] [--fixed-archive 11|12]\n"
     "                    [--ofd-channel N] [--ofd HOST:PORT] [--unregistered-fn]\n"
     "       a fault fires once, or COUNT times (-1: every time), on every kind of service request or\n"
-    "       only on KIND (occupy, unoccupy, device_cmd, get_devices, upload_file, download_file); a\n"
-    "       fault's :HEX suffix names the register command it hits\n"
+    "       only on KIND (occupy, unoccupy, device_cmd, get_devices, upload_file, download_file, ...);\n"
+    "       a fault's :HEX suffix names the register command it hits; #NTH lets the first NTH-1\n"
+    "       matches pass and fires from the NTH on; >AFTER keeps a command fault asleep until the\n"
+    "       register carried out a command starting with the bytes AFTER (its matches counted from\n"
+    "       then); COUNT and NTH are decimal, PARAM decimal or a byte in 0x hex\n"
     "       --ofd-channel N  the OFD exchange channel, setting 276 (5: through the driver)\n"
     "       --ofd HOST:PORT  the OFD of settings 273 and 274, on 127.x.x.x\n"
     "       -h, --help  print this text and end\n";
@@ -61,45 +64,6 @@ bool parse_int(const std::string& text, long min, long max, long& out) {
   const long value = std::strtol(text.c_str(), &end, 0);
   if (errno != 0 || *end != '\0' || value < min || value > max) return false;
   out = value;
-  return true;
-}
-
-bool parse_hex(const std::string& text, std::vector<std::uint8_t>& out) {
-  if (text.empty() || text.size() % 2 != 0) return false;
-  for (std::size_t i = 0; i < text.size(); i += 2) {
-    long value = 0;
-    if (text.find_first_not_of("0123456789abcdefABCDEF", i) < i + 2) return false;
-    value = std::strtol(text.substr(i, 2).c_str(), nullptr, 16);
-    out.push_back(static_cast<std::uint8_t>(value));
-  }
-  return true;
-}
-
-// NAME[=PARAM][*COUNT][@KIND][:HEX]
-bool parse_fault(std::string text, fault_rule& rule) {
-  if (const auto colon = text.find(':'); colon != std::string::npos) {
-    if (!parse_hex(text.substr(colon + 1), rule.command)) return false;
-    text.erase(colon);
-  }
-  if (const auto at = text.find('@'); at != std::string::npos) {
-    rule.service_kind = text.substr(at + 1);
-    text.erase(at);
-  }
-  if (const auto star = text.find('*'); star != std::string::npos) {
-    long count = 0;
-    if (!parse_int(text.substr(star + 1), -1, 1000000, count)) return false;
-    rule.count = static_cast<int>(count);
-    text.erase(star);
-  }
-  if (const auto eq = text.find('='); eq != std::string::npos) {
-    rule.text = text.substr(eq + 1);
-    long param = 0;
-    if (parse_int(rule.text, -1000000, 1000000, param)) rule.param = static_cast<int>(param);
-    text.erase(eq);
-  }
-  const auto kind = ts::kkt_emulator::fault_from_name(text);
-  if (!kind) return false;
-  rule.kind = *kind;
   return true;
 }
 
@@ -156,7 +120,8 @@ int main(int argc, char** argv) {
     } else if (arg == "--fault") {
       fault_rule rule;
       if (!value(text)) return usage("--fault needs a switch");
-      if (!parse_fault(text, rule)) return usage("unknown fault switch " + text);
+      std::string why;
+      if (!ts::kkt_emulator::parse_fault(text, rule, why)) return usage("unknown fault switch " + text + ": " + why);
       rules.push_back(rule);
     } else if (arg == "--password") {
       // Decimal digits only: a leading zero is not an octal prefix here.

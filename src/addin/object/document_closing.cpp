@@ -28,6 +28,10 @@ class LirakTesselDOX::document_register final : public ts::driver::closing_regis
         return kvit_.openShift();
       case fiscal_document::shift_closing:
         return kvit_.report();
+      case fiscal_document::registration:
+        return kvit_.fnOperation();
+      case fiscal_document::exchange_report:
+        return kvit_.report();
     }
     return -1;
   }
@@ -65,4 +69,10 @@ document_once::outcome LirakTesselDOX::begin_document(fiscal_document kind, cons
 document_once::outcome LirakTesselDOX::close_document(fiscal_document kind) {
   document_register r(*this);
   return documents.close(r, kind);
+}
+
+bool LirakTesselDOX::answer_unread() {
+  document_register r(*this);
+  documents.answer_lost(r);
+  return false;
 }

@@ -192,6 +192,9 @@ class LirakTesselDOX : public Component {
   // GetLastError.
   ts::driver::document_once::outcome begin_document(ts::driver::fiscal_document kind, const std::string& request);
   ts::driver::document_once::outcome close_document(ts::driver::fiscal_document kind);
+  // A read of the output document after the document was made failed: its state is left
+  // unknown, so that 1C's repeat of the same method answers the document from the FN; false.
+  bool answer_unread();
   class document_register;
   // Sends the pending settings to the driver and applies them; the apply's result.
   int apply_pending_settings();

@@ -174,7 +174,7 @@ variant_value LirakTesselDOX::createCheck(const variant_value& deviceId, const v
         logger("createCheck error queryData()");
         return false;
       case document_once::outcome::held:
-        return receipt_answer(output, true);
+        return receipt_answer(output, true) || answer_unread();
       case document_once::outcome::go_on:
       case document_once::outcome::recovered:
         break;
@@ -258,7 +258,8 @@ variant_value LirakTesselDOX::createCheck(const variant_value& deviceId, const v
       logger("processCheck error closeReceipt()");
       return false;
     }
-    return receipt_answer(output, false);
+    // The receipt is made: a read of its output document that fails leaves it for 1C's repeat.
+    return receipt_answer(output, false) || answer_unread();
   });
 }
 
@@ -271,13 +272,15 @@ bool LirakTesselDOX::receipt_answer(variant_value& output, bool held) {
   if (!fn_query(LIBKVIT_FNDT_SHIFT, failure)) return false;
   const std::string receipt = unsigned_text(kvit_for_xdo->getParamInt(LIBKVIT_PARAM_RECEIPT_NUMBER));
   const std::string shift = unsigned_text(kvit_for_xdo->getParamInt(LIBKVIT_PARAM_SHIFT_NUMBER));
+  // The site's address may be missing from the registration; a read the link failed is no
+  // missing address.
   kvit_for_xdo->setParam(LIBKVIT_PARAM_FN_DATA_TYPE, LIBKVIT_FNDT_LAST_REGISTRATION);
-  kvit_for_xdo->fnQueryData();
+  if (kvit_for_xdo->fnQueryData() != 0 && !kvit_for_xdo->isOpened()) return false;
   const int registrations = kvit_for_xdo->getParamInt(LIBKVIT_PARAM_REGISTRATIONS_COUNT);
   kvit_for_xdo->setParam(LIBKVIT_PARAM_FN_DATA_TYPE, LIBKVIT_FNDT_REGISTRATION_TLV);
   kvit_for_xdo->setParam(LIBKVIT_PARAM_REGISTRATION_NUMBER, registrations);
   kvit_for_xdo->setParam(LIBKVIT_PARAM_TAG_NUMBER, 1060);
-  kvit_for_xdo->fnQueryData();
+  if (kvit_for_xdo->fnQueryData() != 0 && !kvit_for_xdo->isOpened()) return false;
   const std::string site = Protocol::Kvit::str(kvit_for_xdo->getParamString(LIBKVIT_PARAM_TAG_VALUE));
   const std::string answer =
       "<?xml version='1.0' encoding='UTF-8'?><DocumentOutputParameters><Parameters CheckNumber='" + check +

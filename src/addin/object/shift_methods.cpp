@@ -127,14 +127,15 @@ variant_value LirakTesselDOX::openShift(const variant_value& deviceId, const var
       logger("openShift error method openShift()");
       return false;
     }
+    // The shift is open: a read of its output document that fails leaves it for 1C's repeat.
     const char* failure = "openShift error method fnQueryData()";
-    if (!fn_query(LIBKVIT_FNDT_LAST_DOCUMENT, failure)) return false;
+    if (!fn_query(LIBKVIT_FNDT_LAST_DOCUMENT, failure)) return answer_unread();
     const std::string date = date_text(LIBKVIT_PARAM_DATE_TIME);
-    if (!fn_query(LIBKVIT_FNDT_SHIFT, failure)) return false;
+    if (!fn_query(LIBKVIT_FNDT_SHIFT, failure)) return answer_unread();
     const std::string shift = unsigned_text(kvit_for_xdo->getParamInt(LIBKVIT_PARAM_SHIFT_NUMBER));
     std::string flags;
-    if (!fn_flags_query(failure, flags)) return false;
-    if (!fn_query(LIBKVIT_FNDT_VALIDITY, failure)) return false;
+    if (!fn_flags_query(failure, flags)) return answer_unread();
+    if (!fn_query(LIBKVIT_FNDT_VALIDITY, failure)) return answer_unread();
     const std::string validity = date_text(LIBKVIT_PARAM_DATE_TIME);
     const std::string document =
         "<?xml version='1.0' encoding='UTF-8'?><OutputParameters><Parameters ShiftState='2' DateTime='" + date +
@@ -158,20 +159,21 @@ variant_value LirakTesselDOX::closeShift(const variant_value& deviceId, const va
         return false;
       }
     }
+    // The shift is closed: a read of its output document that fails leaves it for 1C's repeat.
     const char* fn_failure = "closeShift error method fnQueryData()";
-    if (!fn_query(LIBKVIT_FNDT_LAST_DOCUMENT, fn_failure)) return false;
+    if (!fn_query(LIBKVIT_FNDT_LAST_DOCUMENT, fn_failure)) return answer_unread();
     const std::string check = unsigned_text(kvit_for_xdo->getParamInt(LIBKVIT_PARAM_DOCUMENT_NUMBER));
     const std::string date = date_text(LIBKVIT_PARAM_DATE_TIME);
-    if (!fn_query(LIBKVIT_FNDT_SHIFT, fn_failure)) return false;
+    if (!fn_query(LIBKVIT_FNDT_SHIFT, fn_failure)) return answer_unread();
     const std::string receipt = unsigned_text(kvit_for_xdo->getParamInt(LIBKVIT_PARAM_RECEIPT_NUMBER));
     const std::string shift = unsigned_text(kvit_for_xdo->getParamInt(LIBKVIT_PARAM_SHIFT_NUMBER));
-    if (!register_query(LIBKVIT_DT_CASH_SUM, "closeShift error method queryData()")) return false;
+    if (!register_query(LIBKVIT_DT_CASH_SUM, "closeShift error method queryData()")) return answer_unread();
     const std::string cash = sum_text(kvit_for_xdo->getParamDouble(LIBKVIT_PARAM_SUM));
     backlog ofd;
-    if (!backlog_query(fn_failure, ofd)) return false;
+    if (!backlog_query(fn_failure, ofd)) return answer_unread();
     std::string flags;
-    if (!fn_flags_query(fn_failure, flags)) return false;
-    if (!fn_query(LIBKVIT_FNDT_VALIDITY, fn_failure)) return false;
+    if (!fn_flags_query(fn_failure, flags)) return answer_unread();
+    if (!fn_query(LIBKVIT_FNDT_VALIDITY, fn_failure)) return answer_unread();
     const std::string validity = date_text(LIBKVIT_PARAM_DATE_TIME);
     std::string document =
         "<?xml version='1.0' encoding='UTF-8'?><OutputParameters><Parameters ShiftState='1' CheckNumber='" + check +
@@ -184,7 +186,7 @@ variant_value LirakTesselDOX::closeShift(const variant_value& deviceId, const va
     kvit_for_xdo->setParam(LIBKVIT_PARAM_FN_COUNTERS_TYPE, LIBKVIT_FNCT_SHIFT);
     if (kvit_for_xdo->beginReadRecords() != 0) {
       logger("closeShift error method beginReadRecords()");
-      return false;
+      return answer_unread();
     }
     const std::wstring records = kvit_for_xdo->getParamString(LIBKVIT_PARAM_RECORDS_ID);
     kvit_for_xdo->setParam(LIBKVIT_PARAM_RECORDS_ID, records);

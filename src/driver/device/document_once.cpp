@@ -10,6 +10,10 @@ const char* const may_be_fiscalised_text =
     "ответ на закрытие документа потерян, а ККТ недоступна: документ мог быть фискализирован; повторите тот же "
     "запрос — драйвер сверит его с ФН и не проведёт документ дважды";
 
+const char* const answer_unread_text =
+    "документ фискализирован, но его данные не прочитаны: повторите тот же запрос — драйвер ответит документом "
+    "из ФН и не проведёт его дважды";
+
 namespace {
 
 // The pause between two attempts to reach the register again.
@@ -30,6 +34,8 @@ const kind_name kind_names[] = {
     {fiscal_document::cash_outcome, "cashOut", "the cash outcome"},
     {fiscal_document::shift_opening, "openShift", "the shift's opening"},
     {fiscal_document::shift_closing, "closeShift", "the shift's closing"},
+    {fiscal_document::registration, "registration", "the registration's report"},
+    {fiscal_document::exchange_report, "ofdExchangeReport", "the OFD exchange report"},
 };
 
 const char* log_name(fiscal_document kind) {
@@ -52,6 +58,10 @@ bool of_kind(fiscal_document kind, int type) {
       return type == LIBKVIT_FN_DOC_OPEN_SHIFT;
     case fiscal_document::shift_closing:
       return type == LIBKVIT_FN_DOC_CLOSE_SHIFT;
+    case fiscal_document::registration:
+      return type == LIBKVIT_FN_DOC_REGISTRATION || type == LIBKVIT_FN_DOC_REREGISTRATION;
+    case fiscal_document::exchange_report:
+      return type == LIBKVIT_FN_DOC_EXCHANGE_STATUS;
     case fiscal_document::cash_income:
     case fiscal_document::cash_outcome:
       break;
@@ -95,31 +105,39 @@ bool document_once::read_mark(closing_register& r, fiscal_document kind, mark& m
   return true;
 }
 
-bool document_once::reach(closing_register& r, fiscal_document kind, mark& m) {
+document_once::finding document_once::settle(closing_register& r, fiscal_document kind, const mark& before, mark& now) {
   const auto until = std::chrono::steady_clock::now() + wait_limit;
   for (;;) {
     if (!r.opened()) r.reopen();
-    if (r.opened() && read_mark(r, kind, m)) return true;
-    if (std::chrono::steady_clock::now() >= until) return false;
+    if (r.opened() && read_mark(r, kind, now)) {
+      const finding found = made(r, kind, before, now);
+      if (found != finding::unknown) return found;
+    }
+    if (std::chrono::steady_clock::now() >= until) return finding::unknown;
     r.pause(retry_pause);
   }
 }
 
-bool document_once::made(closing_register& r, fiscal_document kind, const mark& before, const mark& after) {
+document_once::finding document_once::made(closing_register& r, fiscal_document kind, const mark& before,
+                                           const mark& after) {
   if (is_cash(kind)) {
     // A new shift (one the cash move opened) counts its moves from none.
     const std::uint32_t earlier = after.shift == before.shift ? before.cash_moves : 0;
-    return after.cash_moves > earlier;
+    return after.cash_moves > earlier ? finding::made : finding::not_made;
   }
-  if (kind == fiscal_document::receipt && after.receipt_open) return false;
+  if (kind == fiscal_document::receipt && after.receipt_open) return finding::not_made;
   const std::uint32_t last = after.fn_document;
-  for (std::uint32_t n = before.fn_document + 1; n <= last && n - before.fn_document <= documents_looked_at; ++n)
-    if (r.fn_document(n) == 0 && of_kind(kind, r.get_int(LIBKVIT_PARAM_FN_DOCUMENT_TYPE))) return true;
-  return false;
+  for (std::uint32_t n = before.fn_document + 1; n <= last && n - before.fn_document <= documents_looked_at; ++n) {
+    // A document the FN could not show may be the one made: no answer is no "not made".
+    if (r.fn_document(n) != 0) return finding::unknown;
+    if (of_kind(kind, r.get_int(LIBKVIT_PARAM_FN_DOCUMENT_TYPE))) return finding::made;
+  }
+  return finding::not_made;
 }
 
 document_once::outcome document_once::begin(closing_register& r, fiscal_document kind, const std::string& request) {
   current_.reset();
+  made_.reset();
   if (unknown_ && (unknown_->kind != kind || unknown_->request != request)) {
     r.log(std::string("another document follows ") + log_name(unknown_->kind) +
           " whose closing's answer was lost: the register is not asked about it");
@@ -127,18 +145,20 @@ document_once::outcome document_once::begin(closing_register& r, fiscal_document
   }
   mark now;
   if (unknown_) {
-    if (!reach(r, kind, now)) {
+    const finding found = settle(r, kind, unknown_->before, now);
+    if (found == finding::unknown) {
       r.log(std::string("the register is still out of reach: ") + log_name(kind) + " of this call may have been made");
       r.fail(r.error_code(), with_reason(r.error_text(), may_be_fiscalised_text));
       return outcome::failed;
     }
-    const mark before = unknown_->before;
+    made_ = std::move(unknown_);
     unknown_.reset();
-    if (made(r, kind, before, now)) {
+    if (found == finding::made) {
       r.log(std::string("the register made ") + log_name(kind) +
             " of this call before: its closing's answer was lost, the call answers it and sends nothing again");
       return outcome::held;
     }
+    made_.reset();
     r.log(std::string("the register did not make ") + log_name(kind) +
           " whose closing's answer was lost: the call makes it");
     // The mark was read just now.
@@ -153,7 +173,10 @@ document_once::outcome document_once::close(closing_register& r, fiscal_document
   if (!current_ || current_->kind != kind) return r.close_document(kind) == 0 ? outcome::go_on : outcome::failed;
   const begun closing = std::move(*current_);
   current_.reset();
-  if (r.close_document(kind) == 0) return outcome::go_on;
+  if (r.close_document(kind) == 0) {
+    made_ = closing;
+    return outcome::go_on;
+  }
   const int code = r.error_code();
   const std::string text = r.error_text();
   // Any other answer is the register's own: the document was refused, and a receipt stays open
@@ -162,16 +185,18 @@ document_once::outcome document_once::close(closing_register& r, fiscal_document
   r.log(std::string("the answer to the closing of ") + log_name(kind) + " was lost (" + std::to_string(code) + " " +
         text + "): the register is asked whether it made it");
   mark after;
-  if (!reach(r, kind, after)) {
+  const finding found = settle(r, kind, closing.before, after);
+  if (found == finding::unknown) {
     unknown_ = closing;
     r.log("the register stayed out of reach for " + std::to_string(wait_limit.count()) + " ms: " + log_name(kind) +
           " may have been made; the same call repeated asks the register first");
     r.fail(code, with_reason(text, may_be_fiscalised_text));
     return outcome::failed;
   }
-  if (made(r, kind, closing.before, after)) {
+  if (found == finding::made) {
     r.log(std::string("the register made ") + log_name(kind) + " although the answer to its closing was lost");
     r.closing_made(kind);
+    made_ = closing;
     return outcome::recovered;
   }
   if (kind == fiscal_document::receipt && after.receipt_open) {
@@ -184,6 +209,19 @@ document_once::outcome document_once::close(closing_register& r, fiscal_document
   }
   r.fail(code, text);
   return outcome::failed;
+}
+
+void document_once::answer_lost(closing_register& r) {
+  const int code = r.error_code();
+  const std::string text = r.error_text();
+  if (!made_) {
+    r.fail(code, text);
+    return;
+  }
+  // The error's text tells the course; the caller's own line names the read that failed.
+  unknown_ = std::move(made_);
+  made_.reset();
+  r.fail(code, with_reason(text, answer_unread_text));
 }
 
 }  // namespace ts::driver

@@ -19,8 +19,17 @@
 
 namespace ts::driver {
 
-// The documents a whole-document call closes.
-enum class fiscal_document { receipt, cash_income, cash_outcome, shift_opening, shift_closing };
+// The documents a whole-document call closes: a registration is the FN's registration, its
+// change or the FN's replacement; an exchange report the report of the exchange with the OFD.
+enum class fiscal_document {
+  receipt,
+  cash_income,
+  cash_outcome,
+  shift_opening,
+  shift_closing,
+  registration,
+  exchange_report
+};
 
 // The register as a whole-document call reaches it. Each call is one operation of the exported
 // interface with the usual meaning: 0 for success, -1 with the reason in the error state.
@@ -29,7 +38,8 @@ class closing_register {
   virtual ~closing_register() = default;
 
   // The document's closing command (the receipt's closing, the cash move, the shift's opening
-  // or its closing report), with the parameters the caller set for it.
+  // or its closing report, the FN operation, the exchange report), with the parameters the
+  // caller set for it.
   virtual int close_document(fiscal_document kind) = 0;
   // A register data query of the type; its outputs are read with get_int.
   virtual int query_data(int data_type) = 0;
@@ -79,6 +89,11 @@ class document_once {
   // lost; the outputs are the FN's answer about it for an FN document) or failed. Without a
   // begin of the kind it is the plain closing command.
   outcome close(closing_register& r, fiscal_document kind);
+  // The document of this call is made (closed, recovered or held) but what the call answers of
+  // it could not be read: its state is left unknown as after a lost closing, so that the same
+  // call repeated answers it from the FN instead of making it again, and the call's error names
+  // that course. Without a document made by this call it only leaves the error of the read.
+  void answer_lost(closing_register& r);
 
   // What the register shows of the documents of one kind: the open receipt and the FN's last
   // document, or the shift and its cash moves of the kind.
@@ -96,24 +111,32 @@ class document_once {
     std::string request;
   };
 
+  // What the register's answers tell of a document of the kind after a mark: only reads that
+  // succeed tell made or not made; a read that fails leaves it unknown.
+  enum class finding { made, not_made, unknown };
+
   // Reads the mark of the kind: true once read.
   static bool read_mark(closing_register& r, fiscal_document kind, mark& m);
-  // Reads the mark within the wait, reconnecting as needed; false when the register stayed out
-  // of reach.
-  static bool reach(closing_register& r, fiscal_document kind, mark& m);
+  // Reads the mark now and looks for a document made after `before`, within the wait and
+  // reconnecting as needed; unknown when the register stayed out of reach or a read of the
+  // look failed to the end. `now` is the mark read by the last look that told.
+  static finding settle(closing_register& r, fiscal_document kind, const mark& before, mark& now);
   // Whether the register made a document of the kind after `before`, as `after` shows.
-  static bool made(closing_register& r, fiscal_document kind, const mark& before, const mark& after);
+  static finding made(closing_register& r, fiscal_document kind, const mark& before, const mark& after);
 
   std::optional<begun> current_;
   std::optional<begun> unknown_;
+  std::optional<begun> made_;  // the document this call made or found held
 };
 
 // The name of a kind in the log and in the scripts ("receipt", "cashIn", "cashOut",
-// "openShift", "closeShift"), and the kind of a name.
+// "openShift", "closeShift", "registration", "ofdExchangeReport"), and the kind of a name.
 const char* fiscal_document_name(fiscal_document kind);
 std::optional<fiscal_document> fiscal_document_of(const std::string& name);
 
 // The text of the error of a call whose document may have been fiscalised.
 extern const char* const may_be_fiscalised_text;
+// The text of the error of a call whose document was made but whose answer could not be read.
+extern const char* const answer_unread_text;
 
 }  // namespace ts::driver

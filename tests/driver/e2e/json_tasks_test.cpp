@@ -2038,4 +2038,57 @@ TEST_F(json_tasks, the_pages_statements_of_order_and_warnings_hold) {
   }
 }
 
+// A change of the registration and the OFD exchange report whose answers are lost while the
+// register stays out of reach answer "may have been fiscalised"; the till's repeat of the same
+// task answers the report the FN holds: one change counted against the FN's registrations, one
+// exchange report.
+TEST_F(json_tasks, a_registration_change_and_an_exchange_report_with_lost_answers_are_made_once) {
+  start_register();
+  ASSERT_EQ(run(libkvit_process_json, std::string(R"({"type":"registration",)") + org + dev + "}").error, 0);
+  struct lost_case {
+    const char* name;
+    std::string task;
+    ts::kkt_emulator::bytes command;
+    std::uint8_t document;
+  };
+  const lost_case cases[] = {
+      {"changeRegistrationParameters",
+       std::string(R"({"type":"changeRegistrationParameters",)") + org + dev + R"(,"changeInfoReasons":[2,5]})",
+       {0xA6},
+       11},
+      {"reportOfdExchangeStatus", R"({"type":"reportOfdExchangeStatus"})", {0x67, 0x09}, 21},
+  };
+  for (const lost_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto of_type = [this](std::uint8_t type) { return device().fn.of_type(type).size(); };
+    const std::size_t before = of_type(c.document);
+    const std::size_t registrations = device().registrations.list.size();
+    ts::kkt_emulator::fault_rule dropped;
+    dropped.kind = ts::kkt_emulator::fault::command_drop_after;
+    dropped.command = c.command;
+    register_->faults().add(dropped);
+    ts::kkt_emulator::fault_rule unreachable;
+    unreachable.kind = ts::kkt_emulator::fault::drop_connection;
+    unreachable.service_kind = "occupy";
+    unreachable.count = -1;
+    register_->faults().add(unreachable);
+    const answer first = run(libkvit_process_json, c.task);
+    EXPECT_EQ(first.error, LIBKVIT_ERROR_CONNECTION_LOST) << first.description;
+    EXPECT_NE(first.description.find("документ мог быть фискализирован"), std::string::npos) << first.description;
+    EXPECT_EQ(of_type(c.document), before + 1);
+
+    register_->faults().clear();
+    libkvit_close(handle_);
+    ASSERT_EQ(libkvit_open(handle_), 0) << why();
+    const answer repeat = run(libkvit_process_json, c.task);
+    ASSERT_EQ(repeat.error, 0) << repeat.description;
+    EXPECT_EQ(of_type(c.document), before + 1) << "made once";
+    EXPECT_EQ(device().registrations.list.size(), registrations + (c.document == 11 ? 1 : 0));
+    EXPECT_NE(repeat.result.find(R"("recovered":true)"), std::string::npos) << repeat.result;
+    EXPECT_NE(repeat.result.find(R"("fiscalDocumentNumber":)" + std::to_string(device().fn.last_number())),
+              std::string::npos)
+        << repeat.result;
+  }
+}
+
 }  // namespace

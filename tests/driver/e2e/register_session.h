@@ -57,8 +57,12 @@ class register_session : public ::testing::Test {
   }
   void open_handle() {
     ASSERT_EQ(libkvit_create(&handle_), 0);
-    const std::string settings =
-        R"({"Model": 500, "Port": 2, "IPAddress": "127.0.0.1", "IPPort": )" + std::to_string(register_->port()) + "}";
+    // A register on a pty is reached over its serial line, any other over TCP.
+    const std::string pty = register_->pty_path();
+    const std::string settings = !pty.empty()
+                                     ? R"({"Model": 500, "Port": 0, "BaudRate": 115200, "ComFile": ")" + pty + "\"}"
+                                     : R"({"Model": 500, "Port": 2, "IPAddress": "127.0.0.1", "IPPort": )" +
+                                           std::to_string(register_->port()) + "}";
     ASSERT_EQ(libkvit_set_settings(handle_, wide(settings).c_str()), 0);
     ASSERT_EQ(libkvit_open(handle_), 0) << why();
   }

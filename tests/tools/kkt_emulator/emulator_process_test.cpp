@@ -184,6 +184,8 @@ TEST(emulator_process, its_usage_lists_every_fault_switch) {
 
 TEST(emulator_process, refuses_unknown_arguments) {
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{"--fault", "melt_down"},
+                                                                                    {"--fault", "wrong_crc*0x2"},
+                                                                                    {"--fault", "slow_answer=x"},
                                                                                     {"--tcp", "70000"},
                                                                                     {"--bogus"},
                                                                                     {"--ofd", "192.168.1.10:7777"},

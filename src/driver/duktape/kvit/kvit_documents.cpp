@@ -36,6 +36,10 @@ class device_register final : public closing_register {
         return device_.open_shift();
       case fiscal_document::shift_closing:
         return device_.report();
+      case fiscal_document::registration:
+        return device_.fn_operation();
+      case fiscal_document::exchange_report:
+        return device_.report();
     }
     return -1;
   }

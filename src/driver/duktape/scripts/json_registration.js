@@ -181,7 +181,17 @@ function reasonValue(task, version) {
 }
 
 function execute(task) {
-  var failure = v.invalid(validateTask, task) || items.cancelFirst(false);
+  var failure = v.invalid(validateTask, task);
+  if (failure) return failure;
+  // A change whose answer was lost is not made twice (each counts against the FN's
+  // registrations): the same task again answers the report the FN holds.
+  var once = task.type === 'changeRegistrationParameters';
+  if (once) {
+    var begun = K.beginDocument('registration');
+    if (begun < 0) return K.error();
+    if (begun > 0) return utils.getFiscalDocumentResult(K.getParamInt(K.LIBKVIT_PARAM_DOCUMENT_NUMBER), true);
+  }
+  failure = items.cancelFirst(false);
   if (failure) return failure;
   var device = task.device;
 
@@ -222,6 +232,7 @@ function execute(task) {
   if (version < K.LIBKVIT_FFD_1_2) K.setParam(1057, utils.maskOfNames(utils.AGENT_BITS, organization.agents));
   else ACTIVITIES.forEach(function (a) { K.setParam(a[1], device[a[0]] === true); });
 
-  if (K.fnOperation() < 0) return K.error();
-  return utils.getFiscalDocumentResult();
+  var made = once ? K.closeDocument('registration') : K.fnOperation();
+  if (made < 0) return K.error();
+  return utils.getFiscalDocumentResult(undefined, made > 0 ? true : undefined);
 }

@@ -443,10 +443,27 @@ function fnTag(number) {
 function isoOf(id) { return dateToIsoString(K.getParamDateTime(id)); }
 
 // fnNumber, registrationNumber and fnsUrl into the object.
-function registerIdentity(params) {
-  if (fnQuery(K.LIBKVIT_FNDT_FN_INFO)) params.fnNumber = K.getParamString(K.LIBKVIT_PARAM_SERIAL_NUMBER);
-  if (fnTag(1037)) params.registrationNumber = K.getParamString(K.LIBKVIT_PARAM_TAG_VALUE).trim();
-  if (fnTag(1060)) params.fnsUrl = K.getParamString(K.LIBKVIT_PARAM_TAG_VALUE);
+// Whether the read that failed last failed for the link (lost, or the handle closed by the loss):
+// what it would have read is unknown, not absent.
+function linkFailed() {
+  var code = K.errorCode();
+  return code === K.LIBKVIT_ERROR_CONNECTION_LOST || code === K.LIBKVIT_ERROR_NO_CONNECTION ||
+         code === K.LIBKVIT_ERROR_CONNECTION_DISABLED;
+}
+
+// `read` succeeded, or notes the answer's `keys` it would have read in `unread` when the link
+// failed it.
+function readOrNote(read, unread, keys) {
+  if (!read && unread !== undefined && linkFailed()) Array.prototype.push.apply(unread, keys);
+  return read;
+}
+
+function registerIdentity(params, unread) {
+  if (readOrNote(fnQuery(K.LIBKVIT_FNDT_FN_INFO), unread, ['fnNumber']))
+    params.fnNumber = K.getParamString(K.LIBKVIT_PARAM_SERIAL_NUMBER);
+  if (readOrNote(fnTag(1037), unread, ['registrationNumber']))
+    params.registrationNumber = K.getParamString(K.LIBKVIT_PARAM_TAG_VALUE).trim();
+  if (readOrNote(fnTag(1060), unread, ['fnsUrl'])) params.fnsUrl = K.getParamString(K.LIBKVIT_PARAM_TAG_VALUE);
 }
 
 exports.fnQuery = fnQuery;
@@ -476,12 +493,13 @@ var unprinted = [];
 exports.clearUnprinted = function () { unprinted = []; };
 exports.noteUnprinted = function (line) { unprinted.push(line); };
 
-// After the check of the last document: notPrinted when something of it did not print, and
-// notPrintedItems naming each print, the notes taken.
-function printWarnings(warnings) {
+// After the check of the last document (`checked`: it answered): notPrinted when something of it
+// did not print, and notPrintedItems naming each print, the notes taken. A check that did not
+// answer tells nothing of the paper.
+function printWarnings(warnings, checked) {
   var lines = unprinted;
   unprinted = [];
-  if (!K.getParamBool(K.LIBKVIT_PARAM_DOCUMENT_PRINTED)) {
+  if (checked && !K.getParamBool(K.LIBKVIT_PARAM_DOCUMENT_PRINTED)) {
     warnings.notPrinted = true;
     var named = K.getParamString(K.LIBKVIT_PARAM_TEXT);
     if (named !== '') lines = lines.concat(named.split('\n'));
@@ -494,8 +512,7 @@ function printWarnings(warnings) {
 exports.getWarnings = function () {
   var warnings = {};
   if (query(K.LIBKVIT_DT_STATUS) && !K.getParamBool(K.LIBKVIT_PARAM_FISCAL)) warnings.nonFiscal = true;
-  K.checkDocumentClosed();
-  printWarnings(warnings);
+  printWarnings(warnings, K.checkDocumentClosed() === 0);
   return warnings;
 };
 
@@ -592,8 +609,19 @@ exports.getFiscalDocumentResult = function (number, recovery) {
   var nonFiscal = query(K.LIBKVIT_DT_STATUS) && !K.getParamBool(K.LIBKVIT_PARAM_FISCAL);
   if (nonFiscal) warnings.nonFiscal = true;
 
+  // What the link kept this answer from reading: the document is made all the same, and the
+  // answer says what it lacks (warnings.notRead) instead of failing a task the till would repeat.
+  var unread = [];
+  var answered = function (answer) {
+    if (unread.length > 0) answer.warnings.notRead = unread;
+    return K.ok(answer);
+  };
   if (!fnQuery(K.LIBKVIT_FNDT_LAST_DOCUMENT)) {
-    return nonFiscal ? K.ok({fiscalParams: {}, warnings: warnings}) : K.error();
+    if (nonFiscal) return K.ok({fiscalParams: {}, warnings: warnings});
+    if (!linkFailed()) return K.error();
+    unread.push('fiscalParams');
+    printWarnings(warnings, false);
+    return answered({fiscalParams: {}, warnings: warnings});
   }
   var last = K.getParamInt(K.LIBKVIT_PARAM_DOCUMENT_NUMBER);
   var isLast = number === undefined || number < 0 || number === last;
@@ -601,12 +629,12 @@ exports.getFiscalDocumentResult = function (number, recovery) {
   else if (number > last) return K.result(K.LIBKVIT_ERROR_FN_NO_MORE_DATA);
 
   var params = {fiscalDocumentNumber: number};
-  registerIdentity(params);
+  registerIdentity(params, unread);
 
   var kind = DOC_OTHER;
   K.setParam(K.LIBKVIT_PARAM_FN_DATA_TYPE, K.LIBKVIT_FNDT_DOCUMENT_BY_NUMBER);
   K.setParam(K.LIBKVIT_PARAM_DOCUMENT_NUMBER, number);
-  if (K.fnQueryData() === 0) {
+  if (readOrNote(K.fnQueryData() === 0, unread, ['fiscalDocumentDateTime', 'fiscalDocumentSign'])) {
     params.fiscalDocumentNumber = K.getParamInt(K.LIBKVIT_PARAM_DOCUMENT_NUMBER);
     params.fiscalDocumentDateTime = isoOf(K.LIBKVIT_PARAM_DATE_TIME);
     params.fiscalDocumentSign = K.getParamString(K.LIBKVIT_PARAM_FISCAL_SIGN);
@@ -619,9 +647,10 @@ exports.getFiscalDocumentResult = function (number, recovery) {
 
   var answer = {};
   if (isLast) {
-    K.checkDocumentClosed();
-    printWarnings(warnings);
-    if (fnQuery(K.LIBKVIT_FNDT_SHIFT)) {
+    var checked = K.checkDocumentClosed() === 0;
+    readOrNote(checked, unread, ['notPrinted']);
+    printWarnings(warnings, checked);
+    if (readOrNote(fnQuery(K.LIBKVIT_FNDT_SHIFT), unread, ['shiftNumber'])) {
       params.shiftNumber = K.getParamInt(K.LIBKVIT_PARAM_SHIFT_NUMBER);
       if (kind === DOC_RECEIPT) params.fiscalReceiptNumber = K.getParamInt(K.LIBKVIT_PARAM_RECEIPT_NUMBER);
     }
@@ -661,7 +690,7 @@ exports.getFiscalDocumentResult = function (number, recovery) {
   }
   answer.fiscalParams = params;
   answer.warnings = warnings;
-  return K.ok(answer);
+  return answered(answer);
 };
 
 var receiptTypeKeys = ['sell', 'sellReturn', 'buy', 'buyReturn'];
