@@ -176,6 +176,9 @@ TEST_F(online_marking, a_check_is_answered_by_the_exchange_of_its_own_request) {
   ts::kkt_emulator::on_driver_record(m.exchange, hex_bytes("db 04 05 00 01"), faults);
   EXPECT_EQ(ask("55 41"), is("00 00 63 02 03 00 01 D4 07 01 00 03 3A 08 01 00 03 3D 08 01 00 01"));
   EXPECT_EQ(ask("A4 B2 00"), is("00 00 03"));
+  // The register keeps the failed exchange's errors: network error 2 (no connection with the
+  // server), no server or FN error, no document or command, never a successful exchange.
+  EXPECT_EQ(ask("91 49 00 00"), is("00 00 02 00 00 00 00 00 00 00 00 00 00 00 00 00"));
 
   EXPECT_EQ(ask("55 40 01 02 43 44 D3 07 01 00 01 36 08 01 00 00"), is("00 00 03 00"));  // "CD"
   ASSERT_TRUE(m.exchange.current.has_value());
