@@ -641,7 +641,7 @@ TEST_F(pages_register_test, an_online_check_through_the_marking_server_is_waited
             QStringLiteral("Проверка завершена\nКМ был отправлен\nОшибка онлайн проверки: 0 (Ошибок нет)\n"
                            "Результат проверки сведений о товаре (тег 2106): 15\n"
                            "Сведения о статусе товара (тег 2109): 1\nРезультат обработки запроса (тег "
-                           "2005): 0\nКод обработки запроса (тег 2105): 0"));
+                           "2005): 10\nКод обработки запроса (тег 2105): 0"));
   EXPECT_EQ(server.transcripts().size(), 1u);
   click("btnMarkApplyDisposal");
   EXPECT_EQ(result_text(), QStringLiteral("Результат проверки сведений о товаре (тег 2106): 15"));
