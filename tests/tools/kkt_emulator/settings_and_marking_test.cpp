@@ -160,7 +160,14 @@ TEST_F(online_marking, an_online_check_is_in_progress_until_its_exchange_ends_an
   m.exchange.enabled = true;
   ASSERT_TRUE(ts::kkt_emulator::set_exchange_server(m.exchange, 5, "127.0.0.1", 7777));
   EXPECT_EQ(ask("55 40 01 02 41 42 D3 07 01 00 01 36 08 01 00 00"), is("00 00 03 00"));
-  ts::kkt_emulator::abandon_exchange(m.exchange, "the server never answered");
+  // Given up with the link, its request goes again: the check waits for that exchange.
+  const std::uint64_t request = m.marking.request;
+  ts::kkt_emulator::abandon_exchange(m.exchange, "link dropped");
+  EXPECT_EQ(ask("55 41"), is("00 00 00 01 00 00 01"));
+  ts::kkt_emulator::fault_plan faults;
+  ASSERT_TRUE(ts::kkt_emulator::begin_exchange(m.exchange, faults));
+  EXPECT_EQ(m.exchange.current->request, request);
+  ts::kkt_emulator::on_driver_record(m.exchange, hex_bytes("db 04 05 00 01"), faults);
   EXPECT_EQ(ask("55 41"), is("00 00 63 02 03 00 01 D4 07 01 00 03 3A 08 01 00 03 3D 08 01 00 01"));
   EXPECT_EQ(ask("A4 B2 01"), is("00 00 03"));
 }

@@ -108,6 +108,9 @@ void settle(register_model& m) {
   if (check.at != phase::in_progress || check.held) return;
   for (const exchange_outcome& outcome : m.exchange.outcomes) {
     if (outcome.channel != exchange_channel::check_mark || outcome.request != check.request) continue;
+    // Given up with the link or the driver's reset, the request goes again and its next outcome
+    // tells.
+    if (outcome.result.rfind("abandoned", 0) == 0) continue;
     const bool delivered = outcome.result == "delivered";
     check.online_error = delivered ? 0 : server_timeout;
     check.online_result = delivered ? server_verdict(outcome.answer_body) : offline_result;
