@@ -605,9 +605,10 @@ TEST_F(pages_register_test, the_marking_states_and_check_times_read_as_texts) {
   click("btnStartCheckingServerISM");
   ASSERT_EQ(status_text(), QStringLiteral("Выполнено успешно"));
   EXPECT_TRUE(result_text().isEmpty());
+  // The register names no marking server and does not exchange through the driver: its ping
+  // reaches none.
   click("btnResultISMCheck");
-  EXPECT_TRUE(result_text().startsWith(QStringLiteral("Проверка завершена успешно\n")));
-  EXPECT_TRUE(result_text().contains(QStringLiteral("Время ожидания ответа, мс: 250")));
+  EXPECT_EQ(result_text(), QStringLiteral("Проверка не завершена"));
 }
 
 // The register relays its FN's exchange through the driver to a fake marking server, which

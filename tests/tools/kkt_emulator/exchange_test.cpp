@@ -72,6 +72,9 @@ TEST(emulator_exchange, a_failed_container_waits_its_pause_without_holding_the_o
   ASSERT_EQ(x.outcomes.size(), 3u);
   EXPECT_EQ(x.outcomes[2].request, check);
   EXPECT_EQ(x.marking_errors.network, 2) << "the marking system's last exchange failed";
+  ts::kkt_emulator::on_driver_record(x, hex_bytes("db 00 02 01"), faults);
+  EXPECT_EQ(x.outcomes.back().result, "reached");
+  EXPECT_EQ(x.marking_errors.network, 2) << "a server reached is no exchange";
 
   EXPECT_FALSE(ts::kkt_emulator::begin_exchange(x, faults));
   std::this_thread::sleep_for(250ms);

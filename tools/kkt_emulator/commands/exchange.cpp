@@ -129,9 +129,10 @@ void note_marking_errors(exchange_state& state, const exchange_outcome& outcome)
   }
 }
 
-void keep_outcome(exchange_state& state, exchange_outcome outcome) {
+// Only an exchange of a container tells the errors of an exchange, not a reachability check.
+void keep_outcome(exchange_state& state, exchange_outcome outcome, bool of_exchange) {
   outcome.at = std::chrono::steady_clock::now();
-  note_marking_errors(state, outcome);
+  if (of_exchange) note_marking_errors(state, outcome);
   state.outcomes.push_back(std::move(outcome));
 }
 
@@ -162,7 +163,7 @@ void finish(exchange_state& state, const std::string& result, bytes answer_body 
   outcome.answer_body = std::move(answer_body);
   outcome.check_server_connected = run.check_server_connected;
   const bool delivered = result == "delivered";
-  keep_outcome(state, std::move(outcome));
+  keep_outcome(state, std::move(outcome), true);
   if (run.from_archive && next == after::retry_later) {
     state.next_try = std::chrono::steady_clock::now() + state.retry_pause;
   }
@@ -186,7 +187,7 @@ void note_outcome(exchange_state& state, std::uint8_t channel, const std::string
   outcome.document = document;
   outcome.request = request;
   outcome.result = result;
-  keep_outcome(state, std::move(outcome));
+  keep_outcome(state, std::move(outcome), request != 0);
 }
 
 void fetch(exchange_state& state, std::uint8_t channel, std::uint8_t index) {
