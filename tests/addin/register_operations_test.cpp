@@ -1166,11 +1166,12 @@ TEST_F(addin_register_marking, two_marked_positions_carry_the_results_of_their_o
     int request_status;
     int online_result;
   };
-  // Online: the server's verdict bits; offline: no verdict, no item state, no processing code.
+  // Online: the server's verdict bits, and its answer's results (2005) that make Result true;
+  // offline: no verdict, no item state, no processing code.
   const checked codes[] = {
       {"010460406000600021N4N57RTCBUZTQ\x1d"
        "2403004002910161218",
-       "g-1", 1, true, "Result=\"false\"|ResultCode=\"15\"|StatusInfo=\"1\"|HandleCode=\"0\"", 0, 15},
+       "g-1", 1, true, "Result=\"true\"|ResultCode=\"15\"|StatusInfo=\"1\"|HandleCode=\"0\"", 0, 15},
       {"010460406000601721ABCDEFGHIJKLM\x1d"
        "2403004002910161218",
        "g-2", 3, false, "Result=\"false\"|ResultCode=\"0\"|StatusInfo=\"0\"|HandleCode=\"0\"", 2, 0},

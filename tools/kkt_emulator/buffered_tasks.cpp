@@ -99,6 +99,12 @@ bytes buffered_tasks::carry_out(device_state& device, const bytes& body, task_re
   const std::uint8_t refusal = !h.has_paper()      ? register_error::no_paper
                                : h.cover_is_open() ? register_error::printer_mechanical_fault
                                                    : register_error::none;
+  // The check the fault holds stays in progress until it is cancelled.
+  if (body.size() >= 2 && body[0] == 0x55 && body[1] == 0x40 &&
+      faults_.take(fault::marking_never_ready, service_kind, false)) {
+    device.marking.hold_next = true;
+    reply.note += "; fault marking_never_ready";
+  }
   if (refusal == register_error::none) return commands_.answer(device, body);
   // The printer cannot print: the command is tried on a copy of the register, and one that
   // prints anything is refused, leaving the register as it was.
@@ -200,6 +206,8 @@ bytes buffered_tasks::feed_end_of_transfer(device_state& device) {
 
 bytes buffered_tasks::exchange_turn(device_state& device) {
   give_up_unanswered(device.exchange, faults_);
+  // A container that waited out its pause goes again.
+  if (device.exchange.enabled) begin_exchange(device.exchange, faults_);
   offer_documents(device, faults_);
   return feed_end_of_transfer(device);
 }

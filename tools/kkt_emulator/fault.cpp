@@ -55,6 +55,7 @@ constexpr named_fault fault_names[] = {
     TS_FAULT(command_refuse, "the command is refused with the register error byte param"),
     TS_FAULT(cover_open, "the cover stands open: a print is refused with 69 (the driver's 47), the status tells it"),
     TS_FAULT(paper_out, "the paper is out: a print is refused with 67 (the driver's 44), the status tells it"),
+    TS_FAULT(marking_never_ready, "a marking check begun (55 40) stays in progress until it is cancelled"),
 };
 #undef TS_FAULT
 

@@ -56,6 +56,8 @@ enum class fault {
   // print is refused and carried out in no part; each refusal fires the switch once.
   cover_open,
   paper_out,
+  // The FN's marking check: the next check begun stays in progress until it is cancelled.
+  marking_never_ready,
 };
 
 // Which frames a frame-layer fault hits (the other layers ignore it).

@@ -2,7 +2,9 @@
 //   kkt_emulator [--tcp PORT | --pty] [--tcp-chunks] [--uid UID]... [--log FILE]
 //                [--fault NAME[=PARAM][*COUNT][#NTH][@KIND][>AFTER][:HEX]]... [--async-delay-ms N]
 //                [--password DIGITS] [--old-firmware] [--tape FILE] [--fixed-archive 11|12]
-//                [--ofd-channel N] [--ofd HOST:PORT] [--unregistered-fn]
+//                [--ofd-channel N] [--ofd HOST:PORT] [--server N=HOST:PORT]... [--unregistered-fn]
+// --server names the server of the FN's exchange channel N through the driver: 2 the marking
+// server (notices), 3 the key server, 5 the marking-code check, 7 the remote server, on 127.x.x.x.
 // --ofd-channel sets the register's OFD exchange channel (setting 276; 5 exchanges through the
 // driver, 2, the register's own Ethernet, by default); --ofd names its OFD in settings 273 and
 // 274, an address of this machine (127.x.x.x) only. With both, every document the FN signs goes
@@ -41,7 +43,7 @@ constexpr const char* usage_text =
     "usage: kkt_emulator [--tcp PORT | --pty] [--tcp-chunks] [--uid UID]... [--log FILE]\n"
     "                    [--fault NAME[=PARAM][*COUNT][#NTH][@KIND][>AFTER][:HEX]]... [--async-delay-ms N]\n"
     "                    [--password DIGITS] [--old-firmware] [--tape FILE] [--fixed-archive 11|12]\n"
-    "                    [--ofd-channel N] [--ofd HOST:PORT] [--unregistered-fn]\n"
+    "                    [--ofd-channel N] [--ofd HOST:PORT] [--server N=HOST:PORT]... [--unregistered-fn]\n"
     "       a fault fires once, or COUNT times (-1: every time), on every kind of service request or\n"
     "       only on KIND (occupy, unoccupy, device_cmd, get_devices, upload_file, download_file, ...);\n"
     "       a fault's :HEX suffix names the register command it hits; #NTH lets the first NTH-1\n"
@@ -50,6 +52,8 @@ constexpr const char* usage_text =
     "       then); COUNT and NTH are decimal, PARAM decimal or a byte in 0x hex\n"
     "       --ofd-channel N  the OFD exchange channel, setting 276 (5: through the driver)\n"
     "       --ofd HOST:PORT  the OFD of settings 273 and 274, on 127.x.x.x\n"
+    "       --server N=HOST:PORT  the server of exchange channel N, on 127.x.x.x: 2 the marking\n"
+    "                        server, 3 the key server, 5 the marking-code check, 7 the remote server\n"
     "       -h, --help  print this text and end\n";
 
 int usage(const std::string& problem) {
@@ -77,6 +81,22 @@ bool parse_server(const std::string& text, std::string& host, std::uint16_t& por
   return ts::kkt_emulator::loopback_address(host);
 }
 
+// N=HOST:PORT of --server: a channel the FN exchanges on through the driver, and its server.
+struct named_server {
+  std::uint8_t channel = 0;
+  std::string host;
+  std::uint16_t port = 0;
+};
+
+bool parse_named_server(const std::string& text, named_server& out) {
+  const auto eq = text.find('=');
+  if (eq != 1) return false;
+  const char channel = text[0];
+  if (channel != '2' && channel != '3' && channel != '5' && channel != '7') return false;
+  out.channel = static_cast<std::uint8_t>(channel - '0');
+  return parse_server(text.substr(eq + 1), out.host, out.port);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -87,6 +107,7 @@ int main(int argc, char** argv) {
   std::optional<ts::kkt_emulator::fixed_archive_options> archive;
   std::string ofd_host;
   std::uint16_t ofd_port = 0;
+  std::vector<named_server> servers;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&](std::string& out) {
@@ -142,6 +163,11 @@ int main(int argc, char** argv) {
     } else if (arg == "--ofd") {
       if (!value(text) || !parse_server(text, ofd_host, ofd_port))
         return usage("--ofd needs HOST:PORT, the host an address 127.x.x.x of this machine");
+    } else if (arg == "--server") {
+      named_server server;
+      if (!value(text) || !parse_named_server(text, server))
+        return usage("--server needs N=HOST:PORT, N one of 2, 3, 5, 7, the host an address 127.x.x.x of this machine");
+      servers.push_back(server);
     } else if (arg == "--unregistered-fn") {
       options.fn_registered = false;
     } else if (arg == "--old-firmware") {
@@ -169,6 +195,11 @@ int main(int argc, char** argv) {
     for (const std::string& uid : options.uids)
       emulator.change_device(uid, [&](ts::kkt_emulator::register_model& m) {
         ts::kkt_emulator::name_ofd(m, identity.ofd_channel, ofd_host, ofd_port);
+      });
+  for (const named_server& server : servers)
+    for (const std::string& uid : options.uids)
+      emulator.change_device(uid, [&server](ts::kkt_emulator::register_model& m) {
+        ts::kkt_emulator::set_exchange_server(m.exchange, server.channel, server.host, server.port);
       });
   std::string error;
   if (!emulator.start(&error)) {

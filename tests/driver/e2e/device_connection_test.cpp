@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "driver_calls.h"
+#include "fake_servers/fake_server.h"
 #include "libkvit.h"
 #include "support/loopback.h"
 #include "support/run_program.h"
@@ -371,6 +373,63 @@ TEST_F(device_connection, a_device_whose_register_stopped_answering_is_destroyed
   EXPECT_EQ(libkvit_open(handle), 0) << libkvit_error_code(handle) << " " << error_description(handle);
   EXPECT_EQ(libkvit_close(handle), 0);
   libkvit_destroy(&handle);
+}
+
+// The program names the check channel's server and holds a check with its switch, as a till
+// meets them: the check begun under the switch stays in progress until it is cancelled, and the
+// next code is checked online with the server named, whose answer gives its verdict.
+TEST_F(device_connection, the_program_names_its_marking_server_and_holds_a_check_with_its_switch) {
+  using namespace std::chrono_literals;
+  ts::fake_servers::server_options o;
+  o.mode = ts::fake_servers::server_mode::oism;
+  o.body = {0x01, 0x00, 0x02};
+  ts::fake_servers::fake_server server(o);
+  ASSERT_TRUE(server.start());
+  emulator_process emulator({"--tcp", "0", "--ofd-channel", "5", "--server",
+                             "5=127.0.0.1:" + std::to_string(server.port()), "--fault", "marking_never_ready"},
+                            frame_log("marking.jsonl"));
+  ASSERT_TRUE(emulator.started());
+  libkvit_handle handle = nullptr;
+  ASSERT_EQ(libkvit_create(&handle), 0);
+  ASSERT_EQ(libkvit_set_settings(handle, tcp_settings(emulator.port()).c_str()), 0);
+  ASSERT_EQ(libkvit_open(handle), 0) << libkvit_error_code(handle) << " " << error_description(handle);
+  const std::string marking_code = "010460406000600021N4N57RTCBUZTQ";
+  const auto begin = [&](bool to_server) {
+    libkvit_set_param_str(handle, LIBKVIT_PARAM_MARKING_CODE, wide(marking_code).c_str());
+    libkvit_set_param_int(handle, LIBKVIT_PARAM_MARKING_CODE_STATUS, LIBKVIT_MES_PIECE_SOLD);
+    libkvit_set_param_int(handle, LIBKVIT_PARAM_MARKING_PROCESSING_MODE, 0);
+    libkvit_set_param_bool(handle, LIBKVIT_PARAM_MARKING_NOT_SEND_TO_SERVER, to_server ? 0 : 1);
+    return libkvit_begin_marking_code_validation(handle) == 0 ? 0 : libkvit_error_code(handle);
+  };
+  // The check's readiness after polling a while; -1 when a poll fails.
+  const auto ready_after = [&](int polls) {
+    for (int i = 0; i < polls; ++i) {
+      if (libkvit_get_marking_code_validation_status(handle) != 0) return -1;
+      if (libkvit_get_param_bool(handle, LIBKVIT_PARAM_MARKING_CODE_VALIDATION_READY) != 0) return 1;
+      std::this_thread::sleep_for(20ms);
+    }
+    return 0;
+  };
+
+  ASSERT_EQ(begin(false), 0) << error_description(handle);
+  EXPECT_EQ(ready_after(25), 0) << "held by the switch, offline as it is";
+  ASSERT_EQ(libkvit_cancel_marking_code_validation(handle), 0) << error_description(handle);
+
+  ASSERT_EQ(begin(true), 0) << error_description(handle);
+  ASSERT_EQ(ready_after(250), 1);
+  EXPECT_EQ(libkvit_get_param_bool(handle, LIBKVIT_PARAM_IS_REQUEST_SENT), 1) << "the code went to the server";
+  EXPECT_EQ(libkvit_get_param_int(handle, LIBKVIT_PARAM_MARKING_CODE_ONLINE_VALIDATION_ERROR), 0);
+  EXPECT_EQ(libkvit_get_param_int(handle, LIBKVIT_PARAM_MARKING_CODE_ONLINE_VALIDATION_RESULT), 15);
+  const auto transcripts = server.transcripts();
+  ASSERT_EQ(transcripts.size(), 1u);
+  EXPECT_NE(std::search(transcripts[0].received.begin(), transcripts[0].received.end(), marking_code.begin(),
+                        marking_code.end()),
+            transcripts[0].received.end());
+  EXPECT_EQ(libkvit_decline_marking_code(handle), 0);
+  EXPECT_EQ(libkvit_close(handle), 0);
+  libkvit_destroy(&handle);
+  server.stop();
+  EXPECT_EQ(server.take_header_faults(), std::vector<std::string>{});
 }
 
 }  // namespace

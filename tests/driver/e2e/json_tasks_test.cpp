@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -110,7 +111,10 @@ class json_tasks : public ts::test::relayed_register_session {
       // reads no field validates.
       const int validation = c.error == LIBKVIT_ERROR_RECEIPT_PARSE_ERROR ? c.error : 0;
       EXPECT_EQ(run(libkvit_validate_json, task).error, validation) << task;
-      const answer a = run(libkvit_process_json, task);
+      answer a = run(libkvit_process_json, task);
+      // The ping tells the time the server took to be reached, which is the machine's, not the
+      // case's: T stands for it.
+      if (type == "pingIsm") a.result = std::regex_replace(a.result, std::regex(R"("time":[0-9]+)"), R"("time":T)");
       // A marking code's check goes on after its task: the next task finds it ended.
       const auto until = std::chrono::steady_clock::now() + 5s;
       while (device().marking.at == ts::kkt_emulator::marking_check::phase::in_progress &&
@@ -303,7 +307,7 @@ TEST_F(json_tasks, a_working_day_of_every_task_type) {
           {R"({"type":"checkImcTime"})", 0, "Ошибок нет",
            R"({"fmCheckTime":120,"sendingTime":80,"serverExchangeTime":250,"fullTime":450})",
            R"(shift 1 open; fn 11 type 21; cash 52883; clock 9000; tape)"},
-          {R"({"type":"pingIsm","timeout":1000})", 0, "Ошибок нет", R"({"ready":true,"time":250})",
+          {R"({"type":"pingIsm","timeout":1000})", 0, "Ошибок нет", R"({"ready":true,"time":T})",
            R"(shift 1 open; fn 11 type 21; cash 52883; clock 9000; tape)"},
           {R"({"type":"beginMarkingCodeValidation","params":{)" + code + "}}", 0, "Ошибок нет",
            R"({"offlineValidation":{"fmCheck":true,"fmCheckResult":true}})",
@@ -311,7 +315,7 @@ TEST_F(json_tasks, a_working_day_of_every_task_type) {
           {R"({"type":"checkMarkingCodeValidationsReady"})", 0, "Ошибок нет", R"({"validationReady":true})",
            R"(shift 1 open; fn 11 type 21; cash 52883; clock 9000; tape)"},
           {R"({"type":"getMarkingCodeValidationStatus"})", 0, "Ошибок нет",
-           R"({"ready":true,"driverError":{"code":0},"sentImcRequest":true,"onlineValidation":{"itemInfoCheckResult":{"imcCheckFlag":true,"imcCheckResult":true,"imcStatusInfo":true,"imcEstimatedStatusCorrect":true,"ecrStandAloneFlag":false},"markOperatorItemStatus":"itemEstimatedStatusCorrect"}})",
+           R"({"ready":true,"driverError":{"code":0},"sentImcRequest":true,"onlineValidation":{"itemInfoCheckResult":{"imcCheckFlag":true,"imcCheckResult":true,"imcStatusInfo":true,"imcEstimatedStatusCorrect":true,"ecrStandAloneFlag":false},"markOperatorResponse":{"responseStatus":true,"itemStatusCheck":true},"markOperatorResponseResult":"correct","markOperatorItemStatus":"itemEstimatedStatusCorrect"}})",
            R"(shift 1 open; fn 11 type 21; cash 52883; clock 9000; tape)"},
           {R"({"type":"acceptMarkingCode"})", 0, "Ошибок нет",
            R"({"itemInfoCheckResult":{"imcCheckFlag":true,"imcCheckResult":true,"imcStatusInfo":true,"imcEstimatedStatusCorrect":true,"ecrStandAloneFlag":false}})",
@@ -322,7 +326,7 @@ TEST_F(json_tasks, a_working_day_of_every_task_type) {
            R"({"offlineValidation":{"fmCheck":true,"fmCheckResult":true}})",
            R"(shift 1 open; fn 11 type 21; cash 52883; clock 9000; tape)"},
           {R"({"type":"getMarkingCodeValidationStatus"})", 0, "Ошибок нет",
-           R"({"ready":true,"driverError":{"code":0},"sentImcRequest":true,"onlineValidation":{"itemInfoCheckResult":{"imcCheckFlag":true,"imcCheckResult":true,"imcStatusInfo":true,"imcEstimatedStatusCorrect":true,"ecrStandAloneFlag":false},"markOperatorItemStatus":"itemEstimatedStatusCorrect"}})",
+           R"({"ready":true,"driverError":{"code":0},"sentImcRequest":true,"onlineValidation":{"itemInfoCheckResult":{"imcCheckFlag":true,"imcCheckResult":true,"imcStatusInfo":true,"imcEstimatedStatusCorrect":true,"ecrStandAloneFlag":false},"markOperatorResponse":{"responseStatus":true,"itemStatusCheck":true},"markOperatorResponseResult":"correct","markOperatorItemStatus":"itemEstimatedStatusCorrect"}})",
            R"(shift 1 open; fn 11 type 21; cash 52883; clock 9000; tape)"},
           {R"({"type":"declineMarkingCode"})", 0, "Ошибок нет", R"({})",
            R"(shift 1 open; fn 11 type 21; cash 52883; clock 9000; tape)"},
@@ -337,7 +341,7 @@ TEST_F(json_tasks, a_working_day_of_every_task_type) {
           {R"({"type":"clearMarkingCodeValidationResult"})", 0, "Ошибок нет", R"({})",
            R"(shift 1 open; fn 11 type 21; cash 52883; clock 9000; tape)"},
           {R"({"type":"validateMarks","timeout":5000,"params":[{)" + code + "}]}", 0, "Ошибок нет",
-           R"([{"offlineValidation":{"fmCheck":true,"fmCheckResult":true},"onlineValidation":{"itemInfoCheckResult":{"imcCheckFlag":true,"imcCheckResult":true,"imcStatusInfo":true,"imcEstimatedStatusCorrect":true,"ecrStandAloneFlag":false},"markOperatorItemStatus":"itemEstimatedStatusCorrect"},"driverError":{"code":0,"description":"Ошибок нет"},"sentImcRequest":true,"itemInfoCheckResult":{"imcCheckFlag":true,"imcCheckResult":true,"imcStatusInfo":true,"imcEstimatedStatusCorrect":true,"ecrStandAloneFlag":false}}])", R"(shift 1 open; fn 11 type 21; cash 52883; clock 9000; tape)"},
+           R"([{"offlineValidation":{"fmCheck":true,"fmCheckResult":true},"onlineValidation":{"itemInfoCheckResult":{"imcCheckFlag":true,"imcCheckResult":true,"imcStatusInfo":true,"imcEstimatedStatusCorrect":true,"ecrStandAloneFlag":false},"markOperatorResponse":{"responseStatus":true,"itemStatusCheck":true},"markOperatorResponseResult":"correct","markOperatorItemStatus":"itemEstimatedStatusCorrect"},"driverError":{"code":0,"description":"Ошибок нет"},"sentImcRequest":true,"itemInfoCheckResult":{"imcCheckFlag":true,"imcCheckResult":true,"imcStatusInfo":true,"imcEstimatedStatusCorrect":true,"ecrStandAloneFlag":false}}])", R"(shift 1 open; fn 11 type 21; cash 52883; clock 9000; tape)"},
           {R"({"type":"closeShift","operator":{"name":"Иванова"}})", 0, "Ошибок нет",
            R"({"fiscalParams":{"fiscalDocumentNumber":12,"fnNumber":"9999078900012345","registrationNumber":"0000000001010372","fnsUrl":"www.nalog.gov.ru","fiscalDocumentDateTime":"2026-03-02T12:30:59+00:00","fiscalDocumentSign":"44858463","shiftNumber":1,"receiptsCount":8},"warnings":{}})",
            R"(shift 1 closed; fn 12 type 5; cash 52883; clock 9000; tape ОТЧЕТ О ЗАКРЫТИИ СМЕНЫ | ООО "ТЕССЕЛ-ТЕСТ" | ИНН 7700000009 | АДРЕС РАСЧЕТОВ г. Москва, ул. Тестовая, 1 | МЕСТО РАСЧЕТОВ Магазин | РН ККТ 0000000001010372 | СМЕНА 1 | ЧЕКОВ ЗА СМЕНУ 8 | ПРИХОД 123.45 |   НАЛИЧНЫМИ 123.45 | ВОЗВРАТ ПРИХОДА 23.40 |   НАЛИЧНЫМИ 23.40 | РАСХОД 67.80 |   НАЛИЧНЫМИ 67.80 | ВОЗВРАТ РАСХОДА 12.34 |   НАЛИЧНЫМИ 12.34 | КОРРЕКЦИЯ ПРИХОДА 45.60 |   НАЛИЧНЫМИ 45.60 | КОРРЕКЦИЯ ВОЗВРАТА ПРИХОДА 5.67 |   НАЛИЧНЫМИ 5.67 | КОРРЕКЦИЯ РАСХОДА 8.90 |   НАЛИЧНЫМИ 8.90 | КОРРЕКЦИЯ ВОЗВРАТА РАСХОДА 3.21 |   НАЛИЧНЫМИ 3.21 | ВНЕСЕНИЙ 500.00 | ВЫПЛАТ 50.00 | НАЛИЧНЫХ В КАССЕ 528.83 | ФД ЗА СМЕНУ 11 | НЕПЕРЕДАННЫХ ФД 11 | ПЕРВЫЙ НЕПЕРЕДАННЫЙ 02.03.26 10:00 | КАССИР Иванова | 02.03.26 12:30 | ФН 9999078900012345 | ФД 12 ФП 44858463)"},
@@ -761,7 +765,7 @@ TEST_F(json_tasks, a_declined_code_or_a_check_never_ready_stops_the_sale) {
   EXPECT_EQ(declined.description, "КМ не проверен в ФН");
   EXPECT_EQ(
       declined.result,
-      R"({"validateMarks":[{"offlineValidation":{"fmCheck":true,"fmCheckResult":true},"onlineValidation":{"itemInfoCheckResult":{"imcCheckFlag":true,"imcCheckResult":false,"imcStatusInfo":true,"imcEstimatedStatusCorrect":false,"ecrStandAloneFlag":false},"markOperatorItemStatus":"itemEstimatedStatusIncorrect"},"driverError":{"code":0,"description":"Ошибок нет"},"sentImcRequest":true}]})");
+      R"({"validateMarks":[{"offlineValidation":{"fmCheck":true,"fmCheckResult":true},"onlineValidation":{"itemInfoCheckResult":{"imcCheckFlag":true,"imcCheckResult":false,"imcStatusInfo":true,"imcEstimatedStatusCorrect":false,"ecrStandAloneFlag":false},"markOperatorResponse":{"responseStatus":false,"itemStatusCheck":false},"markOperatorResponseResult":"correct","markOperatorItemStatus":"itemEstimatedStatusIncorrect"},"driverError":{"code":0,"description":"Ошибок нет"},"sentImcRequest":true}]})");
   EXPECT_EQ(device().fn.last_number(), documents);
   EXPECT_FALSE(device().receipt.open);
   EXPECT_TRUE(device().marking.accepted.empty()) << "a declined code is not for sale";

@@ -4,6 +4,7 @@
 // the FN; a code declined, cancelled or never checked refused by the FN; a declined and a
 // cleared check; a check that stays offline; the refusals that send nothing; the marking
 // server's ping and status; and the utility calls the driver answers itself.
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <string>
@@ -95,6 +96,25 @@ class marking : public ts::test::relayed_register_session {
     for (const ts::test::fn_record& r : read_records().records) found.emplace(r.tag, r.value);
     return found;
   }
+  // The fake marking server of the check channel replaced by one with these options.
+  void use_server(ts::fake_servers::server_options o) {
+    server_->stop();
+    EXPECT_EQ(server_->take_header_faults(), std::vector<std::string>{});
+    o.mode = ts::fake_servers::server_mode::oism;
+    if (o.body.empty()) o.body = {0x01, 0x00, 0x02};
+    server_ = std::make_unique<ts::fake_servers::fake_server>(o);
+    ASSERT_TRUE(server_->start());
+    name_server(5, server_->port());
+  }
+  void name_server(std::uint8_t channel, std::uint16_t port) {
+    ASSERT_TRUE(register_->with_exchange("1", [&](ts::kkt_emulator::exchange_state& x, ts::kkt_emulator::fault_plan&) {
+      ASSERT_TRUE(ts::kkt_emulator::set_exchange_server(x, channel, "127.0.0.1", port));
+    }));
+  }
+  // Whether the bytes a connection received carry the code.
+  static bool carries(const ts::fake_servers::connection_transcript& t, const std::string& code) {
+    return std::search(t.received.begin(), t.received.end(), code.begin(), code.end()) != t.received.end();
+  }
   // Polls the check until it is ready; the number of polls, or -1 when it never is.
   int poll_until_ready() {
     for (int polls = 1; polls <= 200; ++polls) {
@@ -115,8 +135,12 @@ TEST_F(marking, a_code_is_checked_online_accepted_and_sold_in_the_next_receipt) 
   EXPECT_EQ(get_str(LIBKVIT_PARAM_MARKING_CODE_ONLINE_VALIDATION_ERROR_DESCRIPTION), "Ошибок нет");
   EXPECT_EQ(libkvit_get_param_int(handle_, LIBKVIT_PARAM_MARKING_CODE_ONLINE_VALIDATION_RESULT), 15);
   EXPECT_EQ(libkvit_get_param_bool(handle_, LIBKVIT_PARAM_IS_REQUEST_SENT), 1);
-  EXPECT_EQ(get_str(LIBKVIT_PARAM_TLV_LIST), "2004;2106;2109");
+  EXPECT_EQ(get_str(LIBKVIT_PARAM_TLV_LIST), "2004;2005;2105;2106;2109");
   EXPECT_EQ(libkvit_get_param_int(handle_, 2004), 15);
+  // The server's answer: the code and the item's status confirmed (2005), the request processed
+  // (2105), as a till reads them for its result.
+  EXPECT_EQ(libkvit_get_param_int(handle_, 2005), 10);
+  EXPECT_EQ(libkvit_get_param_int(handle_, 2105), 0);
   const auto transcripts = server_->transcripts();
   ASSERT_EQ(transcripts.size(), 1u) << "the code went to the marking server";
 
@@ -163,17 +187,89 @@ TEST_F(marking, a_code_declined_cancelled_or_never_checked_is_refused_and_the_ne
   ASSERT_NO_FATAL_FAILURE(sell_and_read_back(accepted, LIBKVIT_MCT12_4_NO_CHECK, 0));
 }
 
+// A check whose server is not there ends as a time-out with the FN's own result, which the code
+// keeps when it is accepted and sold; the register keeps the failed exchange's error.
 TEST_F(marking, a_check_whose_server_cannot_be_reached_ends_as_a_time_out) {
-  ASSERT_TRUE(register_->with_exchange("1", [](ts::kkt_emulator::exchange_state& x, ts::kkt_emulator::fault_plan&) {
-    ASSERT_TRUE(ts::kkt_emulator::set_exchange_server(x, 5, "127.0.0.1", ts::fake_servers::unused_port()));
-  }));
+  name_server(5, ts::fake_servers::unused_port());
   ASSERT_EQ(begin_check(code_text), 0) << why();
   ASSERT_GT(poll_until_ready(), 0) << why();
   EXPECT_EQ(libkvit_get_param_int(handle_, LIBKVIT_PARAM_MARKING_CODE_ONLINE_VALIDATION_ERROR),
             LIBKVIT_ERROR_MARK_CHECK_TIMEOUT_EXPIRED);
   EXPECT_EQ(get_str(LIBKVIT_PARAM_MARKING_CODE_ONLINE_VALIDATION_ERROR_DESCRIPTION), "Истёк таймаут проверки КМ");
-  EXPECT_EQ(libkvit_get_param_int(handle_, LIBKVIT_PARAM_MARKING_CODE_ONLINE_VALIDATION_RESULT), 0);
+  EXPECT_EQ(libkvit_get_param_int(handle_, LIBKVIT_PARAM_MARKING_CODE_ONLINE_VALIDATION_RESULT), 3)
+      << "checked by the FN, the server not reached";
+  EXPECT_EQ(get_str(LIBKVIT_PARAM_TLV_LIST), "2004;2106;2109") << "no answer of the server to tell";
   EXPECT_TRUE(server_->transcripts().empty());
+
+  // The register keeps the failed exchange's error (its read 91 49).
+  EXPECT_EQ(device().exchange.marking_errors.network, 2);
+
+  ASSERT_EQ(code(libkvit_accept_marking_code(handle_)), 0) << why();
+  EXPECT_EQ(libkvit_get_param_int(handle_, LIBKVIT_PARAM_MARKING_CODE_ONLINE_VALIDATION_RESULT), 3);
+  ASSERT_NO_FATAL_FAILURE(sell_and_read_back(code_text, LIBKVIT_MCT12_SHORT, 3));
+}
+
+// Each check is settled by the exchange of its own code: the first code's server closes without
+// answering, and the second code's check waits for its own answer, not the first one's; the
+// first code is not sent again.
+TEST_F(marking, each_check_is_settled_by_the_exchange_of_its_own_code) {
+  const std::string first = "010460406000601721FIRSTCODE0001";
+  const std::string second = "010460406000602421SECONDCODE002";
+  ts::fake_servers::server_options o;
+  o.fault = ts::fake_servers::server_fault::close_without_answer;
+  o.fault_connection = 1;
+  ASSERT_NO_FATAL_FAILURE(use_server(o));
+  ASSERT_EQ(begin_check(first), 0) << why();
+  ASSERT_GT(poll_until_ready(), 0) << why();
+  EXPECT_EQ(libkvit_get_param_int(handle_, LIBKVIT_PARAM_MARKING_CODE_ONLINE_VALIDATION_ERROR),
+            LIBKVIT_ERROR_MARK_CHECK_TIMEOUT_EXPIRED);
+  EXPECT_EQ(libkvit_get_param_int(handle_, LIBKVIT_PARAM_MARKING_CODE_ONLINE_VALIDATION_RESULT), 3);
+  ASSERT_EQ(code(libkvit_decline_marking_code(handle_)), 0) << why();
+
+  ASSERT_EQ(begin_check(second), 0) << why();
+  ASSERT_GT(poll_until_ready(), 0) << why();
+  EXPECT_EQ(libkvit_get_param_int(handle_, LIBKVIT_PARAM_MARKING_CODE_ONLINE_VALIDATION_ERROR), 0);
+  EXPECT_EQ(libkvit_get_param_int(handle_, LIBKVIT_PARAM_MARKING_CODE_ONLINE_VALIDATION_RESULT), 15);
+  ASSERT_EQ(code(libkvit_accept_marking_code(handle_)), 0) << why();
+  EXPECT_EQ(libkvit_get_param_int(handle_, LIBKVIT_PARAM_MARKING_CODE_ONLINE_VALIDATION_RESULT), 15);
+
+  const auto transcripts = server_->transcripts();
+  ASSERT_EQ(transcripts.size(), 2u) << "one exchange per code";
+  EXPECT_TRUE(carries(transcripts[0], first));
+  EXPECT_TRUE(carries(transcripts[1], second)) << "the second check's answer came from its own code";
+  EXPECT_FALSE(carries(transcripts[1], first)) << "the failed code is not sent again";
+  EXPECT_TRUE(device().exchange.outbox[5].empty());
+}
+
+// A notice server (channel 2) that closes without answering holds no check: once the notice's
+// exchange failed, the check's own exchange goes and answers, and the notice goes again after
+// its pause.
+TEST_F(marking, a_failing_notice_server_stalls_no_check) {
+  ts::fake_servers::server_options o;
+  o.mode = ts::fake_servers::server_mode::oism;
+  o.fault = ts::fake_servers::server_fault::close_without_answer;
+  ts::fake_servers::fake_server notices(o);
+  ASSERT_TRUE(notices.start());
+  name_server(2, notices.port());
+  ASSERT_TRUE(register_->with_exchange("1", [](ts::kkt_emulator::exchange_state& x, ts::kkt_emulator::fault_plan& f) {
+    ASSERT_TRUE(ts::kkt_emulator::queue_container(x, 2, {0x4E, 0x4F}));
+    ts::kkt_emulator::begin_exchange(x, f);
+  }));
+  const auto ended = [](std::size_t n) {
+    return
+        [n](const std::vector<ts::fake_servers::connection_transcript>& t) { return t.size() >= n && !t[n - 1].open; };
+  };
+  ASSERT_TRUE(notices.wait_for(ended(1), 10s)) << "the notice's first exchange";
+  ASSERT_EQ(begin_check(code_text), 0) << why();
+  ASSERT_GT(poll_until_ready(), 0) << why();
+  EXPECT_EQ(libkvit_get_param_int(handle_, LIBKVIT_PARAM_MARKING_CODE_ONLINE_VALIDATION_ERROR), 0);
+  EXPECT_EQ(libkvit_get_param_int(handle_, LIBKVIT_PARAM_MARKING_CODE_ONLINE_VALIDATION_RESULT), 15);
+  EXPECT_EQ(server_->transcripts().size(), 1u);
+  ASSERT_EQ(code(libkvit_accept_marking_code(handle_)), 0) << why();
+  EXPECT_TRUE(notices.wait_for(ended(2), 15s)) << "the notice is tried again after its pause";
+  EXPECT_EQ(device().exchange.outbox[2].size(), 1u) << "it waits for a server that answers";
+  notices.stop();
+  EXPECT_EQ(notices.take_header_faults(), std::vector<std::string>{});
 }
 
 TEST_F(marking, a_check_that_stays_offline_is_ready_at_once_and_a_cleared_one_is_gone) {
@@ -253,13 +349,36 @@ TEST_F(marking, a_weighed_item_carries_its_quantity_and_bad_requests_send_nothin
   EXPECT_EQ(register_commands().size(), sent);
 }
 
+// The ping reaches the server the register names and tells the time it took; with no server
+// there, it tells the connection error; the key update goes on as before.
 TEST_F(marking, the_marking_server_is_pinged_and_its_status_read) {
+  // Polls the status until the ping is settled (ready, or an error); false when it never is.
+  const auto settled = [this] {
+    for (int polls = 0; polls < 250; ++polls) {
+      if (code(libkvit_get_marking_server_status(handle_)) != 0) return false;
+      if (libkvit_get_param_bool(handle_, LIBKVIT_PARAM_CHECK_MARKING_SERVER_READY) != 0 ||
+          libkvit_get_param_int(handle_, LIBKVIT_PARAM_MARKING_SERVER_ERROR_CODE) != 0)
+        return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  };
   EXPECT_EQ(code(libkvit_ping_marking_server(handle_)), 0) << why();
-  ASSERT_EQ(code(libkvit_get_marking_server_status(handle_)), 0) << why();
+  ASSERT_TRUE(settled());
   EXPECT_EQ(libkvit_get_param_bool(handle_, LIBKVIT_PARAM_CHECK_MARKING_SERVER_READY), 1);
   EXPECT_EQ(libkvit_get_param_int(handle_, LIBKVIT_PARAM_MARKING_SERVER_ERROR_CODE), 0);
   EXPECT_EQ(get_str(LIBKVIT_PARAM_MARKING_SERVER_ERROR_DESCRIPTION), "Ошибок нет");
-  EXPECT_EQ(libkvit_get_param_int(handle_, LIBKVIT_PARAM_MARKING_SERVER_RESPONSE_TIME), 250);
+  EXPECT_LT(libkvit_get_param_int(handle_, LIBKVIT_PARAM_MARKING_SERVER_RESPONSE_TIME), 5000);
+  EXPECT_TRUE(server_->wait_for([](const auto& t) { return !t.empty(); }, 5s)) << "the server was reached";
+
+  name_server(5, ts::fake_servers::unused_port());
+  EXPECT_EQ(code(libkvit_ping_marking_server(handle_)), 0) << why();
+  ASSERT_TRUE(settled());
+  EXPECT_EQ(libkvit_get_param_bool(handle_, LIBKVIT_PARAM_CHECK_MARKING_SERVER_READY), 0);
+  EXPECT_EQ(libkvit_get_param_int(handle_, LIBKVIT_PARAM_MARKING_SERVER_ERROR_CODE),
+            LIBKVIT_ERROR_NO_CONNECTION_WITH_SERVER);
+  EXPECT_EQ(get_str(LIBKVIT_PARAM_MARKING_SERVER_ERROR_DESCRIPTION), "Ошибка соединения с сервером");
+  EXPECT_EQ(libkvit_get_param_int(handle_, LIBKVIT_PARAM_MARKING_SERVER_RESPONSE_TIME), 0);
   EXPECT_EQ(code(libkvit_update_fnm_keys(handle_)), 0) << why();
 }
 

@@ -583,6 +583,29 @@ TEST_F(checked_sums, one_matching_the_product_only_modulo_two_to_the_64_is_refus
   EXPECT_TRUE(device().receipt.positions.empty());
 }
 
+// A position's discount the till gives for the receipt (positive) or its surcharge (negative)
+// is printed under the position it belongs to; a position without one prints none.
+using position_discounts = ts::test::register_session;
+
+TEST_F(position_discounts, are_printed_under_their_positions) {
+  start();
+  ASSERT_EQ(open_receipt(), 0) << why();
+  const std::size_t printed = device().tape.lines().size();
+  set_double(LIBKVIT_PARAM_INFO_DISCOUNT_SUM, 10.5);
+  ASSERT_EQ(register_position("Хлеб", 45.5, 1), 0) << why();
+  set_double(LIBKVIT_PARAM_INFO_DISCOUNT_SUM, -5.25);
+  ASSERT_EQ(register_position("Молоко", 80.25, 1), 0) << why();
+  ASSERT_EQ(register_position("Сыр", 300, 1), 0) << why();
+  const auto state = device();
+  const std::vector<std::string> lines(state.tape.lines().begin() + static_cast<std::ptrdiff_t>(printed),
+                                       state.tape.lines().end());
+  const std::vector<std::string> expected = {"Хлеб",   "  1 x 45.50 =45.50",  "  СКИДКА =10.50",
+                                             "Молоко", "  1 x 80.25 =80.25",  "  НАДБАВКА =5.25",
+                                             "Сыр",    "  1 x 300.00 =300.00"};
+  EXPECT_EQ(lines, expected);
+  ASSERT_EQ(code(libkvit_cancel_receipt(handle_)), 0) << why();
+}
+
 // A tax type that is none of the interface's is refused with 144 before anything is sent; the
 // department's rate (0) is a rate, and the receipt goes on.
 using tax_types = ts::test::register_session;

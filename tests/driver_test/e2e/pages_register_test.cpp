@@ -605,9 +605,10 @@ TEST_F(pages_register_test, the_marking_states_and_check_times_read_as_texts) {
   click("btnStartCheckingServerISM");
   ASSERT_EQ(status_text(), QStringLiteral("Выполнено успешно"));
   EXPECT_TRUE(result_text().isEmpty());
+  // The register names no marking server and does not exchange through the driver: its ping
+  // reaches none.
   click("btnResultISMCheck");
-  EXPECT_TRUE(result_text().startsWith(QStringLiteral("Проверка завершена успешно\n")));
-  EXPECT_TRUE(result_text().contains(QStringLiteral("Время ожидания ответа, мс: 250")));
+  EXPECT_EQ(result_text(), QStringLiteral("Проверка не завершена"));
 }
 
 // The register relays its FN's exchange through the driver to a fake marking server, which
@@ -641,7 +642,7 @@ TEST_F(pages_register_test, an_online_check_through_the_marking_server_is_waited
             QStringLiteral("Проверка завершена\nКМ был отправлен\nОшибка онлайн проверки: 0 (Ошибок нет)\n"
                            "Результат проверки сведений о товаре (тег 2106): 15\n"
                            "Сведения о статусе товара (тег 2109): 1\nРезультат обработки запроса (тег "
-                           "2005): 0\nКод обработки запроса (тег 2105): 0"));
+                           "2005): 10\nКод обработки запроса (тег 2105): 0"));
   EXPECT_EQ(server.transcripts().size(), 1u);
   click("btnMarkApplyDisposal");
   EXPECT_EQ(result_text(), QStringLiteral("Результат проверки сведений о товаре (тег 2106): 15"));

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -180,6 +181,13 @@ TEST(emulator_process, its_usage_lists_every_fault_switch) {
     EXPECT_EQ(ts::kkt_emulator::fault_from_name(name), kind);
   }
   EXPECT_GT(listed, static_cast<int>(ts::kkt_emulator::fault::command_refuse));
+  // The servers of the FN's exchange channels are named by the program's arguments too.
+  const auto names = [&lines](const std::string& text) {
+    return std::any_of(lines.begin(), lines.end(),
+                       [&text](const std::string& line) { return line.find(text) != std::string::npos; });
+  };
+  EXPECT_TRUE(names("[--server N=HOST:PORT]..."));
+  EXPECT_TRUE(names("--server N=HOST:PORT  the server of exchange channel N"));
 }
 
 TEST(emulator_process, refuses_unknown_arguments) {
@@ -191,7 +199,14 @@ TEST(emulator_process, refuses_unknown_arguments) {
                                                                                     {"--ofd", "192.168.1.10:7777"},
                                                                                     {"--ofd", "127.0.0.1"},
                                                                                     {"--ofd", "127.0.0.1:0"},
-                                                                                    {"--ofd-channel", "256"}}) {
+                                                                                    {"--ofd-channel", "256"},
+                                                                                    {"--server", "4=127.0.0.1:7001"},
+                                                                                    {"--server", "1=127.0.0.1:7001"},
+                                                                                    {"--server", "55=127.0.0.1:7001"},
+                                                                                    {"--server", "5=192.168.1.10:7001"},
+                                                                                    {"--server", "5:127.0.0.1:7001"},
+                                                                                    {"--server", "5=127.0.0.1"},
+                                                                                    {"--server"}}) {
     emulator_process emulator(args);
     EXPECT_EQ(emulator.wait_exit(), 2) << args[0];
   }

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "emulator_client.h"
@@ -37,8 +38,48 @@ TEST(emulator_exchange, the_register_names_only_the_loopback_host) {
   EXPECT_FALSE(ts::kkt_emulator::set_exchange_server(x, 1, "192.168.1.10", 7777));
   EXPECT_FALSE(ts::kkt_emulator::set_exchange_server(x, 1, "localhost", 7777));
   EXPECT_TRUE(x.servers.empty());
+  EXPECT_TRUE(x.servers.empty());
+  EXPECT_TRUE(ts::kkt_emulator::set_exchange_server(x, 2, "127.0.0.2", 0x1235)) << "any address of this machine";
   EXPECT_TRUE(ts::kkt_emulator::set_exchange_server(x, 1, "127.0.0.1", 0x1234));
   EXPECT_FALSE(ts::kkt_emulator::queue_container(x, 7, {1}));  // the remote relay has no outbox
+}
+
+// A container of the notice or key channel whose exchange failed waits its pause while the other
+// channels' containers go, and then goes again; the numbers of the requests tell each apart.
+TEST(emulator_exchange, a_failed_container_waits_its_pause_without_holding_the_other_channels) {
+  exchange_state x;
+  fault_plan faults;
+  x.retry_pause = 200ms;
+  for (std::uint8_t channel : {2, 3, 5}) ASSERT_TRUE(ts::kkt_emulator::set_exchange_server(x, channel, "127.0.0.1", 7));
+  const std::uint64_t notice = ts::kkt_emulator::queue_container(x, 2, {0x21});
+  const std::uint64_t key = ts::kkt_emulator::queue_container(x, 3, {0x31});
+  const std::uint64_t check = ts::kkt_emulator::queue_container(x, 5, {0x51});
+  ASSERT_TRUE(notice != key && key != check && notice != 0);
+  ts::kkt_emulator::on_driver_record(x, hex_bytes("db 05"), faults);
+  ASSERT_TRUE(x.current.has_value());
+  EXPECT_EQ(x.current->request, notice);
+  ts::kkt_emulator::on_driver_record(x, hex_bytes("db 04 02 00 01"), faults);
+  ASSERT_TRUE(x.current.has_value()) << "the next channel's container goes at once";
+  EXPECT_EQ(x.current->request, key);
+  ts::kkt_emulator::on_driver_record(x, hex_bytes("db 04 03 00 01"), faults);
+  ASSERT_TRUE(x.current.has_value());
+  EXPECT_EQ(x.current->request, check) << "the check goes, not the failed notice again";
+  ts::kkt_emulator::on_driver_record(x, hex_bytes("db 04 05 00 01"), faults);
+  EXPECT_FALSE(x.current.has_value()) << "both failed containers wait their pause";
+  EXPECT_TRUE(x.outbox[5].empty()) << "a check's request goes once";
+  EXPECT_EQ(x.outbox[2].size(), 1u);
+  EXPECT_EQ(x.outbox[3].size(), 1u);
+  ASSERT_EQ(x.outcomes.size(), 3u);
+  EXPECT_EQ(x.outcomes[2].request, check);
+  EXPECT_EQ(x.marking_errors.network, 2) << "the marking system's last exchange failed";
+  ts::kkt_emulator::on_driver_record(x, hex_bytes("db 00 02 01"), faults);
+  EXPECT_EQ(x.outcomes.back().result, "reached");
+  EXPECT_EQ(x.marking_errors.network, 2) << "a server reached is no exchange";
+
+  EXPECT_FALSE(ts::kkt_emulator::begin_exchange(x, faults));
+  std::this_thread::sleep_for(250ms);
+  ASSERT_TRUE(ts::kkt_emulator::begin_exchange(x, faults));
+  EXPECT_EQ(x.current->request, notice) << "after its pause the notice goes again";
 }
 
 TEST(emulator_exchange, an_exchange_record_by_record) {

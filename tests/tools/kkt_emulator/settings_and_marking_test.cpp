@@ -2,6 +2,9 @@
 // what each cell takes and answers, and the check's states.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "emulator_client.h"
 #include "kkt_emulator/command_table.h"
 #include "kkt_emulator/commands/exchange.h"
@@ -96,7 +99,9 @@ TEST(emulator_marking, a_check_that_stays_offline_is_ready_and_decided_once) {
   EXPECT_EQ(ask("55 40 05 00 02 41 42 D3 07 01 00 01 36 08 01 00 00"), is("00 00 03 00"));
   EXPECT_EQ(ask("55 40 01 02 41 42 D3 07 01 00 02 36 08 01 00 00"), is("55 46"));
   EXPECT_EQ(ask("55 40 01 02 41 42 D3 07 01 00"), is("55 46")) << "no processing mode";
-  EXPECT_EQ(ask("55 46"), is("00 00 01 00 00 FA 00 00 00"));
+  // No marking server named and no relay: the ping is not ready, the server not reached (402).
+  EXPECT_EQ(ask("55 45"), is("00 00"));
+  EXPECT_EQ(ask("55 46"), is("00 00 00 92 01 00 00 00 00"));
 }
 
 // A ready check that was neither accepted nor declined still runs: a cancel ends it, nothing is
@@ -149,13 +154,76 @@ TEST_F(online_marking, an_online_check_is_in_progress_until_its_exchange_ends_an
   EXPECT_EQ(ask("55 44"), is("00 00"));
   EXPECT_EQ(ask("55 41"), is("00 00 00 00 00 00 01"));
 
-  // Started again, the exchange's end makes it ready; a server that failed is a time-out.
+  // Started again, the exchange's end makes it ready; a server that failed is a time-out, and
+  // the check keeps the FN's own result (03).
   m.exchange = ts::kkt_emulator::exchange_state{};
   m.exchange.enabled = true;
   ASSERT_TRUE(ts::kkt_emulator::set_exchange_server(m.exchange, 5, "127.0.0.1", 7777));
   EXPECT_EQ(ask("55 40 01 02 41 42 D3 07 01 00 01 36 08 01 00 00"), is("00 00 03 00"));
-  ts::kkt_emulator::abandon_exchange(m.exchange, "the server never answered");
-  EXPECT_EQ(ask("55 41"), is("00 00 63 02 00 00 01 D4 07 01 00 03 3A 08 01 00 00 3D 08 01 00 01"));
+  // Given up with the link, its request goes again: the check waits for that exchange.
+  const std::uint64_t request = m.marking.request;
+  ts::kkt_emulator::abandon_exchange(m.exchange, "link dropped");
+  EXPECT_EQ(ask("55 41"), is("00 00 00 01 00 00 01"));
+  ts::kkt_emulator::fault_plan faults;
+  ASSERT_TRUE(ts::kkt_emulator::begin_exchange(m.exchange, faults));
+  EXPECT_EQ(m.exchange.current->request, request);
+  ts::kkt_emulator::on_driver_record(m.exchange, hex_bytes("db 04 05 00 01"), faults);
+  EXPECT_EQ(ask("55 41"), is("00 00 63 02 03 00 01 D4 07 01 00 03 3A 08 01 00 03 3D 08 01 00 01"));
+  EXPECT_EQ(ask("A4 B2 01"), is("00 00 03"));
+}
+
+// Each check reads the outcome of its own request: one whose exchange failed ends with the FN's own
+// result, its request is not sent again, and the next check's own exchange gives its verdict; a
+// check declined, cancelled or begun again leaves nothing of its request to send.
+TEST_F(online_marking, a_check_is_answered_by_the_exchange_of_its_own_request) {
+  ts::kkt_emulator::fault_plan faults;
+  m.exchange.records.clear();
+  EXPECT_EQ(ask("55 40 01 02 41 42 D3 07 01 00 01 36 08 01 00 00"), is("00 00 03 00"));  // "AB"
+  const std::uint64_t first = m.marking.request;
+  ts::kkt_emulator::on_driver_record(m.exchange, hex_bytes("db 04 05 00 01"), faults);
+  EXPECT_EQ(ask("55 41"), is("00 00 63 02 03 00 01 D4 07 01 00 03 3A 08 01 00 03 3D 08 01 00 01"));
+  EXPECT_EQ(ask("A4 B2 00"), is("00 00 03"));
+  // The register keeps the failed exchange's errors: network error 2 (no connection with the
+  // server), no server or FN error, no document or command, never a successful exchange.
+  EXPECT_EQ(ask("91 49 00 00"), is("00 00 02 00 00 00 00 00 00 00 00 00 00 00 00 00"));
+
+  EXPECT_EQ(ask("55 40 01 02 43 44 D3 07 01 00 01 36 08 01 00 00"), is("00 00 03 00"));  // "CD"
+  ASSERT_TRUE(m.exchange.current.has_value());
+  EXPECT_NE(m.exchange.current->request, first) << "the failed request goes no more";
+  EXPECT_EQ(m.exchange.current->request, m.marking.request);
+  EXPECT_EQ(ask("55 41"), is("00 00 00 01 00 00 01")) << "in progress until its own exchange ends";
+  // Another request's delivered outcome is not this check's.
+  ts::kkt_emulator::exchange_outcome other;
+  other.channel = 5;
+  other.request = first;
+  other.result = "delivered";
+  m.exchange.outcomes.push_back(other);
+  EXPECT_EQ(ask("55 41"), is("00 00 00 01 00 00 01"));
+
+  // Begun again while the exchange runs, then cancelled: the third check's request never goes.
+  EXPECT_EQ(ask("55 40 01 02 45 46 D3 07 01 00 01 36 08 01 00 00"), is("00 00 03 00"));  // "EF"
+  EXPECT_EQ(m.exchange.outbox[5].size(), 2u) << "the running one and the new one";
+  EXPECT_EQ(ask("55 44"), is("00 00"));
+  EXPECT_EQ(m.exchange.outbox[5].size(), 1u) << "only the running one is left to end";
+  ts::kkt_emulator::on_driver_record(m.exchange, hex_bytes("db 04 05 00 01"), faults);
+  EXPECT_FALSE(m.exchange.current.has_value());
+  EXPECT_TRUE(m.exchange.outbox[5].empty());
+}
+
+// A check whose request waits behind another channel's exchange past the check's own wait ends
+// with the FN's own result, and its request is not sent.
+TEST_F(online_marking, a_check_gives_up_after_its_own_wait) {
+  m.exchange.check_wait = std::chrono::milliseconds(100);
+  ASSERT_TRUE(ts::kkt_emulator::set_exchange_server(m.exchange, 2, "127.0.0.1", 7778));
+  ts::kkt_emulator::fault_plan faults;
+  ASSERT_TRUE(ts::kkt_emulator::queue_container(m.exchange, 2, {0x21}));
+  ASSERT_TRUE(ts::kkt_emulator::begin_exchange(m.exchange, faults));
+  EXPECT_EQ(ask("55 40 01 02 41 42 D3 07 01 00 01 36 08 01 00 00"), is("00 00 03 00"));
+  EXPECT_EQ(ask("55 41"), is("00 00 00 01 00 00 01"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  EXPECT_EQ(ask("55 41"), is("00 00 63 02 03 00 01 D4 07 01 00 03 3A 08 01 00 03 3D 08 01 00 01"));
+  EXPECT_TRUE(m.exchange.outbox[5].empty());
+  EXPECT_EQ(m.exchange.current->channel, 2);
 }
 
 TEST_F(online_marking, the_servers_answer_gives_the_verdict_and_a_register_never_ready_keeps_checking) {
@@ -164,10 +232,15 @@ TEST_F(online_marking, the_servers_answer_gives_the_verdict_and_a_register_never
     const char* status;       // 55 41 once the exchange delivered it
   };
   const row rows[] = {
-      // No verdict TLV: every check passed.
-      {"01 00 02", "00 00 00 02 0F 00 01 D4 07 01 00 0F 3A 08 01 00 0F 3D 08 01 00 01"},
+      // No verdict TLV: every check passed; 2005 has the code and the status confirmed (0A), 2105
+      // the request processed (0).
+      {"01 00 02", "00 00 00 02 0F 00 01 D4 07 01 00 0F D5 07 01 00 0A 39 08 01 00 00 3A 08 01 00 0F 3D 08 01 00 01"},
       // 2106 = 05: checked, the code not valid, the status known and not the one planned.
-      {"3A 08 01 00 05", "00 00 00 02 05 00 01 D4 07 01 00 07 3A 08 01 00 05 3D 08 01 00 02"},
+      {"3A 08 01 00 05",
+       "00 00 00 02 05 00 01 D4 07 01 00 07 D5 07 01 00 00 39 08 01 00 00 3A 08 01 00 05 3D 08 01 00 02"},
+      // The server's own 2005 and 2105 go as it gave them.
+      {"3A 08 01 00 0F D5 07 01 00 08 39 08 01 00 01",
+       "00 00 00 02 0F 00 01 D4 07 01 00 0F D5 07 01 00 08 39 08 01 00 01 3A 08 01 00 0F 3D 08 01 00 01"},
   };
   for (const row& c : rows) {
     SCOPED_TRACE(c.answer_body);
@@ -176,6 +249,7 @@ TEST_F(online_marking, the_servers_answer_gives_the_verdict_and_a_register_never
     delivered.channel = 5;
     delivered.result = "delivered";
     delivered.answer_body = hex_bytes(c.answer_body);
+    delivered.request = m.marking.request;
     m.exchange.current.reset();
     m.exchange.outcomes.push_back(delivered);
     EXPECT_EQ(ask("55 41"), is(c.status));

@@ -5,6 +5,8 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
+#include <ctime>
 #include <optional>
 
 #include "dictionary/device_setting_info.h"
@@ -89,37 +91,103 @@ std::string cell_text(const setting_cell& cell) {
 // one again at once (the exchange was given up, not refused), or the same one after the pause.
 enum class after { deliver, retry_now, retry_later };
 
+bool is_marking_channel(std::uint8_t channel) {
+  return channel == exchange_channel::oism || channel == exchange_channel::okp ||
+         channel == exchange_channel::check_mark;
+}
+
+// The network error codes of the register's exchange status, and the server's error codes of its
+// answer, that the read 91 49 gives for the marking system's last exchange.
+constexpr std::uint8_t no_server_connection = 2;
+constexpr std::uint8_t answer_time_out = 5;
+constexpr std::uint8_t connection_lost = 6;
+constexpr std::uint8_t too_long_to_send = 3;
+constexpr std::uint8_t bad_answer_format = 2;
+constexpr std::uint8_t wrong_fn_number = 4;
+
+// The register keeps the errors of the marking system's last exchange, and when one last went
+// through.
+void note_marking_errors(exchange_state& state, const exchange_outcome& outcome) {
+  if (!is_marking_channel(outcome.channel)) return;
+  marking_exchange_errors& e = state.marking_errors;
+  e.document = outcome.document;
+  e.network = 0;
+  e.server = 0;
+  const std::string& r = outcome.result;
+  if (r == "delivered") {
+    e.last_success = static_cast<std::int64_t>(std::time(nullptr));
+  } else if (r.rfind("bad answer", 0) == 0) {
+    e.server = r.find("wrong FN number") != std::string::npos ? wrong_fn_number : bad_answer_format;
+  } else if (r.rfind("given up", 0) == 0) {
+    e.network = answer_time_out;
+  } else if (r.rfind("abandoned", 0) == 0) {
+    e.network = connection_lost;
+  } else if (r.rfind("too long", 0) == 0) {
+    e.network = too_long_to_send;
+  } else {
+    e.network = no_server_connection;
+  }
+}
+
+// Only an exchange of a container tells the errors of an exchange, not a reachability check.
+void keep_outcome(exchange_state& state, exchange_outcome outcome, bool of_exchange) {
+  outcome.at = std::chrono::steady_clock::now();
+  if (of_exchange) note_marking_errors(state, outcome);
+  state.outcomes.push_back(std::move(outcome));
+}
+
+// A container of the outbox after its exchange: delivered, it leaves the outbox. A check's
+// request goes once: whatever came of it, the check reads its verdict from this outcome and the
+// request is not sent again (given up by the link or the driver's reset, it goes again at once,
+// its check still waiting). A container of another channel that failed waits the pause in the
+// outbox, while the other channels' containers go.
+void settle_container(exchange_state& state, const running_exchange& run, bool delivered, after next) {
+  auto& waiting = state.outbox[run.channel];
+  const auto entry =
+      std::find_if(waiting.begin(), waiting.end(), [&](const outbox_entry& e) { return e.request == run.request; });
+  if (entry == waiting.end()) return;
+  if (delivered || (run.channel == exchange_channel::check_mark && next != after::retry_now)) {
+    waiting.erase(entry);
+  } else if (next == after::retry_later) {
+    state.channel_retry[run.channel] = std::chrono::steady_clock::now() + state.retry_pause;
+  }
+}
+
 void finish(exchange_state& state, const std::string& result, bytes answer_body = {}, after next = after::retry_later) {
   running_exchange& run = *state.current;
   exchange_outcome outcome;
   outcome.channel = run.channel;
   outcome.document = run.document;
+  outcome.request = run.request;
   outcome.result = result;
   outcome.answer_body = std::move(answer_body);
   outcome.check_server_connected = run.check_server_connected;
-  state.outcomes.push_back(std::move(outcome));
+  const bool delivered = result == "delivered";
+  keep_outcome(state, std::move(outcome), true);
   if (run.from_archive && next == after::retry_later) {
     state.next_try = std::chrono::steady_clock::now() + state.retry_pause;
   }
+  if (!run.from_archive) settle_container(state, run, delivered, next);
   state.current.reset();
 }
 
-// Ends the running exchange. After a document of the archive, whatever came of it, a container of
-// the outbox that waited behind it goes first while the driver relays; the next document follows
-// on the register's next turn.
+// Ends the running exchange; while the driver relays, the next container waiting goes (after a
+// document of the archive, a container of the outbox goes first; the next document follows on
+// the register's next turn).
 void finish_then_outbox(exchange_state& state, fault_plan& faults, const std::string& result, bytes answer_body = {},
                         after next = after::retry_later) {
-  const bool from_archive = state.current->from_archive;
   finish(state, result, std::move(answer_body), next);
-  if (from_archive && state.enabled) begin_exchange(state, faults);
+  if (state.enabled) begin_exchange(state, faults);
 }
 
-void note_outcome(exchange_state& state, std::uint8_t channel, const std::string& result, std::uint32_t document = 0) {
+void note_outcome(exchange_state& state, std::uint8_t channel, const std::string& result, std::uint32_t document = 0,
+                  std::uint64_t request = 0) {
   exchange_outcome outcome;
   outcome.channel = channel;
   outcome.document = document;
+  outcome.request = request;
   outcome.result = result;
-  state.outcomes.push_back(std::move(outcome));
+  keep_outcome(state, std::move(outcome), request != 0);
 }
 
 void fetch(exchange_state& state, std::uint8_t channel, std::uint8_t index) {
@@ -157,45 +225,52 @@ void on_answer_block(exchange_state& state, const bytes& record, fault_plan& fau
     }
     return;
   }
-  const std::uint8_t channel = run.channel;
-  const std::uint32_t document = run.document;
-  auto& waiting = state.outbox[channel];
-  if (!waiting.empty()) waiting.pop_front();
-  if (document != 0) state.tickets[document] += 1;
-  finish(state, "delivered", std::move(body));
-  if (state.enabled) begin_exchange(state, faults);
+  if (run.document != 0) state.tickets[run.document] += 1;
+  finish_then_outbox(state, faults, "delivered", std::move(body));
 }
 
 }  // namespace
 
 bool set_exchange_server(exchange_state& state, std::uint8_t channel, const std::string& host, std::uint16_t port) {
-  if (host != exchange_host) return false;
+  if (!loopback_address(host)) return false;
   state.servers[channel] = server_address{host, port};
   return true;
 }
 
-bool queue_container(exchange_state& state, std::uint8_t channel, const bytes& body, std::uint32_t document) {
-  if (!is_exchange_channel(channel)) return false;
-  state.outbox[channel].push_back({document, fake_servers::make_container(kind_of(channel), state.fn_number, body)});
-  return true;
+std::uint64_t queue_container(exchange_state& state, std::uint8_t channel, const bytes& body, std::uint32_t document) {
+  if (!is_exchange_channel(channel)) return 0;
+  const std::uint64_t request = state.next_request++;
+  state.outbox[channel].push_back(
+      {document, fake_servers::make_container(kind_of(channel), state.fn_number, body), request});
+  return request;
+}
+
+void withdraw_requests(exchange_state& state, std::uint8_t channel) {
+  auto& waiting = state.outbox[channel];
+  const std::uint64_t running =
+      state.current && !state.current->from_archive && state.current->channel == channel ? state.current->request : 0;
+  waiting.erase(
+      std::remove_if(waiting.begin(), waiting.end(), [running](const outbox_entry& e) { return e.request != running; }),
+      waiting.end());
 }
 
 namespace {
 
 // Opens the exchange of a container: record 1 names the server and the count of blocks. A
 // container longer than a block count can announce cannot go: false, with its outcome.
-bool open_exchange(exchange_state& state, std::uint8_t channel, std::uint32_t document, const bytes& container,
-                   const server_address& server, bool from_archive, fault_plan& faults) {
+bool open_exchange(exchange_state& state, std::uint8_t channel, std::uint32_t document, std::uint64_t request,
+                   const bytes& container, const server_address& server, bool from_archive, fault_plan& faults) {
   running_exchange run;
   run.channel = channel;
   run.document = document;
+  run.request = request;
   run.from_archive = from_archive;
   for (std::size_t at = 0; at < container.size(); at += exchange_block_size) {
     const std::size_t end = std::min(container.size(), at + exchange_block_size);
     run.blocks.emplace_back(container.begin() + static_cast<long>(at), container.begin() + static_cast<long>(end));
   }
   if (run.blocks.size() > max_blocks) {
-    note_outcome(state, channel, "too long: " + std::to_string(run.blocks.size()) + " blocks", document);
+    note_outcome(state, channel, "too long: " + std::to_string(run.blocks.size()) + " blocks", document, request);
     return false;
   }
   bytes record{marker, open_code, channel, static_cast<std::uint8_t>(run.blocks.size())};
@@ -225,11 +300,15 @@ bytes document_message(const exchange_state& state, const fn_document& d) {
 
 bool begin_exchange(exchange_state& state, fault_plan& faults) {
   if (state.current) return false;
+  const auto now = std::chrono::steady_clock::now();
   for (std::uint8_t channel : exchange_channels) {
     const auto waiting = state.outbox.find(channel);
     if (waiting == state.outbox.end() || waiting->second.empty()) continue;
+    const auto pause = state.channel_retry.find(channel);
+    if (pause != state.channel_retry.end() && now < pause->second) continue;
     const outbox_entry entry = waiting->second.front();
-    if (open_exchange(state, channel, entry.document, entry.container, server_of(state, channel), false, faults)) {
+    if (open_exchange(state, channel, entry.document, entry.request, entry.container, server_of(state, channel), false,
+                      faults)) {
       return true;
     }
     waiting->second.pop_front();  // it can never go
@@ -243,6 +322,39 @@ void check_server(exchange_state& state, std::uint8_t channel) {
   put_port(record, server.port);
   put_host(record, server.host);
   state.records.push_back(std::move(record));
+}
+
+void ping_marking_server(exchange_state& state) {
+  marking_ping& ping = state.ping;
+  ping = marking_ping{};
+  ping.began = std::chrono::steady_clock::now();
+  ping.outcomes_before = state.outcomes.size();
+  auto named = state.servers.find(exchange_channel::check_mark);
+  if (named == state.servers.end()) named = state.servers.find(exchange_channel::oism);
+  if (!state.enabled || named == state.servers.end()) {
+    ping.at = marking_ping::state::unnamed;
+    return;
+  }
+  // The driver reaches a server of the marking system on the channel of its notices.
+  bytes record{marker, check_code, exchange_channel::oism};
+  put_port(record, named->second.port);
+  put_host(record, named->second.host);
+  state.records.push_back(std::move(record));
+  ping.at = marking_ping::state::waiting;
+}
+
+const marking_ping& marking_ping_status(exchange_state& state) {
+  marking_ping& ping = state.ping;
+  if (ping.at != marking_ping::state::waiting) return ping;
+  for (std::size_t i = ping.outcomes_before; i < state.outcomes.size(); ++i) {
+    const exchange_outcome& o = state.outcomes[i];
+    if (o.channel != exchange_channel::oism || (o.result != "reached" && o.result != "not reached")) continue;
+    ping.at = o.result == "reached" ? marking_ping::state::reached : marking_ping::state::not_reached;
+    const auto took = o.at - ping.began;
+    ping.answer_ms = static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count());
+    break;
+  }
+  return ping;
 }
 
 void remote_connect(exchange_state& state) {
@@ -413,7 +525,7 @@ bool offer_documents(register_model& m, fault_plan& faults) {
   if (first == nullptr) return false;
   const bytes container =
       fake_servers::make_container(fake_servers::container_kind::ofd, state.fn_number, document_message(state, *first));
-  if (open_exchange(state, exchange_channel::ofd, first->number, container, *ofd, true, faults)) return true;
+  if (open_exchange(state, exchange_channel::ofd, first->number, 0, container, *ofd, true, faults)) return true;
   state.next_try = std::chrono::steady_clock::now() + state.retry_pause;
   return false;
 }

@@ -29,15 +29,29 @@ namespace ts::kkt_emulator {
 // The register's block size for its container.
 inline constexpr std::size_t exchange_block_size = 62;
 
-// Names the server of a channel; false (and nothing changed) for any host but 127.0.0.1.
+// Names the server of a channel; false (and nothing changed) for a host that is no address
+// 127.x.x.x of this machine.
 bool set_exchange_server(exchange_state& state, std::uint8_t channel, const std::string& host, std::uint16_t port);
-// Puts a container with the body into the channel's outbox (channels 1, 2, 3 and 5).
-bool queue_container(exchange_state& state, std::uint8_t channel, const bytes& body, std::uint32_t document = 0);
+// Puts a container with the body into the channel's outbox (channels 1, 2, 3 and 5); the number
+// of its request, which its exchange's outcome names, or 0 for another channel.
+std::uint64_t queue_container(exchange_state& state, std::uint8_t channel, const bytes& body,
+                              std::uint32_t document = 0);
+// Takes the channel's containers that wait out of the outbox, so that they are never sent; one
+// whose exchange runs ends as it will.
+void withdraw_requests(exchange_state& state, std::uint8_t channel);
 // Opens the exchange of the first container waiting (channels 1, 2, 3, 5 in turn), enabled or
-// not; false when one runs or nothing waits.
+// not, skipping a channel whose container failed within the exchange's pause; false when one
+// runs or nothing waits. A delivered container leaves the outbox; a check's request (channel 5)
+// leaves it whatever came of it; another channel's that failed waits the pause.
 bool begin_exchange(exchange_state& state, fault_plan& faults);
 // Record 0: asks the driver to reach the channel's server once (channels 1, 2 and 7).
 void check_server(exchange_state& state, std::uint8_t channel);
+// 55 45: the register asks the driver to reach the marking server it names (channel 5's, else
+// channel 2's) with record 0 on channel 2; without a server named or the driver's relay the ping
+// ends at once, not reached.
+void ping_marking_server(exchange_state& state);
+// The ping's state, settled by the driver's answer once it came.
+const marking_ping& marking_ping_status(exchange_state& state);
 // Record 7: connect to the remote server, send data through it, disconnect.
 void remote_connect(exchange_state& state);
 void remote_send(exchange_state& state, const bytes& data);

@@ -4,10 +4,12 @@
 // code (the FN keeps an accepted one with its result for a receipt position), A4 B3 clears the
 // result, 55 44 cancels a check that runs (in progress, or ready and
 // neither accepted nor declined yet). Online, the FN sends the code to the marking server over
-// exchange channel 5 and the check is in progress until that exchange ends; the server's
-// verdict is the check-result TLV 2106 of its answer, and an answer without one confirms the
-// code.
-// 55 45 pings the marking server, 55 46 tells its status.
+// exchange channel 5 and the check is in progress until the exchange of its own request ends, or
+// until its wait is over; the server's verdict is the check-result TLV 2106 of its answer, and an
+// answer without one confirms the code. A check that ends without the server's answer keeps the
+// FN's own result (03) with the error 99. A request whose check was cancelled, decided, cleared
+// or replaced by the next check is not sent.
+// 55 45 pings the marking server, 55 46 tells what the register knows of the ping.
 #include "kkt_emulator/commands/exchange.h"
 #include "kkt_emulator/commands/families.h"
 #include "kkt_emulator/commands/wire.h"
@@ -29,6 +31,8 @@ constexpr std::uint8_t offline_result = 0x03;
 constexpr std::uint8_t confirmed_result = 0x0F;
 constexpr std::uint8_t dry_for_sale = 2;
 constexpr std::uint8_t dry_return = 4;
+// The driver's error 402, no connection with the marking server, as the server status tells it.
+constexpr std::uint16_t server_not_reached_error = 402;
 
 // The code, its TLVs and whether they make a sound request, read from `from` (the length byte).
 bool parse_request(const bytes& request, std::size_t from, marking_check& check) {
@@ -61,21 +65,24 @@ bytes begin_check(register_model& m, const bytes& request) {
   check.accepted = m.marking.accepted;
   check.checks = m.marking.checks + 1;
   check.never_ready = m.marking.never_ready;
+  check.held = m.marking.never_ready || m.marking.hold_next;
   // The type byte is optional: the request reads soundly with it or without it.
   if (!parse_request(request, 3, check) && !parse_request(request, 4, check)) return error_answer(err::invalid_data);
   const std::uint8_t flags = request[2];
   const bool to_server = (flags & not_to_server_flag) == 0 && m.exchange.enabled &&
                          m.exchange.servers.count(exchange_channel::check_mark) != 0;
+  // The earlier check's request, if it still waits, is not sent any more.
+  withdraw_requests(m.exchange, exchange_channel::check_mark);
+  check.began = std::chrono::steady_clock::now();
   if (to_server) {
     fault_plan none;
     check.online = true;
-    check.outcomes_before = m.exchange.outcomes.size();
     const bytes body(check.code.begin(), check.code.end());
-    queue_container(m.exchange, exchange_channel::check_mark, body);
+    check.request = queue_container(m.exchange, exchange_channel::check_mark, body);
     begin_exchange(m.exchange, none);
     check.at = phase::in_progress;
   } else {
-    check.at = check.never_ready ? phase::in_progress : phase::ready;
+    check.at = check.held ? phase::in_progress : phase::ready;
   }
   m.marking = std::move(check);
   return success_answer({offline_result, 0x00});
@@ -89,25 +96,49 @@ std::uint8_t server_verdict(const bytes& answer) {
   return verdict != nullptr && verdict->value.size() == 1 ? verdict->value[0] : confirmed_result;
 }
 
-// An online check is ready once its exchange has an outcome.
+// The TLVs 2005 (the results of the request's processing) and 2105 (its processing code) of the
+// server's answer; without them, 2005 from the verdict (bit 1 the code, bit 3 the item's status
+// confirmed) and 2105 = 0, processed.
+bytes server_tags(const bytes& answer, std::uint8_t verdict);
+
+// An online check is ready once the exchange of its own request has an outcome, or, with none,
+// once its wait is over: its request then is not sent any more.
 void settle(register_model& m) {
   marking_check& check = m.marking;
-  if (check.at != phase::in_progress || check.never_ready) return;
-  for (std::size_t i = check.outcomes_before; i < m.exchange.outcomes.size(); ++i) {
-    const exchange_outcome& outcome = m.exchange.outcomes[i];
-    if (outcome.channel != exchange_channel::check_mark) continue;
+  if (check.at != phase::in_progress || check.held) return;
+  for (const exchange_outcome& outcome : m.exchange.outcomes) {
+    if (outcome.channel != exchange_channel::check_mark || outcome.request != check.request) continue;
+    // Given up with the link or the driver's reset, the request goes again and its next outcome
+    // tells.
+    if (outcome.result.rfind("abandoned", 0) == 0) continue;
     const bool delivered = outcome.result == "delivered";
     check.online_error = delivered ? 0 : server_timeout;
-    check.online_result = delivered ? server_verdict(outcome.answer_body) : 0;
+    check.online_result = delivered ? server_verdict(outcome.answer_body) : offline_result;
+    if (delivered) check.server_tags = server_tags(outcome.answer_body, check.online_result);
     check.at = phase::ready;
     return;
   }
+  if (std::chrono::steady_clock::now() - check.began < m.exchange.check_wait) return;
+  withdraw_requests(m.exchange, exchange_channel::check_mark);
+  check.online_error = server_timeout;
+  check.online_result = offline_result;
+  check.at = phase::ready;
 }
 
 void append_tlv(bytes& out, std::uint16_t tag, const bytes& value) {
   append_le(out, tag, 2);
   append_le(out, value.size(), 2);
   out.insert(out.end(), value.begin(), value.end());
+}
+
+bytes server_tags(const bytes& answer, std::uint8_t verdict) {
+  const auto tlvs = parse_tlvs(answer);
+  const tlv* results = tlvs ? find_tlv(*tlvs, 2005) : nullptr;
+  const tlv* code = tlvs ? find_tlv(*tlvs, 2105) : nullptr;
+  bytes out;
+  append_tlv(out, 2005, results != nullptr ? results->value : bytes{static_cast<std::uint8_t>(verdict & 0x0A)});
+  append_tlv(out, 2105, code != nullptr ? code->value : bytes{0x00});
+  return out;
 }
 
 bytes check_status(register_model& m, const bytes&) {
@@ -117,6 +148,7 @@ bytes check_status(register_model& m, const bytes&) {
              static_cast<std::uint8_t>(check.online ? 1 : 0)};
   if (check.at == phase::ready) {
     append_tlv(data, 2004, {static_cast<std::uint8_t>(offline_result | check.online_result)});
+    data.insert(data.end(), check.server_tags.begin(), check.server_tags.end());
     if (check.online) {
       append_tlv(data, 2106, {check.online_result});
       // The item's status: not as planned when the server's verdict denies it (bit 3 clear);
@@ -134,6 +166,7 @@ bytes answer_code(register_model& m, const bytes& request) {
   marking_check& check = m.marking;
   if (check.at != phase::ready || check.decided) return error_answer(err::invalid_mode);
   check.decided = true;
+  withdraw_requests(m.exchange, exchange_channel::check_mark);
   if (request[2] == 1) check.accepted.push_back({check.code, check.online_result});
   return success_answer({check.online_result});
 }
@@ -145,6 +178,7 @@ void add_marking_commands(command_table& table) {
   table.add({0x55, 0x41}, check_status);
   table.add({0xA4, 0xB2}, answer_code);
   table.add({0xA4, 0xB3}, [](register_model& m, const bytes&) {
+    withdraw_requests(m.exchange, exchange_channel::check_mark);
     std::vector<accepted_code> accepted = std::move(m.marking.accepted);
     const int checks = m.marking.checks;
     const bool never_ready = m.marking.never_ready;
@@ -160,13 +194,25 @@ void add_marking_commands(command_table& table) {
     const marking_check& check = m.marking;
     const bool runs = check.at == phase::in_progress || (check.at == phase::ready && !check.decided);
     if (!runs) return error_answer(err::invalid_mode);
+    withdraw_requests(m.exchange, exchange_channel::check_mark);
     m.marking.at = phase::none;
     return success_answer();
   });
-  table.add({0x55, 0x45}, [](register_model&, const bytes&) { return success_answer(); });
-  // Ready, no error, an answer within 250 ms.
-  table.add({0x55, 0x46}, [](register_model&, const bytes&) {
-    return success_answer({0x01, 0x00, 0x00, 0xFA, 0x00, 0x00, 0x00});
+  table.add({0x55, 0x45}, [](register_model& m, const bytes&) {
+    ping_marking_server(m.exchange);
+    return success_answer();
+  });
+  // Ready with the time the server took to be reached; not ready while the ping waits (no error)
+  // or when the server was not reached or no server is named (402, no connection with it).
+  table.add({0x55, 0x46}, [](register_model& m, const bytes&) {
+    const marking_ping& ping = marking_ping_status(m.exchange);
+    const bool reached = ping.at == marking_ping::state::reached;
+    const bool failed = ping.at == marking_ping::state::unnamed || ping.at == marking_ping::state::not_reached ||
+                        ping.at == marking_ping::state::none;
+    bytes data{static_cast<std::uint8_t>(reached ? 1 : 0)};
+    append_le(data, failed ? server_not_reached_error : 0, 2);
+    append_le(data, reached ? ping.answer_ms : 0, 4);
+    return success_answer(data);
   });
 }
 

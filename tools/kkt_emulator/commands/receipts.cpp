@@ -167,6 +167,9 @@ bytes take_position(register_model& m, receipt_position position) {
   }
   std::vector<std::string> lines = {position.name, "  " + quantity_text(position.quantity) + " x " +
                                                        money_text(position.price) + " =" + money_text(position.sum)};
+  // The position's discount or surcharge, as the till gave it for the receipt to show.
+  if (position.discount_sum != 0)
+    lines.push_back(std::string(position.discount ? "  СКИДКА =" : "  НАДБАВКА =") + money_text(position.discount_sum));
   if (position.mark) lines.push_back("  [М]");
   m.receipt.positions.push_back(std::move(position));
   print_receipt_lines(m, lines);

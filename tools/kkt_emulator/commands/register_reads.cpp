@@ -2,6 +2,8 @@
 // resources, power, network and FN counters, the model block (A5), the versions of its units
 // (9D u), the picture memory's size (7D 02), its software checksum (13), its fonts (15) and its
 // exchange with the personal account (14 00, 14 01).
+#include <ctime>
+
 #include "kkt_emulator/commands/families.h"
 #include "kkt_emulator/commands/wire.h"
 #include "kkt_emulator/model/register_errors.h"
@@ -195,13 +197,24 @@ std::optional<bytes> register_data(register_model& m, std::uint8_t number, std::
       break;
     }
     case 0x2B:
-    case 0x49:
       // No exchange error: network, server and FN errors, the document and the command.
       append_bcd(data, 0, 3);
       append_bcd(data, 0, 5);
       data.push_back(0x00);
-      if (number == 0x49) append_date_time_plain(data, 0);
       break;
+    case 0x49: {
+      // The marking system's last exchange: its network and server errors (the FN's none), its
+      // document, no command, and when an exchange last went through, by the register's clock.
+      const marking_exchange_errors& e = m.exchange.marking_errors;
+      append_bcd(data, e.network, 1);
+      append_bcd(data, e.server, 1);
+      append_bcd(data, 0, 1);
+      append_bcd(data, e.document, 5);
+      data.push_back(0x00);
+      const std::int64_t ago = static_cast<std::int64_t>(std::time(nullptr)) - e.last_success;
+      append_date_time_plain(data, e.last_success != 0 ? m.clock.now() - ago : 0);
+      break;
+    }
     case 0x32:
     case 0x40:
       data.push_back(0x00);

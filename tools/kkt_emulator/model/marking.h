@@ -5,6 +5,7 @@
 // next receipt, or cleared, or cancelled while it is in progress or ready and undecided. The FN
 // keeps the result of every code accepted: a receipt position sells only such a code.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -24,22 +25,28 @@ struct accepted_code {
 struct marking_check {
   enum class phase : std::uint8_t { none = 0, in_progress = 1, ready = 2 };
   phase at = phase::none;
-  std::string code;                 // as the request carried it (UTF-8)
-  std::uint8_t status = 0;          // tag 2003: the item's planned status
-  std::uint8_t mode = 0;            // tag 2102: the processing mode
-  bytes quantity;                   // tag 1023, goods by weight or measure
-  bytes fraction;                   // tag 1291, a fractional quantity
-  bool online = false;              // sent to the marking server
-  std::size_t outcomes_before = 0;  // the exchange outcomes there were when it went online
-  std::uint8_t online_error = 0;    // 0, or 99 when the server gave no answer
-  std::uint8_t online_result = 0;   // the server's verdict bits
-  bool decided = false;             // accepted or declined since it was ready
+  std::string code;           // as the request carried it (UTF-8)
+  std::uint8_t status = 0;    // tag 2003: the item's planned status
+  std::uint8_t mode = 0;      // tag 2102: the processing mode
+  bytes quantity;             // tag 1023, goods by weight or measure
+  bytes fraction;             // tag 1291, a fractional quantity
+  bool online = false;        // sent to the marking server
+  std::uint64_t request = 0;  // online: its request in the FN's outbox
+  std::chrono::steady_clock::time_point began{};
+  std::uint8_t online_error = 0;   // 0, or 99 when the server gave no answer
+  std::uint8_t online_result = 0;  // the server's verdict bits; without them the FN's own (03)
+  bytes server_tags;               // TLVs 2005 and 2105 of the server's answer
+  bool decided = false;            // accepted or declined since it was ready
   // Codes accepted for sale, in order; a closed receipt takes those its positions sold.
   std::vector<accepted_code> accepted;
   int checks = 0;
   // A switch of the register: no check it starts ever gets ready (it stays in progress until it
   // is cancelled), as when the FN never hears back from the marking server.
   bool never_ready = false;
+  // This check never gets ready: the switch, or the fault marking_never_ready taken when it
+  // began (hold_next, set for the next 55 40).
+  bool held = false;
+  bool hold_next = false;
 
   // The codes accepted, in order.
   std::vector<std::string> accepted_codes() const;
