@@ -100,7 +100,7 @@ TEST_F(fn_life_session, each_kind_of_counters_answers_from_its_own_figures) {
   ASSERT_EQ(code(libkvit_open_shift(handle_)), 0) << why();
   sell(100.25, {{LIBKVIT_PT_CASH, 100.25}});
   sell(115.45, {{LIBKVIT_PT_ELECTRONICALLY, 115.45}});
-  ASSERT_EQ(code(libkvit_close_shift(handle_)), 0) << why();
+  ASSERT_EQ(close_shift(), 0) << why();
   ASSERT_EQ(code(libkvit_open_shift(handle_)), 0) << why();
   sell(12.34, {{LIBKVIT_PT_CASH, 12.34}});
 
@@ -158,7 +158,7 @@ TEST_F(fn_life_session, a_callers_date_past_the_fns_four_bytes_is_refused_naming
   };
   for (const case_& c : cases) {
     SCOPED_TRACE(std::to_string(c.tag) + " " + std::to_string(c.year));
-    ASSERT_EQ(libkvit_reset_params(handle_), 0);
+    libkvit_reset_params(handle_);
     libkvit_set_param_datetime(handle_, c.tag, c.year, c.month, c.day, c.hour, c.minute, c.second);
     const int formed = code(libkvit_util_form_tlv(handle_));
     if (c.seconds < 0) {

@@ -213,7 +213,7 @@ TEST_F(fn_registration_session, an_fn_signs_nothing_before_its_registration) {
   start_unregistered();
   ASSERT_EQ(code(libkvit_open_shift(handle_)), 0) << why();
   ASSERT_EQ(sell_bread(), 0) << why();
-  ASSERT_EQ(code(libkvit_close_shift(handle_)), 0) << why();
+  ASSERT_EQ(close_shift(), 0) << why();
   EXPECT_TRUE(device().fn.documents().empty());
   EXPECT_EQ(device().fn_totals.receipt_counts[1], 0u) << "the FN counted no receipt";
   EXPECT_NE(ts::kkt_emulator::paper_tape::joined(device().tape.lines()).find("НЕФИСКАЛЬНЫЙ ДОКУМЕНТ"),
@@ -245,7 +245,7 @@ TEST_F(fn_registration_session, a_change_of_registration_and_the_archive_closing
   ASSERT_EQ(register_position("Соль", 3, 1), 0) << why();
   ASSERT_EQ(pay(LIBKVIT_PT_CASH, 3), 0) << why();
   ASSERT_EQ(code(libkvit_close_receipt(handle_)), 0) << why();
-  ASSERT_EQ(code(libkvit_close_shift(handle_)), 0) << why();
+  ASSERT_EQ(close_shift(), 0) << why();
 
   registration_tags(120);
   set_int(1205, 4);
