@@ -174,7 +174,9 @@ TEST_F(addin_on_a_registered_register, a_card_and_cash_pay_a_receipt_the_card_fi
                   .result.describe(),
               "bool true")
         << call("GetLastError", {value::empty()}).params[0].utf8();
-    const fn_document& receipt = documents_after(device().fn, before).back();
+    const std::vector<fn_document> signed_now = documents_after(device().fn, before);
+    ASSERT_FALSE(signed_now.empty());
+    const fn_document& receipt = signed_now.back();
     ASSERT_EQ(receipt.type, doc::receipt);
     ASSERT_NE(receipt.tag(1081), nullptr);
     EXPECT_EQ(receipt.tag(1081)->number(), c.card);

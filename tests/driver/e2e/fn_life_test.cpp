@@ -141,6 +141,67 @@ TEST_F(fn_life_session, each_kind_of_counters_answers_from_its_own_figures) {
   EXPECT_EQ(static_cast<std::uint32_t>(out_int(LIBKVIT_PARAM_DOCUMENTS_COUNT)), waiting);
 }
 
+// The FN's warnings follow its clock and archive, and past its validity, with its archive full or
+// a document waiting for the OFD past 30 days it opens no shift; the register's counters of the
+// FN's life are its own, set here as a test and the command line set them.
+TEST_F(fn_life_session, the_fns_warnings_and_refusals_follow_its_clock_and_archive) {
+  constexpr std::int64_t day = 24 * 60 * 60;
+  struct case_ {
+    const char* name;
+    std::int64_t valid_in_s;  // the validity's end from the clock
+    std::uint32_t free;       // the archive's room
+    std::int64_t waited_s;    // how long the oldest unsent document has waited
+    const char* warnings;     // of getFnStatus
+    int opened;               // openShift's code
+  };
+  const case_ cases[] = {
+      {"sound", 400 * day, 245000, 0,
+       R"({"criticalError":false,"memoryOverflow":false,"needReplacement":false,"ofdTimeout":false,"resourceExhausted":false})",
+       0},
+      {"replacement soon", 29 * day, 245000, 0,
+       R"({"criticalError":false,"memoryOverflow":false,"needReplacement":true,"ofdTimeout":false,"resourceExhausted":false})",
+       0},
+      {"validity ended", 0, 245000, 0,
+       R"({"criticalError":false,"memoryOverflow":false,"needReplacement":true,"ofdTimeout":false,"resourceExhausted":true})",
+       LIBKVIT_ERROR_FN_EXPIRED},
+      {"nearly full", 400 * day, 2449, 0,
+       R"({"criticalError":false,"memoryOverflow":true,"needReplacement":false,"ofdTimeout":false,"resourceExhausted":false})",
+       0},
+      {"full", 400 * day, 0, 0,
+       R"({"criticalError":false,"memoryOverflow":true,"needReplacement":false,"ofdTimeout":false,"resourceExhausted":true})",
+       LIBKVIT_ERROR_FN_OVERFLOW},
+      {"ofd late", 400 * day, 245000, 21 * day,
+       R"({"criticalError":false,"memoryOverflow":false,"needReplacement":false,"ofdTimeout":true,"resourceExhausted":false})",
+       0},
+      {"ofd past 30 days", 400 * day, 245000, 30 * day + 1,
+       R"({"criticalError":false,"memoryOverflow":false,"needReplacement":false,"ofdTimeout":true,"resourceExhausted":false})",
+       LIBKVIT_ERROR_FN_RESOURCE_HAS_EXPIRED},
+  };
+  for (const case_& c : cases) {
+    SCOPED_TRACE(c.name);
+    start();
+    std::int64_t unsent_at = 0;
+    if (c.waited_s != 0) {
+      // A document the OFD has not taken: a shift opened and closed.
+      ASSERT_EQ(code(libkvit_open_shift(handle_)), 0) << why();
+      ASSERT_EQ(close_shift(), 0) << why();
+      unsent_at = device().fn.documents().at(1).time;
+    }
+    ASSERT_TRUE(register_->change_device("1", [&](ts::kkt_emulator::register_model& m) {
+      m.clock.stopped_at = unsent_at != 0 ? unsent_at + c.waited_s : m.clock.now();
+      m.fn_state.valid_until = m.clock.stopped_at + c.valid_in_s;
+      m.fn_state.free_documents = c.free;
+    }));
+    ASSERT_EQ(process_json(R"({"type":"getFnStatus"})"), 0) << why();
+    const std::string status = get_str(LIBKVIT_PARAM_JSON_DATA);
+    EXPECT_NE(status.find(std::string(R"("warnings":)") + c.warnings), std::string::npos) << status;
+    const std::uint32_t before = device().fn.last_number();
+    EXPECT_EQ(code(libkvit_open_shift(handle_)), c.opened);
+    EXPECT_EQ(device().fn.last_number(), before + (c.opened == 0 ? 1 : 0));
+    close_handle();
+  }
+}
+
 // The FN's date is four bytes of seconds from 1970: a caller's date of the operation (1273) or of
 // the corrected settlement (1178) outside them is refused with 13 naming the tag, and nothing is
 // formed; at each limit the date is formed in its four bytes.
