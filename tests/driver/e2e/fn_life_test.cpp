@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "register_session.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -200,6 +201,41 @@ TEST_F(fn_life_session, the_fns_warnings_and_refusals_follow_its_clock_and_archi
     EXPECT_EQ(device().fn.last_number(), before + (c.opened == 0 ? 1 : 0));
     close_handle();
   }
+}
+
+// A register switched off and on with `--state`: its FN's archive, its counters, the open shift
+// and the receipt open with its position and payment are as they were, and the receipt closes.
+TEST_F(fn_life_session, a_register_started_again_on_its_state_file_takes_up_its_shift_and_receipt) {
+  ts::test::temp_dir folder;
+  ts::kkt_emulator::options kept;
+  kept.state_path = (folder.path() / "state").string();
+  start(false, kept);
+  ASSERT_EQ(code(libkvit_open_shift(handle_)), 0) << why();
+  sell(10.5, {{LIBKVIT_PT_ELECTRONICALLY, 10.5}});
+  ASSERT_EQ(open_receipt(), 0) << why();
+  ASSERT_EQ(register_position("Соль", 12.34, 2), 0) << why();
+  ASSERT_EQ(pay(LIBKVIT_PT_CASH, 30), 0) << why();
+  const ts::kkt_emulator::device_state before = device();
+  close_handle();
+  register_->stop();
+
+  start(false, kept);
+  const ts::kkt_emulator::device_state after = device();
+  ASSERT_EQ(after.fn.documents().size(), before.fn.documents().size());
+  for (std::size_t i = 0; i < after.fn.documents().size(); ++i)
+    EXPECT_EQ(after.fn.documents()[i].fiscal_sign, before.fn.documents()[i].fiscal_sign) << i;
+  EXPECT_TRUE(after.shift.open);
+  EXPECT_EQ(after.shift.number, before.shift.number);
+  EXPECT_EQ(after.fn_totals.receipt_sums[1], 1050u);
+  EXPECT_TRUE(after.receipt.open);
+  EXPECT_EQ(after.receipt.total(), 2468u);
+  EXPECT_EQ(after.counters.cash, before.counters.cash);
+  EXPECT_GE(after.clock.now(), before.clock.now());
+
+  ASSERT_EQ(code(libkvit_close_receipt(handle_)), 0) << why();
+  EXPECT_EQ(device().fn.last()->type, doc::receipt);
+  EXPECT_EQ(device().fn.last()->tag(1020)->number(), 2468u);
+  EXPECT_EQ(device().counters.cash, before.counters.cash + 2468u);
 }
 
 // The FN's date is four bytes of seconds from 1970: a caller's date of the operation (1273) or of
