@@ -98,8 +98,9 @@ TEST_F(receipts, a_receipt_document_becomes_its_tags_and_the_fiscal_data_come_ba
   EXPECT_EQ(set_values(1073), std::vector<std::string>{"\"+7111\""});
   EXPECT_EQ(set_values(LIBKVIT_PARAM_COMMODITY_NAME),
             (std::vector<std::string>{"\"ООО 'Рога & Копыта'\"", "\"Хлеб\""}));
-  EXPECT_EQ(set_values(LIBKVIT_PARAM_PAYMENT_TYPE), (std::vector<std::string>{"0", "1"}));
-  EXPECT_EQ(set_values(LIBKVIT_PARAM_PAYMENT_SUM), (std::vector<std::string>{"0", "150.5"}));
+  // Non-cash first, cash last.
+  EXPECT_EQ(set_values(LIBKVIT_PARAM_PAYMENT_TYPE), (std::vector<std::string>{"1", "0"}));
+  EXPECT_EQ(set_values(LIBKVIT_PARAM_PAYMENT_SUM), (std::vector<std::string>{"150.5", "0"}));
   EXPECT_EQ(fake.calls("libkvit_registration").size(), 2u);
   EXPECT_EQ(fake.calls("libkvit_print_text").size(), 1u) << "only the TextString is printed";
   EXPECT_EQ(fake.calls("libkvit_cut").size(), 0u);
@@ -143,6 +144,11 @@ TEST_F(receipts, values_that_cannot_be_registered_refuse_the_receipt_before_it_o
        "createCheck error: not a date and time: 2026-13-01"},
       {package(R"(OperationType="1"><OperationalAttribute DateTime="вчера"/>)", position, ""),
        "createCheck error: not a date and time: вчера"},
+      // Year 0000 is no year: the driver takes years 1 to 9999, and the FN would get 1270 without 1273.
+      {package(R"(OperationType="1"><OperationalAttribute DateTime="0000-01-01T12:00:00"/>)", position, ""),
+       "createCheck error: not a date and time: 0000-01-01T12:00:00"},
+      {package(R"(OperationType="1"><CorrectionData Date="0000-02-29"/>)", position, ""),
+       "createCheck error: not a date and time: 0000-02-29"},
       {package(params,
                R"(<FiscalString Quantity="1" PriceWithDiscount="1" AmountWithDiscount="1" MarkingCode="QUJD!RA"/>)",
                ""),
@@ -178,6 +184,19 @@ TEST_F(receipts, values_that_cannot_be_registered_refuse_the_receipt_before_it_o
       EXPECT_EQ(log().back(), c.line);
     }
   }
+}
+
+TEST_F(receipts, a_tag_the_driver_refuses_refuses_the_receipt_before_it_opens) {
+  script("on libkvit_set_param_datetime error 13 \"Неверный параметр\"");
+  variant_value output = std::string("kept");
+  EXPECT_FALSE(receipt(
+      package(R"(OperationType="1"><OperationalAttribute DateTime="2026-02-28T12:00:00"/>)", position, R"(Cash="100")"),
+      output));
+  EXPECT_EQ(std::get<std::string>(output), "kept");
+  EXPECT_FALSE(called("libkvit_open_receipt")) << "1270 would go without its 1273";
+  variant_value text;
+  EXPECT_EQ(std::get<int>(object.getLastError(text)), 13);
+  EXPECT_EQ(std::get<std::string>(text), R"(DateTime="2026-02-28T12:00:00": Неверный параметр)");
 }
 
 TEST_F(receipts, a_refused_payment_or_registration_leaves_the_receipt_unclosed) {

@@ -1193,6 +1193,9 @@ TEST_F(addin_register_marking, two_marked_positions_carry_the_results_of_their_o
                  R"(VATRate="20" MarkingCode=")" +
                  b64(c.code) + R"("/>)";
   }
+  // Registered, the FN signs the receipt: before its registration it signs nothing.
+  ASSERT_EQ(call("OperationFN", {value::text("1"), value::i4(1), value::text(registration)}).result.describe(),
+            "bool true");
   ASSERT_TRUE(succeeds("OpenShift", {value::text("1"), value::text(cashier), value::empty()}));
   const std::string receipt = R"(<CheckPackage><Parameters OperationType="1"/><Positions>)" + positions +
                               R"(</Positions><Payments Cash="20"/></CheckPackage>)";

@@ -186,3 +186,44 @@ TEST_F(addin_on_a_registered_register, a_receipt_that_opens_the_shift_names_its_
 }
 
 }  // namespace
+
+namespace {
+
+// A card payment with cash beside it: the card is registered first, so that cash takes the rest
+// and gives the change; with cash first the register refused the card beyond what was left (52).
+TEST_F(addin_on_a_registered_register, a_card_and_cash_pay_a_receipt_the_card_first_and_cash_the_rest) {
+  struct case_ {
+    const char* total;
+    const char* payments;
+    std::uint64_t card, cash;  // kopecks the FN keeps: the cash after the change
+  };
+  const case_ cases[] = {
+      {"51.3", R"(Cash="100" ElectronicPayment="50")", 5000, 130},
+      {"262.38", R"(Cash="200" ElectronicPayment="100")", 10000, 16238},
+      {"51.3", R"(Cash="10" ElectronicPayment="50")", 5000, 130},
+      {"51.3", R"(Cash="" ElectronicPayment="51.3")", 5130, 0},
+  };
+  for (const case_& c : cases) {
+    SCOPED_TRACE(c.payments);
+    const std::string package =
+        std::string(R"(<CheckPackage><Parameters CashierName="Кузнецова" OperationType="1" TaxationSystem="0"/>)") +
+        R"(<Positions><FiscalString Name="Хлеб" Quantity="1" PriceWithDiscount=")" + c.total +
+        R"(" AmountWithDiscount=")" + c.total + R"(" VATRate="20"/></Positions><Payments )" + c.payments +
+        "/></CheckPackage>";
+    const std::uint32_t before = device().fn.last_number();
+    ASSERT_EQ(call("ProcessCheck", {value::text("1"), value::boolean(false), value::text(package), value::empty()})
+                  .result.describe(),
+              "bool true")
+        << call("GetLastError", {value::empty()}).params[0].utf8();
+    const std::vector<fn_document> signed_now = documents_after(device().fn, before);
+    ASSERT_FALSE(signed_now.empty());
+    const fn_document& receipt = signed_now.back();
+    ASSERT_EQ(receipt.type, doc::receipt);
+    ASSERT_NE(receipt.tag(1081), nullptr);
+    EXPECT_EQ(receipt.tag(1081)->number(), c.card);
+    const ts::kkt_emulator::tlv* cash = receipt.tag(1031);
+    EXPECT_EQ(cash != nullptr ? cash->number() : 0u, c.cash);
+  }
+}
+
+}  // namespace

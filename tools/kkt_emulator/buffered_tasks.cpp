@@ -2,6 +2,7 @@
 
 #include "kkt_emulator/frame_log.h"
 #include "kkt_emulator/model/register_errors.h"
+#include "kkt_emulator/state_file.h"
 
 namespace ts::kkt_emulator {
 
@@ -92,6 +93,11 @@ bool buffered_tasks::command_fault_after(const bytes& body, task_reply& reply) {
   return false;
 }
 
+// A command that reached the register goes into its state file, where it keeps one.
+void buffered_tasks::keep(const device_state& device, const register_clock& before, const bytes& body) {
+  if (!device.state_file.empty()) (void)keep_command(device.state_file, device, before, body);
+}
+
 bytes buffered_tasks::carry_out(device_state& device, const bytes& body, task_reply& reply) {
   register_hardware& h = device.hardware;
   h.cover_open_switch = faults_.armed(fault::cover_open);
@@ -105,7 +111,12 @@ bytes buffered_tasks::carry_out(device_state& device, const bytes& body, task_re
     device.marking.hold_next = true;
     reply.note += "; fault marking_never_ready";
   }
-  if (refusal == register_error::none) return commands_.answer(device, body);
+  const register_clock before = device.clock;
+  if (refusal == register_error::none) {
+    const bytes answer = commands_.answer(device, body);
+    keep(device, before, body);
+    return answer;
+  }
   // The printer cannot print: the command is tried on a copy of the register, and one that
   // prints anything is refused, leaving the register as it was.
   device_state trial = device;
@@ -114,6 +125,7 @@ bytes buffered_tasks::carry_out(device_state& device, const bytes& body, task_re
   if (trial.tape.lines() == device.tape.lines()) {
     trial.tape.write_to(device.tape.file());
     device = std::move(trial);
+    keep(device, before, body);
     return answer;
   }
   const fault switched = refusal == register_error::no_paper ? fault::paper_out : fault::cover_open;

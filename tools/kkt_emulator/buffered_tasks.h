@@ -73,6 +73,7 @@ class buffered_tasks {
   bool command_fault_after(const bytes& body, task_reply& reply);
   // Carries the command out, unless the printer cannot print what it would print.
   bytes carry_out(device_state& device, const bytes& body, task_reply& reply);
+  void keep(const device_state& device, const register_clock& before, const bytes& body);
 
   const command_table& commands_;
   fault_plan& faults_;

@@ -19,6 +19,7 @@
 #include "kkt_emulator/chunk_codec.h"
 #include "kkt_emulator/commands/exchange.h"
 #include "kkt_emulator/frame_codec.h"
+#include "kkt_emulator/state_file.h"
 #include "tessel.pb.h"
 
 namespace ts::kkt_emulator {
@@ -101,6 +102,16 @@ bool emulator::start(std::string* error) {
   };
   std::lock_guard<std::mutex> lock(mutex_);
   if (thread_.joinable()) return fail("already started");
+  if (!options_.state_path.empty() && !state_taken_up_) {
+    // After the commands' own changes (a fixture, the OFD named), as when the register last ran.
+    for (const auto& uid : options_.uids)
+      if (device_state* d = service_.find(uid)) {
+        std::string why;
+        if (!take_up_state(options_.state_path, *d, commands_, &why)) return fail(why);
+        d->state_file = options_.state_path;
+      }
+    state_taken_up_ = true;
+  }
   if (::pipe2(wake_pipe_, O_NONBLOCK | O_CLOEXEC) != 0) return fail(errno_text("pipe"));
 
   if (options_.transport == options::carrier::tcp) {

@@ -43,6 +43,10 @@ struct options {
   // pty: the register's answers go out no faster than the line's speed (the speed and frame
   // bits the driver set on it), as on a real serial line; false: as fast as the pty takes them.
   bool paced_line = false;
+  // Every device's register commands are appended here, and those already here are carried out
+  // again at start (state_file.h): a register switched off and on keeps its FN, shift and
+  // receipt. Empty: the state lives as long as the emulator.
+  std::string state_path;
 };
 
 class emulator {
@@ -131,6 +135,7 @@ class emulator {
   std::uint64_t next_seq_ = 1;
   int next_connection_ = 1;
   int accepted_ = 0;
+  bool state_taken_up_ = false;  // the state file's commands carried out, once
   clock::time_point started_at_;
 
   int listener_ = -1;

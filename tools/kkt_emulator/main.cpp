@@ -3,6 +3,7 @@
 //                [--fault NAME[=PARAM][*COUNT][#NTH][@KIND][>AFTER][:HEX]]... [--async-delay-ms N]
 //                [--password DIGITS] [--old-firmware] [--tape FILE] [--fixed-archive 11|12]
 //                [--ofd-channel N] [--ofd HOST:PORT] [--server N=HOST:PORT]... [--unregistered-fn]
+//                [--state FILE] [--fn-valid-until YYYY-MM-DD] [--fn-free-documents N]
 // --server names the server of the FN's exchange channel N through the driver: 2 the marking
 // server (notices), 3 the key server, 5 the marking-code check, 7 the remote server, on 127.x.x.x.
 // --ofd-channel sets the register's OFD exchange channel (setting 276; 5 exchanges through the
@@ -17,7 +18,9 @@
 // status and in every print refused. --fixed-archive
 // gives every device's FN the fixed archive of model/fn_fixture.h, registered for FFD 1.1 or 1.2.
 // Every FN starts registered, its registration report its first document; --unregistered-fn
-// starts them not yet registered, ready for a first registration.
+// starts them not yet registered, ready for a first registration. --state keeps every
+// device's state in FILE (state_file.h): started again on the same FILE, the register has its
+// FN, shift, receipt and settings as they were.
 // It prints "listening 127.0.0.1:PORT" or "pty PATH" on one line, serves until it receives
 // SIGTERM or SIGINT, and then prints "stopped".
 #include <pthread.h>
@@ -26,6 +29,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -44,6 +48,7 @@ constexpr const char* usage_text =
     "                    [--fault NAME[=PARAM][*COUNT][#NTH][@KIND][>AFTER][:HEX]]... [--async-delay-ms N]\n"
     "                    [--password DIGITS] [--old-firmware] [--tape FILE] [--fixed-archive 11|12]\n"
     "                    [--ofd-channel N] [--ofd HOST:PORT] [--server N=HOST:PORT]... [--unregistered-fn]\n"
+    "                    [--state FILE] [--fn-valid-until YYYY-MM-DD] [--fn-free-documents N]\n"
     "       a fault fires once, or COUNT times (-1: every time), on every kind of service request or\n"
     "       only on KIND (occupy, unoccupy, device_cmd, get_devices, upload_file, download_file, ...);\n"
     "       a fault's :HEX suffix names the register command it hits; #NTH lets the first NTH-1\n"
@@ -54,6 +59,13 @@ constexpr const char* usage_text =
     "       --ofd HOST:PORT  the OFD of settings 273 and 274, on 127.x.x.x\n"
     "       --server N=HOST:PORT  the server of exchange channel N, on 127.x.x.x: 2 the marking\n"
     "                        server, 3 the key server, 5 the marking-code check, 7 the remote server\n"
+    "       --fn-valid-until YYYY-MM-DD  the FN's validity date (2027-12-15): from it on the FN\n"
+    "                     signs nothing, and its warnings say so 30 days before\n"
+    "       --fn-free-documents N  the documents the FN's archive has room for (245000; under\n"
+    "                     2450 the archive warns that it is nearly full, at 0 it signs nothing)\n"
+    "       --state FILE  keep every device's state (its FN's archive and counters, the shift,\n"
+    "                     the receipt, the settings) in FILE, as each command changes it, and take\n"
+    "                     it up from FILE at start: a register switched off and on\n"
     "       -h, --help  print this text and end\n";
 
 int usage(const std::string& problem) {
@@ -71,6 +83,22 @@ bool parse_int(const std::string& text, long min, long max, long& out) {
   return true;
 }
 
+// YYYY-MM-DD, midnight UTC, as seconds since 1970.
+bool parse_date(const std::string& text, std::int64_t& seconds) {
+  int year = 0, month = 0, day = 0;
+  char rest = 0;
+  if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &year, &month, &day, &rest) != 3 || text.size() != 10) return false;
+  std::tm parts{};
+  parts.tm_year = year - 1900;
+  parts.tm_mon = month - 1;
+  parts.tm_mday = day;
+  const std::time_t t = timegm(&parts);
+  std::tm back{};
+  gmtime_r(&t, &back);
+  if (year < 1970 || back.tm_year != parts.tm_year || back.tm_mon != month - 1 || back.tm_mday != day) return false;
+  seconds = static_cast<std::int64_t>(t);
+  return true;
+}
 // HOST:PORT of a server on this machine.
 bool parse_server(const std::string& text, std::string& host, std::uint16_t& port) {
   const auto colon = text.rfind(':');
@@ -108,6 +136,8 @@ int main(int argc, char** argv) {
   std::string ofd_host;
   std::uint16_t ofd_port = 0;
   std::vector<named_server> servers;
+  std::optional<std::int64_t> valid_until;
+  std::optional<std::uint32_t> free_documents;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&](std::string& out) {
@@ -168,6 +198,15 @@ int main(int argc, char** argv) {
       if (!value(text) || !parse_named_server(text, server))
         return usage("--server needs N=HOST:PORT, N one of 2, 3, 5, 7, the host an address 127.x.x.x of this machine");
       servers.push_back(server);
+    } else if (arg == "--fn-valid-until") {
+      std::int64_t date = 0;
+      if (!value(text) || !parse_date(text, date)) return usage("--fn-valid-until needs a date YYYY-MM-DD");
+      valid_until = date;
+    } else if (arg == "--fn-free-documents") {
+      if (!value(text) || !parse_int(text, 0, 245000, number)) return usage("--fn-free-documents needs 0 to 245000");
+      free_documents = static_cast<std::uint32_t>(number);
+    } else if (arg == "--state") {
+      if (!value(options.state_path) || options.state_path.empty()) return usage("--state needs a file");
     } else if (arg == "--unregistered-fn") {
       options.fn_registered = false;
     } else if (arg == "--old-firmware") {
@@ -191,6 +230,11 @@ int main(int argc, char** argv) {
   if (archive)
     for (const std::string& uid : options.uids)
       emulator.change_device(uid, [&archive](ts::kkt_emulator::register_model& m) { load_fixed_archive(m, *archive); });
+  for (const std::string& uid : options.uids)
+    emulator.change_device(uid, [&](ts::kkt_emulator::register_model& m) {
+      if (valid_until) m.fn_state.valid_until = *valid_until;
+      if (free_documents) m.fn_state.free_documents = *free_documents;
+    });
   if (!ofd_host.empty())
     for (const std::string& uid : options.uids)
       emulator.change_device(uid, [&](ts::kkt_emulator::register_model& m) {

@@ -2,6 +2,7 @@
 // the fiscal data of the new document back.
 #include <iterator>
 #include <map>
+#include <string>
 
 #include "codec/base64.h"
 #include "libkvit.h"
@@ -97,6 +98,12 @@ void LirakTesselDOX::set_member_tag(const member_tag& member, const pugi::xml_at
       kvit_for_xdo->setParam(member.tag, Protocol::Kvit::wstr(value));
       break;
   }
+  // A tag the driver refused would be missing from the document while the method answered true.
+  if (const int refused = kvit_for_xdo->errorCode(); refused != 0)
+    throw addin_values::refused_argument(
+        addin_values::named(member.attribute, value) + " is refused by the driver: error " + std::to_string(refused),
+        refused,
+        addin_values::named(member.attribute, value) + ": " + Protocol::Kvit::str(kvit_for_xdo->errorDescription()));
 }
 
 bool LirakTesselDOX::wanted(const member_tag& member, const pugi::xml_attribute& attribute) {

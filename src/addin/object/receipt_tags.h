@@ -59,13 +59,17 @@ inline int taxation_system(const std::string& text) {
 }
 
 // The attributes of a receipt's Payments element, each with its payment type, in the order the
-// payments are registered; no other attribute of the element is read.
+// payments are registered; no other attribute of the element is read. Cash comes last, as in
+// the JSON receipt: the register takes no non-cash payment beyond what is left to pay, and cash
+// given first with change would leave the card nothing.
 struct payment_attribute {
   const char* attribute;
   int type;
 };
 inline constexpr payment_attribute payment_attributes[] = {
-    {"Cash", LIBKVIT_PT_CASH},          {"ElectronicPayment", LIBKVIT_PT_ELECTRONICALLY},
-    {"PrePayment", LIBKVIT_PT_PREPAID}, {"PostPayment", LIBKVIT_PT_CREDIT},
+    {"ElectronicPayment", LIBKVIT_PT_ELECTRONICALLY},
+    {"PrePayment", LIBKVIT_PT_PREPAID},
+    {"PostPayment", LIBKVIT_PT_CREDIT},
     {"Barter", LIBKVIT_PT_OTHER},
+    {"Cash", LIBKVIT_PT_CASH},
 };

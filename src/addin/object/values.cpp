@@ -145,7 +145,9 @@ bool read_date_time(const std::string& text, std::tm& time) {
         !digits(text, 14, 2, minute) || text[16] != ':' || !digits(text, 17, 2, second))
       return false;
   }
-  if (month < 1 || month > 12 || day < 1 || day > days_in_month(year, month) || hour > 23 || minute > 59 || second > 59)
+  // Year 0000 is no year of the calendar the driver takes (years 1 to 9999).
+  if (year < 1 || month < 1 || month > 12 || day < 1 || day > days_in_month(year, month) || hour > 23 || minute > 59 ||
+      second > 59)
     return false;
   time = std::tm{};
   time.tm_year = year - 1900;

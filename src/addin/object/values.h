@@ -72,7 +72,7 @@ bool is_true_text(const std::string& text);
 bool is_false_text(const std::string& text);
 
 // A date and time as "%Y-%m-%dT%H:%M:%S", or a date alone (midnight); false for anything else,
-// an impossible day or time included.
+// an impossible day or time and year 0000 included.
 bool read_date_time(const std::string& text, std::tm& time);
 // The same for the attribute `name`: a refused_argument ("not a date and time: <text>" for the
 // log) for a text that is none.

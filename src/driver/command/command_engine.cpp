@@ -24,6 +24,7 @@ QString command_engine::log_file_path() const { return logger_ != nullptr ? logg
 void command_engine::begin_device_command(command_type command) {
   current_request_ = 0;
   requests_.clear_requests();
+  stop_reason_.clear();
   if (!keep_outputs_) params_.clear_outputs();
   command_ = command;
   sent_command_ = command;

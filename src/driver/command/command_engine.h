@@ -90,6 +90,10 @@ class command_engine {
   void refuse_tag(int tag, const QString& why);
   // Stores LIBKVIT_PARAM_ERROR_CODE; the next run of the step engine ends with it.
   void stop_with(error::value code);
+  // The same, the caller given `reason` as the error's description.
+  void stop_with(error::value code, const QString& reason);
+  // Stops with 13, the description naming the tag whose value has no form the FN takes.
+  void refuse_tag_value(int tag);
   // An answer that does not fit what a step reads: 15, stored as above.
   void layout_failed(step code);
   // Queues the register's write of a fiscal tag set by the caller (step tag_write) after
@@ -193,6 +197,7 @@ class command_engine {
   kept_place kept_place_ = kept_place::under_barcode;
   // The kept prints that did not print: of the last document, and of the one about to be made.
   QStringList unprinted_;
+  QString stop_reason_;  // the description of the code stop_with stored, if it gave one
   QStringList unprinted_before_;
   // The setting the last device command was given names a secret setting: its value stays
   // out of the log when a getter reads it back.

@@ -471,7 +471,7 @@ void command_engine::refuse_tag(int tag, const QString& why) {
 void command_engine::end_document_check(const parameter_store::tag_map& tags) {
   requests_.clear_requests();
   if (const params::param* stop = params_.output(LIBKVIT_PARAM_ERROR_CODE)) {
-    finish_with_error(error::from_int(static_cast<int>(stop->to_int() & 0xFFFF)));
+    finish_with_error(error::from_int(static_cast<int>(stop->to_int() & 0xFFFF)), stop_reason_);
     return;
   }
   // Nothing was sent: the parameters stay for the command itself, which follows.

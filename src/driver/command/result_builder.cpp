@@ -27,8 +27,8 @@ void command_engine::build_command_result() {
   if (row != nullptr && row->result != nullptr && !row->result(*this)) {
     // A reader that fails stores why (15 for an answer that does not fit its layout).
     const params::param* stop = params_.output(LIBKVIT_PARAM_ERROR_CODE);
-    return finish_with_error(stop != nullptr ? error::from_int(static_cast<int>(stop->to_int() & 0xFFFF))
-                                             : error::unknown);
+    return finish_with_error(
+        stop != nullptr ? error::from_int(static_cast<int>(stop->to_int() & 0xFFFF)) : error::unknown, stop_reason_);
   }
   // A document tells whether all that was kept to print with it printed; the prints kept to go
   // after it follow and may still clear the flag.

@@ -4,6 +4,7 @@
 #include "command/command_outbox.h"
 #include "command/command_registry.h"
 #include "dictionary/command_codes.h"
+#include "dictionary/ffd_tags.h"
 #include "fiscal/fiscal_tag_values.h"
 #include "libkvit.h"
 
@@ -13,7 +14,7 @@ void command_engine::run_next_request() {
   // One pass per request that does not wait; the queue is bounded, and so is the loop.
   while (running_) {
     if (const params::param* stop = params_.output(LIBKVIT_PARAM_ERROR_CODE)) {
-      finish_with_error(error::from_int(static_cast<int>(stop->to_int() & 0xFFFF)));
+      finish_with_error(error::from_int(static_cast<int>(stop->to_int() & 0xFFFF)), stop_reason_);
       return;
     }
     const device_request* found = requests_.find_by_number(current_request_);
@@ -55,6 +56,22 @@ bool command_engine::send_ordinary_step(const device_request& request) {
 
 void command_engine::stop_with(error::value code) { params_.set_output_int(LIBKVIT_PARAM_ERROR_CODE, code); }
 
+void command_engine::stop_with(error::value code, const QString& reason) {
+  stop_with(code);
+  stop_reason_ = reason;
+}
+
+void command_engine::refuse_tag_value(int tag) {
+  log(QStringLiteral("error tag %1 has a value the register cannot take").arg(tag));
+  const bool time = ffd_tag_info(static_cast<std::uint16_t>(tag)).type == tag_type_unix_time;
+  // The caller learns which of its values, not only that one was wrong.
+  stop_with(error::invalid_param,
+            QStringLiteral("%1: тег %2%3")
+                .arg(error::description(error::invalid_param))
+                .arg(tag)
+                .arg(time ? QStringLiteral(": дата от 1970-01-01 до 2106-02-07 06:28:15 (UTC)") : QString()));
+}
+
 void command_engine::layout_failed(step code) {
   log(QStringLiteral("error answer of step %1 does not fit its layout").arg(step_code(code)));
   stop_with(error::unknown);
@@ -83,8 +100,7 @@ bool command_engine::queue_tag_write(int tag, const std::vector<std::uint8_t>& p
     case tag_tlv_result::absent:
       return false;
     case tag_tlv_result::invalid:
-      log(QStringLiteral("error tag %1 has a value the register cannot take").arg(tag));
-      stop_with(error::invalid_param);
+      refuse_tag_value(tag);
       return false;
     case tag_tlv_result::written:
       break;

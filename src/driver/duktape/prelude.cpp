@@ -3,6 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cmath>
+#include <cstdint>
+#include <ctime>
 #include <exception>
 
 #include "device/device_base.h"
@@ -20,9 +23,19 @@ namespace {
 // The script side of console, the logger and the module loader. It is called once with its
 // natives, which stay in its closures.
 constexpr const char prelude[] = R"js(
-(function (write, resolve, load, compile) {
+(function (write, resolve, load, compile, zoneOffset) {
   'use strict';
   var global = new Function('return this')();
+
+  // The host's offset at the date itself, from its zone's rules: the interpreter's own takes a
+  // year past 2037 from a stand-in year of the same calendar.
+  Object.defineProperty(Date.prototype, 'getTimezoneOffset', {
+    value: function getTimezoneOffset() {
+      var time = this.getTime();
+      return isNaN(time) ? NaN : zoneOffset(time);
+    },
+    writable: true, configurable: true
+  });
 
   function text(args, from) {
     var parts = [];
@@ -146,6 +159,28 @@ duk_ret_t write_line(duk_context* ctx) {
   });
 }
 
+// (milliseconds since 1970 UTC): the minutes UTC is ahead of the host's local time at that
+// moment, as Date's getTimezoneOffset gives them; 0 where the host's calendar has no such moment.
+duk_ret_t zone_offset(duk_context* ctx) {
+  const double ms = duk_require_number(ctx, 0);
+  const double seconds = std::floor(ms / 1000.0);
+  std::int64_t offset = 0;
+  if (std::isfinite(seconds) && std::fabs(seconds) < 253402300800.0) {
+    const auto moment = static_cast<std::int64_t>(seconds);
+#if defined(_WIN32)
+    const __time64_t t = moment;
+    std::tm local{};
+    if (_localtime64_s(&local, &t) == 0) offset = static_cast<std::int64_t>(_mkgmtime64(&local)) - moment;
+#else
+    const std::time_t t = static_cast<std::time_t>(moment);
+    std::tm local{};
+    if (localtime_r(&t, &local) != nullptr) offset = static_cast<std::int64_t>(local.tm_gmtoff);
+#endif
+  }
+  duk_push_number(ctx, static_cast<double>(-offset / 60));
+  return 1;
+}
+
 // (source, file name): compiles the eval code and gives its value, the module's wrapper.
 duk_ret_t compile_module(duk_context* ctx) {
   duk_require_string(ctx, 0);
@@ -239,7 +274,8 @@ void install_prelude(duk_context* ctx) {
   duk_push_c_function(ctx, &module_resolve, 2);
   duk_push_c_function(ctx, &module_load, 3);
   duk_push_c_function(ctx, &compile_module, 2);
-  duk_call(ctx, 4);
+  duk_push_c_function(ctx, &zone_offset, 1);
+  duk_call(ctx, 5);
   duk_pop(ctx);
 }
 

@@ -9,6 +9,7 @@
 #include "codec/scale_and_round.h"
 #include "dictionary/ffd_tags.h"
 #include "fiscal/marking_code.h"
+#include "params/param_datetime.h"
 #include "params/param_double.h"
 #include "params/param_string.h"
 
@@ -58,6 +59,15 @@ bool tag_value_bytes(const params::param& value, int type, std::vector<std::uint
     // has no bytes: sent as an empty value, the tag would reach the FN without its number.
     bytes = value.to_bytearray();
     return !bytes.empty();
+  }
+  if (type == tag_type_unix_time && dynamic_cast<const params::param_datetime*>(&value) != nullptr) {
+    // The FN's date is four bytes of seconds from 1970: a date before it or from 2106-02-07 on
+    // has no such form, and longer bytes would be refused by the register as its own fault.
+    const std::int64_t seconds = value.to_int64();
+    if (seconds < 0 || seconds > 0xFFFFFFFFll) return false;
+    bytes.clear();
+    codec::write_uint32_le(static_cast<std::uint32_t>(seconds), bytes);
+    return true;
   }
   bytes = value.to_bytearray();
   return true;

@@ -29,7 +29,9 @@ enum class tag_tlv_result {
 // bits, a time, a bit field, a flag) is the whole number it stands for, in the fewest bytes as
 // an integer setter's value is. False for a value the register cannot take: a double that is
 // negative (the FVLN of a double has no sign), not finite, not whole for such a tag, past
-// the tag's width (2^32 would be five bytes of a four-byte tag), or without an FVLN form.
+// the tag's width (2^32 would be five bytes of a four-byte tag), or without an FVLN form. A
+// date-time set for a time tag is its four bytes of seconds, false before 1970 and from
+// 2106-02-07 06:28:16 on.
 [[nodiscard]] bool tag_value_bytes(const params::param& value, int type, std::vector<std::uint8_t>& bytes);
 
 // The TLVs of every value of the tag in the store, in the order set: text in the register's

@@ -1,6 +1,8 @@
 // Modules, console and the logger of the scripts: where require finds a module, what it caches,
 // and where the lines of console and Duktape.Logger go.
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -131,6 +133,36 @@ TEST_F(modules_test, without_a_scripts_folder_only_bundled_modules_are_found) {
   EXPECT_EQ(run("require('" + folder() + "/x');").errorDescription,
             "TypeError: cannot find module: " + folder() + "/x.js");
   EXPECT_EQ(json_of("typeof require('kvit10_utils').dateToIsoString"), R"("function")");
+}
+
+// The register's wall clock with the host's offset at that date, from the zone's own rules:
+// the interpreter's offset for a year past 2037 came from a stand-in year (Moscow read +04:00).
+TEST_F(modules_test, a_date_is_written_with_the_hosts_offset_at_that_date) {
+  struct case_ {
+    const char* zone;
+    const char* date;  // Date.UTC's arguments: the register's wall clock
+    const char* written;
+  };
+  const case_ cases[] = {
+      {"Europe/Moscow", "2039, 6, 15, 12, 0, 0", "2039-07-15T12:00:00+03:00"},
+      {"Europe/Moscow", "2026, 0, 1, 9, 30, 5", "2026-01-01T09:30:05+03:00"},
+      {"Europe/Moscow", "2106, 1, 7, 6, 28, 15", "2106-02-07T06:28:15+03:00"},
+      {"Europe/Moscow", "2012, 6, 15, 12, 0, 0", "2012-07-15T12:00:00+04:00"},
+      {"Asia/Vladivostok", "2039, 6, 15, 12, 0, 0", "2039-07-15T12:00:00+10:00"},
+      {"Asia/Vladivostok", "2099, 11, 31, 23, 59, 59", "2099-12-31T23:59:59+10:00"},
+      {"Europe/Berlin", "2040, 0, 10, 8, 0, 0", "2040-01-10T08:00:00+01:00"},
+      {"Europe/Berlin", "2040, 6, 10, 8, 0, 0", "2040-07-10T08:00:00+02:00"},
+      {"America/St_Johns", "2045, 6, 1, 0, 0, 0", "2045-07-01T00:00:00-02:30"},
+  };
+  for (const case_& c : cases) {
+    SCOPED_TRACE(std::string(c.zone) + " " + c.date);
+    ::setenv("TZ", c.zone, 1);
+    ::tzset();
+    EXPECT_EQ(json_of(std::string("require('kvit10_utils').dateToIsoString(new Date(Date.UTC(") + c.date + ")))"),
+              std::string("\"") + c.written + "\"");
+  }
+  ::unsetenv("TZ");
+  ::tzset();
 }
 
 TEST_F(modules_test, console_and_logger_lines_go_to_the_driver_log) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "register_session.h"
+#include "support/fn_requisites.h"
 
 namespace {
 
@@ -204,6 +205,101 @@ TEST_F(fn_registration_session, a_change_of_parameters_and_the_archive_closing_f
   ASSERT_EQ(libkvit_query_data(handle_), 0) << why();
   EXPECT_FALSE(out_bool(LIBKVIT_PARAM_FISCAL));
   EXPECT_FALSE(out_bool(LIBKVIT_PARAM_FN_FISCAL));
+}
+
+// Before its registration the FN signs nothing: the shift and the receipt the register makes
+// are its own non-fiscal documents, and the registration is the FN's document 1.
+TEST_F(fn_registration_session, an_fn_signs_nothing_before_its_registration) {
+  start_unregistered();
+  ASSERT_EQ(code(libkvit_open_shift(handle_)), 0) << why();
+  ASSERT_EQ(sell_bread(), 0) << why();
+  ASSERT_EQ(close_shift(), 0) << why();
+  EXPECT_TRUE(device().fn.documents().empty());
+  EXPECT_EQ(device().fn_totals.receipt_counts[1], 0u) << "the FN counted no receipt";
+  EXPECT_NE(ts::kkt_emulator::paper_tape::joined(device().tape.lines()).find("НЕФИСКАЛЬНЫЙ ДОКУМЕНТ"),
+            std::string::npos);
+  EXPECT_EQ(ts::kkt_emulator::paper_tape::joined(device().tape.lines()).find("ФД 1 ФП"), std::string::npos);
+
+  registration_tags(120);
+  ASSERT_EQ(fn_operation(LIBKVIT_FNOP_REGISTRATION), 0) << why();
+  const auto state = device();
+  ASSERT_EQ(state.fn.documents().size(), 1u);
+  EXPECT_EQ(state.fn.documents().front().type, doc::registration);
+  EXPECT_EQ(state.fn.documents().front().number, 1u);
+}
+
+// A change of the registration and the archive's closing carry the FN's totals counters (1157)
+// of its whole life: here two sales of one shift, 45.50 and 12.34, and a return of 3.00.
+TEST_F(fn_registration_session, a_change_of_registration_and_the_archive_closing_carry_the_fns_totals) {
+  start_unregistered();
+  registration_tags(120);
+  ASSERT_EQ(fn_operation(LIBKVIT_FNOP_REGISTRATION), 0) << why();
+  EXPECT_EQ(device().fn.last()->tag(1157), nullptr) << "a first registration counts nothing";
+  ASSERT_EQ(code(libkvit_open_shift(handle_)), 0) << why();
+  ASSERT_EQ(sell_bread(), 0) << why();
+  ASSERT_EQ(open_receipt(), 0) << why();
+  ASSERT_EQ(register_position("Соль", 12.34, 1), 0) << why();
+  ASSERT_EQ(pay(LIBKVIT_PT_ELECTRONICALLY, 12.34), 0) << why();
+  ASSERT_EQ(code(libkvit_close_receipt(handle_)), 0) << why();
+  ASSERT_EQ(open_receipt(LIBKVIT_RT_SELL_RETURN), 0) << why();
+  ASSERT_EQ(register_position("Соль", 3, 1), 0) << why();
+  ASSERT_EQ(pay(LIBKVIT_PT_CASH, 3), 0) << why();
+  ASSERT_EQ(code(libkvit_close_receipt(handle_)), 0) << why();
+  ASSERT_EQ(close_shift(), 0) << why();
+
+  registration_tags(120);
+  set_int(1205, 4);
+  ASSERT_EQ(fn_operation(LIBKVIT_FNOP_CHANGE_PARAMETERS), 0) << why();
+  ASSERT_EQ(fn_operation(LIBKVIT_FNOP_CLOSE_ARCHIVE), 0) << why();
+  const auto state = device();
+  for (const std::uint8_t type : {doc::re_registration, doc::archive_close}) {
+    SCOPED_TRACE(int(type));
+    ASSERT_EQ(state.fn.of_type(type).size(), 1u);
+    const tlv* totals = state.fn.of_type(type).front()->tag(1157);
+    ASSERT_NE(totals, nullptr);
+    const std::vector<tlv> counters = ts::test::members(*totals);
+    const tlv* all = ts::kkt_emulator::find_tlv(counters, 1134);
+    ASSERT_NE(all, nullptr);
+    EXPECT_EQ(all->number(), 3u);
+    const tlv* sales = ts::kkt_emulator::find_tlv(counters, 1129);
+    const tlv* returns = ts::kkt_emulator::find_tlv(counters, 1130);
+    ASSERT_NE(sales, nullptr);
+    ASSERT_NE(returns, nullptr);
+    const std::vector<tlv> of_sales = ts::test::members(*sales);
+    const std::vector<tlv> of_returns = ts::test::members(*returns);
+    const std::pair<std::uint16_t, std::uint64_t> expected_sales[] = {
+        {1135, 2}, {1201, 5784}, {1136, 4550}, {1138, 1234}};
+    for (const auto& [tag, value] : expected_sales) {
+      const tlv* t = ts::kkt_emulator::find_tlv(of_sales, tag);
+      ASSERT_NE(t, nullptr) << tag;
+      EXPECT_EQ(t->number(), value) << tag;
+    }
+    ASSERT_NE(ts::kkt_emulator::find_tlv(of_returns, 1201), nullptr);
+    EXPECT_EQ(ts::kkt_emulator::find_tlv(of_returns, 1201)->number(), 300u);
+  }
+  // The registration record keeps what its document holds: the tag reads back.
+  EXPECT_NE(registration_tag(2, 1157).rfind("refused", 0), 0u) << registration_tag(2, 1157);
+}
+
+// The FN's registration reads 1209 as its own code (4 for FFD 1.2); given back as such, it is
+// refused before anything is sent, naming the tag and the values it takes.
+TEST_F(fn_registration_session, a_registration_given_the_fns_own_ffd_code_is_refused_naming_its_values) {
+  start_unregistered();
+  for (const int given : {4, 0, 121}) {
+    SCOPED_TRACE(given);
+    registration_tags(120);
+    set_int(1209, given);
+    const std::size_t frames = register_commands().size();
+    EXPECT_EQ(fn_operation(LIBKVIT_FNOP_REGISTRATION), LIBKVIT_ERROR_INVALID_PARAM);
+    const std::string description = why();
+    EXPECT_NE(description.find("1209 = " + std::to_string(given)), std::string::npos) << description;
+    EXPECT_NE(description.find("100, 105, 110 или 120"), std::string::npos) << description;
+    EXPECT_EQ(out_int(LIBKVIT_PARAM_ERROR_TAG_NUMBER), 1209);
+    EXPECT_EQ(register_commands().size(), frames) << "nothing was sent";
+    EXPECT_TRUE(device().registrations.list.empty());
+  }
+  registration_tags(120);
+  ASSERT_EQ(fn_operation(LIBKVIT_FNOP_REGISTRATION), 0) << why();
 }
 
 // A required tag left out is named, in LIBKVIT_PARAM_ERROR_TAG_NUMBER and in the description; a

@@ -117,6 +117,11 @@ class register_session : public ::testing::Test {
     set_double(LIBKVIT_PARAM_PAYMENT_SUM, sum);
     return code(libkvit_payment(handle_));
   }
+  // The shift's closing (the Z report); its code.
+  int close_shift() {
+    set_int(LIBKVIT_PARAM_REPORT_TYPE, LIBKVIT_RT_CLOSE_SHIFT);
+    return code(libkvit_report(handle_));
+  }
   // A sale of one bread for 45.50, paid 50 in cash; the first failure's code.
   int sell_bread() {
     if (int failed = open_receipt()) return failed;

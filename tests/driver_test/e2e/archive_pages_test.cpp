@@ -252,7 +252,8 @@ TEST_F(archive_pages_test, each_data_type_reads_into_its_sub_page_with_the_value
       {3, "txtReadDataCounters",
        "Смена №1\nВсего операций: 0\nВсего коррекций: 0\n\nПриходов:\n  Чеков всего: 0\n    из них коррекций: "
        "0\n\nВозвратов прихода:"},
-      {4, "txtReadDataCountersUnsent", "Всего операций: 0\n\nПриходов:\n  Чеков всего: 0\n  Итоговая сумма: 0.00\n"},
+      // Every document the OFD has not confirmed, as the exchange status counts them.
+      {4, "txtReadDataCountersUnsent", "Всего операций: 3\n\nПриходов:\n  Чеков всего: 0\n  Итоговая сумма: 0.00\n"},
   };
   for (const auto& c : counters) {
     choose("cbTypeReadData", c.index);

@@ -325,10 +325,11 @@ TEST_F(pages_register_test, an_ffd_1_1_receipt_carries_the_plain_buyer_the_agent
   click("btnCloseReceipt");
   ASSERT_EQ(status_text(), QStringLiteral("Выполнено успешно"));
 
+  // The FN, not registered, signs nothing: the receipt is the register's non-fiscal document.
   const emu::device_state state = device();
-  const auto found = state.fn.of_type(doc::receipt);
-  ASSERT_EQ(found.size(), 1u);
-  const emu::fn_document& sale = *found.front();
+  EXPECT_TRUE(state.fn.of_type(doc::receipt).empty());
+  const emu::fn_document& sale = state.non_fiscal;
+  ASSERT_EQ(sale.type, doc::receipt);
   EXPECT_EQ(sale.tag(1256), nullptr);
   ASSERT_NE(sale.tag(1227), nullptr);
   EXPECT_EQ(sale.tag(1227)->text(), "Петров");

@@ -200,9 +200,11 @@ TEST_F(registration_page_test, no_tax_system_is_refused_with_a_box_and_leaves_no
   ASSERT_EQ(window_->async_func(command_type::OPEN_SHIFT), 0);
   open_receipt_with_bread(LIBKVIT_RT_SELL, 10, 1);
   pay_cash_and_close(10);
+  // The FN, not registered, signs nothing: the sale is the register's non-fiscal document.
   const auto state = register_->device("1");
-  ASSERT_FALSE(state.fn.documents().empty());
-  for (const emu::tlv& t : state.fn.documents().back().tags)
+  EXPECT_TRUE(state.fn.documents().empty());
+  ASSERT_EQ(state.non_fiscal.type, emu::fn_document_type::receipt);
+  for (const emu::tlv& t : state.non_fiscal.tags)
     for (const int stray : {1209, 1060, 1009, 1018, 1048, 1062, 1117, 1187, 1037, 1017, 1046}) EXPECT_NE(t.tag, stray);
 }
 

@@ -1,9 +1,11 @@
 // The FN's archive read back: a document's TLVs by its number (A4 45, then A4 46 one TLV at a
 // time), a registration's (A4 44 00 number FF FF, then A4 47), single registration tags
 // (A4 44 00 tag, A4 44 00 number tag, E9 tag 00), and the counters per receipt type (A4 36 sums,
-// A4 37 quantities, A4 39 unsent documents). A list ends with the FN's "no more data".
+// A4 37 quantities, each of the shift or of the FN's life; A4 39 the documents the OFD has not
+// confirmed). A list ends with the FN's "no more data".
 #include <array>
 
+#include "kkt_emulator/commands/documents.h"
 #include "kkt_emulator/commands/families.h"
 #include "kkt_emulator/commands/wire.h"
 #include "kkt_emulator/model/register_errors.h"
@@ -61,7 +63,11 @@ bytes registration_read(register_model& m, const bytes& request) {
   return success_answer();
 }
 
-bool counters_type(const bytes& request) { return request.size() == 3 && request[2] <= 1; }
+// The counters type of A4 36 and A4 37: 0 the shift's, 1 the FN's own over its life.
+const register_counters* counters_of(const register_model& m, const bytes& request) {
+  if (request.size() != 3 || request[2] > 1) return nullptr;
+  return request[2] == 0 ? &m.counters : &m.fn_totals;
+}
 
 std::uint32_t corrections(const register_counters& c) {
   std::uint32_t n = 0;
@@ -76,17 +82,18 @@ std::uint32_t receipts(const register_counters& c) {
 }
 
 // Both kinds of counters open with the shift and the count of receipts.
-bytes counters_head(const register_model& m) {
+bytes counters_head(const register_model& m, const register_counters& c) {
   bytes data;
   append_le(data, m.shift.number, 2);
-  append_le(data, receipts(m.counters), 4);
+  append_le(data, receipts(c), 4);
   return data;
 }
 
 bytes sum_counters(register_model& m, const bytes& request) {
-  if (!counters_type(request)) return error_answer(err::invalid_data);
-  const register_counters& c = m.counters;
-  bytes data = counters_head(m);
+  const register_counters* counters = counters_of(m, request);
+  if (counters == nullptr) return error_answer(err::invalid_data);
+  const register_counters& c = *counters;
+  bytes data = counters_head(m, c);
   for (const std::uint8_t t : settlement_types) {
     // The sums by the FN's forms of payment, then the sums of the VAT rates as the receipts'
     // tags 1102 to 1107 hold them.
@@ -105,24 +112,36 @@ bytes sum_counters(register_model& m, const bytes& request) {
 }
 
 bytes quantity_counters(register_model& m, const bytes& request) {
-  if (!counters_type(request)) return error_answer(err::invalid_data);
-  const register_counters& c = m.counters;
-  bytes data = counters_head(m);
+  const register_counters* counters = counters_of(m, request);
+  if (counters == nullptr) return error_answer(err::invalid_data);
+  const register_counters& c = *counters;
+  bytes data = counters_head(m, c);
   for (const std::uint8_t t : settlement_types) append_le(data, c.receipt_counts[t], 4);
   append_le(data, corrections(c), 4);
   for (const std::uint8_t t : correction_types) append_le(data, c.receipt_counts[t], 4);
   return success_answer(data);
 }
 
-// Every receipt of the shift counts as not yet confirmed by the OFD.
+// The documents the OFD has not confirmed, of every shift: how many (as the exchange status
+// counts them), then the receipts among them by settlement, each with its sum.
 bytes unsent_counters(register_model& m, const bytes& request) {
   if (request.size() != 2) return error_answer(err::invalid_length);
-  const register_counters& c = m.counters;
+  const unsent_documents unsent = unsent_of(m);
+  std::array<std::uint32_t, settlement_types.size()> counts{};
+  std::array<std::uint64_t, settlement_types.size()> sums{};
+  for (const fn_document& d : m.fn.documents()) {
+    if (d.type != fn_document_type::receipt || m.exchange.tickets.count(d.number) != 0) continue;
+    const tlv* sign = d.tag(1054);
+    if (sign == nullptr || sign->number() < 1 || sign->number() > settlement_types.size()) continue;
+    const tlv* total = d.tag(1020);
+    counts[sign->number() - 1] += 1;
+    sums[sign->number() - 1] += total != nullptr ? total->number() : 0;
+  }
   bytes data;
-  append_le(data, receipts(c), 4);
-  for (const std::uint8_t t : settlement_types) {
-    append_le(data, c.receipt_counts[t], 4);
-    append_le(data, c.receipt_sums[t], 6);
+  append_le(data, unsent.count, 4);
+  for (std::size_t i = 0; i < settlement_types.size(); ++i) {
+    append_le(data, counts[i], 4);
+    append_le(data, sums[i], 6);
   }
   return success_answer(data);
 }

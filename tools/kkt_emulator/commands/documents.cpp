@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "kkt_emulator/commands/wire.h"
+#include "kkt_emulator/model/register_errors.h"
 #include "kkt_emulator/model/shift_totals.h"
 
 namespace ts::kkt_emulator {
@@ -32,6 +33,38 @@ unsent_documents unsent_of(const register_model& model) {
     if (unsent.first == nullptr) unsent.first = &d;
   }
   return unsent;
+}
+
+namespace {
+
+constexpr std::int64_t day_s = 24 * 60 * 60;
+// The archive's room, as the FN's free documents count it: 1 % of its 245,000 is nearly full.
+constexpr std::uint32_t nearly_full_documents = 2450;
+
+// How long the oldest document the OFD has not taken has waited; 0 when none waits.
+std::int64_t oldest_wait(const register_model& model) {
+  const unsent_documents unsent = unsent_of(model);
+  return unsent.first != nullptr ? model.clock.now() - unsent.first->time : 0;
+}
+
+}  // namespace
+
+std::uint8_t fn_warnings(const register_model& model) {
+  const fn_status& s = model.fn_state;
+  const std::int64_t now = model.clock.now();
+  std::uint8_t bits = s.warnings;
+  if (s.valid_until - now < 30 * day_s) bits |= 0x01;
+  if (now >= s.valid_until || s.free_documents == 0) bits |= 0x02;
+  if (s.free_documents < nearly_full_documents) bits |= 0x04;
+  if (oldest_wait(model) > 20 * day_s) bits |= 0x08;
+  return bits;
+}
+
+std::uint8_t fn_refusal(const register_model& model) {
+  if (model.clock.now() >= model.fn_state.valid_until) return register_error::fn_expired;
+  if (model.fn_state.free_documents == 0) return register_error::fn_archive_full;
+  if (oldest_wait(model) > 30 * day_s) return register_error::fn_storage_expired;
+  return register_error::none;
 }
 
 std::string printed_text(const tlv& t) {
@@ -95,6 +128,40 @@ std::vector<std::string> shift_totals_lines(const register_model& model) {
   return lines;
 }
 
+tlv totals_counters(std::uint16_t tag, const register_counters& c) {
+  // The FN's counters of VAT by the rates in the order of the receipts' tags 1102 to 1107.
+  constexpr std::uint16_t vat_counters[] = {1139, 1140, 1143, 1183, 1141, 1142};
+  constexpr std::uint16_t payment_counters[payment_form_count] = {1136, 1138, 1218, 1219, 1220};
+  constexpr std::uint16_t settlement_counters[] = {1129, 1130, 1131, 1132};
+  const auto settlement = [&](std::uint16_t tag, std::uint8_t receipt_type) {
+    const settlement_totals totals = totals_of(c, receipt_type);
+    tlv block;
+    block.tag = tag;
+    block.children = {number_tlv(1135, totals.receipts), number_tlv(1201, totals.sum)};
+    for (std::size_t form = 0; form < payment_form_count; ++form)
+      block.children.push_back(number_tlv(payment_counters[form], totals.payments[form]));
+    for (std::size_t i = 0; i < std::size(vat_counters); ++i)
+      block.children.push_back(number_tlv(vat_counters[i], totals.vat[i]));
+    return block;
+  };
+  std::uint32_t receipts = 0;
+  std::uint32_t corrections = 0;
+  for (const std::uint8_t t : settlement_types) receipts += c.receipt_counts[t];
+  for (const std::uint8_t t : correction_types) corrections += c.receipt_counts[t];
+  tlv counters;
+  counters.tag = tag;
+  counters.children.push_back(number_tlv(1134, receipts + corrections));
+  for (std::size_t i = 0; i < std::size(settlement_types); ++i)
+    counters.children.push_back(settlement(settlement_counters[i], settlement_types[i]));
+  tlv of_corrections;
+  of_corrections.tag = 1133;
+  of_corrections.children.push_back(number_tlv(1144, corrections));
+  for (std::size_t i = 0; i < std::size(correction_types); ++i)
+    of_corrections.children.push_back(settlement(settlement_counters[i], correction_types[i]));
+  counters.children.push_back(std::move(of_corrections));
+  return counters;
+}
+
 std::vector<std::string> unsent_lines(const unsent_documents& unsent) {
   std::vector<std::string> lines = {"НЕПЕРЕДАННЫХ ФД " + std::to_string(unsent.count)};
   if (unsent.first != nullptr) lines.push_back("ПЕРВЫЙ НЕПЕРЕДАННЫЙ " + date_time_text(unsent.first->time));
@@ -138,12 +205,20 @@ const fn_document& sign_document(register_model& model, std::uint8_t type, std::
   for (tlv& pending : model.pending_tags) document.tags.push_back(std::move(pending));
   model.pending_tags.clear();
   for (tlv& own : tags) document.tags.push_back(std::move(own));
-  fn_document& stored = model.fn.add(std::move(document));
+  // An FN signs nothing before its registration but the registration itself: the register's
+  // document is then non-fiscal, printed and kept by the register alone.
+  const bool signed_by_fn = model.fn_state.state == fiscal_mode || type == fn_document_type::registration ||
+                            type == fn_document_type::re_registration;
+  fn_document& stored = signed_by_fn ? model.fn.add(std::move(document)) : (model.non_fiscal = std::move(document));
   if (const tlv* cashier = stored.tag(1021)) lines.push_back("КАССИР " + printed_text(*cashier));
   if (const tlv* inn = stored.tag(1203)) lines.push_back("ИНН КАССИРА " + printed_text(*inn));
   lines.push_back(date_time_text(stored.time));
-  lines.push_back("ФН " + model.fn.serial);
-  lines.push_back("ФД " + std::to_string(stored.number) + " ФП " + std::to_string(stored.fiscal_sign));
+  if (signed_by_fn) {
+    lines.push_back("ФН " + model.fn.serial);
+    lines.push_back("ФД " + std::to_string(stored.number) + " ФП " + std::to_string(stored.fiscal_sign));
+  } else {
+    lines.push_back("НЕФИСКАЛЬНЫЙ ДОКУМЕНТ");
+  }
   stored.text = std::move(lines);
   return stored;
 }

@@ -26,6 +26,15 @@ struct unsent_documents {
 };
 unsent_documents unsent_of(const register_model& model);
 
+// The FN's warnings at the register's clock, as its status tells them: bit 0 its validity ends
+// within 30 days, bit 1 it has run out (or the archive has no room), bit 2 the archive is 99 %
+// full, bit 3 a document has waited for the OFD more than 20 days, and the bits a test forces
+// (`fn_status::warnings`).
+std::uint8_t fn_warnings(const register_model& model);
+// The register's error byte when the FN signs no new document now: its validity run out, its
+// archive full, a document waiting for the OFD past 30 days; 0 when it signs.
+std::uint8_t fn_refusal(const register_model& model);
+
 // A text tag as it prints: its text without the blanks that fill its field.
 std::string printed_text(const tlv& t);
 
@@ -40,6 +49,10 @@ std::string payment_name(const register_model& model, std::uint8_t payment_type)
 // with its forms of payment, the corrections of each settlement the shift had, the cash put in
 // and taken out and the cash in the drawer.
 std::vector<std::string> shift_totals_lines(const register_model& model);
+// Totals counters as the FN keeps them: the shift's (1194, from FFD 1.1 on) or the FN's own
+// (1157) of `counters`: the receipts and corrections of all settlements, each settlement's
+// counters, and those of the corrections.
+tlv totals_counters(std::uint16_t tag, const register_counters& counters);
 // The documents the OFD has not taken yet as a report prints them.
 std::vector<std::string> unsent_lines(const unsent_documents& unsent);
 
@@ -60,7 +73,9 @@ inline void append_lines(std::vector<std::string>& lines, const std::vector<std:
 
 // Signs a fiscal document of the register's FN with the cashier logged in and the tags written
 // for it, and keeps its printed form, which ends with the cashier the document names, the date,
-// the FN serial, the document number and fiscal sign.
+// the FN serial, the document number and fiscal sign. Before the FN's registration (or after
+// its archive's closing) only a registration is signed: any other document is the register's
+// non-fiscal one (`register_model::non_fiscal`), number 0, marked so on paper.
 const fn_document& sign_document(register_model& model, std::uint8_t type, std::vector<tlv> tags,
                                  std::vector<std::string> lines);
 

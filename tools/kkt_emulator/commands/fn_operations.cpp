@@ -118,6 +118,9 @@ const fn_document& carry_out_registration(register_model& m, std::vector<tlv> ta
                             : replacement ? "ОТЧЕТ ОБ ИЗМ. ПАРАМЕТРОВ РЕГИСТРАЦИИ (ЗАМЕНА ФН)"
                                           : "ОТЧЕТ ОБ ИЗМ. ПАРАМЕТРОВ РЕГИСТРАЦИИ";
   std::vector<std::string> lines = owner_lines(title, tags);
+  // A change of the registration carries the FN's totals counters so far (a new FN's, on its
+  // replacement, all 0).
+  if (!first) tags.push_back(totals_counters(1157, m.fn_totals));
   const fn_document& d = sign_document(m, type, std::move(tags), std::move(lines));
   fn_registration stored;
   stored.number = static_cast<std::uint8_t>(r.list.size() + 1);
@@ -167,6 +170,8 @@ bytes close_archive(register_model& m, const bytes& request) {
   for (const std::uint16_t tag : owner_tags)
     if (const tlv* t = r.current()->tag(tag)) owner.push_back(*t);
   std::vector<std::string> lines = owner_lines("ОТЧЕТ О ЗАКРЫТИИ ФН", owner);
+  // The closing report carries the FN's totals counters of its whole life.
+  owner.push_back(totals_counters(1157, m.fn_totals));
   const fn_document& d = sign_document(m, fn_document_type::archive_close, std::move(owner), std::move(lines));
   r.archive_closed = true;
   m.fn_state.state = post_fiscal_mode;
@@ -206,6 +211,7 @@ void put_in_new_fn(register_model& m, const std::string& serial) {
   m.registrations.fn_max_ffd = fn_max_ffd;
   m.fn_state = fn_status{};
   m.fn_state.state = fiscalisation_ready;
+  m.fn_totals = register_counters{};
   m.notices = sales_notices{};
   // The new FN counts its own shifts, and has sent nothing and waits to send nothing.
   m.shift.number = 0;

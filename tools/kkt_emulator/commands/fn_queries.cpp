@@ -29,7 +29,7 @@ void append_text(bytes& out, const tlv* value, std::size_t width) {
 bool has_ticket(const register_model& m, std::uint32_t number) { return m.exchange.tickets.count(number) != 0; }
 
 bytes fn_status_block(const register_model& m) {
-  bytes data{m.fn_state.state, 0x00, 0x00, 0x00, m.fn_state.warnings};
+  bytes data{m.fn_state.state, 0x00, 0x00, 0x00, fn_warnings(m)};
   data.resize(26, 0x00);
   append_le(data, m.fn.last_number(), 4);
   return success_answer(data);

@@ -313,6 +313,13 @@ bytes close_receipt(register_model& m, const bytes& request) {
   // The FN signs no correction without its type (tag 1173), in any FFD; the receipt stays open.
   if (correction_receipt(r.type) && find_tlv(r.tags, 1173) == nullptr) return error_answer(err::invalid_data);
   if (r.remainder() > 0) return error_answer(err::not_fully_paid);
+  // Past the shift's 24 hours the FN signs no receipt, one opened before them included; the
+  // receipt stays open for the till to cancel.
+  if (m.shift.phase(m.clock.now()) == shift_phase::expired) return error_answer(err::shift_expired);
+  // Past its validity, with its archive full or a document waiting for the OFD past 30 days the
+  // FN signs nothing.
+  if (const std::uint8_t refusal = fn_refusal(m); refusal != err::none && m.fn_state.state == fiscal_mode)
+    return error_answer(refusal);
   const std::uint64_t cash_net = r.cash_paid() - std::min(r.cash_paid(), r.change());
   if (r.pays_out() && cash_net > m.counters.cash) return error_answer(err::no_cash);
 
@@ -351,18 +358,22 @@ bytes close_receipt(register_model& m, const bytes& request) {
   tags.push_back(number_tlv(1038, m.shift.number));
   tags.push_back(number_tlv(1042, m.shift.receipts));
 
-  register_counters& c = m.counters;
-  if (r.type < receipt_type_count) {
-    c.receipt_sums[r.type] += r.total();
-    c.receipt_counts[r.type] += 1;
-    for (const receipt_payment& k : kept)
-      if (k.type < payment_type_count) c.payment_sums[r.type][k.type] += k.sum;
+  // The shift's counters and the FN's own (of a receipt it signs), each by register payment type.
+  for (register_counters* counters : {&m.counters, &m.fn_totals}) {
+    if (counters == &m.fn_totals && m.fn_state.state != fiscal_mode) continue;
+    register_counters& c = *counters;
+    if (r.type < receipt_type_count) {
+      c.receipt_sums[r.type] += r.total();
+      c.receipt_counts[r.type] += 1;
+      for (const receipt_payment& k : kept)
+        if (k.type < payment_type_count) c.payment_sums[r.type][k.type] += k.sum;
+    }
+    count_vat(c, r.type, vat);
   }
-  count_vat(c, r.type, vat);
   if (r.pays_out()) {
-    c.cash -= cash_net;
+    m.counters.cash -= cash_net;
   } else {
-    c.cash += cash_net;
+    m.counters.cash += cash_net;
   }
   const bool on_paper = !r.electronic;
   const std::uint8_t kind =

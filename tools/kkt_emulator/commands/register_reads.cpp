@@ -111,8 +111,10 @@ std::optional<bytes> register_data(register_model& m, std::uint8_t number, std::
       append_bcd(data, sum_of(receipts_of(m, i, false), 1020), 7);
       break;
     case 0x38:
-      if (j < 1) return std::nullopt;
-      append_bcd(data, sum_of(receipts_of(m, i, false), payment_tag(static_cast<std::uint8_t>(j - 1))), 7);
+      // The FN's own sum of the receipt type by the register's payment type j - 1: one sum for
+      // each type, where the FN's documents hold all the types past credit in one 1217.
+      if (j < 1 || j > payment_type_count) return std::nullopt;
+      append_bcd(data, i < receipt_type_count ? m.fn_totals.payment_sums[i][j - 1] : 0, 7);
       break;
     case 0x2A:
       append_bcd(data, at(h.discount_sums, i), 6);

@@ -28,6 +28,8 @@ bytes open_shift(register_model& m, const bytes& request) {
   if (m.shift.open) return error_answer(register_error::shift_open);
   // An FN whose archive is closed signs nothing more: with no shift, no receipt or cash either.
   if (m.registrations.archive_closed) return error_answer(register_error::invalid_mode);
+  if (const std::uint8_t refusal = fn_refusal(m); refusal != register_error::none && m.fn_state.state == fiscal_mode)
+    return error_answer(refusal);
   m.shift.number += 1;
   m.shift.open = true;
   m.shift.opened_at = m.clock.now();
@@ -40,42 +42,6 @@ bytes open_shift(register_model& m, const bytes& request) {
   lines.push_back("СМЕНА " + std::to_string(m.shift.number));
   const fn_document& d = sign_document(m, fn_document_type::shift_open, std::move(tags), std::move(lines));
   return document_answer(m, d.text, !electronic);
-}
-
-// The shift's totals counters (1194) as the FN keeps them from FFD 1.1 on: the receipts and
-// corrections of all settlements, each settlement's counters, and those of the corrections.
-tlv shift_totals_counters(const register_counters& c) {
-  // The FN's counters of VAT by the rates in the order of the receipts' tags 1102 to 1107.
-  constexpr std::uint16_t vat_counters[] = {1139, 1140, 1143, 1183, 1141, 1142};
-  constexpr std::uint16_t payment_counters[payment_form_count] = {1136, 1138, 1218, 1219, 1220};
-  constexpr std::uint16_t settlement_counters[] = {1129, 1130, 1131, 1132};
-  const auto settlement = [&](std::uint16_t tag, std::uint8_t receipt_type) {
-    const settlement_totals totals = totals_of(c, receipt_type);
-    tlv block;
-    block.tag = tag;
-    block.children = {number_tlv(1135, totals.receipts), number_tlv(1201, totals.sum)};
-    for (std::size_t form = 0; form < payment_form_count; ++form)
-      block.children.push_back(number_tlv(payment_counters[form], totals.payments[form]));
-    for (std::size_t i = 0; i < std::size(vat_counters); ++i)
-      block.children.push_back(number_tlv(vat_counters[i], totals.vat[i]));
-    return block;
-  };
-  std::uint32_t receipts = 0;
-  std::uint32_t corrections = 0;
-  for (const std::uint8_t t : settlement_types) receipts += c.receipt_counts[t];
-  for (const std::uint8_t t : correction_types) corrections += c.receipt_counts[t];
-  tlv counters;
-  counters.tag = 1194;
-  counters.children.push_back(number_tlv(1134, receipts + corrections));
-  for (std::size_t i = 0; i < std::size(settlement_types); ++i)
-    counters.children.push_back(settlement(settlement_counters[i], settlement_types[i]));
-  tlv of_corrections;
-  of_corrections.tag = 1133;
-  of_corrections.children.push_back(number_tlv(1144, corrections));
-  for (std::size_t i = 0; i < std::size(correction_types); ++i)
-    of_corrections.children.push_back(settlement(settlement_counters[i], correction_types[i]));
-  counters.children.push_back(std::move(of_corrections));
-  return counters;
 }
 
 // The documents of the shift the FN signed so far, the shift's opening report among them.
@@ -102,7 +68,7 @@ bytes close_shift(register_model& m, const bytes& request) {
     tags.push_back(std::move(t));
   if (unsent.first != nullptr) tags.push_back(number_tlv(1098, static_cast<std::uint64_t>(unsent.first->time)));
   const std::optional<std::uint8_t> ffd = m.registrations.ffd();
-  if (ffd && *ffd >= ffd_1_1) tags.push_back(shift_totals_counters(m.counters));
+  if (ffd && *ffd >= ffd_1_1) tags.push_back(totals_counters(1194, m.counters));
   std::vector<std::string> lines = {"ОТЧЕТ О ЗАКРЫТИИ СМЕНЫ"};
   append_lines(lines, requisite_lines(written_with(m, tags)));
   lines.push_back("СМЕНА " + std::to_string(m.shift.number));

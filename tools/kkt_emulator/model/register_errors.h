@@ -32,9 +32,12 @@ inline constexpr std::uint8_t shift_open = 0x9C;
 inline constexpr std::uint8_t no_registrations_left = 0x9F;
 inline constexpr std::uint8_t invalid_registration_number = 0xA6;
 inline constexpr std::uint8_t invalid_inn = 0xA7;
-inline constexpr std::uint8_t fn_invalid_state = 0xD4;   // the FN's phase of life does not allow it
-inline constexpr std::uint8_t fn_total_overflow = 0xDB;  // a receipt's or a shift's total past its field
-inline constexpr std::uint8_t tax_sum_too_much = 0xDF;   // a tax its rate and sums cannot hold
+inline constexpr std::uint8_t fn_invalid_state = 0xD4;    // the FN's phase of life does not allow it
+inline constexpr std::uint8_t fn_expired = 0xD7;          // the FN's validity has run out
+inline constexpr std::uint8_t fn_archive_full = 0xD8;     // the FN has no room for another document
+inline constexpr std::uint8_t fn_storage_expired = 0xEB;  // a document has waited for the OFD past 30 days
+inline constexpr std::uint8_t fn_total_overflow = 0xDB;   // a receipt's or a shift's total past its field
+inline constexpr std::uint8_t tax_sum_too_much = 0xDF;    // a tax its rate and sums cannot hold
 inline constexpr std::uint8_t invalid_length = 0xF2;
 inline constexpr std::uint8_t extended = 0xF6;  // the sub-code in the byte after it tells which
 

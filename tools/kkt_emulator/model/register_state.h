@@ -54,7 +54,13 @@ struct register_model {
   shift_state shift;
   receipt_state receipt;
   register_counters counters;
+  // The FN's own totals over its whole life (its non-nullable counters, 1157): those of the
+  // receipts it signed, by receipt type, payment type and rate. A new FN starts them anew.
+  register_counters fn_totals;
   fn_archive fn;
+  // The last document the register printed while its FN was not registered: the FN signed
+  // nothing of it, and its archive holds none of it.
+  fn_document non_fiscal;
   fn_registrations registrations;
   // The register's own memory that it was registered, which outlives its FN: a new FN put in
   // takes the report of the FN's replacement as its first document.
@@ -92,6 +98,7 @@ struct device_state : register_model {
   std::map<std::uint32_t, std::string> files;  // uploaded files by file type
   std::vector<std::string> md5_checks;         // digests received for file types 2 and 3
   std::string download_file;                   // what download_file hands out
+  std::string state_file;                      // where its register commands are kept; empty: nowhere
 };
 
 }  // namespace ts::kkt_emulator

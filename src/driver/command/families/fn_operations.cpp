@@ -145,6 +145,16 @@ void queue_fn_operation(command_engine& e, const std::string&) {
     return;
   }
   const std::uint64_t ffd = registration_ffd(e);
+  if (e.params().has_tag(1209) && ffd == 0) {
+    // The FN's own code (4 for FFD 1.2, as its registration report reads) would go as code 0 and
+    // come back as the register's error, not the caller's.
+    const params::param* version = last_tag_value(e, 1209);
+    e.params().set_output_int(LIBKVIT_PARAM_ERROR_TAG_NUMBER, 1209);
+    e.log(QStringLiteral("error tag 1209 is no FFD version: %1").arg(version->to_string()));
+    e.finish_with_error(error::invalid_param, QStringLiteral("%1: тег 1209 = %2: версия ФФД 100, 105, 110 или 120")
+                                                  .arg(error::description(error::invalid_param), version->to_string()));
+    return;
+  }
   if (e.params().has_tag(1209)) {
     std::vector<std::uint8_t> data = document_tag_prefix;
     (void)append_tlv(data, 1209, {static_cast<std::uint8_t>(ffd)});

@@ -130,8 +130,7 @@ bool write_tag(command_engine& e, int tag, position_tags_out& out) {
     return !e.params().has_output(LIBKVIT_PARAM_ERROR_CODE);
   }
   if (append_tag_tlv(e.params(), tag, out.block) == tag_tlv_result::invalid) {
-    e.log(QStringLiteral("error tag %1 has a value the register cannot take").arg(tag));
-    e.finish_with_error(error::invalid_param);
+    e.refuse_tag_value(tag);
     return false;
   }
   return true;

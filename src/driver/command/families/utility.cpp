@@ -37,8 +37,7 @@ bool form_tlv_result(command_engine& e) {
       if (type == tag_type_string) {
         bytes = codec::encode_text(value->to_string());
       } else if (!tag_value_bytes(*value, type, bytes)) {
-        e.log(QStringLiteral("error tag %1 has a value the register cannot take").arg(tag));
-        e.stop_with(error::invalid_param);
+        e.refuse_tag_value(tag);
         return false;
       }
       if (!append_tlv(tlvs, static_cast<std::uint16_t>(tag), bytes)) {
