@@ -14,6 +14,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using ts::test::wide;
 
 class slow_line : public ts::test::register_session {
  protected:
