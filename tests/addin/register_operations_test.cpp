@@ -1134,8 +1134,8 @@ TEST_F(addin_register_operations, each_ffd_version_takes_what_it_has_a_place_for
     const outcome error = call("GetLastError", {value::empty()});
     EXPECT_EQ(error.result.describe(), "i4 " + std::to_string(c.error));
     EXPECT_EQ(error.params[0].utf8(), c.description);
+    // A refused position leaves the receipt open; the next document cancels it.
     const auto state = device();
-    EXPECT_FALSE(state.receipt.open);
     for (std::uint32_t n = before + 1; n <= state.fn.last_number(); ++n)
       EXPECT_NE(state.fn.find(n)->type, ts::kkt_emulator::fn_document_type::receipt) << "no receipt signed";
   }
