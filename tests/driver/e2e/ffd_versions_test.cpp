@@ -174,6 +174,23 @@ TEST_F(ffd_versions, a_position_holds_only_what_its_version_has_and_never_lacks_
   }
 }
 
+// A register that refuses the read of its FFD versions still opens the receipt, which goes as it
+// went before the version was read: every tag written.
+TEST_F(ffd_versions, a_register_that_does_not_tell_its_version_opens_the_receipt_as_before) {
+  start_under(ffd_1_2);
+  ts::kkt_emulator::fault_rule refusal;
+  refusal.kind = ts::kkt_emulator::fault::command_refuse;
+  refusal.command = {0x91, 0x36};
+  refusal.param = 0x6C;
+  refusal.count = 1;
+  register_->faults().add(refusal);
+  const std::uint32_t before = documents();
+  const answer sold = c_sale([] {});
+  ASSERT_EQ(sold.error, 0) << sold.description;
+  const std::vector<std::string> position = signed_position(before);
+  EXPECT_NE(std::find(position.begin(), position.end(), "2108=0"), position.end());
+}
+
 // What FFD 1.05 and 1.1 have no place for, refused through C before the receipt opens or the
 // position goes, naming the tag or parameter and the version; through JSON with the field's
 // path. Nothing is signed, and the next sale goes through.

@@ -168,6 +168,12 @@ bool known_receipt_type(std::uint64_t type) {
 constexpr std::uint8_t ffd_register = 0x36;
 constexpr std::size_t ffd_in_use_offset = 4;
 
+// A register that does not tell its FFD versions opens the receipt as before: the read's
+// refusal is its answer.
+bool accepts_unread_ffd(const command_engine&, const device_request& request, error::value) {
+  return request.step == step::register_read && !request.data.empty() && request.data[0] == ffd_register;
+}
+
 void queue_open_receipt(command_engine& e, const std::string&) {
   if (!require(e, {LIBKVIT_PARAM_RECEIPT_TYPE})) return;
   const std::uint64_t type = e.params().input(LIBKVIT_PARAM_RECEIPT_TYPE)->to_int();
@@ -602,7 +608,7 @@ void add_receipt_commands(command_registry& registry) {
                            queue_open_receipt,
                            nullptr,
                            {},
-                           nullptr,
+                           accepts_unread_ffd,
                            checks_its_own_tags});
   registry.add(command_row{command_type::CANCEL_RECEIPT,
                            wait_class::device_command,
