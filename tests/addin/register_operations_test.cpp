@@ -1069,6 +1069,86 @@ TEST_F(addin_register_operations, a_correction_in_either_form_reaches_the_fn_wit
   }
 }
 
+// 1C's receipts on registers registered for FFD 1.05 and 1.1, as the version's FN signs them: a
+// return correction under 1.05 answers 48 as the JSON task does, a correction of 1.05 takes no
+// positions, and the buyer's block (CustomerDetail, 1256) and a marked position's checked code,
+// which those versions have no place for, are refused naming the version. Nothing is signed; a
+// plain sale goes without the unit and product code of FFD 1.2.
+TEST_F(addin_register_operations, each_ffd_version_takes_what_it_has_a_place_for_and_names_the_rest) {
+  const auto registered_for = [this](std::uint8_t ffd) {
+    ASSERT_TRUE(emulator.change_device("1", [ffd](ts::kkt_emulator::register_model& m) {
+      ts::kkt_emulator::fn_registration r;
+      r.number = static_cast<std::uint8_t>(m.registrations.list.size() + 1);
+      r.tags = {ts::kkt_emulator::number_tlv(1209, ffd)};
+      m.registrations.list.push_back(r);
+    }));
+  };
+  const auto check = [](const std::string& parameters, const std::string& positions) {
+    return R"(<CheckPackage><Parameters CashierName="Петров" )" + parameters + "</Parameters><Positions>" + positions +
+           R"(</Positions><Payments Cash="10"/></CheckPackage>)";
+  };
+  const std::string bread = R"(<FiscalString Name="Хлеб" Quantity="1" PriceWithDiscount="10" )"
+                            R"(AmountWithDiscount="10" VATRate="20"/>)";
+  const std::string marked = R"(<FiscalString Name="Туфли" Quantity="1" PriceWithDiscount="10" )"
+                             R"(AmountWithDiscount="10" VATRate="20" MarkingCode=")" +
+                             b64("010460406000600021N4N57RTCBUZTQ") + R"("/>)";
+  struct case_ {
+    std::uint8_t ffd;
+    const char* method;
+    std::string document;
+    int error;
+    std::string description;
+  };
+  const case_ cases[] = {
+      {ts::kkt_emulator::ffd_1_05, "ProcessCorrectionCheck",
+       check(R"(OperationType="2" TaxationSystem="0"><CorrectionData Type="0" Date="2024-03-01T00:00:00"/>)", ""),
+       LIBKVIT_ERROR_INVALID_RECEIPT_TYPE, "Неверный тип чека"},
+      {ts::kkt_emulator::ffd_1_05, "ProcessCorrectionCheck",
+       check(R"(OperationType="4" TaxationSystem="0"><CorrectionData Type="0" Date="2024-03-01T00:00:00"/>)", ""),
+       LIBKVIT_ERROR_INVALID_RECEIPT_TYPE, "Неверный тип чека"},
+      {ts::kkt_emulator::ffd_1_05, "ProcessCorrectionCheck",
+       check(R"(OperationType="1" TaxationSystem="0"><CorrectionData Type="0" Date="2024-03-01T00:00:00"/>)", bread),
+       LIBKVIT_ERROR_INVALID_MODE,
+       "Не поддерживается в данном режиме: в чеке коррекции ФФД 1.05 нет позиций, только оплаты"},
+      {ts::kkt_emulator::ffd_1_1, "ProcessCheck",
+       check(R"(OperationType="1"><CustomerDetail Info="Петров" INN="7700000002"/>)", bread),
+       LIBKVIT_ERROR_FISCAL_PROPERTY_WRITE,
+       "Ошибка программирования реквизита: тег 1256 не записывается в ФФД 1.1 (реквизит ФФД 1.2) командой "
+       "open_receipt"},
+      {ts::kkt_emulator::ffd_1_1, "ProcessCheck", check(R"(OperationType="1">)", marked),
+       LIBKVIT_ERROR_OPERATION_DENIED_IN_CURRENT_FFD,
+       "Операция не разрешена в данной версии ФФД: проверенного ФН кода маркировки нет в ФФД 1.1, только в ФФД 1.2 "
+       "(LIBKVIT_PARAM_MARKING_CODE_STATUS)"},
+      {ts::kkt_emulator::ffd_1_05, "ProcessCheck", check(R"(OperationType="1">)", marked),
+       LIBKVIT_ERROR_OPERATION_DENIED_IN_CURRENT_FFD,
+       "Операция не разрешена в данной версии ФФД: проверенного ФН кода маркировки нет в ФФД 1.05, только в ФФД 1.2 "
+       "(LIBKVIT_PARAM_MARKING_CODE_STATUS)"},
+  };
+  for (const case_& c : cases) {
+    SCOPED_TRACE(c.description);
+    registered_for(c.ffd);
+    const std::uint32_t before = device().fn.last_number();
+    std::vector<value> args = {value::text("1"), value::text(c.document), value::empty()};
+    if (std::string(c.method) == "ProcessCheck") args.insert(args.begin() + 1, value::boolean(false));
+    EXPECT_EQ(call(c.method, args).result.describe(), "bool false");
+    const outcome error = call("GetLastError", {value::empty()});
+    EXPECT_EQ(error.result.describe(), "i4 " + std::to_string(c.error));
+    EXPECT_EQ(error.params[0].utf8(), c.description);
+    // A refused position leaves the receipt open; the next document cancels it.
+    const auto state = device();
+    for (std::uint32_t n = before + 1; n <= state.fn.last_number(); ++n)
+      EXPECT_NE(state.fn.find(n)->type, ts::kkt_emulator::fn_document_type::receipt) << "no receipt signed";
+  }
+
+  registered_for(ts::kkt_emulator::ffd_1_1);
+  ASSERT_TRUE(succeeds("ProcessCheck", {value::text("1"), value::boolean(false),
+                                        value::text(check(R"(OperationType="1">)", bread)), value::empty()}));
+  const auto state = device();
+  EXPECT_EQ(ts::test::position_requisites(*state.fn.last()),
+            (std::vector<std::vector<std::string>>{
+                {"1023=3:1000", "1030=Хлеб", "1043=1000", "1079=1000", "1199=1", "1200=167", "1212=1", "1214=4"}}));
+}
+
 // The automatic device's number reaches the FN with a true IsAutomatic wherever the two stand
 // in 1C's document; a register already registered takes the data as a change of its parameters.
 TEST_F(addin_register_documents, an_automatic_devices_number_is_registered_whatever_the_attribute_order) {

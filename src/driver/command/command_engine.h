@@ -130,6 +130,16 @@ class command_engine {
   // names the command the device sent.
   void run_as(command_type command) { command_ = command; }
   void set_firmware_version(std::int64_t version) { firmware_version_ = version; }
+  // The receipt the register holds open, as its opening found it: its type, the FFD version
+  // code it is signed under (2 FFD 1.05, 3 FFD 1.1, 4 FFD 1.2; 0 unknown, as for a receipt
+  // opened elsewhere) and the positions registered in it since.
+  struct open_receipt_facts {
+    std::uint64_t type = 0;
+    std::uint8_t ffd = 0;
+    std::uint32_t positions = 0;
+  };
+  open_receipt_facts& open_receipt() { return open_receipt_; }
+  const open_receipt_facts& open_receipt() const { return open_receipt_; }
   void log(const QString& text) const;
   // The driver's log file; empty when the logger writes none.
   QString log_file_path() const;
@@ -181,6 +191,7 @@ class command_engine {
   command_type command_ = command_type::OPEN_CONNECTION;
   std::uint16_t current_request_ = 0;
   std::int64_t firmware_version_ = 0;
+  open_receipt_facts open_receipt_;
   bool running_ = false;
   // The running command is a kept print sent at its place in the document: the outputs of the
   // command before it stay.

@@ -292,10 +292,10 @@ TEST_F(json_tasks, a_working_day_of_every_task_type) {
            "Не поддерживается в данной версии(драйвера или ККТ)", R"({})",
            R"(shift 1 open; fn 11 type 21; cash 52883; clock 9000; tape)"},
           {R"({"type":"getFnDocument","fiscalDocumentNumber":3})", 0, "Ошибок нет",
-           R"({"documentTLV":{"1020":123.45,"1021":"Иванова","1031":123.45,"1038":1,"1042":1,"1054":1,"1059":[{"1023":1,"1030":"Хлеб","1043":123.45,"1079":123.45,"1163":{},"1199":1,"1200":20.58,"2108":0}],"1102":20.58,"short":false,"fiscalDocumentType":"receipt"}})",
+           R"({"documentTLV":{"1020":123.45,"1021":"Иванова","1031":123.45,"1038":1,"1042":1,"1054":1,"1059":[{"1023":1,"1030":"Хлеб","1043":123.45,"1079":123.45,"1163":{},"1199":1,"1200":20.58,"1212":1,"1214":4,"2108":0}],"1102":20.58,"short":false,"fiscalDocumentType":"receipt"}})",
            R"(shift 1 open; fn 11 type 21; cash 52883; clock 9000; tape)"},
           {R"({"type":"getFnDocument","fiscalDocumentNumber":3,"withRawData":true})", 0, "Ошибок нет",
-           R"({"documentTLV":{"1020":123.45,"1021":"Иванова","1031":123.45,"1038":1,"1042":1,"1054":1,"1059":[{"1023":1,"1030":"Хлеб","1043":123.45,"1079":123.45,"1163":{},"1199":1,"1200":20.58,"2108":0}],"1102":20.58,"short":false,"fiscalDocumentType":"receipt"},"rawData":"/QMHAIiioK2uoqAeBAEAASMELwAGBAQAlauloTcEAgA5MP8DAwAD6AMTBAIAOTCvBAEAAbAEAgAKCDwIAQAAiwQAAPwDAgA5MAcEAgA5ME4EAgAKCA4EBAABAAAAEgQEAAEAAAA="})",
+           R"({"documentTLV":{"1020":123.45,"1021":"Иванова","1031":123.45,"1038":1,"1042":1,"1054":1,"1059":[{"1023":1,"1030":"Хлеб","1043":123.45,"1079":123.45,"1163":{},"1199":1,"1200":20.58,"1212":1,"1214":4,"2108":0}],"1102":20.58,"short":false,"fiscalDocumentType":"receipt"},"rawData":"/QMHAIiioK2uoqAeBAEAASMEOQAGBAQAlauloTcEAgA5MP8DAwAD6AMTBAIAOTCvBAEAAbAEAgAKCLwEAQABvgQBAAQ8CAEAAIsEAAD8AwIAOTAHBAIAOTBOBAIACggOBAQAAQAAABIEBAABAAAA"})",
            R"(shift 1 open; fn 11 type 21; cash 52883; clock 9000; tape)"},
           {R"({"type":"getShiftTotals"})", 0, "Ошибок нет",
            R"({"shiftTotals":{"receipts":{"sell":{"count":1,"sum":123.45,"payments":{"cash":123.45,"electronically":0,"prepaid":0,"credit":0,"other":0,"userPaymentType-5":0,"userPaymentType-6":0,"userPaymentType-7":0,"userPaymentType-8":0,"userPaymentType-9":0}},"sellReturn":{"count":1,"sum":23.4,"payments":{"cash":23.4,"electronically":0,"prepaid":0,"credit":0,"other":0,"userPaymentType-5":0,"userPaymentType-6":0,"userPaymentType-7":0,"userPaymentType-8":0,"userPaymentType-9":0}},"buy":{"count":1,"sum":67.8,"payments":{"cash":67.8,"electronically":0,"prepaid":0,"credit":0,"other":0,"userPaymentType-5":0,"userPaymentType-6":0,"userPaymentType-7":0,"userPaymentType-8":0,"userPaymentType-9":0}},"buyReturn":{"count":1,"sum":12.34,"payments":{"cash":12.34,"electronically":0,"prepaid":0,"credit":0,"other":0,"userPaymentType-5":0,"userPaymentType-6":0,"userPaymentType-7":0,"userPaymentType-8":0,"userPaymentType-9":0}}},"income":{"sum":500,"count":1},"outcome":{"sum":50,"count":1},"cashDrawer":{"sum":528.83},"shiftNumber":1}})", R"(shift 1 open; fn 11 type 21; cash 52883; clock 9000; tape)"},
@@ -847,16 +847,19 @@ TEST_F(json_tasks, a_code_the_fn_did_not_accept_is_refused_and_the_next_sale_goe
 }
 
 // A marked item's check result as the till gives it goes to the register bit by bit: the code's
-// status information and its estimated status found correct are bits of their own. A register
-// registered under FFD 1.05 keeps in the FN the result it was given.
+// status information and its estimated status found correct are bits of their own. The FN, of
+// FFD 1.2, keeps the result of its own check of each code.
 TEST_F(json_tasks, a_marked_items_check_result_reaches_the_fn_bit_by_bit) {
   start_register();
-  ASSERT_TRUE(register_->change_device("1", [](ts::kkt_emulator::register_model& m) {
+  const std::string milk = std::string("010460406000600021N4N57RTCBUZTQ\x1d") + "2403004002910161218";
+  const std::string kefir = std::string("010460406000600021N4N57RTCBUZTR\x1d") + "2403004002910161218";
+  ASSERT_TRUE(register_->change_device("1", [&](ts::kkt_emulator::register_model& m) {
     ts::kkt_emulator::fn_registration r;
     r.number = 1;
-    r.tags = {ts::kkt_emulator::number_tlv(1209, 2)};
+    r.tags = {ts::kkt_emulator::number_tlv(1209, ts::kkt_emulator::ffd_1_2)};
     m.registrations.list.push_back(r);
     m.fn_state.state = ts::kkt_emulator::fiscal_mode;  // registered: its FN signs
+    m.marking.accepted = {{milk, 0x0F}, {kefir, 0x0F}};
   }));
   ASSERT_EQ(run(libkvit_process_json, R"({"type":"openShift"})").error, 0);
   auto item = [](const char* name, const char* code, bool status_info, bool estimated_correct) {
@@ -867,22 +870,33 @@ TEST_F(json_tasks, a_marked_items_check_result_reaches_the_fn_bit_by_bit) {
            (status_info ? "true" : "false") + R"(,"imcEstimatedStatusCorrect":)" +
            (estimated_correct ? "true" : "false") + R"(,"ecrStandAloneFlag":false}}})";
   };
+  register_->clear_frames();
   const answer sold =
       run(libkvit_process_json,
           R"({"type":"sell","items":[)" + item("Молоко", MARK, true, false) + "," +
               item("Кефир", "MDEwNDYwNDA2MDAwNjAwMDIxTjRONTdSVENCVVpUUh0yNDAzMDA0MDAyOTEwMTYxMjE4", false, true) +
               R"(],"payments":[{"type":"cash","sum":100}]})");
   ASSERT_EQ(sold.error, 0) << sold.description;
+  // The online result of each position's marking block (E7, its lengths, the tags, then the
+  // block: the type's source, the type, mode, status and the result).
+  std::vector<std::uint64_t> sent;
+  for (const ts::kkt_emulator::bytes& c : register_commands()) {
+    if (c.empty() || c[0] != 0xE7 || c.size() < 5) continue;
+    const std::size_t block = 5 + (c[1] | (c[2] << 8));
+    ASSERT_GT(c.size(), block + 4);
+    sent.push_back(c[block + 4]);
+  }
+  // 0x01 checked, 0x02 the code valid, 0x04 its status information, 0x08 its status correct.
+  EXPECT_EQ(sent, (std::vector<std::uint64_t>{0x07, 0x0B}));
   const ts::kkt_emulator::fn_document receipt = last_document();
   ASSERT_EQ(receipt.type, ts::kkt_emulator::fn_document_type::receipt);
-  std::vector<std::uint64_t> results;
+  std::vector<std::uint64_t> kept;
   for (const ts::kkt_emulator::tlv& t : receipt.tags) {
     if (t.tag != 1059) continue;
     ASSERT_NE(t.child(2106), nullptr);
-    results.push_back(t.child(2106)->number());
+    kept.push_back(t.child(2106)->number());
   }
-  // 0x01 checked, 0x02 the code valid, 0x04 its status information, 0x08 its status correct.
-  EXPECT_EQ(results, (std::vector<std::uint64_t>{0x07, 0x0B}));
+  EXPECT_EQ(kept, (std::vector<std::uint64_t>{0x0F, 0x0F}));
 }
 
 // Receipts the register itself settles: a payment of 99.999 pays positions of 100.00 once

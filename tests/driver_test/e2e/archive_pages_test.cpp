@@ -402,10 +402,13 @@ TEST_F(archive_pages_test, the_numbers_of_a_shift_and_its_receipts_show_in_both_
   }
 }
 
-// A receipt of fractional quantities, carried out through the window's driver: the numerator and
-// the denominator of each read as the whole numbers they are in both document views.
+// A receipt of fractional quantities, carried out through the window's driver on an FN of FFD 1.2
+// (the version that has them): the numerator and the denominator of each read as the whole
+// numbers they are in both document views.
 TEST_F(archive_pages_test, the_parts_of_a_fractional_quantity_read_as_whole_numbers_in_both_document_views) {
-  open_on_fixed_archive();
+  emu::fixed_archive_options ffd_1_2;
+  ffd_1_2.ffd = emu::ffd_1_2;
+  open_on_fixed_archive(ffd_1_2);
   Protocol::Kvit::Kvit& kvit = window_->wrapper();
   ASSERT_EQ(window_->async_func(ts::driver::command_type::OPEN_SHIFT), 0);
   kvit.setParam(LIBKVIT_PARAM_RECEIPT_TYPE, LIBKVIT_RT_SELL);

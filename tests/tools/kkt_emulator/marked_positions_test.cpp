@@ -129,18 +129,26 @@ TEST_F(marked_positions, a_position_sells_only_a_code_the_fn_accepted_once_for_e
 }
 
 // The FN takes the type the block gives, or reads it from the code when the block says so; an
-// FN registered under an older FFD keeps no checks and sells any code with the result given.
-TEST_F(marked_positions, the_type_is_the_blocks_or_read_from_the_code_and_an_older_ffd_checks_nothing) {
+// FN registered under an older FFD has no place for a marked position's code and refuses it.
+TEST_F(marked_positions, the_type_is_the_blocks_or_read_from_the_code_and_an_older_ffd_refuses_a_code) {
   m.registrations.list.push_back({1, 1, 1, {ts::kkt_emulator::number_tlv(1209, ts::kkt_emulator::ffd_1_1)}});
   ASSERT_EQ(ask("9A 00").substr(0, 5), is("00 00"));
   ASSERT_EQ(ask("92 00 01"), is("00 00"));
-  // Type 04 given, mode 01, status 03, the result 0B given: the code "XY" was never checked.
-  ASSERT_EQ(ask("E7 00 00 09 00 00 04 01 03 0B 02 00 58 59 " + std::string(position_block)), is("00 00"));
+  // Type 04 given, mode 01, status 03, the result 0B given.
+  const std::string typed = "E7 00 00 09 00 00 04 01 03 0B 02 00 58 59 " + std::string(position_block);
+  EXPECT_EQ(ask(typed), is("55 F6 01"));
+  EXPECT_TRUE(m.receipt.positions.empty());
+  ASSERT_EQ(ask("59"), is("00 00"));
+
+  m.registrations.list.push_back({2, 2, 11, {ts::kkt_emulator::number_tlv(1209, ts::kkt_emulator::ffd_1_2)}});
+  check("XY", "A4 B2 01");
+  ASSERT_EQ(ask("92 00 01"), is("00 00"));
+  ASSERT_EQ(ask(typed), is("00 00"));
   ASSERT_EQ(pay_and_close("00 00 00 10 00"), is("00 00"));
   const tlv* position = m.fn.last()->tag(1059);
   ASSERT_NE(position, nullptr);
   const std::pair<std::uint16_t, bytes> kept[] = {
-      {2000, {'X', 'Y'}}, {2100, {0x04}}, {2102, {0x01}}, {2106, {0x0B}}, {2110, {0x03}},
+      {2000, {'X', 'Y'}}, {2100, {0x04}}, {2102, {0x01}}, {2106, {0x00}}, {2110, {0x03}},
   };
   for (const auto& [tag, value] : kept) {
     SCOPED_TRACE(tag);

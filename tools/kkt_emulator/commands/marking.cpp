@@ -61,6 +61,8 @@ bool parse_request(const bytes& request, std::size_t from, marking_check& check)
 
 bytes begin_check(register_model& m, const bytes& request) {
   if (request.size() < 3) return error_answer(err::invalid_length);
+  // FFD 1.05 and 1.1 have no marking check.
+  if (m.registrations.ffd_in_use() != ffd_1_2) return error_answer(err::extended, err::extended_code::ffd_version);
   marking_check check;
   check.accepted = m.marking.accepted;
   check.checks = m.marking.checks + 1;

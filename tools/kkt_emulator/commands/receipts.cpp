@@ -3,9 +3,12 @@
 // payments, the total's rounding, closing (a fiscal document with the receipt's VAT by rate,
 // model/vat.h) and cancelling. Each step is refused with the register's error byte when the
 // receipt, the shift or the arithmetic do not allow it. A correction under FFD 1.05 takes no
-// items: its payments make its total; a correction of any FFD closes only with its type (1173).
-// Under FFD 1.2 a marked position takes only a code the FN checked and kept as accepted, and a
-// closed receipt uses its codes up.
+// items: its payments make its total, and it settles an income or an expense only (no return);
+// a correction of any FFD closes only with its type (1173). Under FFD 1.2 a marked position
+// takes only a code the FN checked and kept as accepted, and a closed receipt uses its codes up;
+// an FN of FFD 1.05 or 1.1 refuses the tags of FFD 1.2 and a checked code, which it has no place
+// for. A position sent without its payment method (1214) or subject (1212) is given the
+// register's defaults: the FN signs no position without them.
 #include <algorithm>
 #include <optional>
 
@@ -43,8 +46,15 @@ std::optional<position_mark> read_marking_block(const bytes& request, std::size_
 
 bool registered_under_1_05(const register_model& m) { return m.registrations.ffd() == ffd_1_05; }
 
-// The FFD the FN works under: its registration's, else the newest it knows.
-std::uint8_t fn_ffd(const register_model& m) { return m.registrations.ffd().value_or(m.registrations.fn_max_ffd); }
+std::uint8_t fn_ffd(const register_model& m) { return m.registrations.ffd_in_use(); }
+
+// Whether the FN's FFD has a place for each of the tags.
+bool fit_ffd(const register_model& m, const std::vector<tlv>& tags) {
+  return fn_ffd(m) == ffd_1_2 ||
+         std::none_of(tags.begin(), tags.end(), [](const tlv& t) { return ffd_1_2_tag(t.tag); });
+}
+
+bytes ffd_refusal() { return error_answer(err::extended, err::extended_code::ffd_version); }
 
 // Under FFD 1.2 the FN sells a marked item only by a code it checked and that was accepted,
 // once for each acceptance, and writes the check's result it kept; false for a code declined,
@@ -86,6 +96,8 @@ bytes open_receipt(register_model& m, const bytes& request) {
   if (m.shift.phase(m.clock.now()) != shift_phase::open) return error_answer(err::shift_expired);
   const std::uint8_t type = request[2];
   if (!known_receipt_type(type)) return error_answer(err::invalid_receipt_type);
+  // FFD 1.05 corrects an income (7) or an expense (9) only.
+  if ((type == 8 || type == 10) && registered_under_1_05(m)) return error_answer(err::invalid_receipt_type);
   m.receipt = receipt_state{};
   m.receipt.open = true;
   m.receipt.type = type;
@@ -132,11 +144,13 @@ bytes write_tags(register_model& m, const bytes& request) {
   // is given up with the tags written for it so far, as a refused registration drops its tags:
   // they are written anew. An open receipt keeps its own. A refused cashier is no login: no
   // document names the cashier before, so none names a wrong one.
-  if (!std::all_of(tags->begin(), tags->end(), [](const tlv& t) { return within_format(t); })) {
+  // A tag the FN's FFD has no place for is refused the same way.
+  const bool fits = fit_ffd(m, *tags);
+  if (!fits || !std::all_of(tags->begin(), tags->end(), [](const tlv& t) { return within_format(t); })) {
     if (into != &r.tags) into->clear();
     if (into == &m.pending_tags) m.cashier.clear();
     r.position_begun = false;
-    return error_answer(err::invalid_data);
+    return fits ? error_answer(err::invalid_data) : ffd_refusal();
   }
   for (tlv& t : *tags) {
     if (into == &m.pending_tags && log_in_cashier(m.cashier, t)) continue;
@@ -158,6 +172,9 @@ bool past_total_fields(const register_model& m, std::uint64_t sum) {
 
 bytes take_position(register_model& m, receipt_position position) {
   if (m.receipt.without_items) return error_answer(err::invalid_mode);
+  if (!fit_ffd(m, position.tags) || (position.mark && fn_ffd(m) != ffd_1_2)) return ffd_refusal();
+  if (position.payment_method == 0) position.payment_method = default_payment_method;
+  if (position.subject == 0) position.subject = default_subject;
   // Its name (1030) and its tags as the FN keeps them, each within its format.
   if (!within_format(position.to_tlv())) return error_answer(err::invalid_data);
   if (past_total_fields(m, position.sum)) return error_answer(err::fn_total_overflow);

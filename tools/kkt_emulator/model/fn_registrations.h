@@ -61,6 +61,8 @@ struct fn_registrations {
   const fn_registration* find(std::uint8_t number) const;
   // The FFD of the last registration (its tag 1209); none before a registration.
   std::optional<std::uint8_t> ffd() const;
+  // The FFD the FN works under: its registration's, else the newest it knows.
+  std::uint8_t ffd_in_use() const { return ffd().value_or(fn_max_ffd); }
 };
 
 // A TLV as the FN sends it: tag and length (u16 LE each) and the value.

@@ -133,6 +133,21 @@ bool known_receipt_type(std::uint8_t type) {
 
 bool correction_receipt(std::uint8_t type) { return type >= 7 && type <= 10; }
 
+bool ffd_1_2_tag(std::uint16_t tag) {
+  switch (tag) {
+    case 1163:
+    case 1256:
+    case 1260:
+    case 1261:
+    case 1270:
+    case 1291:
+    case 2108:
+      return true;
+    default:
+      return false;
+  }
+}
+
 std::uint16_t payment_tag(std::uint8_t type) {
   switch (type) {
     case 0:

@@ -87,5 +87,13 @@ std::uint16_t payment_tag(std::uint8_t type);
 // Tag 1054, the sign of the settlement, of a receipt type.
 std::uint8_t settlement_sign(std::uint8_t receipt_type);
 bool correction_receipt(std::uint8_t type);
+// A tag of FFD 1.2 that an FN of FFD 1.05 or 1.1 has no place for: the buyer's block (1256),
+// the operational (1270) and industry (1261, 1260) requisites, the unit of measure (2108), the
+// product code (1163) and the fractional quantity (1291).
+bool ffd_1_2_tag(std::uint16_t tag);
+// The payment method (1214) and subject (1212) a position sent without them is given, as the
+// register's settings hold them: full payment, goods.
+inline constexpr std::uint8_t default_payment_method = 4;
+inline constexpr std::uint8_t default_subject = 1;
 
 }  // namespace ts::kkt_emulator

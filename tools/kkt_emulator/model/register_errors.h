@@ -42,6 +42,7 @@ inline constexpr std::uint8_t invalid_length = 0xF2;
 inline constexpr std::uint8_t extended = 0xF6;  // the sub-code in the byte after it tells which
 
 namespace extended_code {
+inline constexpr std::uint8_t ffd_version = 0x01;        // what the FN's FFD version has no place for
 inline constexpr std::uint8_t mark_not_checked = 0x0C;   // a marked item's code the FN did not accept
 inline constexpr std::uint8_t requisite_refused = 0x0F;  // a requisite's value, or two that exclude each other
 }  // namespace extended_code

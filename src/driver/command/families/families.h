@@ -92,6 +92,11 @@ bool write_shift_report_tags(command_engine& engine);
 bool write_given(command_engine& e, int tag);
 bool write_given(command_engine& e, std::initializer_list<int> tags);
 
+// OPEN_RECEIPT once the register's state and FFD version are read, before a shift is opened
+// for it: keeps what the receipt is signed under, and ends the command, true then, for what
+// that FFD has no place for (a return correction under FFD 1.05, tags of FFD 1.2 below it).
+bool refuses_receipt_under_its_ffd(command_engine& engine);
+
 // Ends the command with 8 when one of the inputs is missing; false then.
 bool require(command_engine& e, std::initializer_list<int> ids);
 // Ends the command with 8 for a tag or parameter it requires and the caller did not set, named

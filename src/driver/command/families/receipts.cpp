@@ -1,7 +1,10 @@
 // Receipts: opening one with its fiscal tags, positions with their tags and marking data in
 // both firmware layouts, receipt tax, payment, the total's rounding, closing, cancelling and
 // the check whether the last document is closed. Amounts and quantities that have no register
-// form end the command before anything is sent.
+// form end the command before anything is sent. The opening reads the FFD version the receipt is
+// signed under: below FFD 1.2 a position goes without the unit (2108) and product code (1163) of
+// FFD 1.2, and a tag or a checked marking code that FFD has no place for is refused, as is a
+// return correction under FFD 1.05 and a position in a correction of FFD 1.05.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -62,6 +65,72 @@ bool position_tag(const command_engine&, int tag) {
 }
 bool closing_tag(const command_engine&, int tag) { return listed(closing_tags, tag); }
 
+// FFD version codes the register reads its receipts under (the in-use byte of register 0x36).
+constexpr std::uint8_t ffd_1_05_code = 2;
+constexpr std::uint8_t ffd_1_2_code = 4;
+
+QString ffd_name(std::uint8_t code) {
+  switch (code) {
+    case 1:
+      return QStringLiteral("1.0");
+    case ffd_1_05_code:
+      return QStringLiteral("1.05");
+    case 3:
+      return QStringLiteral("1.1");
+    default:
+      return QStringLiteral("1.2");
+  }
+}
+
+// The open receipt is signed under an FFD below 1.2, as its opening read.
+bool below_ffd_1_2(const command_engine& e) {
+  const std::uint8_t ffd = e.open_receipt().ffd;
+  return ffd != 0 && ffd < ffd_1_2_code;
+}
+
+bool correction_type(std::uint64_t type) {
+  return type >= LIBKVIT_RT_SELL_CORRECTION && type <= LIBKVIT_RT_BUY_RETURN_CORRECTION;
+}
+
+// Tags of FFD 1.2 a receipt below it has no place for: the buyer's block, the operational and
+// industry requisites; a position's unit, product code (and its members), industry requisite
+// and fractional quantity.
+constexpr std::array<int, 3> ffd_1_2_receipt_tags = {1256, 1270, 1261};
+constexpr std::array<int, 4> ffd_1_2_position_tags = {2108, 1163, 1260, 1291};
+
+// Ends the command with 148 for the first of the caller's tags the open receipt's FFD has no
+// place for, the description naming the tag and the version; true then.
+bool refuses_tag_below_ffd_1_2(command_engine& e, bool position) {
+  if (!below_ffd_1_2(e)) return false;
+  for (const auto& entry : e.params().input_tag_params) {
+    const int tag = entry.first;
+    const bool lacking = position ? listed(ffd_1_2_position_tags, tag) || listed(product_code_tags, tag)
+                                  : listed(ffd_1_2_receipt_tags, tag);
+    if (!lacking) continue;
+    e.log(QStringLiteral("error tag %1 is of FFD 1.2, the receipt is of FFD %2")
+              .arg(tag)
+              .arg(ffd_name(e.open_receipt().ffd)));
+    e.refuse_tag(
+        tag,
+        QStringLiteral("не записывается в ФФД %1 (реквизит ФФД 1.2) командой").arg(ffd_name(e.open_receipt().ffd)));
+    return true;
+  }
+  return false;
+}
+
+// Ends the command with 413 for a parameter whose data the open receipt's FFD has no place
+// for, naming the parameter and the version; true then.
+bool refuses_parameter_below_ffd_1_2(command_engine& e, int id, const char* name, const char* what) {
+  if (!below_ffd_1_2(e) || !e.params().has_input(id)) return false;
+  const QString version = ffd_name(e.open_receipt().ffd);
+  e.log(QStringLiteral("error %1 is of FFD 1.2, the receipt is of FFD %2").arg(QLatin1String(name), version));
+  e.finish_with_error(error::operation_denied_in_current_ffd,
+                      QStringLiteral("%1: %2 нет в ФФД %4, только в ФФД 1.2 (%3)")
+                          .arg(error::description(error::operation_denied_in_current_ffd), QString::fromUtf8(what),
+                               QLatin1String(name), version));
+  return true;
+}
+
 // From firmware 1.2 build 40 on, a position travels in one request.
 constexpr std::int64_t one_request_positions_version = 10200040;
 
@@ -95,6 +164,16 @@ bool known_receipt_type(std::uint64_t type) {
   }
 }
 
+// The register of the FFD versions: the register's, the FN's, then the one in use.
+constexpr std::uint8_t ffd_register = 0x36;
+constexpr std::size_t ffd_in_use_offset = 4;
+
+// A register that does not tell its FFD versions opens the receipt as before: the read's
+// refusal is its answer.
+bool accepts_unread_ffd(const command_engine&, const device_request& request, error::value) {
+  return request.step == step::register_read && !request.data.empty() && request.data[0] == ffd_register;
+}
+
 void queue_open_receipt(command_engine& e, const std::string&) {
   if (!require(e, {LIBKVIT_PARAM_RECEIPT_TYPE})) return;
   const std::uint64_t type = e.params().input(LIBKVIT_PARAM_RECEIPT_TYPE)->to_int();
@@ -108,7 +187,10 @@ void queue_open_receipt(command_engine& e, const std::string&) {
           correction ? correction_opening_tag : receipt_opening_tag,
           correction ? QStringLiteral("a correction's opening") : QStringLiteral("a receipt's opening")))
     return;
-  if (e.queue(step::status_read) && e.queue(step::register_read, {0x12, 0x00, 0x01}))
+  // What the receipt is signed under is read with the register's state: the FFD in use.
+  e.open_receipt() = command_engine::open_receipt_facts{type, 0, 0};
+  if (e.queue(step::status_read) && e.queue(step::register_read, {0x12, 0x00, 0x01}) &&
+      e.queue(step::register_read, {ffd_register, 0x00, 0x00}))
     e.queue(step::receipt_open_check, {}, no_reply);
 }
 
@@ -152,8 +234,10 @@ void set_only_tag_value(command_engine& e, int tag, std::shared_ptr<const params
 }
 
 // Tag 2108 once: the measurement-unit parameter when given, else a value the caller set
-// directly as the tag, else 0 (pieces).
+// directly as the tag, else 0 (pieces). Below FFD 1.2 no unit goes: the position's unit is
+// the text of 1197 there.
 bool write_measurement_unit(command_engine& e, position_tags_out& out) {
+  if (below_ffd_1_2(e)) return true;
   if (const params::param* unit = e.params().input(LIBKVIT_PARAM_MEASUREMENT_UNIT))
     set_only_tag_value(e, 2108, std::make_shared<params::param_int>(unit->to_int()), "LIBKVIT_PARAM_MEASUREMENT_UNIT");
   else if (!e.params().has_tag(2108))
@@ -233,6 +317,8 @@ bool write_product_code(command_engine& e, position_tags_out& out) {
     if (!append_tlv(product, static_cast<std::uint16_t>(tag), encoded))
       return refuse_field(e, "a product code", error::invalid_param);
   }
+  // Below FFD 1.2 no product code goes (its tags were refused): that FFD has no 1163.
+  if (below_ffd_1_2(e)) return true;
   if (!product.empty() || !e.params().has_tag(1163))
     set_only_tag_value(e, 1163, std::make_shared<params::param_bytearray>(std::move(product)), "the product-code tags");
   return write_tag(e, 1163, out) && write_tag(e, 1260, out);
@@ -306,6 +392,24 @@ void queue_registration(command_engine& e, const std::string&) {
   if (!require(e, {LIBKVIT_PARAM_COMMODITY_NAME, LIBKVIT_PARAM_PRICE, LIBKVIT_PARAM_QUANTITY, LIBKVIT_PARAM_TAX_TYPE}))
     return;
   if (e.refuses_untaken_tag(position_tag, QStringLiteral("a position"))) return;
+  if (below_ffd_1_2(e)) {
+    const command_engine::open_receipt_facts& r = e.open_receipt();
+    if (r.ffd == ffd_1_05_code && correction_type(r.type)) {
+      e.log(QStringLiteral("error a correction of FFD 1.05 has no positions"));
+      e.finish_with_error(error::invalid_mode,
+                          QStringLiteral("%1: в чеке коррекции ФФД 1.05 нет позиций, только оплаты")
+                              .arg(error::description(error::invalid_mode)));
+      return;
+    }
+    if (refuses_tag_below_ffd_1_2(e, true) ||
+        refuses_parameter_below_ffd_1_2(e, LIBKVIT_PARAM_MEASUREMENT_UNIT, "LIBKVIT_PARAM_MEASUREMENT_UNIT",
+                                        "меры количества 2108") ||
+        refuses_parameter_below_ffd_1_2(e, LIBKVIT_PARAM_MARKING_FRACTIONAL_QUANTITY,
+                                        "LIBKVIT_PARAM_MARKING_FRACTIONAL_QUANTITY", "дробного количества 1291") ||
+        refuses_parameter_below_ffd_1_2(e, LIBKVIT_PARAM_MARKING_CODE_STATUS, "LIBKVIT_PARAM_MARKING_CODE_STATUS",
+                                        "проверенного ФН кода маркировки"))
+      return;
+  }
   position_tags_out tags;
   tags.old_layout = e.firmware_version() < one_request_positions_version;
   std::vector<std::uint8_t> position;
@@ -351,6 +455,17 @@ void queue_receipt_tax(command_engine& e, const std::string&) {
 
 void queue_payment(command_engine& e, const std::string&) {
   if (!require(e, {LIBKVIT_PARAM_PAYMENT_TYPE, LIBKVIT_PARAM_PAYMENT_SUM})) return;
+  // From FFD 1.1 a correction is a receipt with positions: the register takes no payment before
+  // one, and the caller learns why.
+  const command_engine::open_receipt_facts& r = e.open_receipt();
+  if (correction_type(r.type) && r.ffd > ffd_1_05_code && r.positions == 0) {
+    e.log(QStringLiteral("error a correction of FFD %1 is paid after its positions").arg(ffd_name(r.ffd)));
+    e.finish_with_error(error::invalid_mode,
+                        QStringLiteral("%1: чек коррекции ФФД %2 оплачивается после позиций (без позиций - только в "
+                                       "ФФД 1.05)")
+                            .arg(error::description(error::invalid_mode), ffd_name(r.ffd)));
+    return;
+  }
   std::vector<std::uint8_t> data;
   if (!append_number_bcd(e.params().input(LIBKVIT_PARAM_PAYMENT_TYPE)->to_int() + 1, 1, data)) {
     refuse_field(e, "the payment type", error::invalid_param);
@@ -452,10 +567,38 @@ bool payment_result(command_engine& e) {
 
 bool close_receipt_result(command_engine& e) {
   e.store_text(step::receipt_close, 3);
+  e.open_receipt() = {};
+  return true;
+}
+
+bool cancel_receipt_result(command_engine& e) {
+  e.open_receipt() = {};
+  return true;
+}
+
+bool registration_result(command_engine& e) {
+  e.open_receipt().positions += 1;
   return true;
 }
 
 }  // namespace
+
+bool refuses_receipt_under_its_ffd(command_engine& e) {
+  bool available = false;
+  codec::byte_cursor in = e.answer_from(e.requests().find_request(step::register_read, {ffd_register, 0x00, 0x00}),
+                                        ffd_in_use_offset, available);
+  const std::uint8_t ffd = codec::read_uint8(in);
+  if (in.failed()) return false;  // a register that does not tell: the receipt goes as before
+  command_engine::open_receipt_facts& r = e.open_receipt();
+  r.ffd = ffd;
+  if (ffd == ffd_1_05_code &&
+      (r.type == LIBKVIT_RT_SELL_RETURN_CORRECTION || r.type == LIBKVIT_RT_BUY_RETURN_CORRECTION)) {
+    e.log(QStringLiteral("error FFD 1.05 corrects an income or an expense only"));
+    e.finish_with_error(error::invalid_receipt_type);
+    return true;
+  }
+  return refuses_tag_below_ffd_1_2(e, false);
+}
 
 void add_receipt_commands(command_registry& registry) {
   // The three take the tags they write and check them themselves.
@@ -464,14 +607,18 @@ void add_receipt_commands(command_registry& registry) {
                            queue_open_receipt,
                            nullptr,
                            {},
-                           nullptr,
+                           accepts_unread_ffd,
                            checks_its_own_tags});
-  registry.add(command_row{
-      command_type::CANCEL_RECEIPT, wait_class::device_command, queue_cancel_receipt, nullptr, {}, nullptr});
+  registry.add(command_row{command_type::CANCEL_RECEIPT,
+                           wait_class::device_command,
+                           queue_cancel_receipt,
+                           cancel_receipt_result,
+                           {},
+                           nullptr});
   registry.add(command_row{command_type::REGISTRATION,
                            wait_class::device_command,
                            queue_registration,
-                           nullptr,
+                           registration_result,
                            {},
                            nullptr,
                            checks_its_own_tags});

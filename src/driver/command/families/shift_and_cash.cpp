@@ -62,6 +62,7 @@ std::optional<reply_source> cash_outcome_check(command_engine& e, const device_r
 }
 
 std::optional<reply_source> receipt_open_check(command_engine& e, const device_request&) {
+  if (refuses_receipt_under_its_ffd(e)) return std::nullopt;
   check_shift(e, step::receipt_open_tags);
   return std::nullopt;
 }

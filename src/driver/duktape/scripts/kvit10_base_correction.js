@@ -34,7 +34,7 @@ function validateNewCorrection(task, ffd) {
 
 // A correction of FFD 1.05 has no positions: its items, and the supplier's name and INN that
 // the FN keeps with positions, have no place in it; nor have the operational and industry
-// requisites of FFD 1.2. Its place of settlement, sender's e-mail, agent and the supplier's
+// requisites and the buyer's block fields of FFD 1.2. Its place of settlement, sender's e-mail, agent and the supplier's
 // phones go with its opening.
 function validateOldCorrection(task, ffd) {
   var name = s.ffdName(ffd === undefined ? K.LIBKVIT_FFD_1_0_5 : ffd);
@@ -63,6 +63,7 @@ function validateOldCorrection(task, ffd) {
     if (v.isArray(task.items) && task.items.length > 0) v.notInFfd(task.items, 'items', name);
     v.notInFfd(task.operationInfo, 'operationInfo', name);
     v.notInFfd(task.industryInfo, 'industryInfo', name);
+    s.refuseBuyerBlockFields(task, name);
     s.validatePayments(task);
     s.validateTaxes(task);
     v.validateDocumentItems(task);

@@ -75,8 +75,24 @@ function ffdName(ffd) {
   return String(ffd);
 }
 
+// The buyer's fields that only FFD 1.2's buyer block (1256) holds; below it the buyer is his
+// name (1227), INN (1228) and contact (1008) alone.
+var BUYER_BLOCK_FIELDS = ['birthDate', 'citizenship', 'identityDocumentCode', 'identityDocumentData', 'address'];
+
+function refuseBuyerBlockFields(task, name) {
+  var c = task.clientInfo;
+  if (!given(c) || typeof c !== 'object') return;
+  v.within('clientInfo', function () {
+    BUYER_BLOCK_FIELDS.forEach(function (key) {
+      if (typeof c[key] === 'string' && c[key] !== '') v.notInFfd(c[key], key, name);
+    });
+  });
+}
+
 // What a receipt's FFD has no place for: below FFD 1.2 the operational and industry requisites
-// of the receipt and its positions and the positions' product codes (1163).
+// of the receipt and its positions, the positions' product codes (1163) and marking codes
+// checked by the FN (imcParams; these versions carry a code as markingCode), and the buyer's
+// fields of the buyer block.
 function validateForFfd(task, ffd) {
   if (ffd >= K.LIBKVIT_FFD_1_2) {
     // A unit of measure is a code from FFD 1.2 on; below it a text of the register's (1197).
@@ -88,10 +104,12 @@ function validateForFfd(task, ffd) {
   var name = ffdName(ffd);
   v.notInFfd(task.operationInfo, 'operationInfo', name);
   v.notInFfd(task.industryInfo, 'industryInfo', name);
+  refuseBuyerBlockFields(task, name);
   v.eachOf(task.items, 'items', function (item) {
     if (item.type !== 'position') return;
     v.notInFfd(item.industryInfo, 'industryInfo', name);
     v.notInFfd(item.productCodes, 'productCodes', name);
+    v.notInFfd(item.imcParams, 'imcParams', name);
   }, true);
 }
 
@@ -567,6 +585,7 @@ exports.steps.fitsFfd = fitsFfd;
 exports.steps.validateUseVat18 = validateUseVat18;
 exports.steps.validateElectronicContact = validateElectronicContact;
 exports.steps.ffdName = ffdName;
+exports.steps.refuseBuyerBlockFields = refuseBuyerBlockFields;
 exports.steps.validatePayments = validatePayments;
 exports.steps.validateTaxes = validateTaxes;
 exports.steps.kopecks = kopecks;
