@@ -12,6 +12,7 @@
 #include "command/families/families.h"
 #include "command/picture/picture_dots.h"
 #include "libkvit.h"
+#include "logger/log_value.h"
 
 namespace ts::driver {
 
@@ -63,8 +64,15 @@ error::value check_picture_inputs(const command_engine& e, QString& why) {
     case command_type::UPLOAD_PICTURE_MEMORY: {
       const params::param* file = e.params().input(LIBKVIT_PARAM_FILENAME);
       if (file == nullptr) return error::no_required_param;
-      if (QFileInfo(file->to_string()).isFile()) return error::ok;
-      why = QStringLiteral("Картинка не прочитана: файла «%1» нет").arg(file->to_string());
+      const QString name = file->to_string();
+      // A name cut at a U+0000 would name another file.
+      if (name.contains(QChar(0))) {
+        why = QStringLiteral("Картинка «%1» не прочитана: в имени файла есть символ U+0000")
+                  .arg(logger::shown_text(name));
+        return error::file_not_found;
+      }
+      if (QFileInfo(name).isFile()) return error::ok;
+      why = QStringLiteral("Картинка не прочитана: файла «%1» нет").arg(logger::shown_text(name));
       return error::file_not_found;
     }
     case command_type::PRINT_PIXEL_BUFFER:
