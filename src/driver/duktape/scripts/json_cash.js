@@ -40,9 +40,11 @@ function execute(task) {
     recovered = closed > 0;
     if (!recovered) shiftAutoOpened = Kvit.getParamBool(Kvit.LIBKVIT_PARAM_SHIFT_AUTO_OPENED);
   }
+  // A post-item that did not print is named; a move answered again printed nothing new.
+  var warnings = recovered ? {recovered: true} : utils.printWarnings();
   Kvit.setParam(Kvit.LIBKVIT_PARAM_DATA_TYPE, Kvit.LIBKVIT_DT_CASH_SUM);
   if (Kvit.queryData() < 0) return Kvit.error();
   var result = {counters: {cashSum: Kvit.getParamDouble(Kvit.LIBKVIT_PARAM_SUM)}};
-  if (recovered) result.warnings = {recovered: true};
+  if (recovered || warnings.notPrinted) result.warnings = warnings;
   return Kvit.ok(result, {shiftAutoOpened: shiftAutoOpened});
 }
