@@ -43,7 +43,8 @@ bytes sixteen(const bytes& high, std::uint8_t low) {
 
 TEST_F(picture_files, a_png_prints_and_is_stored_as_its_values_read_give_whatever_its_depth_or_gamma) {
   // Red 85, yellow 170, blue 85, 130, 126, white, black, 127: 1 0 1 0 1 0 1 1 (ab).
-  const bytes rgb8 = {255, 0, 0, 255, 255, 0, 0, 0, 255, 200, 100, 90, 190, 100, 90, 255, 255, 255, 0, 0, 0, 127, 127, 127};
+  const bytes rgb8 = {255, 0,   0,  255, 255, 0,   0, 0, 255, 200, 100, 90,
+                      190, 100, 90, 255, 255, 255, 0, 0, 0,   127, 127, 127};
   // Gray and alpha: alpha 0 makes no dot, any other alpha leaves the gray: 0 1 0 1 1 0 0 1 (59).
   const bytes gray_alpha = {0x00, 0, 0x00, 1, 0xFF, 255, 0x7F, 255, 0x10, 128, 0x80, 255, 0x7F, 0, 0x00, 255};
   // Two bits a sample: 0 0, 1 0x55, 2 0xAA, 3 0xFF: 0 1 2 3 3 2 1 0 gives 1 1 0 0 0 0 1 1 (c3).
@@ -131,6 +132,44 @@ TEST_F(picture_files, a_bmp_of_every_kind_prints_its_rows_and_a_hostile_one_is_r
   for (std::size_t i = sent; i < commands.size(); ++i) EXPECT_EQ(commands[i].front(), 0x46) << "only the line read";
   EXPECT_EQ(device().tape.lines().size(), printed);
   EXPECT_TRUE(device().pictures.pictures.empty());
+}
+
+// A picture's alignment follows the rule of a text's and a barcode's: 0 to 2 place it, any
+// other is refused with 153 before anything is sent, a file's, a buffer's and a stored one's.
+TEST_F(picture_files, an_alignment_past_right_is_refused_for_every_picture_print) {
+  const auto path = files_.path() / "logo.png";
+  ts::test::write_png_spec(path, {PNG_COLOR_TYPE_GRAY, 8, 8, 1, gray8, {}, 0});
+  set_str(LIBKVIT_PARAM_FILENAME, path.string());
+  ASSERT_EQ(code(libkvit_upload_picture_memory(handle_)), 0) << why();
+  const int number = libkvit_get_param_int(handle_, LIBKVIT_PARAM_PICTURE_NUMBER);
+  struct print {
+    const char* name;
+    int (*call)(libkvit_handle);
+  };
+  const print prints[] = {{"file", libkvit_print_picture},
+                          {"pixel buffer", libkvit_print_pixel_buffer},
+                          {"stored", libkvit_print_picture_by_number}};
+  const auto give = [&](int alignment) {
+    set_str(LIBKVIT_PARAM_FILENAME, path.string());
+    set_bytes(LIBKVIT_PARAM_PIXEL_BUFFER, {1, 0, 1, 0, 1, 0, 1, 0});
+    set_int(LIBKVIT_PARAM_WIDTH, 8);
+    set_int(LIBKVIT_PARAM_PICTURE_NUMBER, number);
+    set_int(LIBKVIT_PARAM_ALIGNMENT, alignment);
+  };
+  for (const print& p : prints) {
+    for (const int alignment : {3, 9, -1}) {
+      const std::size_t sent = register_commands().size();
+      const std::size_t printed = device().tape.lines().size();
+      give(alignment);
+      EXPECT_EQ(code(p.call(handle_)), LIBKVIT_ERROR_INVALID_ALIGNMENT) << p.name << " " << alignment;
+      EXPECT_EQ(register_commands().size(), sent) << p.name << " " << alignment << ": nothing sent";
+      EXPECT_EQ(device().tape.lines().size(), printed);
+    }
+    for (const int alignment : {0, 1, 2}) {
+      give(alignment);
+      EXPECT_EQ(code(p.call(handle_)), 0) << p.name << " " << alignment << ": " << why();
+    }
+  }
 }
 
 }  // namespace

@@ -59,6 +59,16 @@ error::value image_from_pixel_buffer(const command_engine& e, std::int64_t copie
 // The inputs each picture command needs, checked before the line settings are read; `why`
 // says what is wrong with a file named.
 error::value check_picture_inputs(const command_engine& e, QString& why) {
+  // One rule for every print: a picture's alignment is one of the three, as a text's and a
+  // barcode's are; 9 is no way to place it.
+  const bool printed = e.command() == command_type::PRINT_PICTURE || e.command() == command_type::PRINT_PIXEL_BUFFER ||
+                       e.command() == command_type::PRINT_PICTURE_BY_NUMBER;
+  const params::param* alignment = e.params().input(LIBKVIT_PARAM_ALIGNMENT);
+  if (printed && alignment != nullptr && alignment->to_int() > LIBKVIT_ALIGNMENT_RIGHT) {
+    why = QStringLiteral("Недопустимое значение выравнивания: %1 (0 слева, 1 по центру, 2 справа)")
+              .arg(static_cast<std::int64_t>(alignment->to_int()));
+    return error::invalid_alignment;
+  }
   switch (e.command()) {
     case command_type::PRINT_PICTURE:
     case command_type::UPLOAD_PICTURE_MEMORY: {
@@ -132,6 +142,7 @@ std::optional<std::uint32_t> max_width(command_engine& e) {
 
 std::int64_t scale_percent(const command_engine& e) { return signed_input(e, LIBKVIT_PARAM_SCALE_PERCENT, 100); }
 
+// 0 left, 1 centre, 2 right (checked before).
 std::int64_t alignment_offset(std::int64_t free, std::int64_t alignment) {
   if (alignment == 1) return free / 2;
   if (alignment == 2) return free;
