@@ -27,9 +27,9 @@ inline void put32(bytes& b, std::size_t at, std::uint32_t v) {
 }
 
 struct bmp_kind {
-  std::uint32_t header = 40;       // 12 core, 40 info, 52/56 info with masks, 108 V4, 124 V5
-  std::uint16_t bits = 24;         // 1, 4, 8, 16, 24, 32
-  std::uint32_t compression = 0;   // 0 none, 1 RLE8, 2 RLE4, 3 bit fields
+  std::uint32_t header = 40;      // 12 core, 40 info, 52/56 info with masks, 108 V4, 124 V5
+  std::uint16_t bits = 24;        // 1, 4, 8, 16, 24, 32
+  std::uint32_t compression = 0;  // 0 none, 1 RLE8, 2 RLE4, 3 bit fields
   bool top_down = false;
   std::uint32_t colours_used = 0;  // 0: as many as the bits take
   std::uint32_t masks[4] = {0, 0, 0, 0};
@@ -138,7 +138,8 @@ inline bytes bmp_file(const std::vector<std::string>& rows, const bmp_kind& k) {
           line[x * 3] = line[x * 3 + 1] = line[x * 3 + 2] = level;
         } else {
           const std::uint32_t v = masked_pixel(row[x], k);
-          for (unsigned i = 0; i < k.bits / 8u; ++i) line[x * (k.bits / 8) + i] = static_cast<std::uint8_t>(v >> (8 * i));
+          for (unsigned i = 0; i < k.bits / 8u; ++i)
+            line[x * (k.bits / 8) + i] = static_cast<std::uint8_t>(v >> (8 * i));
         }
       }
       pixels.insert(pixels.end(), line.begin(), line.end());
@@ -168,8 +169,7 @@ inline bytes bmp_file(const std::vector<std::string>& rows, const bmp_kind& k) {
     if (k.compression == 3) {
       const std::size_t at = 14 + 40;
       const int count = k.header >= 56 ? 4 : 3;
-      for (int i = 0; i < count; ++i)
-        put32(b, at + 4 * static_cast<std::size_t>(i), k.masks[i]);
+      for (int i = 0; i < count; ++i) put32(b, at + 4 * static_cast<std::size_t>(i), k.masks[i]);
     }
     if (k.header >= 108) put32(b, 14 + 56, 0x73524742);  // "sRGB" colour space
   }
@@ -185,7 +185,8 @@ inline bytes bmp_file(const std::vector<std::string>& rows, const bmp_kind& k) {
 }
 
 inline void write_bytes(const std::filesystem::path& path, const bytes& b) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
 }
 
 // A PNG of one colour type and bit depth from its samples as stored (16-bit samples big-endian,
@@ -219,8 +220,7 @@ inline void write_png_spec(const std::filesystem::path& path, const png_spec& s)
   if (s.srgb) png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
   png_write_info(png, info);
   const std::size_t row = s.samples.size() / s.height;
-  for (std::uint32_t y = 0; y < s.height; ++y)
-    png_write_row(png, const_cast<png_bytep>(s.samples.data() + row * y));
+  for (std::uint32_t y = 0; y < s.height; ++y) png_write_row(png, const_cast<png_bytep>(s.samples.data() + row * y));
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   std::fclose(f);

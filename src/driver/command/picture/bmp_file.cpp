@@ -67,7 +67,7 @@ struct bmp_layout {
   unsigned bits = 0;
   std::uint32_t compression = compression_rgb;
   std::array<colour_channel, 4> masks{};  // red, green, blue, alpha (an alpha mask of 0: every pixel opaque)
-  std::vector<bool> palette;       // a dot for each colour of the palette
+  std::vector<bool> palette;              // a dot for each colour of the palette
   std::uint32_t offset = 0;
   std::uint64_t row_bytes = 0;
 };
@@ -150,8 +150,8 @@ class bmp_reader {
       return fail(QStringLiteral("в картинке больше 64 Mi точек"));
     }
     const bool core = header_size == core_header_size;
-    const bool known_bits = l.bits == 1 || l.bits == 4 || l.bits == 8 || l.bits == 24 ||
-                            (!core && (l.bits == 16 || l.bits == 32));
+    const bool known_bits =
+        l.bits == 1 || l.bits == 4 || l.bits == 8 || l.bits == 24 || (!core && (l.bits == 16 || l.bits == 32));
     if (!known_bits) return fail(QStringLiteral("%1 бит на точку BMP драйвер не читает").arg(l.bits));
     switch (l.compression) {
       case compression_rgb:
@@ -159,13 +159,13 @@ class bmp_reader {
       case compression_rle8:
       case compression_rle4:
         if (l.bits != (l.compression == compression_rle8 ? 8u : 4u))
-          return fail(QStringLiteral("сжатие RLE%1 при %2 битах на точку").arg(l.compression == compression_rle8 ? 8 : 4)
+          return fail(QStringLiteral("сжатие RLE%1 при %2 битах на точку")
+                          .arg(l.compression == compression_rle8 ? 8 : 4)
                           .arg(l.bits));
         if (l.top_down) return fail(QStringLiteral("сжатая картинка BMP записана сверху вниз"));
         break;
       case compression_bitfields:
-        if (l.bits != 16 && l.bits != 32)
-          return fail(QStringLiteral("маски цветов при %1 битах на точку").arg(l.bits));
+        if (l.bits != 16 && l.bits != 32) return fail(QStringLiteral("маски цветов при %1 битах на точку").arg(l.bits));
         break;
       default:
         return fail(QStringLiteral("сжатие BMP %1 драйвер не читает").arg(l.compression));
