@@ -228,6 +228,21 @@ TEST(picture_dots, a_bmp_that_does_not_hold_what_it_announces_is_refused_with_wh
   }
 }
 
+// A name cut at a U+0000 would name another file: the file before the U+0000 is there, and
+// still the name is refused, with why.
+TEST(picture_dots, a_file_name_holding_u0000_is_refused) {
+  ts::test::temp_dir dir;
+  const auto path = dir.path() / "logo.bmp";
+  ts::test::write_bytes(path, ts::test::bmp_file(nine, {40, 24}));
+  dot_image image;
+  QString why;
+  EXPECT_EQ(ts::driver::load_picture_dots(qpath(path), image, &why), err::ok) << why.toStdString();
+  const QString cut = qpath(path) + QChar(0) + QStringLiteral(".png");
+  EXPECT_EQ(ts::driver::load_picture_dots(cut, image, &why), err::file_not_found);
+  EXPECT_TRUE(why.contains(QStringLiteral("в имени файла есть символ U+0000"))) << why.toStdString();
+  EXPECT_TRUE(why.contains(QStringLiteral("logo.bmp\\x00.png"))) << why.toStdString();
+}
+
 TEST(picture_dots, files_that_are_no_picture_or_too_big_are_refused) {
   ts::test::temp_dir dir;
   const auto text = dir.path() / "notes.txt";
