@@ -52,11 +52,21 @@ std::string read_string(std::string_view s, std::size_t& at) {
     const char e = s[at + 1];
     at += 2;
     switch (e) {
-      case 'b': out += '\b'; break;
-      case 'f': out += '\f'; break;
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
-      case 't': out += '\t'; break;
+      case 'b':
+        out += '\b';
+        break;
+      case 'f':
+        out += '\f';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 't':
+        out += '\t';
+        break;
       case 'u': {
         const long c = hex4(s, at);
         if (c < 0) break;
@@ -65,7 +75,9 @@ std::string read_string(std::string_view s, std::size_t& at) {
         append_utf8(out, static_cast<std::uint32_t>(c));
         break;
       }
-      default: out += e; break;
+      default:
+        out += e;
+        break;
     }
   }
   ++at;
