@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets over the register's answers, the FN servers' container headers
-# and the settings text (build/fuzz, only those targets and what they need) and runs each for a
-# bounded time over its checked-in seeds. Exits non-zero when a fuzzer finds a crash, a leak or
-# a broken invariant.
+# Builds the libFuzzer targets over the register's answers, the FN servers' container headers,
+# the settings text and picture files (build/fuzz, only those targets and what they need) and
+# runs each for a bounded time over its checked-in seeds. Exits non-zero when a fuzzer finds a
+# crash, a leak or a broken invariant.
 #   scripts/fuzz_readers.sh [seconds per target (10)]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -13,7 +13,7 @@ at_most 1 "$@"
 seconds=${1:-10}
 whole_seconds "$seconds"
 out="$top/build/fuzz"
-targets=(answers_fuzz container_fuzz settings_fuzz)
+targets=(answers_fuzz container_fuzz settings_fuzz picture_fuzz)
 # TS_FUZZ_BUILT=1: the targets were built beforehand (the test command builds them all at once).
 [ -n "${TS_FUZZ_BUILT:-}" ] || "$top/scripts/build.sh" fuzz "${targets[@]}"
 mkdir -p "$out/artifacts"

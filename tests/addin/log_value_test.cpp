@@ -80,10 +80,6 @@ TEST_F(addin_log_lines, a_document_of_megabytes_is_logged_as_its_first_4_kib_and
       {"SetParameter", {value::text("IPAddress"), value::text(address)}, "setParameter IPAddress ", address},
       {"PrintTextDocument", {value::text(device), value::text(text_document)}, "", text_document},
       {"ProcessCheck", {value::text(device), value::boolean(false), value::text(receipt), value::empty()}, "", receipt},
-      {"ProcessCheck",
-       {value::text(device), value::boolean(false), value::text(refused), value::empty()},
-       "createCheck error: ",
-       "Quantity=\"" + quantity + "\" is not a decimal number"},
       {"OperationFN", {value::text(device), value::i4(1), value::text(fiscal)}, "", fiscal},
       {"RequestKM", {value::text(device), value::text(request), value::empty()}, "", request},
   };
@@ -112,6 +108,18 @@ TEST_F(addin_log_lines, a_document_of_megabytes_is_logged_as_its_first_4_kib_and
     EXPECT_LE(shown.size(), 4096u);
     EXPECT_NE(static_cast<unsigned char>(c.logged[shown.size()]) & 0xC0, 0x80) << "no character is split";
   }
+
+  // A refused value is quoted by its first 64 characters and its length, in the log as in the
+  // error's text.
+  const std::uintmax_t before = ts::test::log_size();
+  EXPECT_TRUE(call("ProcessCheck", {value::text(device), value::boolean(false), value::text(refused), value::empty()})
+                  .returned);
+  const std::vector<std::string> lines = ts::test::log_lines_from(before);
+  std::string sixty_four;
+  for (int i = 0; i < 64; ++i) sixty_four += "Ю";
+  const std::string expected = "createCheck error: Quantity=\"" + sixty_four + "\"… (" +
+                               std::to_string(quantity.size() / 2) + " символов) is not a decimal number";
+  EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected;
 }
 
 }  // namespace

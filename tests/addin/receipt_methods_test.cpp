@@ -166,6 +166,17 @@ TEST_F(receipts, values_that_cannot_be_registered_refuse_the_receipt_before_it_o
        R"(createCheck error: VATRate="20%" is no VAT rate)"},
       {package(params, R"(<FiscalString Quantity="1" PriceWithDiscount="1" AmountWithDiscount="1" VATRate="9"/>)", ""),
        R"(createCheck error: VATRate="9" is no VAT rate)"},
+      // A refused value is one line, its control characters written out.
+      {package(
+           params,
+           R"(<FiscalString Quantity="1" PriceWithDiscount="1" AmountWithDiscount="1" VATRate="2&#10;0&#27;&#13;"/>)",
+           ""),
+       R"(createCheck error: VATRate="2\n0\x1B\r" is no VAT rate)"},
+      {package(params,
+               R"(<FiscalString Quantity="1" PriceWithDiscount="1" AmountWithDiscount="1">)"
+               R"(<Department>1&#7;</Department></FiscalString>)",
+               ""),
+       R"(createCheck error: Department="1\x07" is not an integer)"},
       {package(R"(OperationType="1"><CustomerDetail DocumentTypeCode="21a"/>)", position, ""),
        R"(createCheck error: DocumentTypeCode="21a" is not an integer)"},
       {package(R"(OperationType="1"><OperationalAttribute OperationID="0x7"/>)", position, ""),

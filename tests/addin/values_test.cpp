@@ -49,7 +49,8 @@ TEST(addin_values, a_number_is_the_whole_text_of_a_decimal_with_a_point) {
       {"", R"(invalid_argument: Sum="" is not a decimal number)", ""},
       {"inf", R"(invalid_argument: Sum="inf" is not a decimal number)", ""},
       {"nan", R"(invalid_argument: Sum="nan" is not a decimal number)", ""},
-      {"1" + std::string(400, '0'), R"(out_of_range: Sum="1)" + std::string(400, '0') + R"(" is out of range)", ""},
+      {"1" + std::string(400, '0'),
+       R"(out_of_range: Sum="1)" + std::string(63, '0') + R"("… (401 символов) is out of range)", ""},
   };
   for (const case_& c : cases) {
     SCOPED_TRACE(c.text);
@@ -78,6 +79,24 @@ TEST(addin_values, an_integer_is_the_whole_text_of_decimal_digits_that_fits) {
     SCOPED_TRACE(text);
     EXPECT_EQ(outcome_of([&] { return addin_values::read_integer(text, "Department"); }), expected);
   }
+}
+
+// A refused value as GetLastError quotes it: one line, and no longer than a message box shows.
+TEST(addin_values, a_named_value_is_written_out_and_cut) {
+  EXPECT_EQ(addin_values::named("VATRate", "20"), R"(VATRate="20")");
+  EXPECT_EQ(addin_values::named("Cash", "1\x1b[2J\n2\r\t\x07\x7f"), R"(Cash="1\x1B[2J\n2\r\t\x07\x7F")");
+  EXPECT_EQ(addin_values::named("Name", "\xc2\x85\xd0\x96"), "Name=\"\\x85Ж\"") << "a C1 control, then a letter";
+  const std::string sixty_four(64, 'a');
+  EXPECT_EQ(addin_values::named("Text", sixty_four), "Text=\"" + sixty_four + "\"") << "at the limit";
+  EXPECT_EQ(addin_values::named("Text", sixty_four + "b"), "Text=\"" + sixty_four + "\"… (65 символов)");
+  std::string russian;
+  for (int i = 0; i < 100; ++i) russian += "Ж";
+  std::string shown;
+  for (int i = 0; i < 64; ++i) shown += "Ж";
+  EXPECT_EQ(addin_values::named("Text", russian), "Text=\"" + shown + "\"… (100 символов)") << "characters, not bytes";
+  const std::string huge(4u << 20, 'x');
+  EXPECT_EQ(addin_values::named("DiscountAmount", huge),
+            "DiscountAmount=\"" + std::string(64, 'x') + "\"… (4194304 символов)");
 }
 
 }  // namespace

@@ -23,12 +23,16 @@
 // FN, shift, receipt and settings as they were.
 // It prints "listening 127.0.0.1:PORT" or "pty PATH" on one line, serves until it receives
 // SIGTERM or SIGINT, and then prints "stopped".
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <iostream>
 #include <optional>
@@ -81,6 +85,25 @@ bool parse_int(const std::string& text, long min, long max, long& out) {
   if (errno != 0 || *end != '\0' || value < min || value > max) return false;
   out = value;
   return true;
+}
+
+// The tape's file: a regular file, or none yet in a folder that takes one, opened and written
+// to without waiting; `why` says what it is otherwise.
+bool tape_writable(const std::string& path, std::string& why) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    why = S_ISDIR(info.st_mode) ? "is a folder" : "is no regular file";
+    return false;
+  }
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  ::close(fd);
+  if (!regular) why = "is no regular file";
+  return regular;
 }
 
 // YYYY-MM-DD, midnight UTC, as seconds since 1970.
@@ -214,6 +237,13 @@ int main(int argc, char** argv) {
     } else {
       return usage("unknown argument " + arg);
     }
+  }
+
+  // A tape that cannot be written would lose every print, and a FIFO with no reader would hold
+  // the start before the listener, deaf to the stop signals: both are refused now.
+  if (!options.tape_path.empty()) {
+    std::string why;
+    if (!tape_writable(options.tape_path, why)) return usage("--tape " + options.tape_path + ": " + why);
   }
 
   // The signals are taken by sigwait below; the I/O thread inherits the mask.

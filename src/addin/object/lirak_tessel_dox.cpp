@@ -117,7 +117,8 @@ void LirakTesselDOX::logger(const std::string& text) {
     log_handle = process_log(location);
     if (location) log_folder = location->folder;
   }
-  log_handle->debug(text);
+  // One record one line: a LF given as &#10; must not start a record of its own.
+  log_handle->debug(shown_text(text));
 }
 
 // The driver ------------------------------------------------------------------------------------

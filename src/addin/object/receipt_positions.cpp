@@ -84,7 +84,7 @@ void LirakTesselDOX::check_receipt_values(const pugi::xml_node& package, bool co
     // A rate the driver does not know would leave the receipt open halfway through its positions.
     if (const char* rate = position.attribute("VATRate").value(); *rate != 0 && vat_rate(rate) < 0)
       throw addin_values::refused_argument(
-          std::string("VATRate=\"") + rate + "\" is no VAT rate", LIBKVIT_ERROR_NOT_SUPPORTED,
+          addin_values::named("VATRate", rate) + " is no VAT rate", LIBKVIT_ERROR_NOT_SUPPORTED,
           addin_values::named("VATRate", rate) +
               ": ставки НДС нет в интерфейсе ККТ; принимаются none, 0, 10, 18, 20, 10/110, 18/118, 20/120");
     for (const char* name : optional_amounts)

@@ -1,5 +1,6 @@
 #include "object/values.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -7,10 +8,23 @@
 #include <string>
 
 #include "libkvit.h"
+#include "log/log_value.h"
 
 namespace addin_values {
 
-std::string named(const std::string& name, const std::string& text) { return name + "=\"" + text + "\""; }
+std::string named(const std::string& name, const std::string& text) {
+  // A message box shows a line of some dozens of characters: a longer value is cut, its length
+  // said, and a control character is written out, so the text stays what it quotes.
+  constexpr std::size_t shown_characters = 64;
+  std::size_t characters = 0;
+  std::size_t cut = text.size();
+  for (std::size_t at = 0; at < text.size(); ++characters) {
+    if (characters == shown_characters) cut = at;
+    at += std::min(utf8_sequence_length(static_cast<unsigned char>(text[at])), text.size() - at);
+  }
+  const std::string quoted = name + "=\"" + shown_text(std::string_view(text).substr(0, cut)) + "\"";
+  return cut == text.size() ? quoted : quoted + "… (" + std::to_string(characters) + " символов)";
+}
 
 std::string unsigned_text(int number) { return std::to_string(static_cast<unsigned int>(number)); }
 

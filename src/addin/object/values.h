@@ -34,7 +34,9 @@ class refused : public Standard, public refusal {
 using refused_argument = refused<std::invalid_argument>;
 using refused_range = refused<std::out_of_range>;
 
-// An attribute as GetLastError's texts name it: Name="text".
+// An attribute as GetLastError's texts name it: Name="text", the text's control characters
+// written out (\n, \r, \t, \xHH) and a text past 64 characters cut, followed by its length:
+// Name="…"… (N символов).
 std::string named(const std::string& name, const std::string& text);
 
 // A count or number as the documents carry it: unsigned decimal.

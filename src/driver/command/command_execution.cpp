@@ -13,6 +13,7 @@
 #include "fiscal/fiscal_tag_values.h"
 #include "fiscal/setting_address.h"
 #include "libkvit.h"
+#include "logger/log_value.h"
 #include "params/json_log_text.h"
 #include "params/param_bool.h"
 #include "params/param_bytearray.h"
@@ -438,8 +439,9 @@ QString command_engine::unprinted_line(error::value code, const QString& reason)
   const QString place = kept_place_ == kept_place::before_document  ? QStringLiteral("перед документом")
                         : kept_place_ == kept_place::after_document ? QStringLiteral("после документа")
                                                                     : QStringLiteral("под штрихкодом");
-  return QStringLiteral("Не напечатано %1: %2 — %3")
-      .arg(place, what, reason.isEmpty() ? error::description(code) : reason);
+  // One print one line: the lines are joined by line breaks, so none of its own is kept raw.
+  return logger::shown_text(QStringLiteral("Не напечатано %1: %2 — %3")
+                                .arg(place, what, reason.isEmpty() ? error::description(code) : reason));
 }
 
 bool command_engine::refuses_number_text() {

@@ -1179,8 +1179,11 @@ int device::exec_driver_script_by_id() {
 int device::error_code() const { return script_error_ != 0 ? script_error_ : error::to_int(error_); }
 
 QString device::error_description() const {
-  if (!script_error_text_.isEmpty()) return script_error_text_;
-  return !error_text_.isEmpty() && error_ == error_text_code_ ? error_text_ : error::description(error_);
+  // A description quotes what it was given (a file name, a text, a script's message): it stays
+  // one line, with what it holds shown.
+  if (!script_error_text_.isEmpty()) return logger::shown_text(script_error_text_);
+  return logger::shown_text(!error_text_.isEmpty() && error_ == error_text_code_ ? error_text_
+                                                                                 : error::description(error_));
 }
 
 void device::reset_error() {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 
+#include "codec/json_keys.h"
 #include "device/device_base.h"
 #include "device/scope_timer.h"
 #include "dictionary/error.h"
@@ -15,6 +16,7 @@
 #include "duktape/kvit/native.h"
 #include "duktape/prelude.h"
 #include "duktape/script_files.h"
+#include "logger/log_value.h"
 #include "logger/logger_base.h"
 
 #if DUK_VERSION < 20700L
@@ -177,6 +179,13 @@ duk_ret_t engine::check_json(duk_context* ctx, void* self) {
   run_state& state = self_of(self).state_;
   duk_push_lstring(ctx, state.task.data(), state.task.size());
   duk_json_decode(ctx, -1);
+  // The heap keeps the last of two equal keys: {"type":"getDeviceStatus","type":"closeArchive"}
+  // would close the archive. A key given twice is refused, named.
+  if (const std::optional<std::string> key = codec::repeated_key(state.task)) {
+    state.thrown = "Поле \"" + logger::shown_text(QString::fromStdString(duk::to_utf8(*key))).toStdString() +
+                   "\" повторяется в задании";
+    return 0;
+  }
   // The same task sent again with other spacing is the same request.
   duk_json_encode(ctx, -1);
   if (duk_is_string(ctx, -1)) state.request = string_at(ctx, -1);

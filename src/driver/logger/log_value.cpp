@@ -1,5 +1,7 @@
 #include "logger/log_value.h"
 
+#include <algorithm>
+
 namespace ts::logger {
 
 namespace {
@@ -16,7 +18,46 @@ QString hex_of(const std::uint8_t* bytes, std::size_t count, const std::string& 
   return QString::fromStdString(out);
 }
 
+bool is_control(char16_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029; }
+
 }  // namespace
+
+QString shown_text(const QString& text) {
+  if (std::none_of(text.begin(), text.end(), [](QChar c) { return is_control(c.unicode()); })) return text;
+  QString out;
+  out.reserve(text.size() + 8);
+  for (const QChar c : text) {
+    switch (c.unicode()) {
+      case u'\n':
+        out += QLatin1String("\\n");
+        break;
+      case u'\r':
+        out += QLatin1String("\\r");
+        break;
+      case u'\t':
+        out += QLatin1String("\\t");
+        break;
+      default:
+        if (!is_control(c.unicode()))
+          out += c;
+        else if (c.unicode() <= 0xFF)
+          out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0')).toUpper().replace(1, 1, u'x');
+        else
+          out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper().replace(1, 1, u'u');
+    }
+  }
+  return out;
+}
+
+QString shown_value(const QString& text, int limit) {
+  // Cut before it is written out: a 4 MB value is not copied whole first.
+  const bool cut = text.size() > limit;
+  int keep = cut ? limit : text.size();
+  if (cut && keep > 0 && text.at(keep - 1).isHighSurrogate()) --keep;
+  const QString shown = shown_text(text.left(keep));
+  if (!cut) return shown;
+  return shown + QStringLiteral("… (%1 characters)").arg(text.size());
+}
 
 QString log_value(const QString& text) {
   // Counted as the UTF-8 the log file holds; a surrogate pair is never split.

@@ -9,6 +9,7 @@
 
 #include "common/app_info.h"
 #include "common/standard_path.h"
+#include "logger/log_value.h"
 
 namespace ts::logger {
 
@@ -17,7 +18,8 @@ namespace {
 void log_text(const std::shared_ptr<spdlog::async_logger>& logger, spdlog::level::level_enum level,
               const QString& text) {
   if (!logger) return;
-  const QByteArray utf8 = text.toUtf8();
+  // One record one line: a line break in a caller's text must not start a forged record.
+  const QByteArray utf8 = shown_text(text).toUtf8();
   // The text is an argument, never the format: register data may hold braces.
   logger->log(level, "{}", spdlog::string_view_t(utf8.constData(), static_cast<std::size_t>(utf8.size())));
 }

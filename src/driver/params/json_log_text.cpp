@@ -5,7 +5,10 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QStringList>
+#include <optional>
+#include <string>
 
+#include "codec/json_keys.h"
 #include "dictionary/device_setting_info.h"
 #include "dictionary/param_names.h"
 #include "logger/log_value.h"
@@ -92,6 +95,12 @@ QJsonValue masked(const QJsonValue& value) {
 
 QString json_log_text(const QString& json) {
   if (json.isEmpty()) return json;
+  // Qt's reader keeps one of two equal keys and loses the other's memory; such a task is
+  // refused anyway.
+  if (const std::optional<std::string> key = codec::repeated_key(json.toStdString()))
+    return QStringLiteral("<JSON with the key \"%1\" twice, %2 characters>")
+        .arg(QString::fromStdString(*key))
+        .arg(json.size());
   QJsonParseError error{};
   const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8(), &error);
   if (error.error != QJsonParseError::NoError || document.isNull())

@@ -80,6 +80,9 @@ TEST_F(task_shift_test, cash_sums_go_as_numbers_and_a_refused_operation_answers_
   device_answer drawer;
   drawer.outputs[LIBKVIT_PARAM_SUM] = param_value::of(1500.25);
   device_.answer("query_data", LIBKVIT_DT_CASH_SUM, drawer);
+  device_answer printed;
+  printed.outputs[LIBKVIT_PARAM_DOCUMENT_PRINTED] = param_value::of(true);
+  device_.answer("check_document_closed", printed);
   auto r = task(R"({"type":"cashIn","cashSum":500})");
   ASSERT_EQ(r.error, 0) << r.errorDescription;
   EXPECT_EQ(r.result, R"({"counters":{"cashSum":1500.25}})");
@@ -121,7 +124,8 @@ TEST_F(task_shift_test, report_and_print_tasks_send_their_report_type) {
     std::string last_call;
   };
   const row rows[] = {
-      {R"({"type":"reportX"})", 0, "report(REPORT_TYPE=1)"},
+      // The X report then asks whether everything of it printed.
+      {R"({"type":"reportX"})", 0, "check_document_closed()"},
       {R"({"type":"reportDepartments","anything":1})", 0, "report(REPORT_TYPE=9)"},
       {R"({"type":"printLastReceiptCopy"})", 0, "report(REPORT_TYPE=2)"},
       {R"({"type":"printFnDocument","fiscalDocumentNumber":15})", 0, "report(REPORT_TYPE=7, DOCUMENT_NUMBER=15)"},
@@ -138,6 +142,9 @@ TEST_F(task_shift_test, report_and_print_tasks_send_their_report_type) {
     EXPECT_EQ(r.error, c.error) << c.task << ": " << r.errorDescription;
     ASSERT_FALSE(device_.calls().empty()) << c.task;
     EXPECT_EQ(device_.calls().back(), c.last_call) << c.task;
+    if (c.last_call == "check_document_closed()") {
+      EXPECT_EQ(calls_of("report"), std::vector<std::string>{"report(REPORT_TYPE=1)"}) << c.task;
+    }
   }
   // A failed report answers its failure; a cancel that finds nothing open is no failure.
   device_.fail("cancel_receipt", LIBKVIT_ERROR_DENIED_IN_CLOSED_RECEIPT);

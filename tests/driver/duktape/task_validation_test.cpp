@@ -306,7 +306,7 @@ TEST_F(task_validation_test, whole_number_fields_refuse_fractions_and_numbers_ou
       {R"({"type":"setDeviceParameters","deviceParameters":[{"key":)", R"(,"value":1}]})", "deviceParameters[0].key", 0,
        65535, false},
       {registration + full_ofd + R"(,"port":)", "}}", "ofd.port", 0, 65535, false},
-      {registration + full_ofd + R"(},"ism":{"host":5,"port":)", "}}", "ism.port", 0, 65535, false},
+      {registration + full_ofd + R"(},"ism":{"host":"127.0.0.1","port":)", "}}", "ism.port", 0, 65535, false},
       {R"({"type":"fnChange",)" + std::string(full_organization) + "," + full_device + "}," + full_ofd +
            R"(},"changeInfoReasons":[)",
        "]}", "changeInfoReasons[0]", 0, 31, false},

@@ -582,6 +582,18 @@ TEST_F(json_tasks, tasks_that_do_not_validate_leave_the_register_as_it_was) {
       {edit(edit(change, R"("offlineMode":false,)", ""), R"("name":"ОФД",)", ""), "Поле \"ofd.name\" отсутствует",
        offline_read},
       {edit(change, R"("ffdVersion":"1.2")", R"("ffdVersion":"1.05")"), "Поле \"reason\" отсутствует", none},
+      // Each field of its type: the marking server's, and a reason of the four in any format.
+      {edit(registration, R"("ofd":)", R"("ism":{"host":12,"port":7777},"ofd":)"),
+       "Поле \"ism.host\" имеет неверный тип (ожидается \"string|undefined\")", none},
+      {edit(registration, R"("ofd":)", R"("ism":{"host":"127.0.0.1","port":"x"},"ofd":)"),
+       "Поле \"ism.port\" имеет неверный тип (ожидается \"number|undefined\")", none},
+      {edit(registration, R"("ofd":)", R"("ism":"127.0.0.1","ofd":)"),
+       "Поле \"ism\" имеет неверный тип (ожидается \"object|undefined\")", none},
+      {edit(change, R"("ofd":)", R"("reason":{},"ofd":)"),
+       "Поле \"reason\" имеет неверный тип (ожидается \"string|undefined\")", none},
+      {edit(change, R"("ofd":)", R"("reason":1,"ofd":)"),
+       "Поле \"reason\" имеет неверный тип (ожидается \"string|undefined\")", none},
+      {edit(change, R"("ofd":)", R"("reason":"nope","ofd":)"), "Некорректное значение поля \"reason\" (nope)", none},
       // A clock set to a date nobody wrote would sign the next documents with it.
       {R"({"type":"setDateTime","dateTime":"2026-13-01 10:00:00"})",
        "Некорректное значение поля \"dateTime\" (2026-13-01 10:00:00)", none},
@@ -605,6 +617,24 @@ TEST_F(json_tasks, tasks_that_do_not_validate_leave_the_register_as_it_was) {
       if (call == libkvit_process_json) {
         EXPECT_EQ(a.result, "{}") << c.task;
       }
+      EXPECT_EQ(register_commands(), c.reads) << c.task;
+    }
+  }
+  // A key given twice: the script would see the last, and close the archive. The text is
+  // refused as one that is no task.
+  const case_row repeated[] = {
+      {R"({"type":"getDeviceStatus","type":"closeArchive"})", "Поле \"type\" повторяется в задании", none},
+      {edit(registration, R"("ofd":)", R"("device":{},"ofd":)"), "Поле \"device\" повторяется в задании", none},
+      {R"({"type":"cashIn","cashSum":1,"postItems":[{"type":"text","text":"a","t\u0065xt":"b\nc"}]})",
+       "Поле \"text\" повторяется в задании", none},
+      {R"({"type":"reportX","\u000a":1,"\n":2})", "Поле \"\\n\" повторяется в задании", none},
+  };
+  for (const case_row& c : repeated) {
+    for (auto* call : {libkvit_validate_json, libkvit_process_json}) {
+      register_->clear_frames();
+      const answer a = run(call, c.task);
+      EXPECT_EQ(a.error, LIBKVIT_ERROR_RECEIPT_PARSE_ERROR) << c.task;
+      EXPECT_EQ(a.description, c.description) << c.task;
       EXPECT_EQ(register_commands(), c.reads) << c.task;
     }
   }

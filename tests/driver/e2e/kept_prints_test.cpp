@@ -460,3 +460,82 @@ TEST_F(kept_prints, every_item_of_a_json_receipt_prints_and_each_that_did_not_is
 }
 
 }  // namespace
+
+namespace {
+
+// A text with line breaks and control characters that does not print is one item, named with
+// its characters written out: in the check's text, a barcode call's description, the driver's
+// log and a JSON answer's warnings.
+TEST_F(kept_prints, a_failed_text_with_line_breaks_and_controls_stays_one_item_written_out) {
+  const std::string raw = "СБОЙ\x1b[2J\nВТОРАЯ\rBEL\x07";
+  const std::string shown = "СБОЙ\\x1B[2J\\nВТОРАЯ\\rBEL\\x07";
+  paper_out_for("СБОЙ");
+  ASSERT_EQ(keep_text(raw, LIBKVIT_DEFER_POST), 0) << why();
+  set_int(LIBKVIT_PARAM_REPORT_TYPE, LIBKVIT_RT_X);
+  ASSERT_EQ(code(libkvit_report(handle_)), 0) << why();
+  ASSERT_EQ(code(libkvit_check_document_closed(handle_)), 0) << why();
+  const std::string named = get_str(LIBKVIT_PARAM_TEXT);
+  EXPECT_EQ(std::count(named.begin(), named.end(), '\n'), 0) << named;
+  EXPECT_NE(named.find("текст «" + shown + "» — Нет бумаги"), std::string::npos) << named;
+  EXPECT_GE(logged(shown, 1), 1u) << "the log writes the text out";
+  EXPECT_EQ(logged("ВТОРАЯ\\rBEL"), logged("ВТОРАЯ")) << "no log line starts inside the text";
+
+  // Under a barcode: the barcode call's description.
+  paper_out_for("СБОЙ");
+  ASSERT_EQ(keep_text(raw, LIBKVIT_DEFER_OVERLAY), 0) << why();
+  set_str(LIBKVIT_PARAM_BARCODE, "https://127.0.0.1/q");
+  set_int(LIBKVIT_PARAM_BARCODE_TYPE, LIBKVIT_BT_QR);
+  EXPECT_EQ(code(libkvit_print_barcode(handle_)), LIBKVIT_ERROR_NO_PAPER);
+  const std::string said = why();
+  EXPECT_NE(said.find("текст «" + shown + "»"), std::string::npos) << said;
+  EXPECT_EQ(said.find_first_of("\n\r\x1b\x07"), std::string::npos) << said;
+
+  // A JSON task: one item for the one text.
+  paper_out_for("СБОЙ");
+  ASSERT_EQ(process_json(R"({"type":"reportX","postItems":[{"type":"text","text":"СБОЙ\u001b\nДВА"},)"
+                         R"({"type":"text","text":"ПЕЧАТЬ"}]})"),
+            0)
+      << why();
+  const QJsonObject warnings = QJsonDocument::fromJson(QByteArray::fromStdString(get_str(LIBKVIT_PARAM_JSON_DATA)))
+                                   .object()
+                                   .value("warnings")
+                                   .toObject();
+  const QJsonArray items = warnings.value("notPrintedItems").toArray();
+  ASSERT_EQ(items.size(), 1) << get_str(LIBKVIT_PARAM_JSON_DATA);
+  EXPECT_TRUE(items[0].toString().contains(QStringLiteral("текст «СБОЙ\\x1B\\nДВА»")))
+      << items[0].toString().toStdString();
+  EXPECT_EQ(on_tape("ПЕЧАТЬ"), 1u);
+}
+
+// An X report and a cash move name the post-items that did not print, as the shift reports do.
+TEST_F(kept_prints, an_x_report_and_a_cash_move_name_their_post_items_that_did_not_print) {
+  struct task_case {
+    const char* name;
+    std::string task;
+  };
+  const std::string post = R"("postItems":[{"type":"text","text":"НЕ ВЫШЛО"},{"type":"text","text":"ВЫШЛО"}])";
+  const task_case cases[] = {
+      {"reportX", R"({"type":"reportX",)" + post + "}"},
+      {"cashIn", R"({"type":"cashIn","cashSum":12.34,)" + post + "}"},
+      {"cashOut", R"({"type":"cashOut","cashSum":2.5,)" + post + "}"},
+  };
+  for (const task_case& c : cases) {
+    const std::size_t printed = on_tape("ВЫШЛО");
+    paper_out_for("НЕ ВЫШЛО");
+    ASSERT_EQ(process_json(c.task), 0) << c.name << ": " << why();
+    const QJsonObject answer =
+        QJsonDocument::fromJson(QByteArray::fromStdString(get_str(LIBKVIT_PARAM_JSON_DATA))).object();
+    const QJsonObject warnings = answer.value("warnings").toObject();
+    EXPECT_TRUE(warnings.value("notPrinted").toBool()) << c.name << ": " << get_str(LIBKVIT_PARAM_JSON_DATA);
+    const QJsonArray items = warnings.value("notPrintedItems").toArray();
+    ASSERT_EQ(items.size(), 1) << c.name << ": " << get_str(LIBKVIT_PARAM_JSON_DATA);
+    EXPECT_TRUE(items[0].toString().contains(QStringLiteral("текст «НЕ ВЫШЛО» — Нет бумаги")))
+        << items[0].toString().toStdString();
+    EXPECT_EQ(on_tape("ВЫШЛО"), printed + 1) << c.name;
+  }
+  // Everything printed: no warnings.
+  ASSERT_EQ(process_json(R"({"type":"cashIn","cashSum":1,"postItems":[{"type":"text","text":"ВЫШЛО"}]})"), 0) << why();
+  EXPECT_EQ(get_str(LIBKVIT_PARAM_JSON_DATA).find("warnings"), std::string::npos) << get_str(LIBKVIT_PARAM_JSON_DATA);
+}
+
+}  // namespace

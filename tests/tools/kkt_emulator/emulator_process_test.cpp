@@ -2,12 +2,14 @@
 // its pid.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "emulator_client.h"
@@ -66,6 +68,19 @@ class emulator_process {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
+  // The exit status once the program ends within `limit`; -2 when it still runs then (it is
+  // killed when the object goes).
+  int wait_exit_within(std::chrono::milliseconds limit) {
+    for (auto waited = 0ms; waited < limit; waited += 20ms) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        stopped_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+    return -2;
+  }
   int wait_exit() {
     int status = 0;
     ::waitpid(pid_, &status, 0);
@@ -210,6 +225,24 @@ TEST(emulator_process, refuses_unknown_arguments) {
     emulator_process emulator(args);
     EXPECT_EQ(emulator.wait_exit(), 2) << args[0];
   }
+}
+
+// A tape it cannot write is refused at the start with the usage: a FIFO nobody reads held the
+// start before the listener, deaf to the stop signals; a folder, a device or a missing folder
+// lost every print. A file it can write is taken.
+TEST(emulator_process, refuses_a_tape_it_cannot_write_at_the_start) {
+  ts::test::temp_dir dir;
+  const std::string fifo = (dir.path() / "tape.fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& tape :
+       {fifo, dir.path().string(), std::string("/dev/full"), (dir.path() / "none" / "tape.txt").string()}) {
+    emulator_process emulator({"--tcp", "0", "--tape", tape});
+    EXPECT_EQ(emulator.wait_exit_within(10s), 2) << tape;
+  }
+  const std::string file = (dir.path() / "tape.txt").string();
+  emulator_process emulator({"--tcp", "0", "--tape", file});
+  EXPECT_EQ(emulator.next_line().rfind("listening 127.0.0.1:", 0), 0u);
+  EXPECT_EQ(emulator.stop(), 0);
 }
 
 }  // namespace

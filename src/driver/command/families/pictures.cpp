@@ -12,6 +12,7 @@
 #include "command/families/families.h"
 #include "command/picture/picture_dots.h"
 #include "libkvit.h"
+#include "logger/log_value.h"
 
 namespace ts::driver {
 
@@ -58,13 +59,30 @@ error::value image_from_pixel_buffer(const command_engine& e, std::int64_t copie
 // The inputs each picture command needs, checked before the line settings are read; `why`
 // says what is wrong with a file named.
 error::value check_picture_inputs(const command_engine& e, QString& why) {
+  // One rule for every print: a picture's alignment is one of the three, as a text's and a
+  // barcode's are; 9 is no way to place it.
+  const bool printed = e.command() == command_type::PRINT_PICTURE || e.command() == command_type::PRINT_PIXEL_BUFFER ||
+                       e.command() == command_type::PRINT_PICTURE_BY_NUMBER;
+  const params::param* alignment = e.params().input(LIBKVIT_PARAM_ALIGNMENT);
+  if (printed && alignment != nullptr && alignment->to_int() > LIBKVIT_ALIGNMENT_RIGHT) {
+    why = QStringLiteral("Недопустимое значение выравнивания: %1 (0 слева, 1 по центру, 2 справа)")
+              .arg(static_cast<std::int64_t>(alignment->to_int()));
+    return error::invalid_alignment;
+  }
   switch (e.command()) {
     case command_type::PRINT_PICTURE:
     case command_type::UPLOAD_PICTURE_MEMORY: {
       const params::param* file = e.params().input(LIBKVIT_PARAM_FILENAME);
       if (file == nullptr) return error::no_required_param;
-      if (QFileInfo(file->to_string()).isFile()) return error::ok;
-      why = QStringLiteral("Картинка не прочитана: файла «%1» нет").arg(file->to_string());
+      const QString name = file->to_string();
+      // A name cut at a U+0000 would name another file.
+      if (name.contains(QChar(0))) {
+        why = QStringLiteral("Картинка «%1» не прочитана: в имени файла есть символ U+0000")
+                  .arg(logger::shown_text(name));
+        return error::file_not_found;
+      }
+      if (QFileInfo(name).isFile()) return error::ok;
+      why = QStringLiteral("Картинка не прочитана: файла «%1» нет").arg(logger::shown_text(name));
       return error::file_not_found;
     }
     case command_type::PRINT_PIXEL_BUFFER:
@@ -124,6 +142,7 @@ std::optional<std::uint32_t> max_width(command_engine& e) {
 
 std::int64_t scale_percent(const command_engine& e) { return signed_input(e, LIBKVIT_PARAM_SCALE_PERCENT, 100); }
 
+// 0 left, 1 centre, 2 right (checked before).
 std::int64_t alignment_offset(std::int64_t free, std::int64_t alignment) {
   if (alignment == 1) return free / 2;
   if (alignment == 2) return free;

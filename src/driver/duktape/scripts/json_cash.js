@@ -41,12 +41,12 @@ function execute(task) {
     if (!recovered) shiftAutoOpened = Kvit.getParamBool(Kvit.LIBKVIT_PARAM_SHIFT_AUTO_OPENED);
   }
   // The move is made: a drawer's sum the link kept from being read is said in the answer
-  // (warnings.notRead), never a failure the till would repeat with a second move.
-  var result = {counters: {}, warnings: {}};
+  // (warnings.notRead), never a failure the till would repeat with a second move. A post-item
+  // that did not print is named; a move answered again printed nothing new.
+  var result = {counters: {}, warnings: recovered ? {recovered: true} : utils.printWarnings()};
   Kvit.setParam(Kvit.LIBKVIT_PARAM_DATA_TYPE, Kvit.LIBKVIT_DT_CASH_SUM);
   if (Kvit.queryData() === 0) result.counters.cashSum = Kvit.getParamDouble(Kvit.LIBKVIT_PARAM_SUM);
   else result.warnings.notRead = ['cashSum'];
-  if (recovered) result.warnings.recovered = true;
   if (Object.keys(result.warnings).length === 0) delete result.warnings;
   return Kvit.ok(result, {shiftAutoOpened: shiftAutoOpened});
 }

@@ -57,9 +57,16 @@ function validateFields(task) {
       v.mustStringOrMissing(o.dns, 'dns');
       v.mustWholeNumberOrMissing(o.port, 'port', v.WHOLE_NUMBER_RANGES.uint16);
     });
-    // The marking server's fields go unchecked, but a port given as a number is still one.
-    if (task.ism !== null && typeof task.ism === 'object' && typeof task.ism.port === 'number')
-      v.within('ism', function () { v.wholeNumber(task.ism.port, 'port', v.WHOLE_NUMBER_RANGES.uint16); });
+    v.mustObjectOrMissingValidator(task.ism, 'ism', function (o) {
+      v.mustStringOrMissing(o.host, 'host');
+      v.mustWholeNumberOrMissing(o.port, 'port', v.WHOLE_NUMBER_RANGES.uint16);
+    });
+    // A reason is one of the four, in any format: one of neither would be dropped unsaid.
+    if (task.type === 'changeRegistrationParameters' && task.reason !== undefined && task.reason !== null) {
+      if (typeof task.reason !== 'string') throw new v.InvalidJsonTypeError('reason', 'string|undefined');
+      if (task.reason !== '' && !Object.prototype.hasOwnProperty.call(REASONS, task.reason))
+        throw new v.InvalidJsonValueError('reason', task.reason);
+    }
     if (task.type !== 'registration')
       // The number of a bit of tag 1205, which has 32: JavaScript shifts by the count modulo
       // 32, so 32 would set bit 0 and a fraction or a negative number some other bit.

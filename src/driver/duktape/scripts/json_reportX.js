@@ -10,5 +10,8 @@ function execute(task) {
   if (failure) return failure;
   items.queueDocumentItems(task);
   Kvit.setParam(Kvit.LIBKVIT_PARAM_REPORT_TYPE, Kvit.LIBKVIT_RT_X);
-  return utils.okOrError(Kvit.report());
+  if (Kvit.report() < 0) return Kvit.error();
+  // A post-item that did not print is named, as the shift reports name theirs.
+  var warnings = utils.printWarnings();
+  return warnings.notPrinted ? Kvit.ok({warnings: warnings}) : Kvit.ok();
 }

@@ -509,6 +509,15 @@ function printWarnings(warnings, checked) {
   warnings.notPrintedItems = lines;
 }
 
+// The print warnings alone, for a document that answers no fiscal result (an X report, a cash
+// move): {} when everything printed.
+exports.printWarnings = function () {
+  var warnings = {};
+  K.checkDocumentClosed();
+  printWarnings(warnings);
+  return warnings;
+};
+
 exports.getWarnings = function () {
   var warnings = {};
   if (query(K.LIBKVIT_DT_STATUS) && !K.getParamBool(K.LIBKVIT_PARAM_FISCAL)) warnings.nonFiscal = true;
