@@ -20,6 +20,10 @@ TEST(addin_log_location, the_base_is_xdg_config_home_else_home_and_an_empty_one_
       // A relative value is no base: the XDG rules ignore it.
       {"config", "/home/u", L"/home/u"},
       {"./x/config", nullptr, L""},
+      // Nor is a relative HOME: the log would follow the host's current folder.
+      {nullptr, "home/u", L""},
+      {"config", "./u", L""},
+      {"/x/config", "home/u", L"/x/config"},
   };
   for (const case_& c : cases)
     EXPECT_EQ(log_base_from(c.xdg, c.home), c.base) << (c.xdg ? c.xdg : "unset") << " " << (c.home ? c.home : "unset");

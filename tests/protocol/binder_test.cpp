@@ -120,7 +120,12 @@ TEST_F(core_lookup, reads_the_install_folder_from_the_first_configuration_folder
   install_file("first", "INSTALL_DIR=/opt/first\n");
   install_file("second", "INSTALL_DIR=/opt/second\n");
   install_file("no key", "[Other]\nINSTALL_DIR=/opt/other\n");
+  // A relative folder lies beside the file, never below the current folder.
+  install_file("lib", "INSTALL_DIR=lib\n");
+  install_file("dot", "INSTALL_DIR=.\n");
+  install_file("up", "INSTALL_DIR=../x\n");
   const std::string d = dir.str();
+  const std::wstring ini_folder = L"/Tessel/Drivers/1.0/";
   struct {
     std::string dirs;
     std::wstring folder;
@@ -129,6 +134,9 @@ TEST_F(core_lookup, reads_the_install_folder_from_the_first_configuration_folder
       {d + "/missing::relative:" + d + "/second", L"/opt/second"},
       {d + "/no key:" + d + "/first", L""},  // the file is there, the value is not
       {d + "/missing", L""},
+      {d + "/lib", Protocol::Kvit::wstr(d) + L"/lib" + ini_folder + L"lib"},
+      {d + "/dot", Protocol::Kvit::wstr(d) + L"/dot" + ini_folder + L"."},
+      {d + "/up", Protocol::Kvit::wstr(d) + L"/up" + ini_folder + L"../x"},
   };
   for (const auto& c : cases) {
     ::setenv("XDG_CONFIG_DIRS", c.dirs.c_str(), 1);

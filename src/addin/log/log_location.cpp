@@ -19,7 +19,8 @@ std::wstring log_base_from(const char* xdg_config_home, const char* home) {
   // A relative XDG_CONFIG_HOME would scatter the log over the folders the host starts in; the
   // XDG rules ignore one.
   if (xdg_config_home != nullptr && xdg_config_home[0] == '/') return Protocol::Kvit::wstr(xdg_config_home);
-  if (home != nullptr && *home != 0) return Protocol::Kvit::wstr(home);
+  // Nor does a relative or empty HOME name a folder of the user's.
+  if (home != nullptr && home[0] == '/') return Protocol::Kvit::wstr(home);
   return {};
 }
 

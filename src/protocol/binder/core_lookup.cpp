@@ -149,6 +149,9 @@ std::wstring KvitLib::installFolder() {
       std::cout << "installFolder - " << file << " holds no INSTALL_DIR before its first section"
                 << (under_general ? " (it stands under [General], where it is not read)" : "") << std::endl;
     }
+    // A relative folder is the file's neighbour, as a relative kvit10_path is the loader's: taken
+    // as it stands, it would follow whatever folder the till was started in.
+    if (!install.value.empty() && install.value[0] != '/') return wstr(dir + "/Tessel/Drivers/1.0/" + install.value);
     return wstr(install.value);
   }
   std::cout << "installFolder - no Tessel/Drivers/1.0/KKT.ini in the folders of XDG_CONFIG_DIRS (" << dirs << ")"
