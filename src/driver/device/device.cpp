@@ -1,5 +1,7 @@
 #include "device/device.h"
 
+#include <unistd.h>
+
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QFile>
@@ -13,7 +15,6 @@
 #include <iterator>
 #include <memory>
 #include <optional>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -996,8 +997,8 @@ int device::upload_file(int type, const QString& path) {
     print_text();
     std::int64_t last_printed = 0;
     for (std::int64_t e = 0; e < chunks; ++e) {
-      if (upload_chunk(type, utf8_path, fd, e * upload_chunk_size, static_cast<int>(e + 1),
-                       static_cast<int>(chunks)) != 0) {
+      if (upload_chunk(type, utf8_path, fd, e * upload_chunk_size, static_cast<int>(e + 1), static_cast<int>(chunks)) !=
+          0) {
         failed = true;
         failure = error_;
         break;

@@ -254,8 +254,7 @@ script_result engine::run_task(const std::string& task, const std::string& scrip
   next_step("engine::process_json::execute_script_inner");
   script_result result = execute_script_inner();
   // The answer says that the user's script was passed over, and why.
-  if (!state_.script_refusal.isEmpty())
-    result.errorDescription += " (" + state_.script_refusal.toStdString() + ")";
+  if (!state_.script_refusal.isEmpty()) result.errorDescription += " (" + state_.script_refusal.toStdString() + ")";
   return result;
 }
 

@@ -1,17 +1,17 @@
 #include "logger/logger_file.h"
 
+#include <fcntl.h>
 #include <spdlog/async.h>
 #include <spdlog/async_logger.h>
 #include <spdlog/sinks/null_sink.h>
 #include <spdlog/sinks/rotating_file_sink.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
 #include <stdexcept>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "common/app_info.h"
 #include "common/owned_file.h"
@@ -35,8 +35,7 @@ QString foreign_folder(const QString& folder) {
   if (::stat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
     return QStringLiteral("%1 is no folder").arg(folder);
   if (st.st_uid != ::geteuid()) return QStringLiteral("the folder %1 belongs to another user").arg(folder);
-  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-    return QStringLiteral("the folder %1 is writable by others").arg(folder);
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return QStringLiteral("the folder %1 is writable by others").arg(folder);
   return QString();
 }
 

@@ -1,12 +1,12 @@
 #include "common/standard_path.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <cstdlib>
-#include <pwd.h>
 #include <string>
-#include <unistd.h>
 
 #include "common/app_info.h"
 #include "support/temp_dir.h"

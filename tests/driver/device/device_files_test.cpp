@@ -1,9 +1,8 @@
 // Moving files between the computer and the register: the upload in pieces with its printed
 // progress, the upload in one request, and the download into a file that only a complete
 // transfer replaces.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -224,9 +223,8 @@ TEST_F(device_files, the_pieces_carry_the_files_bytes_and_the_digest_upload_its_
   EXPECT_EQ(d.upload_file(2, QString::fromStdString(path.string())), 0);
   sent = pieces();
   ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0].chunk(), QCryptographicHash::hash(QByteArray::fromStdString(bytes), QCryptographicHash::Md5)
-                                 .toHex()
-                                 .toStdString());
+  EXPECT_EQ(sent[0].chunk(),
+            QCryptographicHash::hash(QByteArray::fromStdString(bytes), QCryptographicHash::Md5).toHex().toStdString());
   EXPECT_EQ(sent[0].chunk_size(), static_cast<int>(bytes.size()));
 }
 
@@ -263,7 +261,6 @@ TEST_F(device_files, a_download_replaces_a_link_at_the_target_and_never_writes_t
     EXPECT_FALSE(fs::exists(chosen));
   }
 }
-
 
 TEST_F(device_files, a_download_writes_the_pieces_in_order_and_replaces_the_file_only_when_complete) {
   const auto target = folder.path() / "fn.bin";

@@ -1,8 +1,7 @@
 // The device object: its command path, opening and closing, service mode, the connection
 // flags, the error state, parameters and settings, against a scripted register.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -581,8 +580,8 @@ TEST_F(device_test, settings_only_from_a_regular_bounded_file_the_user_alone_may
     fs::permissions(folder.path(), fs::perms::owner_all);
     c.plant();
     log.clear();
-    auto made = std::async(std::launch::async, [&] { return std::make_unique<device>("2", manager, system, log,
-                                                                                      timeouts, paths); });
+    auto made = std::async(std::launch::async,
+                           [&] { return std::make_unique<device>("2", manager, system, log, timeouts, paths); });
     if (made.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
       // Let the waiting create go, so the test ends.
       const int writer = ::open(file.c_str(), O_WRONLY | O_NONBLOCK);
@@ -595,7 +594,9 @@ TEST_F(device_test, settings_only_from_a_regular_bounded_file_the_user_alone_may
     EXPECT_EQ(d->get_single_setting(QStringLiteral("IPPort")).toStdString(), c.port);
     EXPECT_EQ(log.count("[2][device] settings.json is not read, the defaults stay: "), c.why.empty() ? 0u : 1u)
         << log.all();
-    if (!c.why.empty()) EXPECT_EQ(log.count(c.why), 1u) << log.all();
+    if (!c.why.empty()) {
+      EXPECT_EQ(log.count(c.why), 1u) << log.all();
+    }
   }
   fs::permissions(folder.path(), fs::perms::owner_all);
   // Another user's file (as root, a file of "nobody") is not taken either.

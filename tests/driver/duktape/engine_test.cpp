@@ -1,11 +1,12 @@
 // JSON tasks and driver scripts through one engine: which script runs, what a bad task text,
 // a throwing script or a broken heap answers, and how a script's value becomes the answer.
+#include <unistd.h>
+
 #include <QFileInfo>
 #include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "engine_fixture.h"
@@ -150,8 +151,7 @@ TEST_F(engine_test, a_user_script_another_user_may_change_is_passed_over_for_the
        file.string() + " доступен для записи группе или другим пользователям (права 646)"},
       {"a script writable by the group", [&] { fs::permissions(file, fs::perms::group_write, fs::perm_options::add); },
        file.string() + " доступен для записи группе или другим пользователям (права 664)"},
-      {"a folder writable by others",
-       [&] { fs::permissions(scripts_.path(), fs::perms::all); },
+      {"a folder writable by others", [&] { fs::permissions(scripts_.path(), fs::perms::all); },
        scripts_.str() + " доступен для записи группе или другим пользователям (права 777)"},
   };
   if (::geteuid() == 0)
@@ -161,7 +161,8 @@ TEST_F(engine_test, a_user_script_another_user_may_change_is_passed_over_for_the
     SCOPED_TRACE(c.what);
     fs::permissions(scripts_.path(), fs::perms::owner_all);
     write("json_openShift.js", "function execute(task) { return Kvit.ok('user'); }");
-    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(file,
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
     c.plant();
     recording_reset();
     log_.clear();

@@ -4,7 +4,6 @@
 #include <spdlog/sinks/null_sink.h>
 #include <spdlog/spdlog.h>
 #include <sys/stat.h>
-
 #include <unistd.h>
 
 #include <algorithm>

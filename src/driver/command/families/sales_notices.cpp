@@ -205,8 +205,7 @@ std::optional<std::uint8_t> fn_max_ffd(const command_engine& e) {
 
 bool write_report(const QString& path, const std::vector<std::uint8_t>& bytes) {
   safe_file_writer file(path);
-  return file.open() &&
-         file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) &&
+  return file.open() && file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) &&
          file.commit();
 }
 
