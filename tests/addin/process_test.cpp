@@ -79,12 +79,15 @@ TEST_F(addin_host_program, the_log_lies_under_xdg_config_home_else_home_and_nowh
     const auto run = this->run("GetDescription empty\nGetInterfaceRevision\n", TS_FAKE_CORE, c.home, c.xdg);
     ASSERT_EQ(run.status, 0) << run.out;
     if (c.log_folder.empty()) {
-      // Every call fails before its first line: nothing works without the log.
-      EXPECT_NE(run.out.find("GetDescription -> false result empty\n  param 0 empty\n  error 1006 LirakTesselDOX: "
-                             "no folder for the add-in log: XDG_CONFIG_HOME and HOME are not set or not absolute\n"),
-                std::string::npos)
-          << run.out;
-      EXPECT_NE(run.out.find("GetInterfaceRevision -> false"), std::string::npos) << run.out;
+      // A till must still sell: the calls answer as they would, and the missing log is told
+      // once, as a warning that fails nothing.
+      const std::string told =
+          "error 1002 LirakTesselDOX: the add-in writes no log: no folder for the add-in log: "
+          "XDG_CONFIG_HOME and HOME are not set or not absolute\n";
+      EXPECT_NE(run.out.find("GetDescription -> true result bool true\n"), std::string::npos) << run.out;
+      EXPECT_NE(run.out.find(told), std::string::npos) << run.out;
+      EXPECT_EQ(run.out.find(told), run.out.rfind(told)) << "told once\n" << run.out;
+      EXPECT_NE(run.out.find("GetInterfaceRevision -> true result i4 3004"), std::string::npos) << run.out;
       EXPECT_TRUE(fs::is_empty(cwd)) << "no log in the current folder";
       EXPECT_FALSE(fs::exists(home) || fs::exists(xdg));
       continue;
@@ -113,8 +116,9 @@ TEST_F(addin_host_program, the_user_password_is_never_printed) {
   ASSERT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(run.out.find("pw-314159"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("pw-271828"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("SetParameter -> true result empty\n  param 0 text \"UserPassword\"\n  param 1 (hidden)\n"),
-            std::string::npos)
+  EXPECT_NE(
+      run.out.find("SetParameter -> true result bool true\n  param 0 text \"UserPassword\"\n  param 1 (hidden)\n"),
+      std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find("127.0.0.7"), std::string::npos) << run.out;
 }

@@ -1,5 +1,6 @@
 #include "object/lirak_tessel_dox.h"
 
+#include <spdlog/sinks/null_sink.h>
 #include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/spdlog.h>
 
@@ -104,8 +105,12 @@ std::shared_ptr<spdlog::logger> process_log(const std::optional<log_location>& l
   static std::mutex making;
   const std::lock_guard<std::mutex> lock(making);
   if (std::shared_ptr<spdlog::logger> made = spdlog::get("dox")) return made;
+#if defined(_WIN32)
+  if (!location) throw std::runtime_error("no folder for the add-in log: the user has no application-data folder");
+#else
   if (!location)
     throw std::runtime_error("no folder for the add-in log: XDG_CONFIG_HOME and HOME are not set or not absolute");
+#endif
   std::shared_ptr<spdlog::logger> logger;
   try {
 #if defined(_WIN32)
@@ -140,8 +145,15 @@ void LirakTesselDOX::logger(const std::string& text) {
   if (!log_handle) {
     // Every object of the process writes to one log; each still reports where it lies.
     const std::optional<log_location> location = current_log_location();
-    log_handle = process_log(location);
-    if (location) log_folder = location->folder;
+    try {
+      log_handle = process_log(location);
+      if (location) log_folder = location->folder;
+    } catch (const std::exception& e) {
+      // A till must still sell: without its log the add-in works as it would, and tells the
+      // host once, as a warning that fails no call.
+      log_handle = std::make_shared<spdlog::logger>("dox-none", std::make_shared<spdlog::sinks::null_sink_mt>());
+      AddError(ADDIN_E_ATTENTION, extensionName(), std::string("the add-in writes no log: ") + e.what(), false);
+    }
   }
   log_handle->debug(text);
 }
