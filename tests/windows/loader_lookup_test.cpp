@@ -184,27 +184,26 @@ TEST_F(loader_lookup, an_expandable_install_folder_is_expanded) {
 }
 
 // A loader whose folder's path is longer than the classic 259 characters reads its own settings,
-// never those of an ancestor folder, which here name a decoy core driver.
+// never those of an ancestor folder, which here name a decoy core driver. (The program stays in
+// a short folder: wine starts no program from a longer path.)
 TEST_F(loader_lookup, in_a_folder_of_a_long_path_the_loader_reads_its_own_settings) {
-  till outer(L"long-path");
-  const std::wstring decoy = outer.folder.sub(L"decoy");
+  till t(L"long-path");
+  const std::wstring decoy = t.folder.sub(L"decoy");
   put_core(decoy, TS_FAKE_CORE_NO_POWEROFF);
-  std::wstring deep = outer.folder.path;
+  std::wstring deep = t.folder.path;
   while (deep.size() < 300) deep += L"\\" + std::wstring(60, L'd');
-  ASSERT_TRUE(case_folder::make_path(deep)) << narrow(deep);
-  case_folder::copy(self_path(), deep, L"till.exe");
+  const std::wstring drivers = deep + L"\\drivers";
+  ASSERT_TRUE(case_folder::make_path(drivers)) << narrow(drivers);
   case_folder::copy(loader_file(), deep);
   // Every ancestor a cut name could lead to names the decoy.
-  for (std::wstring up = deep; up.size() > outer.folder.path.size();) {
+  for (std::wstring up = deep; up.size() > t.folder.path.size();) {
     up = folder_of(up);
     write_settings(up, "[General]\nkvit10_path=" + narrow(decoy) + "\\\n");
   }
-  const std::wstring drivers = deep + L"\\drivers";
   put_core(drivers);
   write_settings(deep, "[General]\nkvit10_path=drivers\\\n");
   TS_EXPECT_CASE_PASSES(
-      run_case(deep + L"\\till.exe", "loaded_from",
-               {{"TS_EXPECT_FROM", narrow(drivers)}, {"TS_QT_STANDIN_LOG", narrow(deep + L"\\qt-loads.txt")}}));
+      t.run("loaded_from", {{"TS_EXPECT_FROM", narrow(drivers)}, {"TS_LOADER_FILE", narrow(deep + L"\\kvit10.dll")}}));
 }
 
 TEST_F(loader_lookup, under_another_name_the_loader_reads_the_settings_of_the_programs_folder) {
