@@ -109,8 +109,8 @@ safe_file_writer::safe_file_writer(QString target, bool private_file)
 
 safe_file_writer::~safe_file_writer() { cancel(); }
 
-bool safe_file_writer::fail(const QString& what, int code) {
-  error_ = QStringLiteral("%1: %2").arg(what, system_text(code));
+bool safe_file_writer::fail(int code) {
+  error_ = system_text(code);
   return false;
 }
 
@@ -122,7 +122,7 @@ bool safe_file_writer::open() {
   }
   const QFileInfo info(target_);
   if (info.isDir() && !info.isSymLink()) {
-    error_ = QStringLiteral("%1 - папка").arg(target_);
+    error_ = QStringLiteral("это папка");
     return false;
   }
   const QString folder = info.absolutePath();
@@ -135,12 +135,12 @@ bool safe_file_writer::open() {
     if (fd_ < 0 && errno != EEXIST) {
       const int code = errno;
       temporary_.clear();
-      return fail(target_, code);
+      return fail(code);
     }
   }
   if (fd_ < 0) {
     temporary_.clear();
-    return fail(target_, EEXIST);
+    return fail(EEXIST);
   }
   if (private_) ::fchmod(fd_, 0600);
   error_.clear();
@@ -149,13 +149,13 @@ bool safe_file_writer::open() {
 
 bool safe_file_writer::write(const char* data, qint64 size) {
   if (fd_ < 0) {
-    if (error_.isEmpty()) error_ = QStringLiteral("%1 не открыт").arg(target_);
+    if (error_.isEmpty()) error_ = QStringLiteral("файл не открыт");
     return false;
   }
   while (size > 0) {
     const ssize_t n = ::write(fd_, data, static_cast<std::size_t>(size));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fail(target_, errno);
+    if (n < 0) return fail(errno);
     data += n;
     size -= n;
   }
@@ -164,7 +164,7 @@ bool safe_file_writer::write(const char* data, qint64 size) {
 
 bool safe_file_writer::commit() {
   if (fd_ < 0) {
-    if (error_.isEmpty()) error_ = QStringLiteral("%1 не открыт").arg(target_);
+    if (error_.isEmpty()) error_ = QStringLiteral("файл не открыт");
     return false;
   }
   const bool synced = ::fsync(fd_) == 0;
@@ -175,13 +175,13 @@ bool safe_file_writer::commit() {
   if (!synced || !closed) {
     const int code = !synced ? sync_code : close_code;
     cancel();
-    return fail(target_, code);
+    return fail(code);
   }
   // rename() replaces the name itself: a link at the path goes, the file it named stays as it was.
   if (::rename(native(temporary_).constData(), native(target_).constData()) != 0) {
     const int code = errno;
     cancel();
-    return fail(target_, code);
+    return fail(code);
   }
   temporary_.clear();
   return true;

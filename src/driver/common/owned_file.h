@@ -46,11 +46,11 @@ class safe_file_writer {
   bool write(const QByteArray& bytes) { return write(bytes.constData(), bytes.size()); }
   bool commit();
   void cancel();
-  // What failed, with the path it failed on.
+  // Why the last step failed (the system's text), without the path.
   QString error_string() const { return error_; }
 
  private:
-  bool fail(const QString& what, int code);
+  bool fail(int code);
 
   QString target_;
   QString temporary_;

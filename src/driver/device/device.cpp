@@ -1050,7 +1050,7 @@ int device::download_file(const QString& path) {
   // when the register has ended the transfer: a failed download leaves the target as it was.
   safe_file_writer file(path);
   if (!file.open()) {
-    info(QStringLiteral("%1 error %2").arg(log_prefix_, file.error_string()));
+    info(QStringLiteral("%1 error %2 не записывается: %3").arg(log_prefix_, path, file.error_string()));
     set_error(error::file_not_found);
     info(QStringLiteral("%1 result: -1").arg(log_prefix_));
     return -1;

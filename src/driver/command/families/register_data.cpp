@@ -114,15 +114,15 @@ QString copy_whole_file(const QString& source, const QString& target) {
   if (existing.isDir()) return QStringLiteral("%1 - папка").arg(target);
   // The log holds the cashier's data: its copy is the user's alone.
   safe_file_writer out(target, true);
-  if (!out.open()) return QStringLiteral("не записывается: %1").arg(out.error_string());
+  if (!out.open()) return QStringLiteral("%1 не записывается: %2").arg(target, out.error_string());
   std::vector<char> buffer(64 * 1024);
   for (;;) {
     const qint64 got = in.read(buffer.data(), static_cast<qint64>(buffer.size()));
     if (got < 0) return QStringLiteral("%1 не читается: %2").arg(source, in.errorString());
     if (got == 0) break;
-    if (!out.write(buffer.data(), got)) return QStringLiteral("не записывается: %1").arg(out.error_string());
+    if (!out.write(buffer.data(), got)) return QStringLiteral("%1 не записывается: %2").arg(target, out.error_string());
   }
-  if (!out.commit()) return QStringLiteral("не записывается: %1").arg(out.error_string());
+  if (!out.commit()) return QStringLiteral("%1 не записывается: %2").arg(target, out.error_string());
   return QString();
 }
 
