@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 TEST(addin_log_location, the_base_is_xdg_config_home_else_home_and_an_empty_one_counts_as_unset) {
@@ -20,9 +22,28 @@ TEST(addin_log_location, the_base_is_xdg_config_home_else_home_and_an_empty_one_
       // A relative value is no base: the XDG rules ignore it.
       {"config", "/home/u", L"/home/u"},
       {"./x/config", nullptr, L""},
+      // Nor is a relative HOME: the log would follow the host's current folder.
+      {nullptr, "home/u", L""},
+      {"config", "./u", L""},
+      {"/x/config", "home/u", L"/x/config"},
   };
   for (const case_& c : cases)
     EXPECT_EQ(log_base_from(c.xdg, c.home), c.base) << (c.xdg ? c.xdg : "unset") << " " << (c.home ? c.home : "unset");
+}
+
+// Windows: a relative APPDATA is no base, as a relative XDG_CONFIG_HOME is none on Linux.
+TEST(addin_log_location, only_a_drives_or_a_shares_folder_is_a_windows_base) {
+  const std::pair<const wchar_t*, bool> cases[] = {
+      {L"C:\\Users\\u\\AppData\\Roaming", true},
+      {L"d:/appdata", true},
+      {L"\\\\server\\share", true},
+      {L"AppData", false},
+      {L"..\\AppData", false},
+      {L"C:AppData", false},
+      {L"\\AppData", false},
+      {L"", false},
+  };
+  for (const auto& [folder, absolute] : cases) EXPECT_EQ(is_absolute_windows_folder(folder), absolute);
 }
 
 TEST(addin_log_location, the_folder_and_file_lie_below_the_base_and_nothing_below_no_base) {

@@ -69,6 +69,8 @@ TEST_F(addin_host_program, the_log_lies_under_xdg_config_home_else_home_and_nowh
       {home, "", home + "/Lirak/logs"},
       {"unset", "unset", ""},
       {"", "", ""},
+      // A relative HOME would put the log below the host's current folder.
+      {"rel/home", "unset", ""},
   };
   for (const case_& c : cases) {
     SCOPED_TRACE("HOME " + c.home + ", XDG_CONFIG_HOME " + c.xdg);
@@ -77,23 +79,48 @@ TEST_F(addin_host_program, the_log_lies_under_xdg_config_home_else_home_and_nowh
     const auto run = this->run("GetDescription empty\nGetInterfaceRevision\n", TS_FAKE_CORE, c.home, c.xdg);
     ASSERT_EQ(run.status, 0) << run.out;
     if (c.log_folder.empty()) {
-      // Every call fails before its first line: nothing works without the log.
-      EXPECT_NE(run.out.find("GetDescription -> false result empty\n  param 0 empty\n  error 1006 LirakTesselDOX: "
-                             "no folder for the add-in log: XDG_CONFIG_HOME and HOME are not set\n"),
-                std::string::npos)
-          << run.out;
-      EXPECT_NE(run.out.find("GetInterfaceRevision -> false"), std::string::npos) << run.out;
+      // A till must still sell: the calls answer as they would, and the missing log is told
+      // once, as a warning that fails nothing.
+      const std::string told =
+          "error 1002 LirakTesselDOX: the add-in writes no log: no folder for the add-in log: "
+          "XDG_CONFIG_HOME and HOME are not set or not absolute\n";
+      EXPECT_NE(run.out.find("GetDescription -> true result bool true\n"), std::string::npos) << run.out;
+      EXPECT_NE(run.out.find(told), std::string::npos) << run.out;
+      EXPECT_EQ(run.out.find(told), run.out.rfind(told)) << "told once\n" << run.out;
+      EXPECT_NE(run.out.find("GetInterfaceRevision -> true result i4 3004"), std::string::npos) << run.out;
       EXPECT_TRUE(fs::is_empty(cwd)) << "no log in the current folder";
       EXPECT_FALSE(fs::exists(home) || fs::exists(xdg));
       continue;
     }
     EXPECT_TRUE(fs::exists(c.log_folder + "/kvitDOX.log"));
+    // The log holds the tasks and the cashier's data: it is the user's alone, and so are its folders.
+    EXPECT_EQ(fs::status(c.log_folder + "/kvitDOX.log").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(c.log_folder).permissions(), fs::perms::owner_all);
+    EXPECT_EQ(fs::status(fs::path(c.log_folder).parent_path()).permissions(), fs::perms::owner_all);
     // The folder is reported with its apostrophe escaped.
     std::string reported;
     for (const char ch : c.log_folder) reported += ch == '\'' ? std::string("&apos;") : std::string(1, ch);
     EXPECT_NE(run.out.find("LogPath = '" + reported + "'/>"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("GetInterfaceRevision -> true result i4 3004"), std::string::npos) << run.out;
   }
+}
+
+// The host prints what each call gave back; the user password's value shows nowhere, under
+// either name of the method, while the setting beside it shows as it is.
+TEST_F(addin_host_program, the_user_password_is_never_printed) {
+  const std::string config = (dir.path() / "config").string();
+  const auto run = this->run(
+      "SetParameter \"UserPassword\" \"pw-314159\"\nУстановитьПараметр \"UserPassword\" \"pw-271828\"\n"
+      "SetParameter \"IPAddress\" \"127.0.0.7\"\n",
+      TS_FAKE_CORE, "unset", config);
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.out.find("pw-314159"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("pw-271828"), std::string::npos) << run.out;
+  EXPECT_NE(
+      run.out.find("SetParameter -> true result bool true\n  param 0 text \"UserPassword\"\n  param 1 (hidden)\n"),
+      std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("127.0.0.7"), std::string::npos) << run.out;
 }
 
 TEST_F(addin_host_program, the_log_rotates_at_2_mib_keeping_one_older_file) {

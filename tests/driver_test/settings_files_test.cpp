@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <filesystem>
+#include <fstream>
 
 #include "qstring_printer.h"
 #include "support/temp_dir.h"
@@ -41,6 +43,20 @@ TEST(save_settings_json, replaces_the_file_only_with_a_json_object_and_keeps_it_
       EXPECT_EQ(mode.st_mode & 0777, 0600u);
     }
   }
+}
+
+// A link planted at the settings' name (in a folder others may write) is replaced, never written
+// through: the file it points at keeps what it held.
+TEST(save_settings_json, a_link_at_the_path_is_replaced_not_followed) {
+  const ts::test::temp_dir folder;
+  const std::filesystem::path victim = folder.path() / "victim";
+  std::ofstream(victim) << "kept";
+  const std::filesystem::path link = folder.path() / "settings.json";
+  std::filesystem::create_symlink(victim, link);
+  EXPECT_TRUE(ts::driver_test::save_settings_json(QString::fromStdString(link.string()), R"({"IPPort": 7777})"));
+  EXPECT_FALSE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(ts::test::read_file(link), R"({"IPPort": 7777})");
+  EXPECT_EQ(ts::test::read_file(victim), "kept");
 }
 
 TEST(save_settings_json, a_folder_that_cannot_be_written_leaves_nothing_behind) {

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "binder/ini_file.h"
 #include "binder/kvit_lib.h"
 #include "support/temp_dir.h"
 #include "text/conversions.h"
@@ -120,7 +121,12 @@ TEST_F(core_lookup, reads_the_install_folder_from_the_first_configuration_folder
   install_file("first", "INSTALL_DIR=/opt/first\n");
   install_file("second", "INSTALL_DIR=/opt/second\n");
   install_file("no key", "[Other]\nINSTALL_DIR=/opt/other\n");
+  // A relative folder lies beside the file, never below the current folder.
+  install_file("lib", "INSTALL_DIR=lib\n");
+  install_file("dot", "INSTALL_DIR=.\n");
+  install_file("up", "INSTALL_DIR=../x\n");
   const std::string d = dir.str();
+  const std::wstring ini_folder = L"/Tessel/Drivers/1.0/";
   struct {
     std::string dirs;
     std::wstring folder;
@@ -129,12 +135,41 @@ TEST_F(core_lookup, reads_the_install_folder_from_the_first_configuration_folder
       {d + "/missing::relative:" + d + "/second", L"/opt/second"},
       {d + "/no key:" + d + "/first", L""},  // the file is there, the value is not
       {d + "/missing", L""},
+      {d + "/lib", Protocol::Kvit::wstr(d) + L"/lib" + ini_folder + L"lib"},
+      {d + "/dot", Protocol::Kvit::wstr(d) + L"/dot" + ini_folder + L"."},
+      {d + "/up", Protocol::Kvit::wstr(d) + L"/up" + ini_folder + L"../x"},
   };
   for (const auto& c : cases) {
     ::setenv("XDG_CONFIG_DIRS", c.dirs.c_str(), 1);
     EXPECT_EQ(KvitLib::installFolder(), c.folder) << c.dirs;
   }
   ::unsetenv("XDG_CONFIG_DIRS");
+}
+
+// A file saved in UTF-16 (Notepad's "Unicode"), either byte order, with or without its mark,
+// reads as its UTF-8 form would; a value of letters beyond ASCII crosses whole.
+TEST_F(core_lookup, reads_an_ini_file_in_utf16_of_either_byte_order) {
+  const std::u16string text = u"[General]\r\nkvit10_path=C:\\Кассы\\драйвер\\\r\n";
+  const auto encoded = [&](bool little, bool mark) {
+    std::string bytes;
+    const auto unit = [&](char16_t u) {
+      const char lo = static_cast<char>(u & 0xFF), hi = static_cast<char>(u >> 8);
+      bytes += little ? std::string{lo, hi} : std::string{hi, lo};
+    };
+    if (mark) unit(0xFEFF);
+    for (const char16_t u : text) unit(u);
+    return bytes;
+  };
+  const auto file = dir.path() / "kvit10.ini";
+  for (const bool little : {true, false}) {
+    for (const bool mark : {true, false}) {
+      SCOPED_TRACE(std::string(little ? "LE" : "BE") + (mark ? " with its mark" : " without a mark"));
+      std::ofstream(file, std::ios::binary | std::ios::trunc) << encoded(little, mark);
+      const Protocol::Kvit::IniValue read = Protocol::Kvit::readIniValue(file.string(), "General", "kvit10_path");
+      EXPECT_TRUE(read.fileRead);
+      EXPECT_EQ(read.value, "C:\\Кассы\\драйвер\\");
+    }
+  }
 }
 
 // A value the lookup passes over is named in the trace, with where it stands.

@@ -32,11 +32,17 @@ inline std::wstring from_build(const char* path) {
   return out;
 }
 
-inline std::wstring self_path() {
-  wchar_t buffer[MAX_PATH + 1] = {};
-  ::GetModuleFileNameW(nullptr, buffer, MAX_PATH);
-  return buffer;
+// The whole file name of a loaded module (null: this program), however long its folder's path.
+inline std::wstring module_path(HMODULE module) {
+  for (DWORD size = MAX_PATH + 1; size <= 65536; size *= 2) {
+    std::wstring buffer(size, L'\0');
+    const DWORD got = ::GetModuleFileNameW(module, buffer.data(), size);
+    if (got < size) return buffer.substr(0, got);
+  }
+  return {};
 }
+
+inline std::wstring self_path() { return module_path(nullptr); }
 
 inline std::wstring folder_of(const std::wstring& path) { return path.substr(0, path.find_last_of(L"\\/")); }
 inline std::wstring name_of(const std::wstring& path) { return path.substr(path.find_last_of(L"\\/") + 1); }
@@ -122,6 +128,14 @@ class case_folder {
   case_folder(const case_folder&) = delete;
   case_folder& operator=(const case_folder&) = delete;
 
+  // A folder and the missing ones above it.
+  static bool make_path(const std::wstring& folder) {
+    for (std::size_t at = folder.find_first_of(L"\\/", 3); at != std::wstring::npos;
+         at = folder.find_first_of(L"\\/", at + 1))
+      ::CreateDirectoryW(folder.substr(0, at).c_str(), nullptr);
+    ::CreateDirectoryW(folder.c_str(), nullptr);
+    return exists(folder);
+  }
   // A sub-folder, made when missing.
   std::wstring sub(const std::wstring& name) const {
     const std::wstring folder = path + L"\\" + name;

@@ -33,6 +33,36 @@ void write_settings(const std::wstring& folder, const std::string& text) {
   case_folder::write(folder + L"\\kvit10.ini", text);
 }
 
+// How a settings file is saved: UTF-8 as written, or UTF-16 (Notepad's "Unicode") of either byte
+// order, with or without the byte-order mark.
+enum class ini_form { utf8, utf16le_mark, utf16be_mark, utf16le, utf16be };
+
+std::string saved_as(const std::string& utf8, ini_form form) {
+  if (form == ini_form::utf8) return utf8;
+  const bool little = form == ini_form::utf16le_mark || form == ini_form::utf16le;
+  std::wstring units = wide(utf8);
+  if (form == ini_form::utf16le_mark || form == ini_form::utf16be_mark) units.insert(units.begin(), 0xFEFF);
+  std::string bytes;
+  for (const wchar_t u : units) {
+    const char lo = static_cast<char>(u & 0xFF), hi = static_cast<char>((u >> 8) & 0xFF);
+    bytes += little ? std::string{lo, hi} : std::string{hi, lo};
+  }
+  return bytes;
+}
+
+// The install folder as an expandable value (REG_EXPAND_SZ), its variables left for the reader.
+void set_expandable_install_dir(const std::wstring& value) {
+  HKEY key = nullptr;
+  ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Tessel\\Drivers\\1.0\\KKT", 0, nullptr, 0, KEY_WRITE,
+                              nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const auto bytes = static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t));
+  EXPECT_EQ(
+      ::RegSetValueExW(key, L"INSTALL_DIR", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(value.c_str()), bytes),
+      ERROR_SUCCESS);
+  ::RegCloseKey(key);
+}
+
 // A case's name for the test's, from the folder it runs in.
 std::string case_name(const wchar_t* folder) {
   std::string name = narrow(folder);
@@ -81,6 +111,7 @@ struct lookup {
   const wchar_t* core_in;  // a folder of the case's, or "" for the program's own
   const char* settings;    // "{core}" stands for the core driver's folder
   bool registry;           // the registry's install folder names the core driver's folder
+  ini_form form = ini_form::utf8;
 };
 
 class loader_finds : public loader_lookup, public ::testing::WithParamInterface<lookup> {};
@@ -93,7 +124,7 @@ TEST_P(loader_finds, the_core_driver_with_the_qt_libraries_of_its_folder) {
   std::string settings = c.settings;
   const std::size_t at = settings.find("{core}");
   if (at != std::string::npos) settings.replace(at, 6, narrow(core));
-  write_settings(t.folder.path, settings);
+  write_settings(t.folder.path, saved_as(settings, c.form));
   if (c.registry) set_install_dir(core);
   TS_EXPECT_CASE_PASSES(t.run("loaded_from", {{"TS_EXPECT_FROM", narrow(core)}}));
 }
@@ -112,7 +143,13 @@ INSTANTIATE_TEST_SUITE_P(
         // A value that is not UTF-8 is cut at its first invalid byte.
         lookup{L"invalid-utf8", L"drivers", "[General]\nkvit10_path={core}\\\xFF\xFEjunk\n", false},
         // A relative path is the loader's folder's.
-        lookup{L"relative", L"drivers", "[General]\nkvit10_path=drivers\\\n", false}),
+        lookup{L"relative", L"drivers", "[General]\nkvit10_path=drivers\\\n", false},
+        // Saved in UTF-16, of either byte order, with or without its mark: read as UTF-8 would be
+        // (a core beside the program, which these files do not name, would be bound otherwise).
+        lookup{L"utf16-le-mark", L"Драйверы", "[General]\r\nkvit10_path={core}\\\r\n", false, ini_form::utf16le_mark},
+        lookup{L"utf16-be-mark", L"drivers", "[General]\r\nkvit10_path={core}\\\r\n", false, ini_form::utf16be_mark},
+        lookup{L"utf16-le", L"drivers", "[General]\r\nkvit10_path={core}\\\r\n", false, ini_form::utf16le},
+        lookup{L"utf16-be", L"drivers", "[General]\r\nkvit10_path={core}\\\r\n", false, ini_form::utf16be}),
     [](const auto& info) { return case_name(info.param.folder); });
 
 TEST_F(loader_lookup, an_install_folder_without_the_driver_fails_even_beside_a_working_one) {
@@ -121,6 +158,52 @@ TEST_F(loader_lookup, an_install_folder_without_the_driver_fails_even_beside_a_w
   write_settings(t.folder.path, "[General]\nkvit10_path=\n");
   install_dir registry(t.folder.sub(L"empty"));
   TS_EXPECT_CASE_PASSES(t.run("not_loaded"));
+}
+
+// With an empty path and no install folder, only the program's own folder is looked in, by the
+// full path: a core driver (and Qt libraries) in a PATH folder is never loaded by its bare name.
+TEST_F(loader_lookup, an_empty_path_never_loads_a_core_driver_from_a_path_folder) {
+  till t(L"empty-path-planted");
+  const std::wstring planted = t.folder.sub(L"planted");
+  put_core(planted);
+  write_settings(t.folder.path, "[General]\nkvit10_path=\n");
+  const char* path = std::getenv("PATH");
+  TS_EXPECT_CASE_PASSES(
+      t.run("not_loaded", {{"PATH", narrow(planted) + (path != nullptr ? ";" + std::string(path) : "")}}));
+}
+
+// An install folder recorded as REG_EXPAND_SZ names its folder through variables: expanded.
+TEST_F(loader_lookup, an_expandable_install_folder_is_expanded) {
+  till t(L"empty-path-expand");
+  const std::wstring core = t.folder.sub(L"Program Files Lirak");
+  put_core(core);
+  write_settings(t.folder.path, "[General]\nkvit10_path=\n");
+  set_expandable_install_dir(L"%TS_TILL_HOME%\\Program Files Lirak");
+  TS_EXPECT_CASE_PASSES(
+      t.run("loaded_from", {{"TS_EXPECT_FROM", narrow(core)}, {"TS_TILL_HOME", narrow(t.folder.path)}}));
+}
+
+// A loader whose folder's path is longer than the classic 259 characters reads its own settings,
+// never those of an ancestor folder, which here name a decoy core driver. (The program stays in
+// a short folder: wine starts no program from a longer path.)
+TEST_F(loader_lookup, in_a_folder_of_a_long_path_the_loader_reads_its_own_settings) {
+  till t(L"long-path");
+  const std::wstring decoy = t.folder.sub(L"decoy");
+  put_core(decoy, TS_FAKE_CORE_NO_POWEROFF);
+  std::wstring deep = t.folder.path;
+  while (deep.size() < 300) deep += L"\\" + std::wstring(60, L'd');
+  const std::wstring drivers = deep + L"\\drivers";
+  ASSERT_TRUE(case_folder::make_path(drivers)) << narrow(drivers);
+  case_folder::copy(loader_file(), deep);
+  // Every ancestor a cut name could lead to names the decoy.
+  for (std::wstring up = deep; up.size() > t.folder.path.size();) {
+    up = folder_of(up);
+    write_settings(up, "[General]\nkvit10_path=" + narrow(decoy) + "\\\n");
+  }
+  put_core(drivers);
+  write_settings(deep, "[General]\nkvit10_path=drivers\\\n");
+  TS_EXPECT_CASE_PASSES(
+      t.run("loaded_from", {{"TS_EXPECT_FROM", narrow(drivers)}, {"TS_LOADER_FILE", narrow(deep + L"\\kvit10.dll")}}));
 }
 
 TEST_F(loader_lookup, under_another_name_the_loader_reads_the_settings_of_the_programs_folder) {
@@ -250,10 +333,8 @@ TEST(in_folder, loaded_from) {
       reinterpret_cast<int (*)(void*)>(reinterpret_cast<void*>(::GetProcAddress(l.module, "libkvit_init_library")));
   EXPECT_EQ(init(nullptr), 1);
   EXPECT_STREQ(l.TS_LOADER_FUNCTION(libkvit_get_version_string)(), "fake-core 1.0");
-  wchar_t file[MAX_PATH + 1] = {};
   ASSERT_NE(::GetModuleHandleW(L"tessel_driver.dll"), nullptr);
-  ::GetModuleFileNameW(::GetModuleHandleW(L"tessel_driver.dll"), file, MAX_PATH);
-  EXPECT_EQ(narrow(folder_of(file)), narrow(expected));
+  EXPECT_EQ(narrow(folder_of(module_path(::GetModuleHandleW(L"tessel_driver.dll")))), narrow(expected));
   // The four Qt libraries, each once, from the core driver's folder, in their order.
   std::vector<std::string> loads;
   const std::string log = read_file(own_folder() + L"\\qt-loads.txt");

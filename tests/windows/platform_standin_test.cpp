@@ -409,7 +409,7 @@ TEST_F(platform_standin, refused_parameters_reach_the_adderror_slot_with_1006) {
   variant surrogate;
   surrogate.set_text(unpaired, 3);
   for (const refusal& c :
-       {refusal{"VTYPE_R4", r4, nullptr}, refusal{"an unpaired surrogate", surrogate, L"bad conversion"}}) {
+       {refusal{"VTYPE_R4", r4, L"bad cast"}, refusal{"an unpaired surrogate", surrogate, L"bad conversion"}}) {
     SCOPED_TRACE(c.what);
     p.connection_.calls.clear();
     p.connection_.errors.clear();

@@ -135,8 +135,12 @@ int main(int argc, char** argv) {
     const auto result = method[0] == '#' ? host.call(std::stol(method.substr(1)), args) : host.call(method, args);
     std::cout << method << " -> " << (result.returned ? "true" : "false") << " result " << result.result.describe()
               << "\n";
+    // The user password is a secret here as in the add-in's log: its value is never printed.
+    const bool secret = (method == "SetParameter" || method == "УстановитьПараметр") && !args.empty() &&
+                        args[0].utf8() == "UserPassword";
     for (std::size_t i = 0; i < result.params.size(); ++i)
-      std::cout << "  param " << i << " " << result.params[i].describe() << "\n";
+      std::cout << "  param " << i << " " << (secret && i == 1 ? std::string("(hidden)") : result.params[i].describe())
+                << "\n";
     for (const auto& r : result.reports)
       std::cout << "  error " << r.code << " " << r.source << ": " << r.description << "\n";
   }

@@ -9,9 +9,10 @@ BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved) {
   if (reason != DLL_PROCESS_ATTACH) return TRUE;
   wchar_t log[MAX_PATH + 1] = {0};
   if (GetEnvironmentVariableW(L"TS_QT_STANDIN_LOG", log, MAX_PATH) == 0) return TRUE;
-  wchar_t path[MAX_PATH + 1] = {0};
-  GetModuleFileNameW(module, path, MAX_PATH);
-  char line[4 * MAX_PATH + 2] = {0};
+  /* The whole name, a folder's path longer than MAX_PATH included. */
+  static wchar_t path[4096];
+  GetModuleFileNameW(module, path, 4095);
+  static char line[4 * 4096 + 2];
   const int length = WideCharToMultiByte(CP_UTF8, 0, path, -1, line, sizeof line - 2, NULL, NULL);
   if (length <= 0) return TRUE;
   line[length - 1] = '\n';

@@ -242,7 +242,7 @@ variant_value Component::toStlVariant(const tVariant& value) {
       if (value.pstrVal == nullptr) return std::vector<unsigned char>();
       return std::vector<unsigned char>(value.pstrVal, value.pstrVal + value.strLen);
     default:
-      throw std::bad_cast();
+      throw unaccepted_type();
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <typeinfo>
 #include <variant>
 #include <vector>
 
@@ -21,6 +22,17 @@ class unexpected_alternative : public std::bad_variant_access {
   const char* what() const noexcept override { return "bad variant access"; }
 #else
   const char* what() const noexcept override { return "Unexpected index"; }
+#endif
+};
+
+// A platform value of a type the add-in does not take; its text is the platform's standard
+// library's, as above.
+class unaccepted_type : public std::bad_cast {
+ public:
+#if defined(_WIN32)
+  const char* what() const noexcept override { return "bad cast"; }
+#else
+  const char* what() const noexcept override { return "std::bad_cast"; }
 #endif
 };
 

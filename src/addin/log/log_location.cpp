@@ -15,11 +15,17 @@ std::optional<log_location> log_location_below(const std::wstring& base, wchar_t
   return log_location{Protocol::Kvit::str(folder), base + log_file_tail_text};
 }
 
+bool is_absolute_windows_folder(const std::wstring& folder) {
+  if (folder.size() >= 3 && folder[1] == L':' && (folder[2] == L'\\' || folder[2] == L'/')) return true;
+  return folder.size() >= 3 && (folder[0] == L'\\' || folder[0] == L'/') && (folder[1] == L'\\' || folder[1] == L'/');
+}
+
 std::wstring log_base_from(const char* xdg_config_home, const char* home) {
   // A relative XDG_CONFIG_HOME would scatter the log over the folders the host starts in; the
   // XDG rules ignore one.
   if (xdg_config_home != nullptr && xdg_config_home[0] == '/') return Protocol::Kvit::wstr(xdg_config_home);
-  if (home != nullptr && *home != 0) return Protocol::Kvit::wstr(home);
+  // Nor does a relative or empty HOME name a folder of the user's.
+  if (home != nullptr && home[0] == '/') return Protocol::Kvit::wstr(home);
   return {};
 }
 
@@ -41,6 +47,9 @@ std::optional<log_location> current_log_location() {
     const wchar_t* appdata = ::_wgetenv(L"APPDATA");
     if (appdata != nullptr) base = appdata;
   }
+  // A relative folder would put the log below the host's current folder, as a relative
+  // XDG_CONFIG_HOME would on Linux: only a drive's (C:\...) or a share's (\\server\...) is taken.
+  if (!is_absolute_windows_folder(base)) base.clear();
   return log_location_below(base, L'\\');
 }
 

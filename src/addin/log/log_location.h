@@ -18,9 +18,12 @@ struct log_location {
 // an empty base, so that no log ever lands under the filesystem root.
 std::optional<log_location> log_location_below(const std::wstring& base, wchar_t separator);
 
-// The base folder from the two variables of the Linux build: XDG_CONFIG_HOME when absolute, else HOME; an
-// empty variable counts as unset. Empty when neither gives one.
+// The base folder from the two variables of the Linux build: XDG_CONFIG_HOME when absolute, else HOME
+// when absolute; an empty variable counts as unset. Empty when neither gives one.
 std::wstring log_base_from(const char* xdg_config_home, const char* home);
+
+// True for a Windows folder of a drive ("C:\\...") or a share ("\\\\server\\..."), either separator.
+bool is_absolute_windows_folder(const std::wstring& folder);
 
 // This platform's base folder and its separator: the variables above on Linux, the user's
 // application-data folder on Windows. Nothing when there is none.

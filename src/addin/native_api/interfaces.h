@@ -93,5 +93,6 @@ class IAddInDefBase {
   virtual void ADDIN_API ResetStatusLine() = 0;
 };
 
-// The error code of a failure message.
+// The error code of a failure message, and of a warning the host shows without failing the call.
 constexpr unsigned short ADDIN_E_FAIL = 1006;
+constexpr unsigned short ADDIN_E_ATTENTION = 1002;

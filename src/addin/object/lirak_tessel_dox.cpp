@@ -1,9 +1,17 @@
 #include "object/lirak_tessel_dox.h"
 
+#include <spdlog/sinks/null_sink.h>
 #include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/spdlog.h>
 
 #include <chrono>
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -79,11 +87,30 @@ namespace {
 // under the lock, or two threads that find none both make it and one of them fails. The registry
 // is the process's, shared with any other module that makes the log, so a log made there in the
 // meantime is taken as well.
+#if !defined(_WIN32)
+void prepare_private_log(const std::string& name) {
+  for (std::size_t slash = name.find('/', 1); slash != std::string::npos; slash = name.find('/', slash + 1))
+    ::mkdir(name.substr(0, slash).c_str(), 0700);
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (fd < 0) spdlog::throw_spdlog_ex("the log file " + name + " is not opened", errno);
+  struct stat st {};
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (regular) ::fchmod(fd, 0600);
+  ::close(fd);
+  if (!regular) spdlog::throw_spdlog_ex("the log file " + name + " is no regular file");
+}
+#endif
+
 std::shared_ptr<spdlog::logger> process_log(const std::optional<log_location>& location) {
   static std::mutex making;
   const std::lock_guard<std::mutex> lock(making);
   if (std::shared_ptr<spdlog::logger> made = spdlog::get("dox")) return made;
-  if (!location) throw std::runtime_error("no folder for the add-in log: XDG_CONFIG_HOME and HOME are not set");
+#if defined(_WIN32)
+  if (!location) throw std::runtime_error("no folder for the add-in log: the user has no application-data folder");
+#else
+  if (!location)
+    throw std::runtime_error("no folder for the add-in log: XDG_CONFIG_HOME and HOME are not set or not absolute");
+#endif
   std::shared_ptr<spdlog::logger> logger;
   try {
 #if defined(_WIN32)
@@ -91,7 +118,11 @@ std::shared_ptr<spdlog::logger> process_log(const std::optional<log_location>& l
     // its folders with _wmkdir): a user folder of any characters works.
     logger = spdlog::rotating_logger_mt("dox", location->file, log_file_size, 1, false);
 #else
-    logger = spdlog::rotating_logger_mt("dox", Protocol::Kvit::str(location->file), log_file_size, 1, false);
+    // The log holds the tasks and the cashier's data: its folders are made 0700 and the file
+    // 0600, never through a link at its name.
+    spdlog::file_event_handlers events;
+    events.before_open = [](const spdlog::filename_t& name) { prepare_private_log(name); };
+    logger = spdlog::rotating_logger_mt("dox", Protocol::Kvit::str(location->file), log_file_size, 1, false, events);
 #endif
   } catch (const spdlog::spdlog_ex&) {
     if (std::shared_ptr<spdlog::logger> made = spdlog::get("dox")) return made;
@@ -114,8 +145,15 @@ void LirakTesselDOX::logger(const std::string& text) {
   if (!log_handle) {
     // Every object of the process writes to one log; each still reports where it lies.
     const std::optional<log_location> location = current_log_location();
-    log_handle = process_log(location);
-    if (location) log_folder = location->folder;
+    try {
+      log_handle = process_log(location);
+      if (location) log_folder = location->folder;
+    } catch (const std::exception& e) {
+      // A till must still sell: without its log the add-in works as it would, and tells the
+      // host once, as a warning that fails no call.
+      log_handle = std::make_shared<spdlog::logger>("dox-none", std::make_shared<spdlog::sinks::null_sink_mt>());
+      AddError(ADDIN_E_ATTENTION, extensionName(), std::string("the add-in writes no log: ") + e.what(), false);
+    }
   }
   // One record one line: a LF given as &#10; must not start a record of its own.
   log_handle->debug(shown_text(text));

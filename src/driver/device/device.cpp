@@ -1,20 +1,28 @@
 #include "device/device.h"
 
+#include <unistd.h>
+
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <algorithm>
 #include <caf/scoped_actor.hpp>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
+#include <memory>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "common/blocking_exchange.h"
 #include "common/caf_system.h"
 #include "common/command_type_name.h"
 #include "common/file_types.h"
+#include "common/owned_file.h"
 #include "common/standard_path.h"
 #include "common/stdout_line.h"
 #include "common/type_ids.h"
@@ -47,6 +55,21 @@ struct device_request_kind {
 };
 
 namespace {
+
+// The MD5 digest of the whole open file in lower-case hexadecimal; nothing when a read fails.
+std::optional<std::string> md5_hex_of(int fd) {
+  QCryptographicHash hash(QCryptographicHash::Md5);
+  std::vector<char> buffer(64 * 1024);
+  for (off_t at = 0;;) {
+    const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    hash.addData(buffer.data(), static_cast<int>(n));
+    at += n;
+  }
+  return hash.result().toHex().toStdString();
+}
 
 using kind = device_request_kind;
 using extra = device_request_kind::extra_text;
@@ -209,19 +232,32 @@ device::device(std::string uid, caf::actor manager, caf_system_base& system, log
       logger_(logger),
       timeouts_(timeouts),
       settings_(true) {
-  QFile file(QString::fromStdString(paths.settings_dir()) + QStringLiteral("/settings.json"));
-  if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-    const QString text = QString::fromUtf8(file.readAll());
-    file.close();
-    // An invalid file leaves the defaults, which set_settings has put in place.
-    const char* refusal = nullptr;
-    if (settings_.set_settings(text, &refusal) != 0) stdout_line(refusal);
-  }
+  load_settings_file(QString::fromStdString(paths.settings_dir()));
   engine_ = engines ? engines(*this, logger_) : nullptr;
   if (!engine_) engine_ = make_engine(*this, logger_);
 }
 
 device::~device() = default;
+
+void device::load_settings_file(const QString& folder) {
+  const QString path = folder + QStringLiteral("/settings.json");
+  QString why;
+  bool missing = false;
+  // Only a regular file of a settings file's size is read, and never waits for a writer: a FIFO
+  // or a device there would hold every handle of the process. Settings name the scripts that
+  // run and the register's passwords: one that another user may change is not taken.
+  const QByteArray bytes = read_regular_file(path, max_settings_file_size, why, &missing);
+  if (missing) return;
+  if (why.isEmpty()) why = untrusted_because(folder);
+  if (why.isEmpty()) why = untrusted_because(path);
+  if (!why.isEmpty()) {
+    info(QStringLiteral("%1 settings.json is not read, the defaults stay: %2").arg(log_prefix_, why));
+    return;
+  }
+  // An invalid file leaves the defaults, which set_settings has put in place.
+  const char* refusal = nullptr;
+  if (settings_.set_settings(QString::fromUtf8(bytes), &refusal) != 0) stdout_line(refusal);
+}
 
 // Requests ----------------------------------------------------------------------------------
 
@@ -900,12 +936,22 @@ int device::copy_log_file() { return command(command_type::COPY_LOG_FILE); }
 
 // Files -------------------------------------------------------------------------------------
 
-int device::upload_chunk(int type, const std::string& path, std::int64_t offset, int index, int chunks) {
+int device::upload_chunk(int type, const std::string& path, int fd, std::int64_t offset, int index, int chunks) {
   protobuf::driver::param_file_upload piece;
   piece.set_type(type);
   piece.set_path(path);
   piece.set_offset(static_cast<std::int32_t>(offset));
   piece.set_chunk_size(static_cast<std::int32_t>(upload_chunk_size));
+  std::string bytes(upload_chunk_size, '\0');
+  const ssize_t got = ::pread(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+  if (got < 0) {
+    info(QStringLiteral("%1 error the file is not read at offset %2: %3")
+             .arg(log_prefix_, QString::number(offset), QString::fromLocal8Bit(std::strerror(errno))));
+    set_error(error::file_not_found);
+    return -1;
+  }
+  bytes.resize(static_cast<std::size_t>(got));
+  piece.set_chunk(std::move(bytes));
   const outcome o =
       exchange(upload_chunk_kind, command_type::UPLOAD_FILE, serialized(piece), timeouts_.download_file());
   if (!o.replied) return -1;
@@ -914,22 +960,33 @@ int device::upload_chunk(int type, const std::string& path, std::int64_t offset,
   return o.code == error::ok ? 0 : -1;
 }
 
+int device::refuse_upload(const QString& why) {
+  info(QStringLiteral("%1 error the file is not uploaded: %2").arg(log_prefix_, why));
+  set_error(error::file_not_found);
+  error_text_ = QStringLiteral("%1: файл не загружен: %2").arg(error::description(error::file_not_found), why);
+  error_text_code_ = error::file_not_found;
+  return -1;
+}
+
 int device::upload_file(int type, const QString& path) {
   info(QStringLiteral("%1 req_upload_file()").arg(log_prefix_));
-  // The main client reads the file itself; here it is only measured. A file that cannot be
-  // read, or whose offsets would not fit the transfer's 32-bit fields, is refused with 155.
+  // The file is read here, on the caller's thread, and only when it is a regular file: a FIFO
+  // or a device would never end, and the thread every register shares must not wait for one.
+  // A file that cannot be read, or whose offsets would not fit the transfer's 32-bit fields, is
+  // refused with 155 before anything is sent.
   reset_error();
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    set_error(error::file_not_found);
-    return -1;
+  qint64 size = 0;
+  QString why;
+  const int fd = open_regular_file(path, size, why);
+  if (fd < 0 || size > INT32_MAX) {
+    if (fd >= 0) ::close(fd);
+    if (why.isEmpty()) why = QStringLiteral("%1 больше %2 байт").arg(path).arg(INT32_MAX);
+    return refuse_upload(why);
   }
-  const std::int64_t size = file.size();
-  file.close();
-  if (size > INT32_MAX) {
-    set_error(error::file_not_found);
-    return -1;
-  }
+  const auto closer = std::unique_ptr<int, void (*)(int*)>(new int(fd), [](int* f) {
+    ::close(*f);
+    delete f;
+  });
   const std::string utf8_path = bytes_of(path);
 
   bool failed = false;
@@ -940,7 +997,7 @@ int device::upload_file(int type, const QString& path) {
     print_text();
     std::int64_t last_printed = 0;
     for (std::int64_t e = 0; e < chunks; ++e) {
-      if (upload_chunk(type, utf8_path, e * upload_chunk_size, static_cast<int>(e + 1), static_cast<int>(chunks)) !=
+      if (upload_chunk(type, utf8_path, fd, e * upload_chunk_size, static_cast<int>(e + 1), static_cast<int>(chunks)) !=
           0) {
         failed = true;
         failure = error_;
@@ -967,6 +1024,9 @@ int device::upload_file(int type, const QString& path) {
     whole.set_path(utf8_path);
     whole.set_offset(0);
     whole.set_chunk_size(static_cast<std::int32_t>(size));
+    const std::optional<std::string> digest = md5_hex_of(fd);
+    if (!digest) return refuse_upload(QStringLiteral("%1 не читается до конца").arg(path));
+    whole.set_chunk(*digest);
     const outcome o =
         exchange(upload_file_kind, command_type::UPLOAD_FILE, serialized(whole), timeouts_.download_file());
     if (!o.replied || o.code != error::ok) {
@@ -988,8 +1048,9 @@ int device::download_file(const QString& path) {
   info(QStringLiteral("%1 req_download_file()").arg(log_prefix_));
   // The pieces go to a temporary file beside the target, which takes the target's place only
   // when the register has ended the transfer: a failed download leaves the target as it was.
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) {
+  safe_file_writer file(path);
+  if (!file.open()) {
+    info(QStringLiteral("%1 error %2 не записывается: %3").arg(log_prefix_, path, file.error_string()));
     set_error(error::file_not_found);
     info(QStringLiteral("%1 result: -1").arg(log_prefix_));
     return -1;
@@ -1015,7 +1076,7 @@ int device::download_file(const QString& path) {
     const auto size = static_cast<std::int64_t>(o.text.size());
     // A piece that cannot be written, or a file longer than the transfer's offsets reach, ends
     // the download: nothing is dropped silently.
-    if (offset + size > INT32_MAX || file.write(o.text.data(), size) != size) {
+    if (offset + size > INT32_MAX || !file.write(o.text.data(), size)) {
       set_error(error::file_not_found);
       done = true;
       continue;
@@ -1026,7 +1087,7 @@ int device::download_file(const QString& path) {
     set_error(error::file_not_found);
     result = -1;
   }
-  if (result != 0) file.cancelWriting();
+  if (result != 0) file.cancel();
   return result;
 }
 

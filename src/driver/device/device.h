@@ -36,8 +36,10 @@ struct device_request_kind;
 // script engine. Used on the driver thread only; no lock.
 class device final : public device_base {
  public:
+  static constexpr qint64 max_settings_file_size = 1024 * 1024;
   // Loads the settings from settings.json in the settings folder; a missing, unreadable or
-  // invalid file leaves the defaults. Sends nothing.
+  // invalid file leaves the defaults, and so does one that is no regular file, is larger than
+  // max_settings_file_size, or that (or whose folder) another user may change. Sends nothing.
   device(std::string uid, caf::actor manager, caf_system_base& system, logger::logger_base& logger,
          timeouts_base& timeouts, standard_path_base& paths, const engine_factory& engines = make_engine);
   ~device() override;
@@ -211,10 +213,12 @@ class device final : public device_base {
   bool set_json_data(const QString& json);
   void get_script_data(std::string& code, std::string& params);
   void set_script_data(const QString& text);
-  int upload_chunk(int type, const std::string& path, std::int64_t offset, int index, int chunks);
+  int upload_chunk(int type, const std::string& path, int fd, std::int64_t offset, int index, int chunks);
 
   void info(const QString& text);
+  void load_settings_file(const QString& folder);
   void set_error(error::value code);
+  int refuse_upload(const QString& why);
 
   // A print command given a deferral, with the parameters it was given as they were sent.
   struct deferred_print {

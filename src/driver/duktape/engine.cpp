@@ -209,9 +209,16 @@ duk_ret_t engine::read_type(duk_context* ctx, void* self) {
 }
 
 std::string engine::task_script(const std::string& scripts_path) {
-  const QString user_file = duk::user_task_file(scripts_path, state_.type);
+  QString refusal;
+  const QString user_file = duk::user_task_file(scripts_path, state_.type, &refusal);
   // A script that cannot be read is empty: its task fails for want of the entry function.
   if (!user_file.isEmpty()) return duk::read_script(user_file).value_or(std::string());
+  if (!refusal.isEmpty()) {
+    state_.script_refusal =
+        QStringLiteral("json_%1.js из ScriptsPath не выполнен: %2").arg(QString::fromStdString(state_.type), refusal);
+    logger_.write(QStringLiteral("[%1][engine] %2").arg(QString::fromStdString(owner_.uid()), state_.script_refusal),
+                  1);
+  }
   if (duk::is_builtin_type(state_.type))
     return duk::read_script(QStringLiteral(":/scripts/json_%1.js").arg(QString::fromStdString(state_.type)))
         .value_or(std::string());
@@ -254,7 +261,10 @@ script_result engine::run_task(const std::string& task, const std::string& scrip
           : std::string(entry);
   state_.program = "(function task_test() {\n" + script + "\nreturn { " + entry + ": " + member + " };\n})";
   next_step("engine::process_json::execute_script_inner");
-  return execute_script_inner();
+  script_result result = execute_script_inner();
+  // The answer says that the user's script was passed over, and why.
+  if (!state_.script_refusal.isEmpty()) result.errorDescription += " (" + state_.script_refusal.toStdString() + ")";
+  return result;
 }
 
 script_result engine::process_json(const std::string& task, const std::string& scripts_path) {

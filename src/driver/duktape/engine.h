@@ -2,6 +2,7 @@
 
 #include <duktape.h>
 
+#include <QString>
 #include <csetjmp>
 #include <string>
 
@@ -62,6 +63,7 @@ class engine final : public engine_base {
     std::string thrown;   // the text of what a step threw, UTF-8
     int error = 0;
     std::string description, result, events;  // UTF-8
+    QString script_refusal;  // why the user's script for the type was not run; empty when none was refused
   };
 
   script_result run_task(const std::string& task, const std::string& scripts_path, const char* entry);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <set>
 
+#include "common/owned_file.h"
 #include "duktape/duk_text.h"
 
 // Outside any namespace, as the resource system names its registration functions.
@@ -120,7 +121,7 @@ std::optional<std::string> read_script(const QString& path) {
   return to_heap_text(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
-QString regular_file_inside(const QString& folder, const QString& path) {
+QString regular_file_inside(const QString& folder, const QString& path, QString* refusal) {
   const QFileInfo file(path);
   if (folder.isEmpty() || !file.isFile()) return QString();
   // A link may point anywhere: what runs must lie in the folder itself.
@@ -129,14 +130,22 @@ QString regular_file_inside(const QString& folder, const QString& path) {
   if (real_folder.isEmpty() || real_file.isEmpty()) return QString();
   const QString inside = real_folder.endsWith(QLatin1Char('/')) ? real_folder : real_folder + QLatin1Char('/');
   if (!real_file.startsWith(inside)) return QString();
+  // A script runs as the till: one that another user wrote, or may still change (the file or the
+  // folder it lies in), is not run.
+  QString why = untrusted_because(real_folder);
+  if (why.isEmpty()) why = untrusted_because(real_file);
+  if (!why.isEmpty()) {
+    if (refusal != nullptr) *refusal = why;
+    return QString();
+  }
   return real_file;
 }
 
-QString user_task_file(const std::string& scripts_path, const std::string& type) {
+QString user_task_file(const std::string& scripts_path, const std::string& type, QString* refusal) {
   if (scripts_path.empty() || !is_plain_name(type)) return QString();
   const QString folder = QString::fromStdString(scripts_path);
   const QString file = folder + QStringLiteral("/json_") + QString::fromStdString(type) + QStringLiteral(".js");
-  return regular_file_inside(folder, file).isEmpty() ? QString() : file;
+  return regular_file_inside(folder, file, refusal).isEmpty() ? QString() : file;
 }
 
 bool is_builtin_type(const std::string& type) { return builtin_types().count(type) != 0; }

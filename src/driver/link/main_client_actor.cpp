@@ -1,6 +1,5 @@
 #include "link/main_client_actor.h"
 
-#include <QFile>
 #include <algorithm>
 #include <caf/blocking_actor.hpp>
 
@@ -562,20 +561,17 @@ void main_client_actor::upload_chunk(const std::string& uid, const std::string& 
   request.set_uid(uid);
   request.set_file_type(static_cast<std::uint32_t>(parameter.type()));
   request.set_offset(static_cast<std::uint32_t>(parameter.offset()));
-  const QString path = QString::fromUtf8(parameter.path().c_str(), static_cast<int>(parameter.path().size()));
+  // The device has read the piece (or the digest) on its caller's thread: a caller's file that
+  // never ends, or never opens, must not hold the thread every register shares.
   if (driver::uploads_in_pieces(parameter.type())) {
-    if (parameter.chunk_size() < 0 || static_cast<std::size_t>(parameter.chunk_size()) > frame::max_payload) {
+    if (parameter.chunk_size() < 0 || static_cast<std::size_t>(parameter.chunk_size()) > frame::max_payload ||
+        parameter.chunk().size() > static_cast<std::size_t>(parameter.chunk_size())) {
       return reply_to_device(uid, command_type::UPLOAD_FILE, error::invalid_param, std::string());
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-      return reply_to_device(uid, command_type::UPLOAD_FILE, error::file_not_found, std::string());
-    }
     stdout_line("upload_file offset: " + std::to_string(parameter.offset()));
-    if (file.seek(parameter.offset())) request.set_chunk(file.read(parameter.chunk_size()).toStdString());
-    file.close();
+    request.set_chunk(parameter.chunk());
   } else if (driver::uploads_by_digest(parameter.type())) {
-    request.set_chunk(file_md5_hex(path).toStdString());
+    request.set_chunk(parameter.chunk());
   }
   send_request(req_upload_file_atom_v, uid, command_type::UPLOAD_FILE, request);
 }

@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QSaveFile>
 
+#include "common/owned_file.h"
 #include "common/user_settings_file.h"
 
 namespace ts::driver_test {
@@ -24,16 +24,9 @@ bool save_settings_json(const QString& path, const QString& text) {
   const QByteArray bytes = text.toUtf8();
   QJsonParseError error{};
   if (!QJsonDocument::fromJson(bytes, &error).isObject() || error.error != QJsonParseError::NoError) return false;
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) return false;
-  // The text holds the register's passwords.
-  file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-  if (file.write(bytes) != bytes.size()) {
-    file.cancelWriting();
-    return false;
-  }
-  if (!file.commit()) return false;
-  return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  // The text holds the register's passwords: the file is the user's alone.
+  ts::safe_file_writer file(path, true);
+  return file.open() && file.write(bytes) && file.commit();
 }
 
 }  // namespace ts::driver_test

@@ -131,10 +131,10 @@ std::string wrapper_state::find_wrapper_path() const {
   // The file name is asked for in UTF-16: in the system's code page a folder named in letters
   // outside it comes back as question marks, and one inside it (Cyrillic on a Russian system)
   // would still be no UTF-8, so the settings beside the loader would never be found.
-  wchar_t file[260] = {};
-  ::GetModuleFileNameW(::GetModuleHandleA("kvit10.dll"), file, 260);
-  file[259] = 0;
-  return parent_folder(file);
+  // The whole name, however long the folder's path: a name cut short would name an ancestor
+  // folder, whose kvit10.ini is not this loader's.
+  const std::wstring file = Protocol::Kvit::moduleFileName(::GetModuleHandleA("kvit10.dll"));
+  return parent_folder(file.c_str());
 }
 
 std::wstring wrapper_state::core_path() const {
@@ -169,6 +169,8 @@ std::wstring wrapper_state::core_path() const {
 #endif
 
 bool wrapper_state::read_settings_file() {
+  // No folder of its own: no settings, rather than a kvit10.ini at the root of the current drive.
+  if (wrapper_path_.empty()) return false;
   const Protocol::Kvit::IniValue path =
       Protocol::Kvit::readIniValue(wrapper_path_ + folder_separator + "kvit10.ini", "General", "kvit10_path");
   if (!path.fileRead) return false;

@@ -39,7 +39,12 @@ bool ends_with(const std::wstring& text, const std::wstring& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-bool open_library(const std::wstring& path) { return ::LoadLibraryW(path.c_str()) != nullptr; }
+// Only a full path is loaded, and what it needs is found in its own folder and the system's,
+// never the current folder or PATH (where anyone who can write there could plant a DLL).
+bool open_library(const std::wstring& path) {
+  return ::LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS) !=
+         nullptr;
+}
 
 // The Qt libraries that ship beside the Windows core driver, in the order they load.
 const char* const qt_libraries[] = {"Qt5Core.dll", "Qt5Network.dll", "Qt5Gui.dll", "Qt5Widgets.dll"};
@@ -88,16 +93,26 @@ std::wstring KvitLib::loadLibraryFrom(const std::wstring& path) {
 
 std::wstring KvitLib::lookupEmptyPath() {
   const std::wstring host = currentExecutablePath();
+  std::wstring from_host;
   if (!host.empty()) {
     try {
-      loadLibraryFrom(host + separator);
+      from_host = loadLibraryFrom(host + separator);
     } catch (const std::runtime_error&) {
       // The install folder decides.
     }
   }
-  // With no install folder the bare name is looked up, which finds a core driver that the host
-  // folder gave under that name first.
   std::wstring install = installFolder();
+#if defined(_WIN32)
+  // With no install folder, the core driver of the host's folder, by its full path; the bare name
+  // would be searched for in the current folder and PATH too.
+  if (install.empty()) {
+    if (!from_host.empty()) return from_host;
+    throw std::runtime_error(missingLibraryMessage(coreLibraryName()));
+  }
+#else
+  // With no install folder the bare name is looked up (the system's folders, never the current
+  // one), which finds a core driver that the host folder gave under that name first.
+#endif
   if (!install.empty() && install.back() != separator) install += separator;
   return loadLibraryFrom(install);
 }
@@ -124,7 +139,17 @@ std::wstring KvitLib::installFolder() {
         << std::endl;
     return {};
   }
-  return buffer;
+  if (type == REG_SZ) return buffer;
+  // An expandable value names its folder through variables (%ProgramFiles%): they are expanded,
+  // as the system does for its own such values.
+  const DWORD needed = ::ExpandEnvironmentStringsW(buffer, nullptr, 0);
+  std::wstring expanded(needed, L'\0');
+  if (needed == 0 || ::ExpandEnvironmentStringsW(buffer, expanded.data(), needed) != needed) {
+    std::cout << "installFolder - the value INSTALL_DIR (REG_EXPAND_SZ) cannot be expanded" << std::endl;
+    return {};
+  }
+  expanded.resize(needed - 1);
+  return expanded;
 }
 
 #else
@@ -149,6 +174,9 @@ std::wstring KvitLib::installFolder() {
       std::cout << "installFolder - " << file << " holds no INSTALL_DIR before its first section"
                 << (under_general ? " (it stands under [General], where it is not read)" : "") << std::endl;
     }
+    // A relative folder is the file's neighbour, as a relative kvit10_path is the loader's: taken
+    // as it stands, it would follow whatever folder the till was started in.
+    if (!install.value.empty() && install.value[0] != '/') return wstr(dir + "/Tessel/Drivers/1.0/" + install.value);
     return wstr(install.value);
   }
   std::cout << "installFolder - no Tessel/Drivers/1.0/KKT.ini in the folders of XDG_CONFIG_DIRS (" << dirs << ")"

@@ -1,7 +1,8 @@
 #pragma once
 
-// One value of an INI file, read the way the loader reads its settings: UTF-8, a byte-order mark
-// skipped, section and key names matched without regard to case.
+// One value of an INI file, read the way the loader reads its settings: UTF-8 or UTF-16 (either
+// byte order, with or without a byte-order mark), a byte-order mark skipped, section and key
+// names matched without regard to case.
 
 #include <string>
 

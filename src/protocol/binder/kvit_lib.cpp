@@ -103,11 +103,21 @@ void* KvitLib::symbol(const char* name) const {
   return reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(module_), name));
 }
 
-std::wstring currentExecutablePath() {
-  wchar_t buffer[260] = {};
-  ::GetModuleFileNameW(nullptr, buffer, 259);
-  return detail::folder_of(buffer, L'\\');
+std::wstring moduleFileName(void* module) {
+  // A long path (\\?\ form, up to 32767 units) fits in the last size tried.
+  for (DWORD size = 260; size <= 65536; size *= 2) {
+    std::wstring buffer(size, L'\0');
+    const DWORD got = ::GetModuleFileNameW(static_cast<HMODULE>(module), buffer.data(), size);
+    if (got == 0) return {};
+    if (got < size) {
+      buffer.resize(got);
+      return buffer;
+    }
+  }
+  return {};
 }
+
+std::wstring currentExecutablePath() { return detail::folder_of(moduleFileName(nullptr), L'\\'); }
 
 #endif
 

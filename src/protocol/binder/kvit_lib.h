@@ -60,6 +60,13 @@ class KvitLib {
 // The folder of the running program's executable, without a trailing separator.
 std::wstring currentExecutablePath();
 
+#if defined(_WIN32)
+// The whole file name of a loaded module (null: the program), however long its path: the
+// system cuts a name to the buffer it is given, so it is asked again with a larger one. Empty
+// when the system gives none.
+std::wstring moduleFileName(void* module);
+#endif
+
 namespace detail {
 // `path` cut before its last `separator`; all of it when it has none.
 std::wstring folder_of(const std::wstring& path, wchar_t separator);

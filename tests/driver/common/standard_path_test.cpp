@@ -1,9 +1,12 @@
 #include "common/standard_path.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <cstdlib>
+#include <string>
 
 #include "common/app_info.h"
 #include "support/temp_dir.h"
@@ -42,6 +45,28 @@ TEST(standard_path, a_relative_xdg_config_home_is_ignored) {
   auto paths = ts::get_standard_path_component(info, ts::driver::standard_path_scope());
   EXPECT_EQ(paths->settings_dir(), home.str() + "/.config/Lirak");
   EXPECT_EQ(paths->logs_dir(), home.str() + "/.config/Lirak/logs");
+}
+
+// A relative HOME would follow the current folder, an empty one would aim at the root's
+// "/.config": both are passed over for the home the password database names. One process per
+// case, as above.
+std::string password_database_home() { return ::getpwuid(::geteuid())->pw_dir; }
+
+TEST(standard_path, a_relative_home_is_ignored) {
+  ::unsetenv("XDG_CONFIG_HOME");
+  ::setenv("HOME", "relative/home", 1);
+  ts::driver::app_info info;
+  auto paths = ts::get_standard_path_component(info, ts::driver::standard_path_scope());
+  EXPECT_EQ(paths->settings_dir(), password_database_home() + "/.config/Lirak");
+  EXPECT_EQ(paths->logs_dir(), password_database_home() + "/.config/Lirak/logs");
+}
+
+TEST(standard_path, an_empty_home_is_ignored_also_beside_a_relative_xdg_config_home) {
+  ::setenv("XDG_CONFIG_HOME", "config", 1);
+  ::setenv("HOME", "", 1);
+  ts::driver::app_info info;
+  auto paths = ts::get_standard_path_component(info, ts::driver::standard_path_scope());
+  EXPECT_EQ(paths->settings_dir(), password_database_home() + "/.config/Lirak");
 }
 
 TEST(app_info, names_the_organisation_and_the_application_also_for_the_process) {

@@ -1,9 +1,16 @@
 // Moving files between the computer and the register: the upload in pieces with its printed
 // progress, the upload in one request, and the download into a file that only a complete
 // transfer replaces.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <QCryptographicHash>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -160,14 +167,100 @@ TEST_F(device_files, a_file_that_cannot_be_read_is_refused_with_155_and_nothing_
   reg->queue(command_type::BEEP, reply(error::ok));
   EXPECT_EQ(d.upload_file(0, QString::fromStdString((folder.path() / "missing.bin").string())), -1);
   EXPECT_EQ(d.error_code(), 155);
-  EXPECT_EQ(d.error_description().toStdString(), "Файл не найден или неверный формат");
+  EXPECT_EQ(d.error_description().toStdString().rfind("Файл не найден или неверный формат: файл не загружен: ", 0), 0u)
+      << d.error_description().toStdString();
   EXPECT_TRUE(log.has(0, "[1][device] req_upload_file()"));
   EXPECT_EQ(d.upload_file(2, QString::fromStdString(folder.str())), -1) << "a folder is no file";
   EXPECT_EQ(d.error_code(), 155);
   EXPECT_TRUE(reg->requests().empty());
 }
 
+// Only a regular file is uploaded, checked before anything is read or sent: a FIFO nobody
+// writes would never open, a device never end. Each is refused at once with 155 naming why.
+TEST_F(device_files, an_upload_of_a_fifo_or_a_device_is_refused_at_once_with_155_naming_why) {
+  const auto fifo = folder.path() / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct case_ {
+    int type;
+    std::string path;
+  };
+  const std::vector<case_> cases = {{0, fifo.string()}, {2, fifo.string()}, {2, "/dev/zero"}, {1, "/dev/urandom"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.type) + " " + c.path);
+    fresh_register();
+    device& d = make_device();
+    auto done = std::async(std::launch::async, [&] { return d.upload_file(c.type, QString::fromStdString(c.path)); });
+    if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // lets a waiting open go
+      done.wait();
+      if (writer >= 0) ::close(writer);
+      ADD_FAILURE() << "the upload waited for the file";
+      continue;
+    }
+    EXPECT_EQ(done.get(), -1);
+    EXPECT_EQ(d.error_code(), 155);
+    EXPECT_EQ(d.error_description().toStdString(), "Файл не найден или неверный формат: файл не загружен: " + c.path +
+                                                       " - не обычный файл (канал, устройство или сокет)");
+    EXPECT_TRUE(reg->requests().empty()) << "nothing is sent";
+  }
+}
+
+// The device reads the file on its caller's thread: each piece carries its bytes, the upload by
+// digest the whole file's MD5; the main client never opens the caller's file.
+TEST_F(device_files, the_pieces_carry_the_files_bytes_and_the_digest_upload_its_md5) {
+  const auto path = folder.path() / "firmware.bin";
+  std::string bytes(30720 + 5, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 % 251);
+  std::ofstream(path, std::ios::binary) << bytes;
+  device& d = make_device();
+  EXPECT_EQ(d.upload_file(0, QString::fromStdString(path.string())), 0);
+  auto sent = pieces();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].chunk(), bytes.substr(0, 30720));
+  EXPECT_EQ(sent[1].chunk(), bytes.substr(30720));
+
+  reg->forget();
+  EXPECT_EQ(d.upload_file(2, QString::fromStdString(path.string())), 0);
+  sent = pieces();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].chunk(),
+            QCryptographicHash::hash(QByteArray::fromStdString(bytes), QCryptographicHash::Md5).toHex().toStdString());
+  EXPECT_EQ(sent[0].chunk_size(), static_cast<int>(bytes.size()));
+}
+
 // Download -----------------------------------------------------------------------------------
+
+// In a folder every user may write, another user may plant a link at the path the till names:
+// the download replaces the link with its own file and never writes where the link points, be
+// it a file of the till's or a place the other user chose. The copy of the log goes the same way
+// (the shared writer), and is the user's alone.
+TEST_F(device_files, a_download_replaces_a_link_at_the_target_and_never_writes_through_it) {
+  namespace fs = std::filesystem;
+  ts::test::temp_dir shared;
+  fs::permissions(shared.path(), fs::perms::all | fs::perms::sticky_bit);
+  const auto victim = folder.path() / "till_secret";
+  std::ofstream(victim) << "the till's own";
+  fs::permissions(victim, fs::perms::owner_read | fs::perms::owner_write);
+  const auto chosen = shared.path() / "chosen_by_them";
+  struct case_ {
+    const char* what;
+    fs::path points_to;
+  };
+  const std::vector<case_> cases = {{"a link to the till's file", victim}, {"a dangling link", chosen}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto target = shared.path() / "fn.bin";
+    fs::remove(target);
+    fs::create_symlink(c.points_to, target);
+    device& d = make_device();
+    reg->queue(command_type::DOWNLOAD_FILE, reply(error::ok, "from the register"));
+    EXPECT_EQ(d.download_file(QString::fromStdString(target.string())), 0);
+    EXPECT_FALSE(fs::is_symlink(target));
+    EXPECT_EQ(ts::test::read_file(target), "from the register");
+    EXPECT_EQ(ts::test::read_file(victim), "the till's own");
+    EXPECT_FALSE(fs::exists(chosen));
+  }
+}
 
 TEST_F(device_files, a_download_writes_the_pieces_in_order_and_replaces_the_file_only_when_complete) {
   const auto target = folder.path() / "fn.bin";

@@ -1,8 +1,16 @@
 // The device object: its command path, opening and closing, service mode, the connection
 // flags, the error state, parameters and settings, against a scripted register.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -529,6 +537,78 @@ TEST_F(device_test, settings_come_from_the_settings_file_and_a_bad_file_leaves_t
   device defaults("2", manager, system, log, timeouts, paths);
   EXPECT_EQ(defaults.get_single_setting(QStringLiteral("IPPort")).toStdString(), "5005");
   EXPECT_EQ(defaults.error_code(), 0);
+}
+
+// A settings file that is no regular file, is too large, or that another user may change
+// leaves the defaults at once, with a log line naming why; a FIFO nobody writes must not hold
+// the create (nor, through it, every handle of the process).
+TEST_F(device_test, settings_only_from_a_regular_bounded_file_the_user_alone_may_change) {
+  namespace fs = std::filesystem;
+  const fs::path file = folder.path() / "settings.json";
+  const std::string padded_to = [] {
+    std::string text = ts::test::loopback_settings;
+    return text + std::string(device::max_settings_file_size - text.size(), ' ');
+  }();
+  struct case_ {
+    const char* what;
+    std::function<void()> plant;
+    std::string port;  // "5999": the file is taken; "5005": the defaults stay
+    std::string why;   // part of the log line; empty when the file is taken
+  };
+  const std::vector<case_> cases = {
+      {"a FIFO nobody writes", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, "5005", "не обычный файл"},
+      {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", file); }, "5005", "не обычный файл"},
+      {"a folder", [&] { fs::create_directory(file); }, "5005", "папка"},
+      {"at the size limit", [&] { std::ofstream(file) << padded_to; }, "5999", ""},
+      {"one byte past it", [&] { std::ofstream(file) << padded_to << ' '; }, "5005", "больше 1048576 байт"},
+      {"writable by others",
+       [&] {
+         std::ofstream(file) << ts::test::loopback_settings;
+         fs::permissions(file, fs::perms::others_write, fs::perm_options::add);
+       },
+       "5005", "доступен для записи группе или другим пользователям (права 6"},
+      {"in a folder writable by the group",
+       [&] {
+         std::ofstream(file) << ts::test::loopback_settings;
+         fs::permissions(folder.path(), fs::perms::group_write, fs::perm_options::add);
+       },
+       "5005", "доступен для записи группе или другим пользователям (права 7"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(file);
+    fs::permissions(folder.path(), fs::perms::owner_all);
+    c.plant();
+    log.clear();
+    auto made = std::async(std::launch::async,
+                           [&] { return std::make_unique<device>("2", manager, system, log, timeouts, paths); });
+    if (made.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      // Let the waiting create go, so the test ends.
+      const int writer = ::open(file.c_str(), O_WRONLY | O_NONBLOCK);
+      made.wait();
+      if (writer >= 0) ::close(writer);
+      ADD_FAILURE() << "the create waited for the file";
+      continue;
+    }
+    const auto d = made.get();
+    EXPECT_EQ(d->get_single_setting(QStringLiteral("IPPort")).toStdString(), c.port);
+    EXPECT_EQ(log.count("[2][device] settings.json is not read, the defaults stay: "), c.why.empty() ? 0u : 1u)
+        << log.all();
+    if (!c.why.empty()) {
+      EXPECT_EQ(log.count(c.why), 1u) << log.all();
+    }
+  }
+  fs::permissions(folder.path(), fs::perms::owner_all);
+  // Another user's file (as root, a file of "nobody") is not taken either.
+  if (::geteuid() == 0) {
+    fs::remove_all(file);
+    std::ofstream(file) << ts::test::loopback_settings;
+    ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+    log.clear();
+    device foreign("3", manager, system, log, timeouts, paths);
+    EXPECT_EQ(foreign.get_single_setting(QStringLiteral("IPPort")).toStdString(), "5005");
+    EXPECT_EQ(log.count("принадлежит другому пользователю (uid 65534)"), 1u) << log.all();
+  }
 }
 
 TEST_F(device_test, new_settings_reconnect_an_open_device) {

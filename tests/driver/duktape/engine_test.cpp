@@ -1,8 +1,13 @@
 // JSON tasks and driver scripts through one engine: which script runs, what a bad task text,
 // a throwing script or a broken heap answers, and how a script's value becomes the answer.
+#include <unistd.h>
+
 #include <QFileInfo>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "engine_fixture.h"
 
@@ -127,6 +132,54 @@ TEST_F(engine_test, a_type_with_a_bundled_script_uses_the_user_file_first_and_th
   EXPECT_EQ(builtin.error, 0) << "no folder: the bundled script " << builtin.errorDescription;
   const std::vector<std::string> seen = calls();
   EXPECT_NE(std::find(seen.begin(), seen.end(), "open_shift()"), seen.end());
+}
+
+// A script runs as the till: the user's file is passed over for the bundled script when it, or
+// the folder it lies in, is writable by the group or others, or (as root: "nobody"'s) another
+// user's; the log and the task's answer say why.
+TEST_F(engine_test, a_user_script_another_user_may_change_is_passed_over_for_the_bundled_one) {
+  namespace fs = std::filesystem;
+  const fs::path file = scripts_.path() / "json_openShift.js";
+  struct case_ {
+    const char* what;
+    std::function<void()> plant;
+    std::string why;  // empty: the user's script runs
+  };
+  std::vector<case_> cases = {
+      {"the user's own", [] {}, ""},
+      {"a script writable by others", [&] { fs::permissions(file, fs::perms::others_write, fs::perm_options::add); },
+       file.string() + " доступен для записи группе или другим пользователям (права 646)"},
+      {"a script writable by the group", [&] { fs::permissions(file, fs::perms::group_write, fs::perm_options::add); },
+       file.string() + " доступен для записи группе или другим пользователям (права 664)"},
+      {"a folder writable by others", [&] { fs::permissions(scripts_.path(), fs::perms::all); },
+       scripts_.str() + " доступен для записи группе или другим пользователям (права 777)"},
+  };
+  if (::geteuid() == 0)
+    cases.push_back({"another user's script", [&] { ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0); },
+                     file.string() + " принадлежит другому пользователю (uid 65534)"});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::permissions(scripts_.path(), fs::perms::owner_all);
+    write("json_openShift.js", "function execute(task) { return Kvit.ok('user'); }");
+    fs::permissions(file,
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    c.plant();
+    recording_reset();
+    log_.clear();
+    const script_result r = task(R"({"type":"openShift"})", folder());
+    if (c.why.empty()) {
+      EXPECT_EQ(r.result, "\"user\"");
+      EXPECT_EQ(log_.count("из ScriptsPath не выполнен"), 0u);
+      continue;
+    }
+    const std::string refusal = "json_openShift.js из ScriptsPath не выполнен: " + c.why;
+    EXPECT_EQ(r.error, 0);
+    EXPECT_EQ(r.errorDescription, "Ошибок нет (" + refusal + ")");
+    const std::vector<std::string> seen = calls();
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "open_shift()"), seen.end()) << "the bundled script ran";
+    EXPECT_TRUE(log_.has(1, "[" + std::string(device_.uid()) + "][engine] " + refusal)) << log_.all();
+  }
+  fs::permissions(scripts_.path(), fs::perms::owner_all);
 }
 
 TEST_F(engine_test, driver_scripts_get_their_params_and_encode_only_results) {

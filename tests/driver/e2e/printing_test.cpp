@@ -2,6 +2,7 @@
 // interface on the emulated register: what lands on its tape, in its FN and its picture memory,
 // and the driver's refusals that send nothing.
 #include <png.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <boost/gil.hpp>
@@ -884,6 +885,35 @@ TEST_F(documents, the_log_copy_replaces_a_file_already_there) {
   std::vector<std::string> left;
   for (const auto& entry : std::filesystem::directory_iterator(files_.path())) left.push_back(entry.path().string());
   EXPECT_EQ(left, std::vector<std::string>{copy.string()});
+}
+
+// In a folder every user may write, a link planted at the named path is replaced by the copy,
+// never written through (to the till's own file, or to a place of the planter's choosing); the
+// copy holds the cashier's data and is the user's alone, whatever the umask.
+TEST_F(documents, the_log_copy_replaces_a_planted_link_and_is_the_users_alone) {
+  namespace fs = std::filesystem;
+  ts::test::temp_dir shared;
+  fs::permissions(shared.path(), fs::perms::all | fs::perms::sticky_bit);
+  const auto victim = files_.path() / "till_secret";
+  std::ofstream(victim) << "the till's own";
+  const auto chosen = shared.path() / "chosen_by_them";
+  const mode_t mask = ::umask(0);
+  for (const fs::path& points_to : {victim, chosen}) {
+    SCOPED_TRACE(points_to.string());
+    const auto copy = shared.path() / "driver.log";
+    fs::remove(copy);
+    fs::create_symlink(points_to, copy);
+    set_str(LIBKVIT_PARAM_FILENAME, copy.string());
+    EXPECT_EQ(code(libkvit_copy_log_file(handle_)), 0) << why();
+    EXPECT_FALSE(fs::is_symlink(copy));
+    const std::string copied = ts::test::read_file(copy);
+    ASSERT_FALSE(copied.empty());
+    EXPECT_EQ(ts::test::read_file(driver_log()).compare(0, copied.size(), copied), 0) << "the log as it was copied";
+    EXPECT_EQ(fs::status(copy).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(ts::test::read_file(victim), "the till's own");
+    EXPECT_FALSE(fs::exists(chosen));
+  }
+  ::umask(mask);
 }
 
 // Each failure answers 155 with its own reason, and what was at the path stays as it was.

@@ -147,13 +147,15 @@ TEST_P(link_chain, opens_occupies_exchanges_commands_and_files_unoccupies_and_cl
     EXPECT_EQ(a.kind, "async");
     EXPECT_EQ(a.bytes, "\xA6\xDF\x01\x02");
 
-    // A file in chunks, then its digest; a file handed out piece by piece.
+    // A file in chunks, then its digest (each read by the device, on its caller's thread); a file
+    // handed out piece by piece.
     for (int offset = 0; offset < static_cast<int>(content.size()); offset += 30720) {
       ts::protobuf::driver::param_file_upload p;
       p.set_type(0);
       p.set_path(file);
       p.set_offset(offset);
       p.set_chunk_size(30720);
+      p.set_chunk(content.substr(static_cast<std::size_t>(offset), 30720));
       EXPECT_EQ(c.device(command_type::UPLOAD_FILE, p.SerializeAsString()).code, error::ok);
     }
     EXPECT_EQ(emulator->device("1").files.at(0), content);
@@ -161,6 +163,8 @@ TEST_P(link_chain, opens_occupies_exchanges_commands_and_files_unoccupies_and_cl
     digest.set_type(2);
     digest.set_path(file);
     digest.set_chunk_size(static_cast<int>(content.size()));
+    digest.set_chunk(
+        QCryptographicHash::hash(QByteArray::fromStdString(content), QCryptographicHash::Md5).toHex().toStdString());
     EXPECT_EQ(c.device(command_type::UPLOAD_FILE, digest.SerializeAsString()).code, error::ok);
     std::string downloaded;
     for (int offset = 0;;) {

@@ -572,7 +572,9 @@ TEST_F(main_client_test, a_close_notice_drops_the_link_and_its_registers_but_an_
   EXPECT_EQ(logger_.count("[main_client_actor] req_close_connection_atom"), 2u);
 }
 
-TEST_F(main_client_test, upload_chunks_are_read_from_the_file_or_its_digest) {
+// The device reads the caller's file on its own thread and hands the piece (or the digest) in;
+// the main client, on the thread every register shares, forwards it and never opens the file.
+TEST_F(main_client_test, upload_chunks_carry_what_the_device_read_and_the_file_is_never_opened) {
   ts::test::temp_dir dir;
   const std::string path = dir.str() + "/firmware.bin";
   std::ofstream(path, std::ios::binary) << "0123456789";
@@ -582,6 +584,7 @@ TEST_F(main_client_test, upload_chunks_are_read_from_the_file_or_its_digest) {
     std::string path;
     int offset;
     int chunk_size;
+    std::string given;
     bool sent;
     std::string chunk;
     error::value refusal;
@@ -589,15 +592,18 @@ TEST_F(main_client_test, upload_chunks_are_read_from_the_file_or_its_digest) {
   const std::string digest =
       QCryptographicHash::hash(QByteArray("0123456789"), QCryptographicHash::Md5).toHex().toStdString();
   const std::vector<upload> uploads = {
-      {0, path, 2, 4, true, "2345", error::ok},
-      {1, path, 8, 4, true, "89", error::ok},
-      {0, path, 10, 4, true, "", error::ok},
-      {2, path, 0, 10, true, digest, error::ok},
-      {3, dir.str() + "/missing", 0, 10, true, "", error::ok},
-      {7, path, 0, 10, true, "", error::ok},
-      {0, dir.str() + "/missing", 0, 4, false, "", error::file_not_found},
-      {0, path, -1, 4, false, "", error::invalid_param},
-      {0, path, 0, 0x7E80, false, "", error::invalid_param},
+      {0, path, 2, 4, "2345", true, "2345", error::ok},
+      {1, path, 8, 4, "89", true, "89", error::ok},
+      {0, path, 10, 4, "", true, "", error::ok},
+      {2, path, 0, 10, digest, true, digest, error::ok},
+      // Nothing given: nothing is read in its place, not even from a file that is there.
+      {0, path, 0, 4, "", true, "", error::ok},
+      {3, dir.str() + "/missing", 0, 10, "", true, "", error::ok},
+      {7, path, 0, 10, "ignored", true, "", error::ok},
+      {0, dir.str() + "/fifo-or-missing", 0, 4, "abcd", true, "abcd", error::ok},
+      {0, path, -1, 4, "", false, "", error::invalid_param},
+      {0, path, 0, 0x7E80, "", false, "", error::invalid_param},
+      {0, path, 0, 4, "abcde", false, "", error::invalid_param},
   };
   for (const auto& u : uploads) {
     SCOPED_TRACE(std::to_string(u.type) + " at " + std::to_string(u.offset));
@@ -606,6 +612,7 @@ TEST_F(main_client_test, upload_chunks_are_read_from_the_file_or_its_digest) {
     p.set_path(u.path);
     p.set_offset(u.offset);
     p.set_chunk_size(u.chunk_size);
+    p.set_chunk(u.given);
     command("1", command_type::UPLOAD_FILE, p.SerializeAsString());
     if (!u.sent) {
       const device_reply r = reply();

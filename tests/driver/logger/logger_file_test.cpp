@@ -4,8 +4,11 @@
 #include <spdlog/sinks/null_sink.h>
 #include <spdlog/spdlog.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -139,6 +142,77 @@ TEST_F(logger_file_test, an_unwritable_logs_folder_leaves_a_working_logger_witho
   log.write("nowhere", 0);
   log.debug("nowhere");
   log.shutdown();
+}
+
+// The log holds the cashier's data: the file is the user's alone, from its first record and
+// after each rotation, and so are the folders made for it.
+TEST_F(logger_file_test, the_log_and_its_rotated_file_are_0600_in_folders_made_0700) {
+  const fs::path settings = dir.path() / "made" / "Lirak";
+  ts::test::fixed_paths made{settings.string()};
+  {
+    ts::logger::logger_file log(info, made, 4096);
+    for (int i = 0; i < 100; ++i) log.write(QString(100, QLatin1Char('x')), 0);
+    log.shutdown();
+  }
+  const auto owner_only = fs::perms::owner_read | fs::perms::owner_write;
+  EXPECT_EQ(fs::status(settings / "logs" / "tessel_driver.log").permissions(), owner_only);
+  EXPECT_EQ(fs::status(settings / "logs" / "tessel_driver.1.log").permissions(), owner_only);
+  EXPECT_EQ(fs::status(settings / "logs").permissions(), fs::perms::owner_all);
+  EXPECT_EQ(fs::status(settings).permissions(), fs::perms::owner_all);
+  EXPECT_EQ(fs::status(dir.path() / "made").permissions(), fs::perms::owner_all);
+
+  // A log of an earlier version, made 0644, is the user's alone from now on.
+  fs::permissions(settings / "logs" / "tessel_driver.log", fs::perms::others_read, fs::perm_options::add);
+  { ts::logger::logger_file log(info, made); }
+  EXPECT_EQ(fs::status(settings / "logs" / "tessel_driver.log").permissions(), owner_only);
+}
+
+// A logs folder that another user may write (or holds) could get a link at the log's name: the
+// driver logs nowhere then, and a link planted in its own folder is never followed.
+TEST_F(logger_file_test, no_log_in_a_folder_others_may_write_nor_through_a_link_at_its_name) {
+  const fs::path victim = dir.path() / "victim";
+  std::ofstream(victim) << "kept\n";
+  const fs::path logs = dir.path() / "logs";
+  struct case_ {
+    const char* what;
+    fs::perms folder;
+  };
+  const case_ cases[] = {
+      {"a folder of mode 0777", fs::perms::all},
+      {"a sticky folder of mode 1777", fs::perms::all | fs::perms::sticky_bit},
+      {"the user's own folder", fs::perms::owner_all},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(logs);
+    fs::create_directories(logs);
+    fs::permissions(logs, c.folder);
+    fs::create_symlink(victim, log_file());
+    ::testing::internal::CaptureStderr();
+    {
+      ts::logger::logger_file log(info, paths);
+      EXPECT_FALSE(log.has_file());
+      log.write("into the victim?", 0);
+      log.shutdown();
+    }
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ts::test::read_file(victim), "kept\n");
+    EXPECT_TRUE(fs::is_symlink(log_file()));
+    EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+    EXPECT_NE(told.find("the driver runs without a file log"), std::string::npos) << told;
+  }
+  // As root, a folder of another user ("nobody") is refused as well.
+  if (::geteuid() == 0) {
+    fs::remove_all(logs);
+    fs::create_directories(logs);
+    fs::permissions(logs, fs::perms::owner_all);
+    ASSERT_EQ(::chown(logs.c_str(), 65534, 65534), 0);
+    ::testing::internal::CaptureStderr();
+    ts::logger::logger_file log(info, paths);
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(log.has_file());
+    EXPECT_NE(told.find("belongs to another user"), std::string::npos) << told;
+  }
 }
 
 TEST_F(logger_file_test, records_from_many_threads_arrive_whole) {

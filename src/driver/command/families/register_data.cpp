@@ -4,7 +4,6 @@
 // driver's log file, and the waits for its mode and its exchange with the personal account.
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "command/families/data_layouts.h"
 #include "command/families/families.h"
 #include "common/link_text.h"
+#include "common/owned_file.h"
 #include "fiscal/fiscal_tag_values.h"
 #include "libkvit.h"
 
@@ -112,17 +112,17 @@ QString copy_whole_file(const QString& source, const QString& target) {
   if (existing.exists() && existing.canonicalFilePath() == QFileInfo(source).canonicalFilePath())
     return QStringLiteral("%1 и есть файл логов драйвера").arg(target);
   if (existing.isDir()) return QStringLiteral("%1 - папка").arg(target);
-  QSaveFile out(target);
-  if (!out.open(QIODevice::WriteOnly)) return QStringLiteral("%1 не записывается: %2").arg(target, out.errorString());
+  // The log holds the cashier's data: its copy is the user's alone.
+  safe_file_writer out(target, true);
+  if (!out.open()) return QStringLiteral("%1 не записывается: %2").arg(target, out.error_string());
   std::vector<char> buffer(64 * 1024);
   for (;;) {
     const qint64 got = in.read(buffer.data(), static_cast<qint64>(buffer.size()));
     if (got < 0) return QStringLiteral("%1 не читается: %2").arg(source, in.errorString());
     if (got == 0) break;
-    if (out.write(buffer.data(), got) != got)
-      return QStringLiteral("%1 не записывается: %2").arg(target, out.errorString());
+    if (!out.write(buffer.data(), got)) return QStringLiteral("%1 не записывается: %2").arg(target, out.error_string());
   }
-  if (!out.commit()) return QStringLiteral("%1 не записывается: %2").arg(target, out.errorString());
+  if (!out.commit()) return QStringLiteral("%1 не записывается: %2").arg(target, out.error_string());
   return QString();
 }
 

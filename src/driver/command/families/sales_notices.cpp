@@ -5,7 +5,6 @@
 // confirmation is sent.
 #include <zlib.h>
 
-#include <QSaveFile>
 #include <array>
 
 #include "codec/codec_readers.h"
@@ -14,6 +13,7 @@
 #include "command/command_engine.h"
 #include "command/command_registry.h"
 #include "command/families/families.h"
+#include "common/owned_file.h"
 #include "common/version.h"
 #include "fiscal/fiscal_tag_values.h"
 #include "libkvit.h"
@@ -204,14 +204,9 @@ std::optional<std::uint8_t> fn_max_ffd(const command_engine& e) {
 }
 
 bool write_report(const QString& path, const std::vector<std::uint8_t>& bytes) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  const auto size = static_cast<qint64>(bytes.size());
-  if (file.write(reinterpret_cast<const char*>(bytes.data()), size) != size) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
+  safe_file_writer file(path);
+  return file.open() && file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) &&
+         file.commit();
 }
 
 std::optional<reply_source> notices_report(command_engine& e, const device_request&) {

@@ -3,7 +3,6 @@
 #include <png.h>
 
 #include <QFile>
-#include <QSaveFile>
 #include <boost/gil.hpp>
 #include <boost/gil/extension/numeric/resample.hpp>
 #include <boost/gil/extension/numeric/sampler.hpp>
@@ -11,6 +10,8 @@
 
 #include "command/picture/bmp_file.h"
 #include "logger/log_value.h"
+
+#include "common/owned_file.h"
 
 namespace ts::driver {
 
@@ -196,14 +197,9 @@ bool write_gray_png(const QString& path, const std::vector<std::uint8_t>& pixels
   if (png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr) == 0) return false;
   std::vector<std::uint8_t> encoded(size);
   if (png_image_write_to_memory(&image, encoded.data(), &size, 0, pixels.data(), 0, nullptr) == 0) return false;
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  if (file.write(reinterpret_cast<const char*>(encoded.data()), static_cast<qint64>(size)) !=
-      static_cast<qint64>(size)) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
+  safe_file_writer file(path);
+  return file.open() && file.write(reinterpret_cast<const char*>(encoded.data()), static_cast<qint64>(size)) &&
+         file.commit();
 }
 
 }  // namespace ts::driver
