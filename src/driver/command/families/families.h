@@ -92,11 +92,15 @@ bool write_shift_report_tags(command_engine& engine);
 bool write_given(command_engine& e, int tag);
 bool write_given(command_engine& e, std::initializer_list<int> tags);
 
-// Ends the command with 8 when one of the inputs is missing; false then.
+// Ends the command with 8 when one of the inputs is missing, the first missing one named as
+// refuse_missing names it; false then.
 bool require(command_engine& e, std::initializer_list<int> ids);
 // Ends the command with 8 for a tag or parameter it requires and the caller did not set, named
 // in the error's description; a tag also in LIBKVIT_PARAM_ERROR_TAG_NUMBER. False.
 bool refuse_missing(command_engine& e, int id);
+// Ends the command with 11 for an input whose value the driver or the register does not carry
+// out, the input and its value named in the description. False.
+bool refuse_unsupported(command_engine& e, int id, std::uint64_t value);
 // The register's rate code of LIBKVIT_PARAM_TAX_TYPE, which the caller has set; none, with the
 // command ended with 144, for a value that is no LIBKVIT_TAX_ type.
 std::optional<std::uint8_t> tax_code_input(command_engine& e);
