@@ -1022,6 +1022,11 @@ int device::download_file(const QString& path) {
     }
     offset += size;
   }
+  // A register that had nothing to send writes nothing: the caller's file stays as it was.
+  if (result == 0 && offset == 0) {
+    file.cancelWriting();
+    return 0;
+  }
   if (result == 0 && !file.commit()) {
     set_error(error::file_not_found);
     result = -1;
