@@ -132,7 +132,7 @@ TEST_F(fn_registration_session, registrations_of_both_ffds_are_stored_and_read_b
     ASSERT_EQ(read_registration_info(), 0) << why();
     EXPECT_EQ(out_int(1209), c.code);
     EXPECT_EQ(get_str(1037), registration_number);
-    EXPECT_EQ(get_str(1018), "7700000009  ");
+    EXPECT_EQ(get_str(1018), "7700000009");
     EXPECT_EQ(get_str(1046), "ОФД");
     EXPECT_EQ(out_int(1062), 1);
     for (const int tag : {1108, 1221}) EXPECT_TRUE(out_bool(tag)) << tag;
@@ -379,8 +379,10 @@ TEST_F(fn_registration_session, a_link_lost_after_the_registration_leaves_it_in_
 TEST_F(fn_registration_session, a_registered_fn_reads_its_registration_and_changes_its_parameters) {
   start();
   ASSERT_EQ(read_registration_info(), 0) << why();
-  EXPECT_EQ(get_str(1037), "0000000001057510    ");
-  EXPECT_EQ(get_str(1018), "7701234560  ");
+  // The FN pads the number and the INN in its fields; they are handed out without the blanks.
+  EXPECT_EQ(get_str(1037), "0000000001057510");
+  EXPECT_EQ(get_str(1018), "7701234560");
+  EXPECT_EQ(get_str(1017), "7704211201");
   EXPECT_EQ(get_str(1187), "Торговый зал");
   EXPECT_TRUE(out_bool(LIBKVIT_PARAM_TRADE_MARKED_PRODUCTS));
   ASSERT_EQ(fn_query(LIBKVIT_FNDT_LAST_REGISTRATION), 0) << why();
@@ -390,7 +392,11 @@ TEST_F(fn_registration_session, a_registered_fn_reads_its_registration_and_chang
   EXPECT_EQ(registration_tag(1, 1048), "ООО \"ТЕССЕЛ-ТЕСТ\"");
   ASSERT_EQ(fn_query(LIBKVIT_FNDT_LAST_DOCUMENT), 0) << why();
   const int before = out_int(LIBKVIT_PARAM_DOCUMENT_NUMBER);
-  EXPECT_NE(registration_info_task().find(R"("paymentsAddress":"Торговый зал")"), std::string::npos);
+  const std::string first_info = registration_info_task();
+  for (const char* part : {R"("paymentsAddress":"Торговый зал")", R"("vatin":"7701234560")",
+                           R"("registrationNumber":"0000000001057510")", R"("vatin":"7704211201")"})
+    EXPECT_NE(first_info.find(part), std::string::npos) << part << " in " << first_info;
+  EXPECT_EQ(registration_tag(1, 1018), "7701234560");
 
   registration_tags(120, false);
   set_int(1205, 4);
@@ -410,7 +416,7 @@ TEST_F(fn_registration_session, a_registered_fn_reads_its_registration_and_chang
 
   ASSERT_EQ(read_registration_info(), 0) << why();
   EXPECT_EQ(get_str(1037), registration_number);
-  EXPECT_EQ(get_str(1018), "7700000009  ");
+  EXPECT_EQ(get_str(1018), "7700000009");
   EXPECT_EQ(get_str(1187), "Магазин");
   EXPECT_FALSE(out_bool(LIBKVIT_PARAM_TRADE_MARKED_PRODUCTS));
   ASSERT_EQ(fn_query(LIBKVIT_FNDT_LAST_REGISTRATION), 0) << why();
@@ -554,8 +560,8 @@ TEST_F(fn_registration_session, the_report_on_closing_the_archive_names_the_regi
   set_int(LIBKVIT_PARAM_DOCUMENT_NUMBER, static_cast<int>(report->number));
   ASSERT_EQ(fn_query(LIBKVIT_FNDT_DOCUMENT_BY_NUMBER), 0) << why();
   EXPECT_EQ(out_int(LIBKVIT_PARAM_FN_DOCUMENT_TYPE), doc::archive_close);
-  EXPECT_EQ(QString::fromStdString(get_str(1037)).trimmed().toStdString(), "0000000001057510");
-  EXPECT_EQ(QString::fromStdString(get_str(1018)).trimmed().toStdString(), "7701234560");
+  EXPECT_EQ(get_str(1037), "0000000001057510");
+  EXPECT_EQ(get_str(1018), "7701234560");
 
   ASSERT_EQ(process_json(R"({"type":"getFnDocument","fiscalDocumentNumber":)" + std::to_string(report->number) + "}"),
             0)
