@@ -93,7 +93,8 @@ class link_opener : public caf::blocking_actor {
             : job_.tcp_spawn->spawn_client(job_.interface, job_.target.host, job_.target.port, tcp_behavior::stream);
     if (!link || !*link) {
       job_.logger->debug(job_.prefix + ": error spawn intf");
-      report(caf::actor(), std::string(), error::port_not_available);
+      const bool held = !link && link.error() == port_held;
+      report(caf::actor(), std::string(), held ? error::port_busy : error::port_not_available);
       return;
     }
     job_.logger->debug(job_.prefix + "interface spawned: " + text);
@@ -522,7 +523,8 @@ error::value main_client_actor::on_link_opened(const std::string& interface_id, 
   waiting_.erase(interface_id);
   if (result != error::ok || !link) {
     by_interface_id.erase(it);
-    for (const auto& uid : uids) reply_to_device(uid, command_type::OPEN_CONNECTION, error::port_not_available, {});
+    const error::value refusal = result == error::port_busy ? error::port_busy : error::port_not_available;
+    for (const auto& uid : uids) reply_to_device(uid, command_type::OPEN_CONNECTION, refusal, {});
     return error::ok;
   }
   send(link, start_read_bytes_atom_v);
