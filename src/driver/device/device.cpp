@@ -482,6 +482,8 @@ int device::req_open_device() {
   channel.set_password(settings_.user_password());
   const outcome o = exchange(open_device_kind, command_type::OPEN_DEVICE, serialized(channel),
                              device_wait(command_type::OPEN_DEVICE, timeouts_));
+  // A setting the opening cannot use is named in the error's description.
+  keep_failure_text(o);
   return o.replied && o.code == error::ok ? 0 : -1;
 }
 
