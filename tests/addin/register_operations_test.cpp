@@ -640,10 +640,12 @@ TEST_F(addin_register_operations, every_refusal_of_the_addin_leaves_an_error_tha
       // Base64 to its end only: a blank, a line break or an "=" after character 20 of 60 would
       // cut the code there.
       {"ProcessCheck",
-       sale("1", receipt(R"(VATRate="20" MarkingCode="MDEwNDYwMDQzOTkzMTI1 NjIxNVMwc0gzQUJDREVGR0hJSktMTU5PUFFSU1RV")")),
+       sale("1",
+            receipt(R"(VATRate="20" MarkingCode="MDEwNDYwMDQzOTkzMTI1 NjIxNVMwc0gzQUJDREVGR0hJSktMTU5PUFFSU1RV")")),
        LIBKVIT_ERROR_INVALID_PARAM, "MarkingCode: не код в Base64"},
       {"ProcessCheck",
-       sale("1", receipt(R"(VATRate="20" MarkingCode="MDEwNDYwMDQzOTkzMTI1=NjIxNVMwc0gzQUJDREVGR0hJSktMTU5PUFFSU1RV")")),
+       sale("1",
+            receipt(R"(VATRate="20" MarkingCode="MDEwNDYwMDQzOTkzMTI1=NjIxNVMwc0gzQUJDREVGR0hJSktMTU5PUFFSU1RV")")),
        LIBKVIT_ERROR_INVALID_PARAM, "MarkingCode: не код в Base64"},
       {"ProcessCheck",
        sale("1", R"(<CheckPackage><Parameters OperationType="1"><OperationalAttribute )"
@@ -674,15 +676,17 @@ TEST_F(addin_register_operations, every_refusal_of_the_addin_leaves_an_error_tha
        "MarkingCode: не код в Base64"},
       {"RequestKM",
        {value::text("1"),
-        value::text(R"(<RequestKM GUID="g-7" MarkingCode="MDEwNDYwMDQzOTkzMTI1&#10;NjIxNVMwc0gzQUJDREVGR0hJSktMTU5PUFFSU1RV")"
-                    R"( PlannedStatus="1"/>)"),
+        value::text(
+            R"(<RequestKM GUID="g-7" MarkingCode="MDEwNDYwMDQzOTkzMTI1&#10;NjIxNVMwc0gzQUJDREVGR0hJSktMTU5PUFFSU1RV")"
+            R"( PlannedStatus="1"/>)"),
         value::empty()},
        LIBKVIT_ERROR_INVALID_PARAM,
        "MarkingCode: не код в Base64"},
       {"RequestKM",
        {value::text("1"),
-        value::text(R"(<RequestKM GUID="g-8" MarkingCode="MDEwNDYwMDQzOTkzMTI1=NjIxNVMwc0gzQUJDREVGR0hJSktMTU5PUFFSU1RV")"
-                    R"( PlannedStatus="1"/>)"),
+        value::text(
+            R"(<RequestKM GUID="g-8" MarkingCode="MDEwNDYwMDQzOTkzMTI1=NjIxNVMwc0gzQUJDREVGR0hJSktMTU5PUFFSU1RV")"
+            R"( PlannedStatus="1"/>)"),
         value::empty()},
        LIBKVIT_ERROR_INVALID_PARAM,
        "MarkingCode: не код в Base64"},

@@ -83,7 +83,12 @@ std::shared_ptr<spdlog::logger> process_log(const std::optional<log_location>& l
   static std::mutex making;
   const std::lock_guard<std::mutex> lock(making);
   if (std::shared_ptr<spdlog::logger> made = spdlog::get("dox")) return made;
+#if defined(_WIN32)
+  if (!location)
+    throw std::runtime_error("no folder for the add-in log: the application data folder and APPDATA are unknown");
+#else
   if (!location) throw std::runtime_error("no folder for the add-in log: XDG_CONFIG_HOME and HOME are not set");
+#endif
   std::shared_ptr<spdlog::logger> logger;
   try {
 #if defined(_WIN32)

@@ -2,16 +2,16 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
-#include <QFont>
-#include <QHeaderView>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QFont>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
-#include <QStyle>
 #include <QList>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
 #include <QWidget>
 #include <algorithm>

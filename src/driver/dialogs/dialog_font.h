@@ -24,8 +24,8 @@ inline constexpr int form_dpi = 100;
 
 // On a screen of more dpi than `form_dpi`, where the texts take more room: grows the labels and
 // buttons of `dialog` whose set sizes are below what their texts need, the line edits to their
-// texts (a field of up to 40 characters to its whole length), the columns to their headers, and then the dialog to what its layout needs, wrapped texts' heights included. Called
-// once the dialog holds its widgets.
+// texts (a field of up to 40 characters to its whole length), the columns to their headers, and then the dialog to what
+// its layout needs, wrapped texts' heights included. Called once the dialog holds its widgets.
 void fit_to_contents(QWidget* dialog);
 
 // A field whose text was just set (a result shown in it) on a screen of more dpi than

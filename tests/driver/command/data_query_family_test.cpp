@@ -910,7 +910,11 @@ TEST_F(data_queries, refusals_send_nothing) {
       {"no FN data type", fq, {}, err::no_required_param, "LIBKVIT_PARAM_FN_DATA_TYPE"},
       {"an FN type no FN has", fq, {{fdt, 23}}, err::not_supported, "LIBKVIT_PARAM_FN_DATA_TYPE = 23"},
       {"another FN type no FN has", fq, {{fdt, 98}}, err::not_supported, "LIBKVIT_PARAM_FN_DATA_TYPE = 98"},
-      {"tag value without the tag", fq, {{fdt, LIBKVIT_FNDT_TAG_VALUE}}, err::no_required_param, "LIBKVIT_PARAM_TAG_NUMBER"},
+      {"tag value without the tag",
+       fq,
+       {{fdt, LIBKVIT_FNDT_TAG_VALUE}},
+       err::no_required_param,
+       "LIBKVIT_PARAM_TAG_NUMBER"},
       {"a tag number beyond 16 bits",
        fq,
        {{fdt, LIBKVIT_FNDT_TAG_VALUE}, {LIBKVIT_PARAM_TAG_NUMBER, 65536}},
@@ -948,8 +952,9 @@ TEST_F(data_queries, refusals_send_nothing) {
     for (const auto& [id, value] : r.inputs) set_int(id, value);
     run(r.command);
     EXPECT_EQ(result(), r.code);
-    if (r.named != nullptr)
+    if (r.named != nullptr) {
       EXPECT_EQ(outbox.last_reply()->text, err::description(r.code).toStdString() + ": " + r.named);
+    }
     EXPECT_TRUE(outbox.sent().empty());
   }
 }

@@ -246,7 +246,8 @@ TEST_F(document_families, a_position_without_a_required_input_is_refused_naming_
     if (missing != LIBKVIT_PARAM_TAX_TYPE) set_int(LIBKVIT_PARAM_TAX_TYPE, LIBKVIT_TAX_VAT20);
     run(command_type::REGISTRATION);
     EXPECT_EQ(result(), err::no_required_param);
-    EXPECT_EQ(outbox.last_reply()->text, "Не найден обязательный параметр: " + ts::driver::param_name(missing).toStdString());
+    EXPECT_EQ(outbox.last_reply()->text,
+              "Не найден обязательный параметр: " + ts::driver::param_name(missing).toStdString());
     EXPECT_TRUE(outbox.sent().empty());
   }
   EXPECT_EQ(ts::driver::param_name(LIBKVIT_PARAM_PRICE).toStdString(), "LIBKVIT_PARAM_PRICE");
@@ -267,7 +268,9 @@ TEST_F(document_families, a_marking_code_is_never_dropped_from_its_position) {
   const row rows[] = {
       {"the code alone", {}, "LIBKVIT_PARAM_MARKING_CODE_TYPE"},
       {"with its status and mode", {status, mode}, "LIBKVIT_PARAM_MARKING_CODE_TYPE"},
-      {"an FFD 1.2 type without the check's outcome", {type, status, mode}, "LIBKVIT_PARAM_MARKING_CODE_ONLINE_VALIDATION_RESULT"},
+      {"an FFD 1.2 type without the check's outcome",
+       {type, status, mode},
+       "LIBKVIT_PARAM_MARKING_CODE_ONLINE_VALIDATION_RESULT"},
       {"an FFD 1.2 type without its mode", {type, status, online}, "LIBKVIT_PARAM_MARKING_PROCESSING_MODE"},
       {"an FFD 1.2 type alone", {type}, "LIBKVIT_PARAM_MARKING_PROCESSING_MODE"},
       {"the check's outcome without the type", {status, mode, online}, nullptr},
@@ -280,7 +283,7 @@ TEST_F(document_families, a_marking_code_is_never_dropped_from_its_position) {
     position(1, 1);
     set_string(LIBKVIT_PARAM_MARKING_CODE, "0104600439931256215S0sH3");
     for (const int id : r.given) {
-      if (id == type) set_int(type, LIBKVIT_MCT12_88_CHECK);
+      if (id == type) set_int(type, LIBKVIT_MCT12_44_CHECK);
       if (id == mode) set_int(mode, 0);
       if (id == status) set_int(status, LIBKVIT_MES_PIECE_SOLD);
       if (id == online) set_int(online, 15);

@@ -151,6 +151,28 @@ TEST_F(register_takeover, a_serial_port_a_live_till_holds_is_refused_as_busy) {
   close_handle();
 }
 
+// The register restarts behind its serial line while the handle is open (the host keeps the port
+// open): it holds no occupation any more. The next open occupies it again and the till goes on,
+// and so does a call without a new open, through the driver's own reconnect.
+TEST_F(register_takeover, a_register_restarted_on_its_line_is_occupied_again) {
+  start_on(ts::kkt_emulator::options::carrier::pty);
+  ASSERT_EQ(open_here(), 0) << why();
+  ASSERT_TRUE(register_->restart("1"));
+  ASSERT_FALSE(device().occupied);
+  EXPECT_EQ(code(libkvit_open(handle_)), 0) << why();
+  EXPECT_TRUE(device().occupied);
+  EXPECT_EQ(code(libkvit_open_shift(handle_)), 0) << why();
+  EXPECT_TRUE(device().shift.open);
+
+  ASSERT_TRUE(register_->restart("1"));
+  libkvit_set_param_int(handle_, LIBKVIT_PARAM_REPORT_TYPE, LIBKVIT_RT_CLOSE_SHIFT);
+  EXPECT_EQ(code(libkvit_report(handle_)), 0) << why();
+  EXPECT_FALSE(device().shift.open);
+  EXPECT_TRUE(device().occupied);
+  close_handle();
+  EXPECT_FALSE(device().occupied);
+}
+
 // Over TCP a second till is refused by the register itself; the refused connection holds no
 // occupation, so its end frees nothing of the first till's.
 TEST_F(register_takeover, a_refused_tcp_connection_closing_leaves_the_first_tills_occupation) {
