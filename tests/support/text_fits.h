@@ -11,6 +11,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -170,7 +171,7 @@ inline QSize field_needs(const QLineEdit* field, QSize* room) {
 }
 
 // The texts in `top` that its visible labels, buttons, group box titles, spin and date boxes,
-// combo boxes, line edits and the columns of its tables and trees do not show whole.
+// combo boxes, a dialog's line edits and the columns of its tables and trees do not show whole.
 inline std::vector<finding> cut_texts(QWidget* top) {
   std::vector<finding> found;
   for (QWidget* w : top->findChildren<QWidget*>()) {
@@ -195,9 +196,11 @@ inline std::vector<finding> cut_texts(QWidget* top) {
       if (text.isEmpty() || combo->isEditable()) continue;
       needed = combo_needs(combo, &room);
     } else if (auto* field = qobject_cast<QLineEdit*>(w)) {
-      // The field of a spin box or a combo box is the box's.
+      // A dialog's fields show what they hold (a number, a result) whole; a page's field may
+      // scroll a long text. The field of a spin box or a combo box is the box's.
       text = field->text();
-      if (text.isEmpty() || qobject_cast<QAbstractSpinBox*>(w->parentWidget()) != nullptr ||
+      if (text.isEmpty() || qobject_cast<QDialog*>(top->window()) == nullptr ||
+          qobject_cast<QAbstractSpinBox*>(w->parentWidget()) != nullptr ||
           qobject_cast<QComboBox*>(w->parentWidget()) != nullptr)
         continue;
       needed = field_needs(field, &room);

@@ -104,12 +104,16 @@ void fit_fields(QWidget* dialog) {
 }  // namespace
 
 void fit_text_field(QLineEdit* field) {
-  QWidget* dialog = field->window();
-  if (dialog->logicalDpiY() <= form_dpi) return;
   const int needed = field_width(field, field->text());
-  if (field->width() >= needed) return;
+  const int missing = needed - field->width();
+  if (missing <= 0) return;
   field->setMinimumWidth(needed);
-  fit_to_contents(dialog);
+  // The dialog grows by what the field lacks, at any dpi: a result is read whole.
+  QWidget* dialog = field->window();
+  const QSize grown(dialog->width() + missing, dialog->height());
+  dialog->setMaximumSize(dialog->maximumSize().expandedTo(grown));
+  dialog->setMinimumWidth(std::max(dialog->minimumWidth(), grown.width()));
+  dialog->resize(grown);
 }
 
 void fit_to_contents(QWidget* dialog) {

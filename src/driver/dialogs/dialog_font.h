@@ -28,8 +28,8 @@ inline constexpr int form_dpi = 100;
 // its layout needs, wrapped texts' heights included. Called once the dialog holds its widgets.
 void fit_to_contents(QWidget* dialog);
 
-// A field whose text was just set (a result shown in it) on a screen of more dpi than
-// `form_dpi`: it grows to show the text whole, and its dialog with it.
+// A field whose text was just set (a result shown in it): it grows to show the text whole, and
+// its dialog with it, at any dpi.
 void fit_text_field(QLineEdit* field);
 
 }  // namespace ts::driver::dialogs

@@ -27,6 +27,8 @@ namespace doc = ts::kkt_emulator::fn_document_type;
 // Ordinal 1 with its check part for the user's INN 7700000009 and the serial number
 // 00106700123456.
 const char* const registration_number = "0000000001010372    ";
+// The same as the driver reads it back: the FN's padding is not handed out.
+const char* const registration_number_read = "0000000001010372";
 // The time a test stands the register's clock at: 02.03.2026 10:00:00 UTC.
 constexpr std::int64_t standing_clock = 1772445600;
 // The serial number of the FN put in to replace the first.
@@ -131,7 +133,7 @@ TEST_F(fn_registration_session, registrations_of_both_ffds_are_stored_and_read_b
 
     ASSERT_EQ(read_registration_info(), 0) << why();
     EXPECT_EQ(out_int(1209), c.code);
-    EXPECT_EQ(get_str(1037), registration_number);
+    EXPECT_EQ(get_str(1037), registration_number_read);
     EXPECT_EQ(get_str(1018), "7700000009");
     EXPECT_EQ(get_str(1046), "ОФД");
     EXPECT_EQ(out_int(1062), 1);
@@ -220,7 +222,7 @@ TEST_F(fn_registration_session, an_operation_the_driver_cannot_carry_out_sends_n
   };
   const refusal cases[] = {
       {"an unknown operation", 120, 0, 7, LIBKVIT_ERROR_NOT_SUPPORTED, 0,
-       "Не поддерживается в данной версии(драйвера или ККТ)"},
+       "Не поддерживается в данной версии(драйвера или ККТ): LIBKVIT_PARAM_FN_OPERATION_TYPE = 7"},
       {"no operation type", 120, 0, -1, LIBKVIT_ERROR_NO_REQUIRED_PARAM, 0,
        "Не найден обязательный параметр: LIBKVIT_PARAM_FN_OPERATION_TYPE"},
       {"a registration without the FNS site", 120, 1060, LIBKVIT_FNOP_REGISTRATION, LIBKVIT_ERROR_NO_REQUIRED_PARAM,
@@ -366,7 +368,7 @@ TEST_F(fn_registration_session, a_link_lost_after_the_registration_leaves_it_in_
   libkvit_close(handle_);
   ASSERT_EQ(code(libkvit_open(handle_)), 0) << why();
   ASSERT_EQ(read_registration_info(), 0) << why();
-  EXPECT_EQ(get_str(1037), registration_number);
+  EXPECT_EQ(get_str(1037), registration_number_read);
   const auto state = device();
   EXPECT_EQ(state.registrations.list.size(), 1u);
   EXPECT_EQ(state.fn.of_type(doc::registration).size(), 1u);
@@ -415,7 +417,7 @@ TEST_F(fn_registration_session, a_registered_fn_reads_its_registration_and_chang
   EXPECT_EQ(state.fn.find(static_cast<std::uint32_t>(registered_in))->type, doc::registration);
 
   ASSERT_EQ(read_registration_info(), 0) << why();
-  EXPECT_EQ(get_str(1037), registration_number);
+  EXPECT_EQ(get_str(1037), registration_number_read);
   EXPECT_EQ(get_str(1018), "7700000009");
   EXPECT_EQ(get_str(1187), "Магазин");
   EXPECT_FALSE(out_bool(LIBKVIT_PARAM_TRADE_MARKED_PRODUCTS));
