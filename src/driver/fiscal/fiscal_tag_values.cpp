@@ -102,7 +102,10 @@ bool store_tag_value(parameter_store& store, std::uint16_t tag, codec::byte_curs
       store.set_output_bytes(id, codec::read_bytes(value, length));
       return true;
     case tag_type_string:
-      store.set_output_string(id, fn_field_text(tag, codec::read_text(value, length)));
+      // Under the tag's own number without the FN's padding; as LIBKVIT_PARAM_TAG_VALUE the FN's
+      // value as it is (the tax-service archive is written from it).
+      store.set_output_string(
+          id, id == tag ? fn_field_text(tag, codec::read_text(value, length)) : codec::read_text(value, length));
       return true;
     case tag_type_fvln:
       store.set_output_double(id, codec::read_fvln(value, length));

@@ -398,7 +398,8 @@ TEST_F(fn_registration_session, a_registered_fn_reads_its_registration_and_chang
   for (const char* part : {R"("paymentsAddress":"Торговый зал")", R"("vatin":"7701234560")",
                            R"("registrationNumber":"0000000001057510")", R"("vatin":"7704211201")"})
     EXPECT_NE(first_info.find(part), std::string::npos) << part << " in " << first_info;
-  EXPECT_EQ(registration_tag(1, 1018), "7701234560");
+  // A tag's own value, as the FN keeps it.
+  EXPECT_EQ(registration_tag(1, 1018), "7701234560  ");
 
   registration_tags(120, false);
   set_int(1205, 4);
