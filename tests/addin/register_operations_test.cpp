@@ -400,7 +400,8 @@ TEST_F(addin_register_operations, a_failed_receipt_reports_its_own_refusal_not_a
 }
 
 // The supplier as 1C writes it, its phone, name and INN on the position's VendorData, and in the
-// position's own attributes with the receipt's INN where VendorData carries none.
+// position's own attributes with the receipt's INN where VendorData carries none; empty values
+// with nothing behind them send nothing.
 TEST_F(addin_register_operations, a_positions_supplier_reaches_the_fn_from_vendor_data_or_the_position) {
   const std::string receipt =
       R"(<CheckPackage><Parameters CashierName="Иванов" OperationType="1" VendorINN="7700000011"/>)"
@@ -429,6 +430,22 @@ TEST_F(addin_register_operations, a_positions_supplier_reaches_the_fn_from_vendo
     ASSERT_NE(positions[i]->child(1226), nullptr);
     EXPECT_EQ(positions[i]->child(1226)->text(), wanted[i].inn);
   }
+
+  // Empty values with nothing to fall back on are none: no supplier block, no supplier INN, as
+  // for an empty VendorData.
+  const std::string empty_vendor =
+      R"(<CheckPackage><Parameters CashierName="Иванов" OperationType="1"/><Positions>)"
+      R"(<FiscalString Name="Хлеб" Quantity="1" PriceWithDiscount="40" AmountWithDiscount="40" VATRate="20">)"
+      R"(<VendorData VendorINN="" VendorPhone=""/></FiscalString></Positions><Payments Cash="40"/></CheckPackage>)";
+  ASSERT_TRUE(
+      succeeds("ProcessCheck", {value::text("1"), value::boolean(false), value::text(empty_vendor), value::empty()}));
+  const auto after = device();
+  const tlv* position = nullptr;
+  for (const tlv& t : after.fn.last()->tags)
+    if (t.tag == 1059) position = &t;
+  ASSERT_NE(position, nullptr);
+  EXPECT_EQ(position->child(1224), nullptr);
+  EXPECT_EQ(position->child(1226), nullptr);
 }
 
 TEST_F(addin_register_operations, a_receipt_with_a_value_the_register_cannot_take_fiscalises_nothing) {
@@ -620,6 +637,16 @@ TEST_F(addin_register_operations, every_refusal_of_the_addin_leaves_an_error_tha
        R"(ExciseAmount="-1": сумма)"},
       {"ProcessCheck", sale("1", receipt(R"(VATRate="20" MarkingCode="%%%")")), LIBKVIT_ERROR_INVALID_PARAM,
        "MarkingCode: не код в Base64"},
+      // Base64 to its end only: a blank, a line break or an "=" after character 20 of 60 would
+      // cut the code there.
+      {"ProcessCheck",
+       sale("1",
+            receipt(R"(VATRate="20" MarkingCode="MDEwNDYwMDQzOTkzMTI1 NjIxNVMwc0gzQUJDREVGR0hJSktMTU5PUFFSU1RV")")),
+       LIBKVIT_ERROR_INVALID_PARAM, "MarkingCode: не код в Base64"},
+      {"ProcessCheck",
+       sale("1",
+            receipt(R"(VATRate="20" MarkingCode="MDEwNDYwMDQzOTkzMTI1=NjIxNVMwc0gzQUJDREVGR0hJSktMTU5PUFFSU1RV")")),
+       LIBKVIT_ERROR_INVALID_PARAM, "MarkingCode: не код в Base64"},
       {"ProcessCheck",
        sale("1", R"(<CheckPackage><Parameters OperationType="1"><OperationalAttribute )"
                  R"(DateTime="2026-02-30T10:00:00"/></Parameters><Positions/><Payments Cash="1"/></CheckPackage>)"),
@@ -645,6 +672,22 @@ TEST_F(addin_register_operations, every_refusal_of_the_addin_leaves_an_error_tha
        "Аргумент метода operationFN не того типа"},
       {"RequestKM",
        {value::text("1"), value::text(R"(<RequestKM GUID="g-5" MarkingCode="!!" PlannedStatus="1"/>)"), value::empty()},
+       LIBKVIT_ERROR_INVALID_PARAM,
+       "MarkingCode: не код в Base64"},
+      {"RequestKM",
+       {value::text("1"),
+        value::text(
+            R"(<RequestKM GUID="g-7" MarkingCode="MDEwNDYwMDQzOTkzMTI1&#10;NjIxNVMwc0gzQUJDREVGR0hJSktMTU5PUFFSU1RV")"
+            R"( PlannedStatus="1"/>)"),
+        value::empty()},
+       LIBKVIT_ERROR_INVALID_PARAM,
+       "MarkingCode: не код в Base64"},
+      {"RequestKM",
+       {value::text("1"),
+        value::text(
+            R"(<RequestKM GUID="g-8" MarkingCode="MDEwNDYwMDQzOTkzMTI1=NjIxNVMwc0gzQUJDREVGR0hJSktMTU5PUFFSU1RV")"
+            R"( PlannedStatus="1"/>)"),
+        value::empty()},
        LIBKVIT_ERROR_INVALID_PARAM,
        "MarkingCode: не код в Base64"},
       {"RequestKM",

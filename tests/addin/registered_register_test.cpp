@@ -62,6 +62,12 @@ const std::string changed_registration =
 TEST_F(addin_on_a_registered_register, a_change_of_parameters_is_the_fns_next_report_and_reads_back) {
   const std::uint32_t before = device().fn.last_number();
   ASSERT_EQ(device().registrations.list.size(), 1u) << "registered from the start";
+  // The FN pads the number and the INN of its registration: 1C gets them without the blanks.
+  const outcome standing = call("GetDataKKT", {value::text("1"), value::empty()});
+  ASSERT_EQ(standing.result.describe(), "bool true");
+  for (const char* attribute : {R"(KKTNumber="0000000001057510")", R"(INN="7701234560")"})
+    EXPECT_NE(standing.params[1].utf8().find(attribute), std::string::npos)
+        << attribute << " in " << standing.params[1].utf8();
 
   ASSERT_EQ(call("OperationFN", {value::text("1"), value::i4(2), value::text(changed_registration)}).result.describe(),
             "bool true");

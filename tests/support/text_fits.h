@@ -11,15 +11,18 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 #include <QStyleOptionGroupBox>
 #include <QTableView>
 #include <QTreeView>
@@ -155,8 +158,20 @@ inline QSize combo_needs(const QComboBox* combo, QSize* room) {
   return {combo->fontMetrics().horizontalAdvance(combo->currentText()) + icon, 0};
 }
 
+// The width a line edit's text needs, against the room its frame leaves it (as the style draws
+// it: the contents' rectangle less the text margins and the 2 px Qt keeps on each side).
+inline QSize field_needs(const QLineEdit* field, QSize* room) {
+  QStyleOptionFrame option;
+  option.initFrom(field);
+  option.lineWidth = field->hasFrame() ? field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field) : 0;
+  const QRect contents = field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field);
+  const QMargins margins = field->textMargins();
+  *room = {contents.width() - margins.left() - margins.right() - 4, field->height()};
+  return {field->fontMetrics().horizontalAdvance(field->text()) + 1, 0};
+}
+
 // The texts in `top` that its visible labels, buttons, group box titles, spin and date boxes,
-// combo boxes and the columns of its tables and trees do not show whole.
+// combo boxes, a dialog's line edits and the columns of its tables and trees do not show whole.
 inline std::vector<finding> cut_texts(QWidget* top) {
   std::vector<finding> found;
   for (QWidget* w : top->findChildren<QWidget*>()) {
@@ -180,6 +195,15 @@ inline std::vector<finding> cut_texts(QWidget* top) {
       text = combo->currentText();
       if (text.isEmpty() || combo->isEditable()) continue;
       needed = combo_needs(combo, &room);
+    } else if (auto* field = qobject_cast<QLineEdit*>(w)) {
+      // A dialog's fields show what they hold (a number, a result) whole; a page's field may
+      // scroll a long text. The field of a spin box or a combo box is the box's.
+      text = field->text();
+      if (text.isEmpty() || qobject_cast<QDialog*>(top->window()) == nullptr ||
+          qobject_cast<QAbstractSpinBox*>(w->parentWidget()) != nullptr ||
+          qobject_cast<QComboBox*>(w->parentWidget()) != nullptr)
+        continue;
+      needed = field_needs(field, &room);
     } else if (auto* spin = qobject_cast<QAbstractSpinBox*>(w)) {
       // Its widest value (a date in its display format, a number at the range's ends); the
       // height is the form's.

@@ -309,15 +309,19 @@ void emulator::close_connection(int id, const std::string& why) {
   // A register's service frees the devices a lost connection occupied; their FN gives up the
   // exchange that ran through it, and waits for the driver of the next link to enable its
   // channel before it offers the next one.
-  for (const auto& [uid, connection] : uid_connection_) {
-    if (connection != id) continue;
-    if (device_state* d = service_.find(uid)) {
+  for (auto held = occupier_.begin(); held != occupier_.end();) {
+    if (held->second != id) {
+      ++held;
+      continue;
+    }
+    if (device_state* d = service_.find(held->first)) {
       d->occupied = false;
       d->service_mode = false;
       d->pending_eot.reset();
       d->exchange.enabled = false;
       abandon_exchange(d->exchange, "the link was lost");
     }
+    held = occupier_.erase(held);
   }
   frame_record record;
   record.direction = "event";
@@ -405,7 +409,16 @@ void emulator::on_frame(connection& c, std::uint8_t id, const std::string& paylo
     delay = std::chrono::milliseconds(slow->param);
     record.note = "fault slow_answer " + std::to_string(slow->param) + " ms";
   }
+  const device_state* asked = record.uid.empty() ? nullptr : service_.find(record.uid);
+  const bool was_occupied = asked != nullptr && asked->occupied;
   const service_reply reply = service_.handle(id, package);
+  if (asked != nullptr && asked->occupied != was_occupied) {
+    if (asked->occupied) {
+      occupier_[record.uid] = c.id;
+    } else {
+      occupier_.erase(record.uid);
+    }
+  }
   if (!reply.note.empty()) record.note += (record.note.empty() ? "" : "; ") + reply.note;
   log(std::move(record));
   if (reply.drop_link) {
@@ -691,6 +704,21 @@ void emulator::drop_connections() {
   for (const auto& [id, c] : connections_) ids.push_back(id);
   for (int id : ids) close_connection(id, "dropped by the emulator");
   wake();
+}
+
+bool emulator::restart(const std::string& uid) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  device_state* d = service_.find(uid);
+  if (d == nullptr) return false;
+  d->occupied = false;
+  d->service_mode = false;
+  occupier_.erase(uid);
+  frame_record record;
+  record.direction = "event";
+  record.uid = uid;
+  record.note = "the register restarted";
+  log(std::move(record));
+  return true;
 }
 
 std::vector<frame_record> emulator::frames() const {

@@ -84,6 +84,9 @@ class emulator {
   bool with_exchange(const std::string& uid, const std::function<void(exchange_state&, fault_plan&)>& fn);
   // Closes every connection (on a pty: the master, so the driver's reads fail).
   void drop_connections();
+  // The register restarts behind a link that stays up (power-cycled, the host's port kept open):
+  // it forgets its occupation and service mode; what its FN holds stays. False for an unknown uid.
+  bool restart(const std::string& uid);
 
   std::vector<frame_record> frames() const;
   void clear_frames();
@@ -129,7 +132,11 @@ class emulator {
   service_layer service_;
   std::map<int, std::unique_ptr<connection>> connections_;
   std::multimap<clock::time_point, scheduled_write> schedule_;
+  // The connection each register was last asked over (unsolicited messages go there), and the
+  // one that holds its occupation: only a granted occupation is held, so a connection whose
+  // occupation was refused frees nothing when it closes.
   std::map<std::string, int> uid_connection_;
+  std::map<std::string, int> occupier_;
   std::vector<frame_record> frames_;
   std::ofstream log_file_;
   std::uint64_t next_seq_ = 1;

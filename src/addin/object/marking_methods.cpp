@@ -34,14 +34,20 @@ bool base64_symbol(char c) { return std::isalnum(static_cast<unsigned char>(c)) 
 }  // namespace
 
 bool LirakTesselDOX::decode_marking_code(const std::string& text, std::string& code) {
-  // The decoding stops at the first character outside the alphabet; only padding or white
-  // space may end a code, or a cut code would be sold.
-  for (const char c : text) {
-    if (base64_symbol(c)) continue;
-    if (c != '=' && std::isspace(static_cast<unsigned char>(c)) == 0) return false;
-    break;
-  }
-  const std::vector<unsigned char> bytes = base64_decode(text);
+  // A code is Base64 to its end: the alphabet, then at most the padding that completes its last
+  // group, with only blanks around it. The decoding would stop at a blank, a line break or an
+  // "=" part-way, and a code cut short there would be checked and sold.
+  const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && blank(text[begin])) ++begin;
+  while (end > begin && blank(text[end - 1])) --end;
+  std::size_t symbols = begin;
+  while (symbols < end && base64_symbol(text[symbols])) ++symbols;
+  const std::size_t padding = end - symbols;
+  if (padding > 2 || text.find_first_not_of('=', symbols) < end) return false;
+  if (padding != 0 && (symbols - begin + padding) % 4 != 0) return false;
+  const std::vector<unsigned char> bytes = base64_decode(text.substr(begin, symbols - begin));
   code.assign(bytes.begin(), bytes.end());
   return !code.empty();
 }

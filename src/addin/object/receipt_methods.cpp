@@ -120,6 +120,8 @@ std::vector<unsigned char> LirakTesselDOX::tlv_block(const pugi::xml_node& eleme
     pugi::xml_attribute attribute = element.attribute(members[i].attribute);
     if (fallback && *attribute.value() == 0 && fallback.attribute(members[i].attribute))
       attribute = fallback.attribute(members[i].attribute);
+    // Where there is something to fall back on, an empty value is none: nothing is sent for it.
+    if (fallback && *attribute.value() == 0) continue;
     if (!wanted(members[i], attribute)) continue;
     set_member_tag(members[i], attribute);
     any = true;

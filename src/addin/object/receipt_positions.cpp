@@ -182,7 +182,7 @@ bool LirakTesselDOX::register_position(const pugi::xml_node& position, const pug
     // The supplier's INN as 1C writes it, on VendorData, or else the receipt's.
     pugi::xml_attribute inn = vendor.attribute("VendorINN");
     if (*inn.value() == 0 && parameters.attribute("VendorINN")) inn = parameters.attribute("VendorINN");
-    if (inn) kvit_for_xdo->setParam(1226, Protocol::Kvit::wstr(inn.value()));
+    if (*inn.value() != 0) kvit_for_xdo->setParam(1226, Protocol::Kvit::wstr(inn.value()));
   }
   set_block(1163, good_code);
   set_block(1260, industry);

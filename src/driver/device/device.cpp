@@ -518,6 +518,8 @@ int device::req_open_device() {
   channel.set_password(settings_.user_password());
   const outcome o = exchange(open_device_kind, command_type::OPEN_DEVICE, serialized(channel),
                              device_wait(command_type::OPEN_DEVICE, timeouts_));
+  // A setting the opening cannot use is named in the error's description.
+  keep_failure_text(o);
   return o.replied && o.code == error::ok ? 0 : -1;
 }
 
@@ -1082,6 +1084,11 @@ int device::download_file(const QString& path) {
       continue;
     }
     offset += size;
+  }
+  // A register that had nothing to send writes nothing: the caller's file stays as it was.
+  if (result == 0 && offset == 0) {
+    file.cancelWriting();
+    return 0;
   }
   if (result == 0 && !file.commit()) {
     set_error(error::file_not_found);

@@ -2,12 +2,16 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QFont>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QList>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
 #include <QWidget>
 #include <algorithm>
@@ -69,7 +73,48 @@ void grow_to(QWidget* w, QSize needed) {
                     set.height() > 0 ? std::max(set.height(), needed.height()) : 0);
 }
 
+// The width a line edit needs to show `text` whole: the text, its margins and the frame.
+int field_width(const QLineEdit* field, const QString& text) {
+  // Qt keeps 2 px beside the text inside the frame, and a pixel for the cursor.
+  constexpr int inner_margin = 2;
+  const int frame = field->hasFrame() ? field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, field) : 0;
+  const QMargins margins = field->textMargins();
+  return field->fontMetrics().horizontalAdvance(text) + 2 * (frame + inner_margin) + margins.left() + margins.right() +
+         1;
+}
+
+// A field of a short fixed length (a number, an INN) holds as many characters as it takes; a
+// longer one what it holds now.
+constexpr int short_field_length = 40;
+
+// The fields grow to show their texts whole: a number cut in a field would be copied wrong.
+void fit_fields(QWidget* dialog) {
+  for (QLineEdit* field : dialog->findChildren<QLineEdit*>()) {
+    // The field of a spin box or a combo box is sized by its box.
+    if (qobject_cast<QAbstractSpinBox*>(field->parentWidget()) != nullptr ||
+        qobject_cast<QComboBox*>(field->parentWidget()) != nullptr)
+      continue;
+    int needed = field_width(field, field->text());
+    if (field->maxLength() <= short_field_length)
+      needed = std::max(needed, field_width(field, QString(field->maxLength(), QLatin1Char('0'))));
+    if (field->minimumWidth() < needed) field->setMinimumWidth(needed);
+  }
+}
+
 }  // namespace
+
+void fit_text_field(QLineEdit* field) {
+  const int needed = field_width(field, field->text());
+  const int missing = needed - field->width();
+  if (missing <= 0) return;
+  field->setMinimumWidth(needed);
+  // The dialog grows by what the field lacks, at any dpi: a result is read whole.
+  QWidget* dialog = field->window();
+  const QSize grown(dialog->width() + missing, dialog->height());
+  dialog->setMaximumSize(dialog->maximumSize().expandedTo(grown));
+  dialog->setMinimumWidth(std::max(dialog->minimumWidth(), grown.width()));
+  dialog->resize(grown);
+}
 
 void fit_to_contents(QWidget* dialog) {
   if (dialog->logicalDpiY() <= form_dpi) return;
@@ -85,6 +130,7 @@ void fit_to_contents(QWidget* dialog) {
       continue;
     grow_to(w, w->minimumSizeHint());
   }
+  fit_fields(dialog);
   const auto take = [dialog](QSize needed) {
     dialog->setMaximumSize(dialog->maximumSize().expandedTo(needed));
     dialog->setMinimumSize(needed);

@@ -3,6 +3,7 @@
 // The font every dialog is drawn in, the driver's and the test program's alike, and the size a
 // dialog takes from its widgets' needs in that font.
 
+class QLineEdit;
 class QWidget;
 
 namespace ts::driver::dialogs {
@@ -22,9 +23,13 @@ void apply_dialog_font(QWidget* dialog, int point_size = dialog_point_size);
 inline constexpr int form_dpi = 100;
 
 // On a screen of more dpi than `form_dpi`, where the texts take more room: grows the labels and
-// buttons of `dialog` whose set sizes are below what their texts need, the columns to their
-// headers, and then the dialog to what its layout needs, wrapped texts' heights included. Called
-// once the dialog holds its widgets.
+// buttons of `dialog` whose set sizes are below what their texts need, the line edits to their
+// texts (a field of up to 40 characters to its whole length), the columns to their headers, and then the dialog to what
+// its layout needs, wrapped texts' heights included. Called once the dialog holds its widgets.
 void fit_to_contents(QWidget* dialog);
+
+// A field whose text was just set (a result shown in it): it grows to show the text whole, and
+// its dialog with it, at any dpi.
+void fit_text_field(QLineEdit* field);
 
 }  // namespace ts::driver::dialogs

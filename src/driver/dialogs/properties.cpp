@@ -220,6 +220,7 @@ void Properties::show_error() {
   const int code = device_.error_code();
   const QString text = device_.error_description();
   connection_status_le_->setText(QStringLiteral("[%1] %2").arg(code).arg(text));
+  ts::driver::dialogs::fit_text_field(connection_status_le_);
 }
 
 bool Properties::give_edited_settings() {
@@ -263,6 +264,7 @@ void Properties::slot_test_connection() {
         connection_status_le_->setText(
             QStringLiteral("%1, №%2, версия: %3, %4")
                 .arg(model, serial, firmware, fiscal ? QStringLiteral("ФИСК") : QStringLiteral("НЕ ФИСК")));
+        ts::driver::dialogs::fit_text_field(connection_status_le_);
       }
     }
   }

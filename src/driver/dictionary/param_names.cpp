@@ -956,21 +956,31 @@ QString with_number(std::string_view name, std::uint64_t number) {
 
 }  // namespace
 
-QString param_name_text(std::int64_t id) {
-  const auto number = static_cast<std::uint64_t>(id);
-  if (number >= first_param_id && number <= last_direct_param_id) {
-    const std::string_view name = direct_param_names[number - first_param_id];
-    if (!name.empty()) {
-      return with_number(name, number);
-    }
-  } else if (number > last_direct_param_id && number <= largest_param_id) {
+namespace {
+
+// The public name of a parameter id; empty for an id without one.
+std::string_view public_name(std::uint64_t number) {
+  if (number >= first_param_id && number <= last_direct_param_id) return direct_param_names[number - first_param_id];
+  if (number > last_direct_param_id && number <= largest_param_id) {
     for (const auto& row : param_names) {
-      if (row.number == number) {
-        return with_number(row.name, number);
-      }
+      if (row.number == number) return row.name;
     }
   }
-  return QString::number(number);
+  return {};
+}
+
+}  // namespace
+
+QString param_name_text(std::int64_t id) {
+  const auto number = static_cast<std::uint64_t>(id);
+  const std::string_view name = public_name(number);
+  return name.empty() ? QString::number(number) : with_number(name, number);
+}
+
+QString param_name(std::int64_t id) {
+  const auto number = static_cast<std::uint64_t>(id);
+  const std::string_view name = public_name(number);
+  return name.empty() ? QString::number(number) : QString::fromLatin1(name.data(), static_cast<int>(name.size()));
 }
 
 QString param_value_text(std::int64_t id, std::uint64_t value) {

@@ -8,6 +8,9 @@ namespace ts::driver {
 // Log name of a parameter id: "LIBKVIT_PARAM_TEXT (65536)" for an id with a public constant,
 // the id alone in unsigned decimal ("1008") for any other id, fiscal tag numbers included.
 QString param_name_text(std::int64_t id);
+// The name alone, as the header spells it ("LIBKVIT_PARAM_PRICE"), for the texts a caller
+// reads; the id in decimal for an id without a public constant.
+QString param_name(std::int64_t id);
 
 // Log text of an integer parameter value. For a parameter whose values are named:
 // "LIBKVIT_RT_SELL (1)", or " (60)" with a leading blank for a value without a name; for the

@@ -95,6 +95,13 @@ tag_tlv_result append_tag_tlv(const parameter_store& store, int tag, std::vector
   return tag_tlv_result::written;
 }
 
+QString fn_field_text(std::uint16_t tag, const QString& text) {
+  if (tag != 1017 && tag != 1018 && tag != 1037) return text;
+  int end = text.size();
+  while (end > 0 && (text.at(end - 1) == QLatin1Char(' ') || text.at(end - 1) == QChar(0))) --end;
+  return text.left(end);
+}
+
 bool store_tag_value(parameter_store& store, std::uint16_t tag, codec::byte_cursor& in, int id) {
   const std::uint16_t length = codec::read_uint16_le(in);
   codec::byte_cursor value = in.take(length);
@@ -105,7 +112,10 @@ bool store_tag_value(parameter_store& store, std::uint16_t tag, codec::byte_curs
       store.set_output_bytes(id, codec::read_bytes(value, length));
       return true;
     case tag_type_string:
-      store.set_output_string(id, codec::read_text(value, length));
+      // Under the tag's own number without the FN's padding; as LIBKVIT_PARAM_TAG_VALUE the FN's
+      // value as it is (the tax-service archive is written from it).
+      store.set_output_string(
+          id, id == tag ? fn_field_text(tag, codec::read_text(value, length)) : codec::read_text(value, length));
       return true;
     case tag_type_fvln:
       store.set_output_double(id, codec::read_fvln(value, length));

@@ -44,6 +44,10 @@ tag_tlv_result append_tag_tlv(const parameter_store& store, int tag, std::vector
 // its length suits no value of its type); nothing is stored then.
 [[nodiscard]] bool store_tag_value(parameter_store& store, std::uint16_t tag, codec::byte_cursor& in, int id);
 
+// A text the FN keeps in a field of fixed width, blank-padded (the INNs 1017 and 1018, the
+// registration number 1037), without the padding; any other tag's text as it is.
+QString fn_field_text(std::uint16_t tag, const QString& text);
+
 // Files a marking code under the product-code tag its form selects (1300 to 1309).
 void set_product_code(parameter_store& store, const QString& code);
 

@@ -92,7 +92,8 @@ class link_opener : public caf::blocking_actor {
             : job_.tcp_spawn->spawn_client(job_.interface, job_.target.host, job_.target.port, tcp_behavior::stream);
     if (!link || !*link) {
       job_.logger->debug(job_.prefix + ": error spawn intf");
-      report(caf::actor(), std::string(), error::port_not_available);
+      const bool held = !link && link.error() == port_held;
+      report(caf::actor(), std::string(), held ? error::port_busy : error::port_not_available);
       return;
     }
     job_.logger->debug(job_.prefix + "interface spawned: " + text);
@@ -236,6 +237,7 @@ caf::behavior main_client_actor::make_behavior() {
         ts::protobuf::res_device_cmd response;
         if (!response.ParseFromString(bytes)) return log(prefix_ + "res_device_cmd does not parse: dropped");
         if (!accepts(response.uid(), interface_id, conn_id, "res_device_cmd")) return;
+        if (reoccupy(response.uid(), frame_id, response.result())) return;
         reply_device_answer(response.uid(), frame_id, error::from_service_error(response.result()), response.command());
       },
       [this](res_upload_file_atom, const std::string& interface_id, const std::string& conn_id,
@@ -323,6 +325,7 @@ void main_client_actor::on_device_cmd(const std::string& uid, command_type type,
     ts::protobuf::req_device_cmd request;
     request.set_command(data);
     request.set_uid(uid);
+    if (on_serial_line(uid)) last_command_[uid] = data;
     return send_request(req_device_cmd_atom_v, uid, type, request);
   }
   switch (type) {
@@ -403,6 +406,7 @@ bool main_client_actor::on_serial_line(const std::string& uid) const {
 }
 
 void main_client_actor::on_occupied(const std::string& uid, ts::protobuf::error result) {
+  if (reoccupied(uid, result)) return;
   const bool retaken = retaking_.erase(uid) != 0;
   const auto status = static_cast<int>(result);
   const bool taken = status == ts::protobuf::DEVICE_OCCUPIED_ALREADY;
@@ -426,6 +430,49 @@ void main_client_actor::on_occupied(const std::string& uid, ts::protobuf::error 
     code = error::port_busy;
   }
   reply_to_device(uid, command_type::OCCUPY_DEVICE, code, std::string());
+}
+
+bool main_client_actor::reoccupy(const std::string& uid, std::uint8_t frame_id, ts::protobuf::error result) {
+  const auto again = reoccupying_.find(uid);
+  if (again != reoccupying_.end() && again->second.resent) {
+    reoccupying_.erase(again);
+    return false;
+  }
+  const auto command = last_command_.find(uid);
+  const interface_record* record = interface_of(uid);
+  if (static_cast<int>(result) != ts::protobuf::DEVICE_NOT_OCCUPIED || again != reoccupying_.end() ||
+      command == last_command_.end() || record == nullptr || !on_serial_line(uid))
+    return false;
+  log(prefix_ +
+      QStringLiteral("uid %1 answered not occupied: the register restarted on its serial line, occupied again")
+          .arg(QString::fromStdString(uid)));
+  reoccupying_[uid] = reoccupation{frame_id, command->second, false};
+  ts::protobuf::req_occupy request;
+  request.set_uid(uid);
+  request.set_type(ts::protobuf::OCCUPY_DEVICE);
+  // Not a request the device waits for: the device waits for its register's answer.
+  send(package_, req_occupy_atom_v, record->id, record->conn_id, request.SerializeAsString());
+  return true;
+}
+
+bool main_client_actor::reoccupied(const std::string& uid, ts::protobuf::error result) {
+  const auto again = reoccupying_.find(uid);
+  if (again == reoccupying_.end() || again->second.resent) return false;
+  if (static_cast<int>(result) != ts::protobuf::SUCCESS) {
+    log(prefix_ + QStringLiteral("uid %1 could not be occupied again: %2")
+                      .arg(QString::fromStdString(uid))
+                      .arg(static_cast<int>(result)));
+    const std::uint8_t frame_id = again->second.frame_id;
+    reoccupying_.erase(again);
+    reply_device_answer(uid, frame_id, error::from_service_error(ts::protobuf::DEVICE_NOT_OCCUPIED), std::string());
+    return true;
+  }
+  again->second.resent = true;
+  ts::protobuf::req_device_cmd request;
+  request.set_command(again->second.command);
+  request.set_uid(uid);
+  send_request(req_device_cmd_atom_v, uid, command_type::SEND_FROM_DEVICE, request);
+  return true;
 }
 
 bool main_client_actor::retake_released(const std::string& uid, ts::protobuf::error result) {
@@ -521,7 +568,8 @@ error::value main_client_actor::on_link_opened(const std::string& interface_id, 
   waiting_.erase(interface_id);
   if (result != error::ok || !link) {
     by_interface_id.erase(it);
-    for (const auto& uid : uids) reply_to_device(uid, command_type::OPEN_CONNECTION, error::port_not_available, {});
+    const error::value refusal = result == error::port_busy ? error::port_busy : error::port_not_available;
+    for (const auto& uid : uids) reply_to_device(uid, command_type::OPEN_CONNECTION, refusal, {});
     return error::ok;
   }
   send(link, start_read_bytes_atom_v);
@@ -642,6 +690,8 @@ void main_client_actor::remove_device(const std::string& uid) {
   devices_.get<by_uid>().erase(uid);
   awaited_.erase(uid);
   retaking_.erase(uid);
+  last_command_.erase(uid);
+  reoccupying_.erase(uid);
 }
 
 void main_client_actor::remove_interface(const std::string& interface_id) {

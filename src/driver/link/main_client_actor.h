@@ -33,6 +33,9 @@
 //   of the same line: the register is released and occupied again, and the device hears the second
 //   occupation's answer. An occupation held by another connection (DEVICE_OCCUPIED_FOR_DIFFERENT_CONN,
 //   or DEVICE_OCCUPIED_ALREADY on a TCP link) is answered port_busy.
+//   A register request a serial line's register answers DEVICE_NOT_OCCUPIED was refused by a
+//   register that restarted behind its line: the register is occupied again and the request, not
+//   carried out, sent once more; the device hears the second answer.
 //   (line_busy_atom, std::string interface_id, std::string conn_id)
 //                                                      an answer still arriving on that connection:
 //                                                      told to the device manager as (line_busy_atom,
@@ -140,6 +143,10 @@ class main_client_actor : public caf::event_based_actor {
   void on_occupied(const std::string& uid, ts::protobuf::error result);
   // True when the answer was the release of a register being taken back: its occupation follows.
   bool retake_released(const std::string& uid, ts::protobuf::error result);
+  // True when a request's answer "not occupied" starts the occupation again of a register that
+  // restarted behind its serial line; its answer is then `reoccupied`'s.
+  bool reoccupy(const std::string& uid, std::uint8_t frame_id, ts::protobuf::error result);
+  bool reoccupied(const std::string& uid, ts::protobuf::error result);
   // Wraps one inner request and sends it to the package actor on the register's interface.
   template <typename Atom, typename Request>
   void send_request(Atom atom, const std::string& uid, command_type type, const Request& request);
@@ -179,6 +186,15 @@ class main_client_actor : public caf::event_based_actor {
   // Registers being taken back from an earlier session of their serial line: false while the
   // release is on its way, true while the new occupation is.
   std::map<std::string, bool> retaking_;
+  // A register on a serial line that answered a request "not occupied" has restarted behind its
+  // line: it is occupied again and the request, which it did not carry out, sent once more.
+  struct reoccupation {
+    std::uint8_t frame_id = 0;  // of the refused answer, which the device hears if this fails
+    std::string command;        // the request to send again
+    bool resent = false;        // its second answer goes to the device whatever it says
+  };
+  std::map<std::string, std::string> last_command_;
+  std::map<std::string, reoccupation> reoccupying_;
   caf::behavior main_;
   caf::behavior initial_;
 };

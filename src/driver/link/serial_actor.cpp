@@ -8,6 +8,11 @@
 
 #include <boost/asio/post.hpp>
 #include <boost/system/system_error.hpp>
+#include <cerrno>
+
+#ifndef _WIN32
+#include <sys/file.h>
+#endif
 
 #include "common/type_ids.h"
 #include "logger/logger_base.h"
@@ -22,7 +27,7 @@ constexpr std::size_t read_buffer_size = 1024;
 }  // namespace
 
 serial_actor::serial_actor(caf::actor_config& config, ts::protobuf::device_interface interface, std::string port_name,
-                           int baud_rate, logger::logger_base* logger, bool* opened)
+                           int baud_rate, logger::logger_base* logger, bool* opened, bool* busy)
     : caf::event_based_actor(config),
       prefix_("[serial_actor]: "),
       logger_(logger),
@@ -36,6 +41,18 @@ serial_actor::serial_actor(caf::actor_config& config, ts::protobuf::device_inter
   bool ok = true;
   try {
     port_.open(port_name_);
+#ifndef _WIN32
+    // One till per register: the port is held as Linux serial programs hold theirs, by an
+    // exclusive lock on the device that ends with the handle (also when the process dies), so a
+    // second till is refused instead of talking over the first. Windows opens a COM port for
+    // one handle only by itself.
+    if (::flock(port_.native_handle(), LOCK_EX | LOCK_NB) != 0) {
+      const int why = errno;
+      if (busy != nullptr) *busy = why == EWOULDBLOCK;
+      throw boost::system::system_error(boost::system::error_code(why, boost::system::system_category()),
+                                        "the port is held by another program");
+    }
+#endif
     // Set up here rather than on the I/O thread, so that a device that is no serial port is
     // refused at once instead of leaving a link that never moves a byte.
     port_.set_option(serial_port_base::baud_rate(static_cast<unsigned int>(baud_rate_)));

@@ -46,9 +46,10 @@ class serial_actor : public caf::event_based_actor {
  public:
   static constexpr const char* conn_id = "1";
 
-  // `opened` tells the spawner whether the port could be opened and set up.
+  // `opened` tells the spawner whether the port could be opened and set up, `busy` (when given)
+  // whether it could not because another handle holds the port.
   serial_actor(caf::actor_config& config, ts::protobuf::device_interface interface, std::string port_name,
-               int baud_rate, logger::logger_base* logger, bool* opened);
+               int baud_rate, logger::logger_base* logger, bool* opened, bool* busy = nullptr);
   ~serial_actor() override;
 
   caf::behavior make_behavior() override;

@@ -18,10 +18,11 @@ caf::expected<caf::actor> serial_spawn::spawn(const protobuf::device_interface& 
     return caf::make_error(caf::sec::cannot_open_port);
   }
   bool opened = false;
-  auto link = system_.system().spawn<serial_actor>(interface, *path, baud_rate, &logger_, &opened);
+  bool busy = false;
+  auto link = system_.system().spawn<serial_actor>(interface, *path, baud_rate, &logger_, &opened, &busy);
   if (!opened) {
     caf::anon_send_exit(link, caf::exit_reason::user_shutdown);
-    return caf::make_error(caf::sec::cannot_open_port);
+    return caf::make_error(busy ? port_held : caf::sec::cannot_open_port);
   }
   return link;
 }

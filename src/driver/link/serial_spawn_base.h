@@ -2,6 +2,7 @@
 
 #include <caf/actor.hpp>
 #include <caf/expected.hpp>
+#include <caf/sec.hpp>
 #include <memory>
 #include <string>
 
@@ -16,7 +17,11 @@ namespace logger {
 class logger_base;
 }
 
-// Spawns the link actor of one serial port (8 data bits, no parity, one stop bit).
+// Spawns the link actor of one serial port (8 data bits, no parity, one stop bit). A port another
+// handle holds is refused with port_held, any other port that cannot be opened with
+// caf::sec::cannot_open_port.
+inline constexpr caf::sec port_held = caf::sec::unavailable_or_would_block;
+
 class serial_spawn_base {
  public:
   virtual ~serial_spawn_base() = default;

@@ -119,7 +119,10 @@ void MainWindow::on_btnFnFnsDownload_clicked() {
     ar::bytes document;
     bool fits = true;
     if (type == 1 || type == 11) {
-      if (n == 1) registration_number = QString::fromStdWString(kvit.getParamString(1037));
+      // The file's header keeps the number in the FN's own 20-character form, blank-padded, which
+      // the driver hands out without the blanks.
+      if (n == 1)
+        registration_number = QString::fromStdWString(kvit.getParamString(1037)).leftJustified(20, QLatin1Char(' '));
       autonomous = kvit.getParamBool(1002);
       const std::vector<std::uint16_t> tags = ar::registration_tags(type, n);
       if (!append_registration_tag(tags.front(), document, n)) return;

@@ -30,7 +30,7 @@ pb::param_ofd_channel open_message(int channel, const std::string& password) {
 }
 
 TEST_F(connection_family, open_device_logs_in_reads_the_register_and_tells_the_ofd_actor) {
-  run(command_type::OPEN_DEVICE, open_message(0x102, "1234"));
+  run(command_type::OPEN_DEVICE, open_message(2, "1234"));
   ASSERT_EQ(outbox.events.back().what, outbox_event::await);
   EXPECT_EQ(outbox.of(outbox_event::start_work).size(), 1u);
   answer("");          // the buffered-task actor's reset is done
@@ -62,9 +62,24 @@ TEST_F(connection_family, open_device_logs_in_reads_the_register_and_tells_the_o
   for (int k : {2, 3}) {
     EXPECT_EQ(orders[k].ofd, ofd_type::start);
     EXPECT_EQ(orders[k].form, 3);
-    EXPECT_EQ(orders[k].byte, 0x02);  // the low byte of the channel
+    EXPECT_EQ(orders[k].byte, 0x02);  // the channel setting
     ASSERT_TRUE(value.ParseFromString(orders[k].text));
     EXPECT_EQ(value.value(), 2u);  // what the register holds
+  }
+}
+
+// A channel the relay does not know, cut to its low byte, would open as another: refused
+// naming the setting, with nothing sent.
+TEST_F(connection_family, open_device_refuses_a_channel_past_the_three_the_relay_knows) {
+  for (const int channel : {3, 0x102, -1}) {
+    SCOPED_TRACE(channel);
+    outbox.events.clear();
+    run(command_type::OPEN_DEVICE, open_message(channel, "1234"));
+    EXPECT_EQ(result(), err::invalid_settings);
+    EXPECT_EQ(outbox.last_reply()->text,
+              "Некорректные настройки: OfdChannel = " + std::to_string(channel) + ", ожидается 0, 1 или 2");
+    EXPECT_TRUE(outbox.sent().empty());
+    EXPECT_TRUE(outbox.of(outbox_event::start_work).empty());
   }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dictionary/param_names.h"
 #include "engine_fixture.h"
 #include "libkvit.h"
 
@@ -230,6 +231,76 @@ TEST_F(document_families, a_tag_the_command_does_not_write_is_refused_before_any
       EXPECT_EQ(result(), err::fiscal_property_write);
       EXPECT_EQ(logger.count("error tag " + std::to_string(c.tag) + " is no requisite"), 1u) << logger.all();
     }
+  }
+}
+
+// A refusal for a missing input names it as the header does, so the till knows what to set.
+TEST_F(document_families, a_position_without_a_required_input_is_refused_naming_it) {
+  for (const int missing :
+       {LIBKVIT_PARAM_COMMODITY_NAME, LIBKVIT_PARAM_PRICE, LIBKVIT_PARAM_QUANTITY, LIBKVIT_PARAM_TAX_TYPE}) {
+    SCOPED_TRACE(missing);
+    outbox.events.clear();
+    if (missing != LIBKVIT_PARAM_COMMODITY_NAME) set_string(LIBKVIT_PARAM_COMMODITY_NAME, "AB");
+    if (missing != LIBKVIT_PARAM_PRICE) set_double(LIBKVIT_PARAM_PRICE, 1.5);
+    if (missing != LIBKVIT_PARAM_QUANTITY) set_double(LIBKVIT_PARAM_QUANTITY, 2);
+    if (missing != LIBKVIT_PARAM_TAX_TYPE) set_int(LIBKVIT_PARAM_TAX_TYPE, LIBKVIT_TAX_VAT20);
+    run(command_type::REGISTRATION);
+    EXPECT_EQ(result(), err::no_required_param);
+    EXPECT_EQ(outbox.last_reply()->text,
+              "Не найден обязательный параметр: " + ts::driver::param_name(missing).toStdString());
+    EXPECT_TRUE(outbox.sent().empty());
+  }
+  EXPECT_EQ(ts::driver::param_name(LIBKVIT_PARAM_PRICE).toStdString(), "LIBKVIT_PARAM_PRICE");
+}
+
+// A position given a marking code is sold with it or not at all: a code that lacks what tells
+// how it goes to the FN is refused naming that input, and nothing is sent.
+TEST_F(document_families, a_marking_code_is_never_dropped_from_its_position) {
+  struct row {
+    const char* name;
+    std::vector<int> given;  // beside the code
+    const char* named;       // null: sent with the code
+  };
+  const int type = LIBKVIT_PARAM_MARKING_CODE_TYPE;
+  const int mode = LIBKVIT_PARAM_MARKING_PROCESSING_MODE;
+  const int status = LIBKVIT_PARAM_MARKING_CODE_STATUS;
+  const int online = LIBKVIT_PARAM_MARKING_CODE_ONLINE_VALIDATION_RESULT;
+  const row rows[] = {
+      {"the code alone", {}, "LIBKVIT_PARAM_MARKING_CODE_TYPE"},
+      {"with its status and mode", {status, mode}, "LIBKVIT_PARAM_MARKING_CODE_TYPE"},
+      {"an FFD 1.2 type without the check's outcome",
+       {type, status, mode},
+       "LIBKVIT_PARAM_MARKING_CODE_ONLINE_VALIDATION_RESULT"},
+      {"an FFD 1.2 type without its mode", {type, status, online}, "LIBKVIT_PARAM_MARKING_PROCESSING_MODE"},
+      {"an FFD 1.2 type alone", {type}, "LIBKVIT_PARAM_MARKING_PROCESSING_MODE"},
+      {"the check's outcome without the type", {status, mode, online}, nullptr},
+      {"all of it", {type, status, mode, online}, nullptr},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    outbox.events.clear();
+    engine.set_firmware_version(10200040);
+    position(1, 1);
+    set_string(LIBKVIT_PARAM_MARKING_CODE, "0104600439931256215S0sH3");
+    for (const int id : r.given) {
+      if (id == type) set_int(type, LIBKVIT_MCT12_44_CHECK);
+      if (id == mode) set_int(mode, 0);
+      if (id == status) set_int(status, LIBKVIT_MES_PIECE_SOLD);
+      if (id == online) set_int(online, 15);
+    }
+    run(command_type::REGISTRATION);
+    if (r.named != nullptr) {
+      EXPECT_EQ(result(), err::no_required_param);
+      EXPECT_EQ(outbox.last_reply()->text, std::string("Не найден обязательный параметр: ") + r.named);
+      EXPECT_TRUE(outbox.sent().empty());
+      continue;
+    }
+    const auto sent = outbox.sent();
+    ASSERT_EQ(sent.size(), 1u);
+    // The marking block's length (the second u16 after E7) holds the code's 24 bytes.
+    ASSERT_GE(sent[0].size(), 5u);
+    EXPECT_EQ(sent[0][3] | (sent[0][4] << 8), 7 + 24);
+    answer_all();
   }
 }
 

@@ -283,9 +283,9 @@ TEST_F(device_files, a_download_writes_the_pieces_in_order_and_replaces_the_file
   EXPECT_TRUE(log.has(0, "[1][device] result: 0 [Ошибок нет]"));
   EXPECT_EQ(d.error_code(), 0);
 
-  // An empty transfer gives an empty file.
+  // A transfer that brings nothing writes nothing: the file stays as it was.
   EXPECT_EQ(d.download_file(path), 0);
-  EXPECT_EQ(ts::test::read_file(target), "");
+  EXPECT_EQ(ts::test::read_file(target), std::string("abcd\0f", 6));
 }
 
 TEST_F(device_files, a_download_that_fails_leaves_the_target_as_it_was_and_no_temporary_file) {

@@ -1,12 +1,14 @@
 // The driver's dialogs as the test program shows them: opened over a window with the program's
 // style sheet, each keeps the dialog font and shows every label, check box, radio button, group
-// box title and button text whole. A picture of each is kept beside the other dialogs' ones.
+// box title, button text and line edit's text whole. A picture of each is kept beside the other dialogs' ones.
 
 #include "support/text_fits.h"
 
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
 #include <functional>
@@ -57,6 +59,23 @@ TEST(text_fits_test, each_driver_dialog_keeps_its_font_and_shows_its_texts_whole
     ts::test::expect_none(ts::test::cut_texts(dialog.get()), std::string(c.name) + ", cut texts");
     ts::test::keep_screenshot(dialog.get(), (std::string(c.name) + "_in_program").c_str());
   }
+}
+
+// The result of "Проверка связи" is read in its field whole, the register's long names too.
+TEST(text_fits_test, the_connection_tests_result_shows_whole) {
+  ts::test::ensure_application();
+  ts::test::program_window window;
+  dialog_inputs inputs;
+  inputs.device.model_name = QStringLiteral("ЛИРАК-03-Ф ПРОФЕССИОНАЛЬНАЯ");
+  inputs.device.serial = QStringLiteral("00106700123456");
+  Properties dialog(&window, &inputs.link, "1.2.40");
+  ts::test::settle(&dialog);
+  QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("test_connection_pb")), Qt::LeftButton);
+  ts::test::settle(&dialog);
+  auto* result = dialog.findChild<QLineEdit*>(QStringLiteral("connection_status_le"));
+  ASSERT_EQ(result->text(), QStringLiteral("ЛИРАК-03-Ф ПРОФЕССИОНАЛЬНАЯ, №00106700123456, версия: 3.0.12, ФИСК"));
+  ts::test::expect_none(ts::test::cut_texts(&dialog), "properties after the test");
+  ts::test::keep_screenshot(&dialog, "properties_tested_in_program");
 }
 
 // The settings tree keeps the 300 px its form gives the names: with every group open, a name that

@@ -1,6 +1,6 @@
 // Files to and from the emulated register through the exported interface: an upload in pieces
 // with its progress text and the closing synchronisation, a download into a fresh file, and a
-// download that cannot be written.
+// download that brings nothing and one that cannot be written.
 #include <gtest/gtest.h>
 
 #include <QString>
@@ -80,6 +80,19 @@ TEST_F(file_transfer, a_download_replaces_the_target_with_exactly_the_register_f
 
   EXPECT_EQ(libkvit_download_file(handle_, wide(path.string()).c_str()), 0) << libkvit_error_code(handle_);
   EXPECT_TRUE(ts::test::read_file(path) == content) << "no tail of the old file survives";
+}
+
+// A register with nothing to send writes nothing: an existing target keeps its bytes, and a
+// missing one is not made.
+TEST_F(file_transfer, a_download_that_brings_nothing_leaves_the_target_as_it_was) {
+  register_.set_download_file("1", "");
+  const auto kept = files_.path() / "kept.bin";
+  std::ofstream(kept, std::ios::binary) << "the caller's own file";
+  EXPECT_EQ(libkvit_download_file(handle_, wide(kept.string()).c_str()), 0) << libkvit_error_code(handle_);
+  EXPECT_EQ(ts::test::read_file(kept), "the caller's own file");
+  const auto fresh = files_.path() / "fresh.bin";
+  EXPECT_EQ(libkvit_download_file(handle_, wide(fresh.string()).c_str()), 0) << libkvit_error_code(handle_);
+  EXPECT_FALSE(std::filesystem::exists(fresh));
 }
 
 TEST_F(file_transfer, a_download_that_cannot_be_written_fails_cleanly) {

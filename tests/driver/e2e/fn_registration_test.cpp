@@ -28,6 +28,8 @@ namespace doc = ts::kkt_emulator::fn_document_type;
 // Ordinal 1 with its check part for the user's INN 7700000009 and the serial number
 // 00106700123456.
 const char* const registration_number = "0000000001010372    ";
+// The same as the driver reads it back: the FN's padding is not handed out.
+const char* const registration_number_read = "0000000001010372";
 // The time a test stands the register's clock at: 02.03.2026 10:00:00 UTC.
 constexpr std::int64_t standing_clock = 1772445600;
 // The serial number of the FN put in to replace the first.
@@ -132,8 +134,8 @@ TEST_F(fn_registration_session, registrations_of_both_ffds_are_stored_and_read_b
 
     ASSERT_EQ(read_registration_info(), 0) << why();
     EXPECT_EQ(out_int(1209), c.code);
-    EXPECT_EQ(get_str(1037), registration_number);
-    EXPECT_EQ(get_str(1018), "7700000009  ");
+    EXPECT_EQ(get_str(1037), registration_number_read);
+    EXPECT_EQ(get_str(1018), "7700000009");
     EXPECT_EQ(get_str(1046), "ОФД");
     EXPECT_EQ(out_int(1062), 1);
     for (const int tag : {1108, 1221}) EXPECT_TRUE(out_bool(tag)) << tag;
@@ -316,9 +318,9 @@ TEST_F(fn_registration_session, an_operation_the_driver_cannot_carry_out_sends_n
   };
   const refusal cases[] = {
       {"an unknown operation", 120, 0, 7, LIBKVIT_ERROR_NOT_SUPPORTED, 0,
-       "Не поддерживается в данной версии(драйвера или ККТ)"},
+       "Не поддерживается в данной версии(драйвера или ККТ): LIBKVIT_PARAM_FN_OPERATION_TYPE = 7"},
       {"no operation type", 120, 0, -1, LIBKVIT_ERROR_NO_REQUIRED_PARAM, 0,
-       "Не найден обязательный параметр: LIBKVIT_PARAM_FN_OPERATION_TYPE (65647)"},
+       "Не найден обязательный параметр: LIBKVIT_PARAM_FN_OPERATION_TYPE"},
       {"a registration without the FNS site", 120, 1060, LIBKVIT_FNOP_REGISTRATION, LIBKVIT_ERROR_NO_REQUIRED_PARAM,
        1060, "Не найден обязательный параметр: 1060"},
       {"ffd 1.1 without the agent tag", 110, 1057, LIBKVIT_FNOP_REGISTRATION, LIBKVIT_ERROR_NO_REQUIRED_PARAM, 1057,
@@ -326,7 +328,7 @@ TEST_F(fn_registration_session, an_operation_the_driver_cannot_carry_out_sends_n
       {"ffd 1.1 without an activity tag", 110, 1126, LIBKVIT_FNOP_REGISTRATION, LIBKVIT_ERROR_NO_REQUIRED_PARAM, 1126,
        "Не найден обязательный параметр: 1126"},
       {"ffd 1.2 without the insurance flag", 120, LIBKVIT_PARAM_INSURANCE_ACTIVITY, LIBKVIT_FNOP_REGISTRATION,
-       LIBKVIT_ERROR_NO_REQUIRED_PARAM, 0, "Не найден обязательный параметр: LIBKVIT_PARAM_INSURANCE_ACTIVITY (65856)"},
+       LIBKVIT_ERROR_NO_REQUIRED_PARAM, 0, "Не найден обязательный параметр: LIBKVIT_PARAM_INSURANCE_ACTIVITY"},
       {"an automatic register without its number", 120, 1036, LIBKVIT_FNOP_REGISTRATION,
        LIBKVIT_ERROR_NO_REQUIRED_PARAM, 1036, "Не найден обязательный параметр: 1036"},
       {"an FN replacement without the OFD's name", 120, 1046, LIBKVIT_FNOP_CHANGE_FN, LIBKVIT_ERROR_NO_REQUIRED_PARAM,
@@ -462,7 +464,7 @@ TEST_F(fn_registration_session, a_link_lost_after_the_registration_leaves_it_in_
   libkvit_close(handle_);
   ASSERT_EQ(code(libkvit_open(handle_)), 0) << why();
   ASSERT_EQ(read_registration_info(), 0) << why();
-  EXPECT_EQ(get_str(1037), registration_number);
+  EXPECT_EQ(get_str(1037), registration_number_read);
   const auto state = device();
   EXPECT_EQ(state.registrations.list.size(), 1u);
   EXPECT_EQ(state.fn.of_type(doc::registration).size(), 1u);
@@ -475,8 +477,10 @@ TEST_F(fn_registration_session, a_link_lost_after_the_registration_leaves_it_in_
 TEST_F(fn_registration_session, a_registered_fn_reads_its_registration_and_changes_its_parameters) {
   start();
   ASSERT_EQ(read_registration_info(), 0) << why();
-  EXPECT_EQ(get_str(1037), "0000000001057510    ");
-  EXPECT_EQ(get_str(1018), "7701234560  ");
+  // The FN pads the number and the INN in its fields; they are handed out without the blanks.
+  EXPECT_EQ(get_str(1037), "0000000001057510");
+  EXPECT_EQ(get_str(1018), "7701234560");
+  EXPECT_EQ(get_str(1017), "7704211201");
   EXPECT_EQ(get_str(1187), "Торговый зал");
   EXPECT_TRUE(out_bool(LIBKVIT_PARAM_TRADE_MARKED_PRODUCTS));
   ASSERT_EQ(fn_query(LIBKVIT_FNDT_LAST_REGISTRATION), 0) << why();
@@ -486,7 +490,12 @@ TEST_F(fn_registration_session, a_registered_fn_reads_its_registration_and_chang
   EXPECT_EQ(registration_tag(1, 1048), "ООО \"ТЕССЕЛ-ТЕСТ\"");
   ASSERT_EQ(fn_query(LIBKVIT_FNDT_LAST_DOCUMENT), 0) << why();
   const int before = out_int(LIBKVIT_PARAM_DOCUMENT_NUMBER);
-  EXPECT_NE(registration_info_task().find(R"("paymentsAddress":"Торговый зал")"), std::string::npos);
+  const std::string first_info = registration_info_task();
+  for (const char* part : {R"("paymentsAddress":"Торговый зал")", R"("vatin":"7701234560")",
+                           R"("registrationNumber":"0000000001057510")", R"("vatin":"7704211201")"})
+    EXPECT_NE(first_info.find(part), std::string::npos) << part << " in " << first_info;
+  // A tag's own value, as the FN keeps it.
+  EXPECT_EQ(registration_tag(1, 1018), "7701234560  ");
 
   registration_tags(120, false);
   set_int(1205, 4);
@@ -505,8 +514,8 @@ TEST_F(fn_registration_session, a_registered_fn_reads_its_registration_and_chang
   EXPECT_EQ(state.fn.find(static_cast<std::uint32_t>(registered_in))->type, doc::registration);
 
   ASSERT_EQ(read_registration_info(), 0) << why();
-  EXPECT_EQ(get_str(1037), registration_number);
-  EXPECT_EQ(get_str(1018), "7700000009  ");
+  EXPECT_EQ(get_str(1037), registration_number_read);
+  EXPECT_EQ(get_str(1018), "7700000009");
   EXPECT_EQ(get_str(1187), "Магазин");
   EXPECT_FALSE(out_bool(LIBKVIT_PARAM_TRADE_MARKED_PRODUCTS));
   ASSERT_EQ(fn_query(LIBKVIT_FNDT_LAST_REGISTRATION), 0) << why();
@@ -655,8 +664,8 @@ TEST_F(fn_registration_session, the_report_on_closing_the_archive_names_the_regi
   set_int(LIBKVIT_PARAM_DOCUMENT_NUMBER, static_cast<int>(report->number));
   ASSERT_EQ(fn_query(LIBKVIT_FNDT_DOCUMENT_BY_NUMBER), 0) << why();
   EXPECT_EQ(out_int(LIBKVIT_PARAM_FN_DOCUMENT_TYPE), doc::archive_close);
-  EXPECT_EQ(QString::fromStdString(get_str(1037)).trimmed().toStdString(), "0000000001057510");
-  EXPECT_EQ(QString::fromStdString(get_str(1018)).trimmed().toStdString(), "7701234560");
+  EXPECT_EQ(get_str(1037), "0000000001057510");
+  EXPECT_EQ(get_str(1018), "7701234560");
 
   ASSERT_EQ(process_json(R"({"type":"getFnDocument","fiscalDocumentNumber":)" + std::to_string(report->number) + "}"),
             0)

@@ -147,7 +147,10 @@ TEST_F(register_open, the_register_password) {
   const std::vector<row> rows = {
       {"", -1, LIBKVIT_ERROR_INVALID_PASSWORD, "Неверный пароль"},  // the default is not this register's
       {"4712", -1, LIBKVIT_ERROR_INVALID_PASSWORD, "Неверный пароль"},
-      {"47a1", -1, LIBKVIT_ERROR_INVALID_SETTINGS, "Некорректные настройки"},
+      {"47a1", -1, LIBKVIT_ERROR_INVALID_SETTINGS,
+       "Некорректные настройки: UserPassword должен быть от 1 до 8 десятичных цифр"},
+      {"123456789", -1, LIBKVIT_ERROR_INVALID_SETTINGS,
+       "Некорректные настройки: UserPassword должен быть от 1 до 8 десятичных цифр"},
       {"00004711", 0, 0, "Ошибок нет"},
   };
   for (const auto& r : rows) {
@@ -173,6 +176,33 @@ TEST_F(register_open, the_register_password) {
   EXPECT_FALSE(ts::test::holds_secret_form(log, "4711")) << "a password is never logged";
   EXPECT_FALSE(ts::test::holds_secret_form(log, "4712"));
   EXPECT_FALSE(ts::test::holds_secret_form(log, "47a1"));
+}
+
+// The settings take any OfdChannel; an open that cannot carry one out fails naming it, before
+// anything reaches the register, where it would run as one of the three it knows.
+TEST_F(register_open, an_ofd_channel_the_relay_does_not_know_fails_the_open_naming_it) {
+  start();
+  for (const int channel : {3, 9, 2}) {
+    SCOPED_TRACE(channel);
+    emulator_->clear_frames();
+    std::wstring json = settings();
+    json.insert(json.size() - 1, L", \"OfdChannel\": " + std::to_wstring(channel));
+    libkvit_handle handle = nullptr;
+    ASSERT_EQ(libkvit_create(&handle), 0);
+    ASSERT_EQ(libkvit_set_settings(handle, json.c_str()), 0);
+    if (channel == 2) {
+      EXPECT_EQ(libkvit_open(handle), 0) << error_description(handle);
+    } else {
+      EXPECT_EQ(libkvit_open(handle), -1);
+      EXPECT_EQ(libkvit_error_code(handle), LIBKVIT_ERROR_INVALID_SETTINGS);
+      EXPECT_EQ(error_description(handle),
+                "Некорректные настройки: OfdChannel = " + std::to_string(channel) + ", ожидается 0, 1 или 2");
+      EXPECT_TRUE(register_requests(emulator_->frames()).empty());
+      EXPECT_FALSE(emulator_->device("1").occupied);
+    }
+    EXPECT_EQ(libkvit_close(handle), 0);
+    libkvit_destroy(&handle);
+  }
 }
 
 TEST_F(register_open, a_silent_register_gives_241_within_the_open_wait) {

@@ -1,7 +1,8 @@
 // A register that an earlier session left occupied, and one that answers nothing readable. On a
 // serial line the register cannot see a till die: a new process finds it occupied by the dead
 // session, takes it back and carries on with the receipt it holds. A register held by another
-// connection is refused as busy, and a line that brings back nothing readable as no connection.
+// connection is refused as busy, as is a serial port a live till holds, and a line that brings
+// back nothing readable as no connection.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -130,6 +131,64 @@ TEST_F(register_takeover, a_register_held_by_another_connection_is_refused_as_bu
     EXPECT_EQ(code(libkvit_open(handle_)), 0) << why();
     close_handle();
   }
+}
+
+// A live till holds its serial port: a second till's open is refused as busy before a byte is
+// sent, and the first goes on selling. The takeover above only ever meets a session that is gone.
+TEST_F(register_takeover, a_serial_port_a_live_till_holds_is_refused_as_busy) {
+  start_on(ts::kkt_emulator::options::carrier::pty);
+  auto till = till_with_open_receipt();
+  register_->clear_frames();
+  EXPECT_EQ(open_here(), LIBKVIT_ERROR_PORT_BUSY);
+  EXPECT_EQ(why(), "3 Порт занят");
+  EXPECT_EQ(libkvit_is_opened(handle_), 0);
+  EXPECT_TRUE(service_requests().empty()) << "the register is not asked";
+  EXPECT_TRUE(device().occupied);
+  EXPECT_TRUE(device().receipt.open) << "the first till's receipt is left alone";
+  close_handle();
+  till->kill();
+  ASSERT_EQ(open_here(), 0) << why() << ": a port whose till is gone is free";
+  close_handle();
+}
+
+// The register restarts behind its serial line while the handle is open (the host keeps the port
+// open): it holds no occupation any more. The next open occupies it again and the till goes on,
+// and so does a call without a new open, through the driver's own reconnect.
+TEST_F(register_takeover, a_register_restarted_on_its_line_is_occupied_again) {
+  start_on(ts::kkt_emulator::options::carrier::pty);
+  ASSERT_EQ(open_here(), 0) << why();
+  ASSERT_TRUE(register_->restart("1"));
+  ASSERT_FALSE(device().occupied);
+  EXPECT_EQ(code(libkvit_open(handle_)), 0) << why();
+  EXPECT_TRUE(device().occupied);
+  EXPECT_EQ(code(libkvit_open_shift(handle_)), 0) << why();
+  EXPECT_TRUE(device().shift.open);
+
+  ASSERT_TRUE(register_->restart("1"));
+  libkvit_set_param_int(handle_, LIBKVIT_PARAM_REPORT_TYPE, LIBKVIT_RT_CLOSE_SHIFT);
+  EXPECT_EQ(code(libkvit_report(handle_)), 0) << why();
+  EXPECT_FALSE(device().shift.open);
+  EXPECT_TRUE(device().occupied);
+  close_handle();
+  EXPECT_FALSE(device().occupied);
+}
+
+// Over TCP a second till is refused by the register itself; the refused connection holds no
+// occupation, so its end frees nothing of the first till's.
+TEST_F(register_takeover, a_refused_tcp_connection_closing_leaves_the_first_tills_occupation) {
+  start_on(ts::kkt_emulator::options::carrier::tcp);
+  auto till = till_with_open_receipt();
+  EXPECT_EQ(open_here(), LIBKVIT_ERROR_PORT_BUSY);
+  const int before = register_->open_connections();
+  close_handle();
+  const auto until = std::chrono::steady_clock::now() + scaled(5s);
+  while (register_->open_connections() >= before && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(10ms);
+  std::this_thread::sleep_for(scaled(200ms));
+  EXPECT_TRUE(device().occupied) << "the first till still holds the register";
+  EXPECT_TRUE(device().receipt.open);
+  EXPECT_EQ(open_here(), LIBKVIT_ERROR_PORT_BUSY) << why();
+  close_handle();
 }
 
 // Nothing readable comes back: no register behind the port, or a register whose every answer is

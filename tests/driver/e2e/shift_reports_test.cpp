@@ -56,10 +56,10 @@ class shift_reports : public ts::test::register_session {
 // and prints them.
 void expect_requisites(const QJsonObject& tags, const std::vector<std::string>& printed) {
   EXPECT_EQ(report_tag(tags, "1048"), "ООО \"ТЕССЕЛ-ТЕСТ\"");
-  EXPECT_EQ(report_tag(tags, "1018"), "7701234560  ");
+  EXPECT_EQ(report_tag(tags, "1018"), "7701234560");
   EXPECT_EQ(report_tag(tags, "1009"), "г. Москва, ул. Тестовая, 1");
   EXPECT_EQ(report_tag(tags, "1187"), "Торговый зал");
-  EXPECT_EQ(report_tag(tags, "1037"), "0000000001057510    ");
+  EXPECT_EQ(report_tag(tags, "1037"), "0000000001057510");
   const std::vector<std::string> lines = {"ООО \"ТЕССЕЛ-ТЕСТ\"", "ИНН 7701234560",
                                           "АДРЕС РАСЧЕТОВ г. Москва, ул. Тестовая, 1", "МЕСТО РАСЧЕТОВ Торговый зал",
                                           "РН ККТ 0000000001057510"};

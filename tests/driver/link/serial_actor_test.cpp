@@ -224,8 +224,28 @@ TEST_F(serial_test, the_port_is_set_to_the_speed_asked_8_data_bits_no_parity_and
     EXPECT_EQ(t.c_iflag & INPCK, 0u);
     EXPECT_EQ(t.c_iflag & IGNPAR, static_cast<tcflag_t>(IGNPAR));
     EXPECT_EQ(t.c_cflag & CSTOPB, 0u);
-    caf::anon_send_exit(*spawned, caf::exit_reason::user_shutdown);
+    // The link holds its port until it has ended: the next one opens the port after it.
+    caf::scoped_actor self{sys.system()};
+    self->send_exit(*spawned, caf::exit_reason::user_shutdown);
+    self->wait_for(*spawned);
   }
+}
+
+// A port is held by one link: a second one, of this process or another, is refused as held until
+// the first has ended.
+TEST_F(serial_test, a_port_another_link_holds_is_refused_as_held) {
+  auto first = ts::serial_spawn(sys, logger).spawn(com_interface("first"), pty.slave_path(), 115200);
+  ASSERT_TRUE(first) << sys.system().render(first.error());
+  auto second = ts::serial_spawn(sys, logger).spawn(com_interface("second"), pty.slave_path(), 115200);
+  ASSERT_FALSE(second);
+  EXPECT_EQ(second.error(), ts::port_held);
+  caf::scoped_actor self{sys.system()};
+  self->send_exit(*first, caf::exit_reason::user_shutdown);
+  self->wait_for(*first);
+  auto third = ts::serial_spawn(sys, logger).spawn(com_interface("third"), pty.slave_path(), 115200);
+  ASSERT_TRUE(third) << sys.system().render(third.error());
+  self->send_exit(*third, caf::exit_reason::user_shutdown);
+  self->wait_for(*third);
 }
 
 struct refused_port {

@@ -19,6 +19,8 @@ namespace ts::driver {
 namespace {
 
 // The OFD exchange channel setting, read when a register opens.
+// The OfdChannel values the relay carries out: 0 on demand, 1 never, 2 from the opening on.
+constexpr std::int32_t max_ofd_channel = 2;
 
 void queue_open_device(command_engine& e, const std::string& message) {
   protobuf::driver::param_ofd_channel m;
@@ -27,7 +29,18 @@ void queue_open_device(command_engine& e, const std::string& message) {
   if (!register_password_of(m.password(), password)) {
     // The text itself is a password: it is not written.
     e.log(QStringLiteral("error the user password must be 1 to 8 decimal digits"));
-    e.finish_with_error(error::invalid_settings);
+    e.finish_with_error(error::invalid_settings,
+                        QStringLiteral("%1: UserPassword должен быть от 1 до 8 десятичных цифр")
+                            .arg(error::description(error::invalid_settings)));
+    return;
+  }
+  // The settings take any number; the relay knows three. Another would open as one of them
+  // without a word.
+  if (m.channel() < 0 || m.channel() > max_ofd_channel) {
+    e.log(QStringLiteral("error OfdChannel %1 is none of 0, 1 and 2").arg(m.channel()));
+    e.finish_with_error(error::invalid_settings, QStringLiteral("%1: OfdChannel = %2, ожидается 0, 1 или 2")
+                                                     .arg(error::description(error::invalid_settings))
+                                                     .arg(m.channel()));
     return;
   }
   const std::uint8_t channel = static_cast<std::uint8_t>(m.channel() & 0xFF);

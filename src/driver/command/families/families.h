@@ -97,11 +97,15 @@ bool write_given(command_engine& e, std::initializer_list<int> tags);
 // that FFD has no place for (a return correction under FFD 1.05, tags of FFD 1.2 below it).
 bool refuses_receipt_under_its_ffd(command_engine& engine);
 
-// Ends the command with 8 when one of the inputs is missing; false then.
+// Ends the command with 8 when one of the inputs is missing, the first missing one named as
+// refuse_missing names it; false then.
 bool require(command_engine& e, std::initializer_list<int> ids);
 // Ends the command with 8 for a tag or parameter it requires and the caller did not set, named
 // in the error's description; a tag also in LIBKVIT_PARAM_ERROR_TAG_NUMBER. False.
 bool refuse_missing(command_engine& e, int id);
+// Ends the command with 11 for an input whose value the driver or the register does not carry
+// out, the input and its value named in the description. False.
+bool refuse_unsupported(command_engine& e, int id, std::uint64_t value);
 // The register's rate code of LIBKVIT_PARAM_TAX_TYPE, which the caller has set; none, with the
 // command ended with 144, for a value that is no LIBKVIT_TAX_ type.
 std::optional<std::uint8_t> tax_code_input(command_engine& e);

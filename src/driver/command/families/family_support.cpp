@@ -37,12 +37,8 @@ bool write_shift_report_tags(command_engine& e) {
 }
 
 bool require(command_engine& e, std::initializer_list<int> ids) {
-  for (const int id : ids) {
-    if (!e.params().has_input(id)) {
-      e.finish_with_error(error::no_required_param);
-      return false;
-    }
-  }
+  for (const int id : ids)
+    if (!e.params().has_input(id)) return refuse_missing(e, id);
   return true;
 }
 
@@ -53,8 +49,15 @@ bool refuse_missing(command_engine& e, int id) {
   // The caller learns which one it must set, not only that one is missing.
   if (tag) e.params().set_output_int(LIBKVIT_PARAM_ERROR_TAG_NUMBER, id);
   e.finish_with_error(error::no_required_param,
-                      QStringLiteral("%1: %2").arg(error::description(error::no_required_param),
-                                                   tag ? QString::number(id) : param_name_text(id)));
+                      QStringLiteral("%1: %2").arg(error::description(error::no_required_param), param_name(id)));
+  return false;
+}
+
+bool refuse_unsupported(command_engine& e, int id, std::uint64_t value) {
+  e.log(QStringLiteral("error %1 = %2 is not supported").arg(param_name_text(id)).arg(value));
+  e.finish_with_error(
+      error::not_supported,
+      QStringLiteral("%1: %2 = %3").arg(error::description(error::not_supported), param_name(id)).arg(value));
   return false;
 }
 

@@ -123,10 +123,7 @@ void queue_fn_query(command_engine& e, const std::string&) {
     case LIBKVIT_FNDT_VALIDITY:
       return read(0x1A);
     case LIBKVIT_FNDT_VALIDITY_DAYS:
-      if (!e.params().has_input(LIBKVIT_PARAM_DATE_TIME)) {
-        e.finish_with_error(error::no_required_param);
-        return;
-      }
+      if (!require(e, {LIBKVIT_PARAM_DATE_TIME})) return;
       return read(0x1A);
     case LIBKVIT_FNDT_ERRORS:
       if (e.queue(step::ofd_relay_mode) && e.queue(step::ofd_exchange_branch, {}, no_reply)) read(0x39);
@@ -171,8 +168,7 @@ void queue_fn_query(command_engine& e, const std::string&) {
       return;
     default:
       // Any other type has no read, and an answer of zeros would pass for data.
-      e.log(QStringLiteral("error FN data type %1 is not supported").arg(type));
-      e.finish_with_error(error::not_supported);
+      refuse_unsupported(e, LIBKVIT_PARAM_FN_DATA_TYPE, type);
       return;
   }
 }
@@ -310,8 +306,8 @@ bool exchange_errors_result(command_engine& e, bool ofd) {
 // The registration block of an FN document: what it registered, with the activity flags that
 // tag 1290 carries gathered from the two flag bytes.
 void registration_block(parameter_store& p, codec::byte_cursor& in, std::uint8_t type) {
-  p.set_output_string(1018, codec::read_text(in, 12));
-  p.set_output_string(1037, codec::read_text(in, 20));
+  p.set_output_string(1018, fn_field_text(1018, codec::read_text(in, 12)));
+  p.set_output_string(1037, fn_field_text(1037, codec::read_text(in, 20)));
   p.set_output_int(1062, codec::read_uint8(in));
   const std::array<std::uint8_t, 2> flags = {codec::read_uint8(in), codec::read_uint8(in)};
   const auto bit = [](std::uint8_t byte, int n) { return (byte >> n & 1) != 0; };
@@ -327,7 +323,7 @@ void registration_block(parameter_store& p, codec::byte_cursor& in, std::uint8_t
     if (set) activities |= f.mask();
   }
   p.set_output_int(1290, activities);
-  p.set_output_string(1017, codec::read_text(in, 12));
+  p.set_output_string(1017, fn_field_text(1017, codec::read_text(in, 12)));
   if (type == 11) p.set_output_int(1205, codec::read_uint32_le(in));
 }
 
@@ -366,8 +362,8 @@ bool document_result(command_engine& e) {
         read.set_output_double(1020, money(codec::read_uint40_le(a.in)));
         break;
       case 6:
-        read.set_output_string(1018, codec::read_text(a.in, 12));
-        read.set_output_string(1037, codec::read_text(a.in, 20));
+        read.set_output_string(1018, fn_field_text(1018, codec::read_text(a.in, 12)));
+        read.set_output_string(1037, fn_field_text(1037, codec::read_text(a.in, 20)));
         break;
       case 21:
         read.set_output_int(1097, codec::read_uint32_le(a.in));

@@ -140,8 +140,7 @@ void queue_fn_operation(command_engine& e, const std::string&) {
   }
   if (operation > LIBKVIT_FNOP_CHANGE_PARAMETERS) {
     // A mistyped operation must not look like one carried out.
-    e.log(QStringLiteral("error FN operation %1 is not supported").arg(operation));
-    e.finish_with_error(error::not_supported);
+    refuse_unsupported(e, LIBKVIT_PARAM_FN_OPERATION_TYPE, operation);
     return;
   }
   const std::uint64_t ffd = registration_ffd(e);

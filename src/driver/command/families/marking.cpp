@@ -72,7 +72,7 @@ bool append_measure(command_engine& e, std::vector<std::uint8_t>& out) {
   codec::write_fvln(thousandths, 3, value);
   (void)append_tlv(out, 1023, value);
   const params::param* unit = e.params().input(LIBKVIT_PARAM_MEASUREMENT_UNIT);
-  if (unit == nullptr) return refuse_marking(e, "the measurement unit is missing", error::no_required_param);
+  if (unit == nullptr) return refuse_missing(e, LIBKVIT_PARAM_MEASUREMENT_UNIT);
   (void)append_tlv(out, 2108, unit->to_bytearray());
   return append_fraction(e, quantity->to_double(), out);
 }

@@ -277,7 +277,7 @@ std::optional<reply_source> picture_print_queue(command_engine& e, const device_
 void queue_download(command_engine& e, bool needs_file) {
   const params::param* number = e.params().input(LIBKVIT_PARAM_PICTURE_NUMBER);
   if (number == nullptr || (needs_file && !e.params().has_input(LIBKVIT_PARAM_FILENAME))) {
-    e.finish_with_error(error::no_required_param);
+    refuse_missing(e, number == nullptr ? LIBKVIT_PARAM_PICTURE_NUMBER : LIBKVIT_PARAM_FILENAME);
     return;
   }
   if (number->to_int() > 0xFF) {

@@ -140,16 +140,16 @@ void queue_print_barcode(command_engine& e, const std::string&) {
   const params::param* barcode = p.input(LIBKVIT_PARAM_BARCODE);
   const params::param* type = p.input(LIBKVIT_PARAM_BARCODE_TYPE);
   if (barcode == nullptr || type == nullptr) {
-    e.finish_with_error(error::no_required_param);
+    refuse_missing(e, barcode == nullptr ? LIBKVIT_PARAM_BARCODE : LIBKVIT_PARAM_BARCODE_TYPE);
     return;
   }
   const std::uint64_t kind = type->to_int();
   if (kind != LIBKVIT_BT_EAN_13 && kind != LIBKVIT_BT_QR) {
-    e.finish_with_error(error::not_supported);
+    refuse_unsupported(e, LIBKVIT_PARAM_BARCODE_TYPE, kind);
     return;
   }
   if (barcode->to_string().isEmpty()) {
-    e.finish_with_error(error::no_required_param);
+    refuse_missing(e, LIBKVIT_PARAM_BARCODE);
     return;
   }
   const std::optional<std::uint8_t> alignment = alignment_input(e, 1);

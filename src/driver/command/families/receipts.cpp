@@ -370,7 +370,17 @@ bool marking_block(command_engine& e, std::vector<std::uint8_t>& marking) {
     codec::write_string(std::string(utf8.constData(), static_cast<std::size_t>(utf8.size())), marking);
     return true;
   }
-  if (code == nullptr || type == nullptr) return true;
+  if (code == nullptr) return true;
+  // A position given a code is sold with it or not at all: a code that would be dropped for a
+  // missing input is refused naming it. Without its type the code is not even known to be one
+  // parsed on the computer (below FFD 1.2) or one the FN checked.
+  if (type == nullptr) return refuse_missing(e, LIBKVIT_PARAM_MARKING_CODE_TYPE);
+  if (type->to_int() > LIBKVIT_MCT_EGAIS_30) {
+    // A code type of FFD 1.2 goes to the FN with the outcome of its check, all of it.
+    for (const int id : {LIBKVIT_PARAM_MARKING_PROCESSING_MODE, LIBKVIT_PARAM_MARKING_CODE_STATUS,
+                         LIBKVIT_PARAM_MARKING_CODE_ONLINE_VALIDATION_RESULT})
+      if (!p.has_input(id)) return refuse_missing(e, id);
+  }
   const error::value parsed = parse_marking_code_value(e.params());
   if (parsed != error::ok) {
     e.finish_with_error(parsed);

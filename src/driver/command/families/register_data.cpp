@@ -54,7 +54,7 @@ void queue_beep(command_engine& e, const std::string&) {
 void queue_run_command(command_engine& e, const std::string&) {
   const params::param* buffer = e.params().input(LIBKVIT_PARAM_COMMAND_BUFFER);
   if (buffer == nullptr) {
-    e.finish_with_error(error::no_required_param);
+    refuse_missing(e, LIBKVIT_PARAM_COMMAND_BUFFER);
     return;
   }
   e.queue(step::raw_command, buffer->to_bytearray());
@@ -64,10 +64,7 @@ void queue_run_command(command_engine& e, const std::string&) {
 // missing or outside the years the register keeps.
 bool date_time_payload(command_engine& e, std::vector<std::uint8_t>& data) {
   const params::param* moment = e.params().input(LIBKVIT_PARAM_DATE_TIME);
-  if (moment == nullptr) {
-    e.finish_with_error(error::no_required_param);
-    return false;
-  }
+  if (moment == nullptr) return refuse_missing(e, LIBKVIT_PARAM_DATE_TIME);
   if (!codec::write_date_time_bcd(moment->to_int64(), data)) {
     e.log(QStringLiteral("error the date is outside the years 2000 to 2099"));
     e.finish_with_error(error::invalid_param);
@@ -84,7 +81,7 @@ void queue_write_date_time(command_engine& e, const std::string&) {
 void queue_init_device(command_engine& e, const std::string&) {
   const params::param* serial = e.params().input(LIBKVIT_PARAM_SERIAL_NUMBER);
   if (serial == nullptr) {
-    e.finish_with_error(error::no_required_param);
+    refuse_missing(e, LIBKVIT_PARAM_SERIAL_NUMBER);
     return;
   }
   std::vector<std::uint8_t> moment;
@@ -260,7 +257,7 @@ void queue_query_data(command_engine& e, const std::string&) {
       if (!required_input(e, LIBKVIT_PARAM_UNIT_TYPE, other)) return;
       if (!queue_unit_version(e, other)) {
         e.log(QStringLiteral("error the register has no unit of type %1").arg(other));
-        e.finish_with_error(error::not_supported);
+        refuse_unsupported(e, LIBKVIT_PARAM_UNIT_TYPE, other);
       }
       return;
     case LIBKVIT_DT_PICTURES_ARRAY_INFO:
@@ -380,8 +377,7 @@ void queue_query_data(command_engine& e, const std::string&) {
     default:
       // Fatal status, scripts, Wi-Fi and any type the register has no read for: an answer of
       // zeros would pass for data.
-      e.log(QStringLiteral("error query data type %1 is not supported").arg(type));
-      e.finish_with_error(error::not_supported);
+      refuse_unsupported(e, LIBKVIT_PARAM_DATA_TYPE, type);
       return;
   }
 }

@@ -19,10 +19,7 @@ constexpr std::int64_t ofd_test_first_read_ms = 2000;
 // does not fit its field.
 bool document_number(command_engine& e, std::uint64_t limit, std::uint64_t& number) {
   const params::param* p = e.params().input(LIBKVIT_PARAM_DOCUMENT_NUMBER);
-  if (p == nullptr) {
-    e.finish_with_error(error::no_required_param);
-    return false;
-  }
+  if (p == nullptr) return refuse_missing(e, LIBKVIT_PARAM_DOCUMENT_NUMBER);
   number = p->to_int();
   if (number > limit) {
     e.log(QStringLiteral("error document number %1 does not fit the register's field").arg(number));
@@ -35,7 +32,7 @@ bool document_number(command_engine& e, std::uint64_t limit, std::uint64_t& numb
 void queue_report(command_engine& e, const std::string&) {
   const params::param* type = e.params().input(LIBKVIT_PARAM_REPORT_TYPE);
   if (type == nullptr) {
-    e.finish_with_error(error::no_required_param);
+    refuse_missing(e, LIBKVIT_PARAM_REPORT_TYPE);
     return;
   }
   std::uint64_t number = 0;
@@ -83,7 +80,7 @@ void queue_report(command_engine& e, const std::string&) {
       e.queue(step::report_print, {0x01, 0x1F, 0x00});
       return;
     default:
-      e.finish_with_error(error::not_supported);
+      refuse_unsupported(e, LIBKVIT_PARAM_REPORT_TYPE, type->to_int());
       return;
   }
 }

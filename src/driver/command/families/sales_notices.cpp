@@ -41,8 +41,7 @@ constexpr std::size_t min_notice_size = 4;
 
 void queue_sales_notices(command_engine& e, const std::string&) {
   if (!e.params().has_input(LIBKVIT_PARAM_FN_DOCUMENT_TYPE)) {
-    e.log(QStringLiteral("error the report path is required"));
-    e.finish_with_error(error::no_required_param);
+    refuse_missing(e, LIBKVIT_PARAM_FN_DOCUMENT_TYPE);
     return;
   }
   std::vector<std::uint8_t> tag;

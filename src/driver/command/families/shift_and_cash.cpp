@@ -189,7 +189,7 @@ std::optional<reply_source> cash_outcome_queue(command_engine& e, const device_r
 void queue_cash_command(command_engine& e, step check) {
   const params::param* sum = e.params().input(LIBKVIT_PARAM_SUM);
   if (sum == nullptr) {
-    e.finish_with_error(error::no_required_param);
+    refuse_missing(e, LIBKVIT_PARAM_SUM);
     return;
   }
   std::vector<std::uint8_t> probe;

@@ -17,11 +17,27 @@ namespace ts::driver {
 
 namespace {
 
+// The inputs the value needs are checked here first, so a refusal names the one missing or the
+// kind not carried out.
 void form_nomenclature(command_engine& e, const std::string&) {
+  if (!require(e, {LIBKVIT_PARAM_NOMENCLATURE_TYPE})) return;
+  const std::uint64_t kind = e.params().input(LIBKVIT_PARAM_NOMENCLATURE_TYPE)->to_int();
+  if (kind > 3) {
+    refuse_unsupported(e, LIBKVIT_PARAM_NOMENCLATURE_TYPE, kind);
+    return;
+  }
+  if (!require(e, {LIBKVIT_PARAM_SERIAL_NUMBER})) return;
+  if (kind != 0 && !require(e, {LIBKVIT_PARAM_GTIN})) return;
   e.finish_with_error(form_nomenclature_value(e.params()));
 }
 
 void parse_marking_code(command_engine& e, const std::string&) {
+  if (!require(e, {LIBKVIT_PARAM_MARKING_CODE, LIBKVIT_PARAM_MARKING_CODE_TYPE})) return;
+  const std::uint64_t kind = e.params().input(LIBKVIT_PARAM_MARKING_CODE_TYPE)->to_int();
+  if (kind > LIBKVIT_MCT_EGAIS_30) {
+    refuse_unsupported(e, LIBKVIT_PARAM_MARKING_CODE_TYPE, kind);
+    return;
+  }
   e.finish_with_error(parse_marking_code_value(e.params()));
 }
 

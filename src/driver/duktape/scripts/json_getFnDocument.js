@@ -20,6 +20,8 @@ function validateTask(task) {
 // VLN tags that count rather than weigh money: the numerator and the denominator of a fractional
 // quantity. Every other VLN tag is an amount in kopecks.
 var WHOLE_NUMBER_VLN_TAGS = [1293, 1294];
+// The FN keeps these texts in blank-padded fields of fixed width: they are given without the blanks.
+var PADDED_TEXT_TAGS = [1017, 1018, 1037];
 
 function hex(bytes) {
   var s = '';
@@ -49,7 +51,8 @@ function recordValue(number, type, bytes) {
     case K.LIBKVIT_TAG_TYPE_STRING:
       // The register's own character set, in which the driver wrote the text: code page 866
       // would read its number sign, dollar and euro as other characters.
-      return K.decodeDeviceText(bytes);
+      var text = K.decodeDeviceText(bytes);
+      return PADDED_TEXT_TAGS.indexOf(number) >= 0 ? text.replace(/ +$/, '') : text;
     case K.LIBKVIT_TAG_TYPE_UNIX_TIME:
       return utils.dateToIsoString(new Date(utils.deserializeIntLE(bytes) * 1000));
     default:
