@@ -1087,7 +1087,7 @@ int device::download_file(const QString& path) {
   }
   // A register that had nothing to send writes nothing: the caller's file stays as it was.
   if (result == 0 && offset == 0) {
-    file.cancelWriting();
+    file.cancel();
     return 0;
   }
   if (result == 0 && !file.commit()) {
