@@ -513,8 +513,7 @@ function printWarnings(warnings, checked) {
 // move): {} when everything printed.
 exports.printWarnings = function () {
   var warnings = {};
-  K.checkDocumentClosed();
-  printWarnings(warnings);
+  printWarnings(warnings, K.checkDocumentClosed() === 0);
   return warnings;
 };
 
