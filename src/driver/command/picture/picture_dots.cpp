@@ -9,9 +9,8 @@
 #include <cstdio>
 
 #include "command/picture/bmp_file.h"
-#include "logger/log_value.h"
-
 #include "common/owned_file.h"
+#include "logger/log_value.h"
 
 namespace ts::driver {
 
