@@ -371,22 +371,28 @@ def takes_of(code, arrays, name, seen=None):
     return tags
 
 
-def command_rows(code):
-    """For each command type the registry adds: (its queue function, its takes_tag predicate or None)."""
-    rows = {}
+def registry_entries(code):
+    """Each command type the registry adds, as (the source text, the match of its entry, the
+    entry's top-level parts, whether it is a full command_row rather than a plain_command)."""
     for text in code.values():
         for m in re.finditer(r"\b(command_row\s*\{|plain_command\s*\()\s*command_type::(\w+)", text):
             parts = top_level_parts(balanced(text, m.end(1) - 1)[1:-1])
-            kind = m.group(1)
-            queue = parts[2] if kind.startswith("command_row") else parts[1]
-            takes = parts[6] if kind.startswith("command_row") and len(parts) > 6 else None
-            before = text[:m.start()]
-            variable = re.search(r"command_row\s+(\w+)\s*=\s*$", before)
-            if variable:
-                given = re.search(r"\b" + variable.group(1) + r"\.takes_tag\s*=\s*(\w+)\s*;", text[m.end():])
-                if given:
-                    takes = given.group(1)
-            rows[m.group(2)] = (queue, None if takes in (None, "nullptr") else takes)
+            yield text, m, parts, m.group(1).startswith("command_row")
+
+
+def command_rows(code):
+    """For each command type the registry adds: (its queue function, its takes_tag predicate or None)."""
+    rows = {}
+    for text, m, parts, full in registry_entries(code):
+        queue = parts[2] if full else parts[1]
+        takes = parts[6] if full and len(parts) > 6 else None
+        before = text[:m.start()]
+        variable = re.search(r"command_row\s+(\w+)\s*=\s*$", before)
+        if variable:
+            given = re.search(r"\b" + variable.group(1) + r"\.takes_tag\s*=\s*(\w+)\s*;", text[m.end():])
+            if given:
+                takes = given.group(1)
+        rows[m.group(2)] = (queue, None if takes in (None, "nullptr") else takes)
     return rows
 
 
@@ -618,12 +624,10 @@ def call_output_problems(page):
 def command_results(code):
     """For each command type the registry adds: its result function, or None."""
     results = {}
-    for text in code.values():
-        for m in re.finditer(r"\b(command_row\s*\{|plain_command\s*\()\s*command_type::(\w+)", text):
-            parts = top_level_parts(balanced(text, m.end(1) - 1)[1:-1])
-            index = 3 if m.group(1).startswith("command_row") else 2
-            result = parts[index] if len(parts) > index else None
-            results[m.group(2)] = None if result in (None, "nullptr") else result
+    for _, m, parts, full in registry_entries(code):
+        index = 3 if full else 2
+        result = parts[index] if len(parts) > index else None
+        results[m.group(2)] = None if result in (None, "nullptr") else result
     return results
 
 
